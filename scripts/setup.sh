@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Quendrix needs to build and test, when missing.
+set -euo pipefail
+
+packages=(g++ cmake make pkg-config qt6-base-dev libgtest-dev libgmock-dev
+          libbenchmark-dev libsodium-dev lame xvfb xauth)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "Need root or sudo to install ${missing[*]}" >&2; exit 1; }
+  sudo=sudo
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
