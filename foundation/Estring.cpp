@@ -1,0 +1,409 @@
+#include "foundation/Estring.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr unsigned MaxInline = Estring::InlineSize - 1;
+
+bool IsSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+unsigned char Fold(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+unsigned SafeLength(const char* t)
+{
+    return t ? static_cast<unsigned>(std::strlen(t)) : 0;
+}
+
+// Builds a new Estring of the given bytes with a reserve of their length.
+Estring FromBytes(const char* bytes, int len)
+{
+    Estring result(len);
+    if (len > 0) {
+        std::memcpy(result.Text(), bytes, static_cast<size_t>(len));
+    }
+    result.Text()[len] = '\0';
+    return result;
+}
+
+} // namespace
+
+Estring::Estring() : text(buffer), capacity(InlineSize)
+{
+    buffer[0] = '\0';
+}
+
+Estring::Estring(int reserve) : text(buffer), capacity(InlineSize)
+{
+    if (reserve > static_cast<int>(MaxInline)) {
+        capacity = static_cast<uint32_t>(reserve) + 1;
+        text = new char[capacity];
+    }
+    text[0] = '\0';
+}
+
+Estring::Estring(const char* source) : text(buffer), capacity(InlineSize)
+{
+    unsigned len = SafeLength(source);
+    if (len > MaxInline) {
+        capacity = 2 * len + 1;
+        text = new char[capacity];
+    }
+    if (len > 0) {
+        std::memcpy(text, source, len);
+    }
+    text[len] = '\0';
+}
+
+Estring::Estring(const Estring& other) : Estring(other.text)
+{
+}
+
+Estring::Estring(Estring&& other) noexcept : text(buffer), capacity(InlineSize)
+{
+    if (other.text == other.buffer) {
+        std::memcpy(buffer, other.buffer, InlineSize);
+        return;
+    }
+    text = other.text;
+    capacity = other.capacity;
+    other.text = other.buffer;
+    other.capacity = InlineSize;
+    other.buffer[0] = '\0';
+}
+
+Estring::~Estring()
+{
+    if (text != buffer) {
+        delete[] text;
+    }
+}
+
+Estring& Estring::operator=(const Estring& other)
+{
+    if (this != &other) {
+        *this = other.text;
+    }
+    return *this;
+}
+
+Estring& Estring::operator=(const char* source)
+{
+    if (!source) {
+        text[0] = '\0';
+        return *this;
+    }
+    unsigned len = SafeLength(source);
+    if (capacity < len + 1) {
+        // A source inside our own buffer is never longer than the buffer, so
+        // releasing first cannot pull the text from under us.
+        if (text != buffer) {
+            delete[] text;
+        }
+        capacity = 13 * len / 10 + 1;
+        text = new char[capacity];
+    }
+    std::memmove(text, source, len);
+    text[len] = '\0';
+    return *this;
+}
+
+int Estring::Length() const
+{
+    return static_cast<int>(std::strlen(text));
+}
+
+char& Estring::CharAt(int i)
+{
+    if (i < 0) {
+        i = 0;
+    }
+    if (static_cast<unsigned>(i) >= capacity) {
+        i = static_cast<int>(capacity) - 1;
+    }
+    return text[i];
+}
+
+char Estring::CharAt(int i) const
+{
+    return const_cast<Estring*>(this)->CharAt(i);
+}
+
+int Estring::Find(char c) const
+{
+    if (c == '\0') {
+        return -1;
+    }
+    const char* p = std::strchr(text, c);
+    return p ? static_cast<int>(p - text) : -1;
+}
+
+int Estring::FindLast(char c) const
+{
+    if (c == '\0') {
+        return -1;
+    }
+    const char* p = std::strrchr(text, c);
+    return p ? static_cast<int>(p - text) : -1;
+}
+
+int Estring::FindText(const char* t) const
+{
+    if (!t) {
+        return -1;
+    }
+    const char* p = std::strstr(text, t);
+    return p ? static_cast<int>(p - text) : -1;
+}
+
+bool Estring::ReplaceFirst(const char* t, const char* r)
+{
+    int i = FindText(t);
+    if (i < 0) {
+        return false;
+    }
+    Estring result = Left(i);
+    result += r;
+    result += text + i + SafeLength(t);
+    *this = result;
+    return true;
+}
+
+Estring Estring::Left(int n) const
+{
+    int len = Length();
+    if (n < 0) {
+        n = 0;
+    }
+    if (n > len) {
+        n = len;
+    }
+    return FromBytes(text, n);
+}
+
+Estring Estring::Mid(int pos, int n) const
+{
+    int len = Length();
+    if (pos < 0) {
+        pos = 0;
+    }
+    if (pos > len) {
+        pos = len;
+    }
+    int rest = len - pos;
+    if (n <= 0 || n > rest) {
+        n = rest;
+    }
+    return FromBytes(text + pos, n);
+}
+
+Estring Estring::Right(int n) const
+{
+    int len = Length();
+    if (n < 0) {
+        n = 0;
+    }
+    if (n > len) {
+        n = len;
+    }
+    return FromBytes(text + len - n, n);
+}
+
+Estring Estring::Chop(int n) const
+{
+    int len = Length();
+    if (n < 0) {
+        n = 0;
+    }
+    if (n >= len) {
+        return FromBytes(text, 0);
+    }
+    return FromBytes(text, len - n);
+}
+
+Estring Estring::TrimLeft() const
+{
+    const char* p = text;
+    while (*p && IsSpace(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    return FromBytes(p, static_cast<int>(std::strlen(p)));
+}
+
+Estring Estring::TrimRight() const
+{
+    int len = Length();
+    while (len > 0 && IsSpace(static_cast<unsigned char>(text[len - 1]))) {
+        --len;
+    }
+    return FromBytes(text, len);
+}
+
+Estring Estring::Trim() const
+{
+    return TrimLeft().TrimRight();
+}
+
+void Estring::Append(const char* t, unsigned add)
+{
+    unsigned len = static_cast<unsigned>(Length());
+    if (capacity < len + add + 1) {
+        uint32_t newCapacity = 2 * (len + add) + 1;
+        char* block = new char[newCapacity];
+        std::memcpy(block, text, len);
+        // t may point into the old block: copy it before releasing that block.
+        std::memcpy(block + len, t, add);
+        block[len + add] = '\0';
+        if (text != buffer) {
+            delete[] text;
+        }
+        text = block;
+        capacity = newCapacity;
+        return;
+    }
+    std::memmove(text + len, t, add);
+    text[len + add] = '\0';
+}
+
+Estring& Estring::operator+=(const Estring& other)
+{
+    Append(other.text, static_cast<unsigned>(other.Length()));
+    return *this;
+}
+
+Estring& Estring::operator+=(const char* t)
+{
+    if (t) {
+        Append(t, SafeLength(t));
+    }
+    return *this;
+}
+
+Estring& Estring::operator+=(char c)
+{
+    unsigned len = static_cast<unsigned>(Length());
+    if (capacity < len + 2) {
+        uint32_t newCapacity = 2 * len + 1;
+        char* block = new char[newCapacity];
+        std::memcpy(block, text, len + 1);
+        if (text != buffer) {
+            delete[] text;
+        }
+        text = block;
+        capacity = newCapacity;
+    }
+    text[len] = c;
+    text[len + 1] = '\0';
+    return *this;
+}
+
+Estring Estring::FromInt(int32_t n)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(n));
+    return Estring(digits);
+}
+
+Estring Estring::FromInt64(int64_t n)
+{
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(n));
+    return Estring(digits);
+}
+
+int CompareNoCase(const char* a, const char* b)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(a ? a : "");
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(b ? b : "");
+    for (;; ++p, ++q) {
+        unsigned char x = Fold(*p);
+        unsigned char y = Fold(*q);
+        if (x != y || x == '\0') {
+            return static_cast<int>(x) - static_cast<int>(y);
+        }
+    }
+}
+
+int CompareNoCase(const Estring& a, const Estring& b)
+{
+    return CompareNoCase(a.Text(), b.Text());
+}
+
+int32_t ToInt(const char* text)
+{
+    if (!text) {
+        return 0;
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p && IsSpace(*p)) {
+        ++p;
+    }
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    uint32_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+        value = value * 10 + static_cast<uint32_t>(*p - '0');
+        ++p;
+    }
+    if (negative) {
+        value = 0u - value;
+    }
+    return static_cast<int32_t>(value);
+}
+
+int32_t ToInt(const Estring& text)
+{
+    return ToInt(text.Text());
+}
+
+Estring operator+(const Estring& a, const Estring& b)
+{
+    return a + b.Text();
+}
+
+Estring operator+(const Estring& a, const char* b)
+{
+    int la = a.Length();
+    int lb = static_cast<int>(SafeLength(b));
+    Estring result(la + lb);
+    result += a;
+    result += b;
+    return result;
+}
+
+Estring operator+(const char* a, const Estring& b)
+{
+    int la = static_cast<int>(SafeLength(a));
+    int lb = b.Length();
+    Estring result(la + lb);
+    result += a;
+    result += b;
+    return result;
+}
+
+bool operator==(const Estring& a, const Estring& b) { return CompareNoCase(a, b) == 0; }
+bool operator==(const Estring& a, const char* b) { return CompareNoCase(a.Text(), b) == 0; }
+bool operator<(const Estring& a, const Estring& b) { return CompareNoCase(a, b) < 0; }
+bool operator<(const Estring& a, const char* b) { return CompareNoCase(a.Text(), b) < 0; }
+bool operator<(const char* a, const Estring& b) { return CompareNoCase(a, b.Text()) < 0; }
+bool operator>(const Estring& a, const Estring& b) { return CompareNoCase(a, b) > 0; }
+bool operator>(const Estring& a, const char* b) { return CompareNoCase(a.Text(), b) > 0; }
+bool operator>(const char* a, const Estring& b) { return CompareNoCase(a, b.Text()) > 0; }
+bool operator<=(const Estring& a, const Estring& b) { return CompareNoCase(a, b) <= 0; }
+bool operator<=(const Estring& a, const char* b) { return CompareNoCase(a.Text(), b) <= 0; }
+bool operator<=(const char* a, const Estring& b) { return CompareNoCase(a, b.Text()) <= 0; }
+bool operator>=(const Estring& a, const Estring& b) { return CompareNoCase(a, b) >= 0; }
+bool operator>=(const Estring& a, const char* b) { return CompareNoCase(a.Text(), b) >= 0; }
+bool operator>=(const char* a, const Estring& b) { return CompareNoCase(a, b.Text()) >= 0; }

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "foundation/Estring.h"
+#include "foundation/ObjectStore.h"
+
+// Texts in insertion order; the store owns and destroys them.
+class EstringStore : public TObjectStore<Estring> {
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "foundation/MutexSem.h"
+
+#include <condition_variable>
+#include <mutex>
+
+// Manual-reset event: once posted it stays posted until Reset.
+class EventSem {
+public:
+    EventSem();
+    ~EventSem();
+
+    EventSem(const EventSem&) = delete;
+    EventSem& operator=(const EventSem&) = delete;
+
+    int Post();   // 0
+    int Reset();  // number of posts since the last reset
+    // 0 when posted; SemTimeout when timeoutMs ran out (-1 waits without limit).
+    int Wait(int timeoutMs = -1);
+
+private:
+    std::mutex mutex;
+    std::condition_variable posted;
+    int postCount;
+};

@@ -1,0 +1,135 @@
+#include "foundation/Thread.h"
+
+#include "foundation/MutexSem.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
+#include <set>
+
+namespace {
+
+std::atomic<int> nextThreadId{1};
+thread_local int threadId = 0;
+
+void NoHook() {}
+std::atomic<WindowThreadHook> initHook{NoHook};
+std::atomic<WindowThreadHook> termHook{NoHook};
+
+// Ids of threads started here that have not yet returned.
+std::mutex runningMutex;
+std::condition_variable runningChanged;
+std::set<int>& Running()
+{
+    static std::set<int> running;
+    return running;
+}
+
+struct StartRecord {
+    int id;
+    std::function<void()> procedure;
+};
+
+void* ThreadMain(void* raw)
+{
+    StartRecord* record = static_cast<StartRecord*>(raw);
+    threadId = record->id;
+    record->procedure();
+    int id = record->id;
+    delete record;
+    {
+        std::lock_guard<std::mutex> lock(runningMutex);
+        Running().erase(id);
+    }
+    runningChanged.notify_all();
+    return nullptr;
+}
+
+int Start(std::function<void()> procedure, unsigned stackSize)
+{
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) {
+        return -1;
+    }
+    size_t stack = stackSize < MinimumThreadStack ? MinimumThreadStack : stackSize;
+    pthread_attr_setstacksize(&attr, stack);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+
+    int id = nextThreadId.fetch_add(1);
+    StartRecord* record = new StartRecord{id, std::move(procedure)};
+    {
+        std::lock_guard<std::mutex> lock(runningMutex);
+        Running().insert(id);
+    }
+    pthread_t thread;
+    int rc = pthread_create(&thread, &attr, ThreadMain, record);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        {
+            std::lock_guard<std::mutex> lock(runningMutex);
+            Running().erase(id);
+        }
+        delete record;
+        return -1;
+    }
+    return id;
+}
+
+} // namespace
+
+int StartThread(ThreadProcedure procedure, unsigned stackSize, void* argument)
+{
+    if (!procedure) {
+        return -1;
+    }
+    return Start([procedure, argument] { procedure(argument); }, stackSize);
+}
+
+int StartThread(std::function<void()> procedure, unsigned stackSize)
+{
+    if (!procedure) {
+        return -1;
+    }
+    return Start(std::move(procedure), stackSize);
+}
+
+int StartWindowThread(ThreadProcedure procedure, unsigned stackSize, void* argument)
+{
+    if (!procedure) {
+        return -1;
+    }
+    return Start(
+        [procedure, argument] {
+            initHook.load()();
+            procedure(argument);
+            termHook.load()();
+        },
+        stackSize);
+}
+
+void SetWindowThreadHooks(WindowThreadHook init, WindowThreadHook term)
+{
+    initHook.store(init ? init : NoHook);
+    termHook.store(term ? term : NoHook);
+}
+
+int CurrentThreadId()
+{
+    if (threadId == 0) {
+        threadId = nextThreadId.fetch_add(1);
+    }
+    return threadId;
+}
+
+int WaitThread(int id, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(runningMutex);
+    auto ended = [id] { return Running().count(id) == 0; };
+    if (timeoutMs < 0) {
+        runningChanged.wait(lock, ended);
+        return 0;
+    }
+    return runningChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended) ? 0 : SemTimeout;
+}
