@@ -1,0 +1,405 @@
+#include "foundation/StdFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/Paths.h"
+#include "foundation/SystemError.h"
+
+bool LargeFileApi = true;
+
+namespace {
+
+// Sharing is modelled with shared locks on four bytes far beyond any real
+// data: one pair announces read and write access, the other pair announces
+// denying them. A newcomer announces first and then checks the opposite byte
+// by asking for an exclusive lock on it, so of two racing opens at least one
+// sees the other.
+constexpr off_t ShareBase = static_cast<off_t>(1) << 62;
+constexpr off_t AccessByte[2] = {ShareBase, ShareBase + 1};  // read, write
+constexpr off_t DenyByte[2] = {ShareBase + 2, ShareBase + 3};
+
+int LockByte(int fd, off_t offset, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = offset;
+    lock.l_len = 1;
+    for (;;) {
+        if (fcntl(fd, F_OFD_SETLK, &lock) == 0)
+            return 0;
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+bool Conflict(int err) { return err == EAGAIN || err == EACCES; }
+
+// Checks that no other open holds the byte: an exclusive lock on it succeeds
+// only then. Afterwards our own hold (shared or none) is put back.
+int Probe(int fd, off_t offset, bool keepShared)
+{
+    int err = LockByte(fd, offset, F_WRLCK);
+    if (err == 0)
+        LockByte(fd, offset, keepShared ? F_RDLCK : F_UNLCK);
+    return err;
+}
+
+// 0, ErrorSharingViolation, or 0 as well where the file system has no locks.
+int ApplySharing(int fd, bool access[2], int share)
+{
+    bool deny[2] = {(share & DenyRead) != 0, (share & DenyWrite) != 0};
+    for (int k = 0; k < 2; ++k) {
+        int err = 0;
+        if (access[k])
+            err = LockByte(fd, AccessByte[k], F_RDLCK);
+        if (err == 0 && deny[k])
+            err = LockByte(fd, DenyByte[k], F_RDLCK);
+        if (Conflict(err))
+            return ErrorSharingViolation;
+        if (err != 0)
+            return 0;
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (access[k] && Conflict(Probe(fd, DenyByte[k], deny[k])))
+            return ErrorSharingViolation;
+        if (deny[k] && Conflict(Probe(fd, AccessByte[k], access[k])))
+            return ErrorSharingViolation;
+    }
+    return 0;
+}
+
+// ENOENT means a missing file, or a missing directory on the way to it.
+int OpenError(int err, const Estring& posixPath, bool creating)
+{
+    if (err != ENOENT)
+        return SystemErrorFromErrno(err);
+    int slash = posixPath.FindLast('/');
+    if (slash <= 0)
+        return creating ? ErrorPathNotFound : ErrorFileNotFound;
+    struct stat st;
+    Estring parent = posixPath.Left(slash);
+    if (stat(parent.Text(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return ErrorPathNotFound;
+    return ErrorFileNotFound;
+}
+
+}  // namespace
+
+StdFile::StdFile() : buffer(new unsigned char[BufferSize]) {}
+
+StdFile::StdFile(const char* fileName, int flags, int share) : StdFile()
+{
+    if (fileName)
+        Open(fileName, flags, share);
+}
+
+StdFile::~StdFile()
+{
+    Close();
+    delete[] buffer;
+}
+
+int StdFile::Open(const char* fileName, int flags, int share)
+{
+    shareMode = static_cast<uint8_t>(share & 3);
+    name = fileName;
+    Close();
+
+    bool write = (flags & OpenWrite) != 0;
+    bool readWrite = write && (flags & OpenReadWrite);
+    bool replace = write && !(flags & OpenAppend);
+    int mode = readWrite ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+    if (flags & OpenCreate)
+        mode |= O_CREAT;
+    if (!(flags & OpenInherit))
+        mode |= O_CLOEXEC;
+
+    writing = 0;
+    count = 0;
+    position = 0;
+    filePointer = 0;
+    error = 0;
+
+    Estring posixPath = DrivePathToPosix(name.Text());
+    if (posixPath.Length() == 0) {
+        error = ErrorPathNotFound;
+        return error;
+    }
+
+    // Never O_TRUNC here: the file is emptied only once the sharing check has
+    // shown that nobody else may object.
+    int opened;
+    do {
+        opened = ::open(posixPath.Text(), mode, 0666);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) {
+        error = OpenError(errno, posixPath, (flags & OpenCreate) != 0);
+        return error;
+    }
+
+    struct stat st;
+    if (fstat(opened, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(opened);
+        error = ErrorAccessDenied;
+        return error;
+    }
+
+    bool access[2] = {!write || readWrite, write};
+    error = ApplySharing(opened, access, shareMode);
+    if (error == 0 && replace && st.st_size != 0 && ftruncate(opened, 0) != 0)
+        error = SystemErrorFromErrno(errno);
+    if (error != 0) {
+        ::close(opened);
+        return error;
+    }
+
+    fd = opened;
+    if (flags & OpenAppend) {
+        off_t end = lseek(fd, 0, SEEK_END);
+        if (end < 0) {
+            error = SystemErrorFromErrno(errno);
+        } else {
+            filePointer = static_cast<uint64_t>(end);
+            error = 0;
+        }
+    }
+    return error;
+}
+
+int StdFile::SetSystemPointer(uint64_t offset)
+{
+    if (!LargeFileApi)
+        offset &= 0xFFFFFFFFu;
+    off_t result = lseek(fd, static_cast<off_t>(offset), SEEK_SET);
+    if (result < 0)
+        return SystemErrorFromErrno(errno);
+    filePointer = static_cast<uint64_t>(result);
+    return 0;
+}
+
+// A failed flush keeps write mode and the unwritten bytes, so that a later
+// flush may still deliver them instead of silently dropping them.
+int StdFile::LeaveWriteMode()
+{
+    if (writing != 1)
+        return 0;
+    int result = Flush();
+    if (result != 0)
+        return result;
+    count = 0;
+    writing = 0;
+    position = 0;
+    return 0;
+}
+
+int StdFile::Refill()
+{
+    ssize_t got;
+    do {
+        got = ::read(fd, buffer, BufferSize);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        error = SystemErrorFromErrno(errno);
+        count = 0;
+        position = 0;
+        return 0;
+    }
+    error = 0;
+    count = static_cast<uint32_t>(got);
+    if (got > 0) {
+        position = 0;
+        filePointer += count;
+    }
+    return static_cast<int>(got);
+}
+
+int StdFile::Read(void* destination, int32_t n, int32_t* bytesRead)
+{
+    int32_t copied = 0;
+    if (bytesRead)
+        *bytesRead = 0;
+    if (writing == 1 && error == 0) {
+        int result = LeaveWriteMode();
+        if (result != 0)
+            return result;
+    }
+
+    unsigned char* out = static_cast<unsigned char*>(destination);
+    int32_t wanted = n;
+    while (error == 0 && wanted > 0) {
+        if (position >= count && Refill() == 0)
+            break;
+        uint32_t available = count - position;
+        uint32_t take = static_cast<uint32_t>(wanted) < available ? static_cast<uint32_t>(wanted) : available;
+        std::memcpy(out + copied, buffer + position, take);
+        position += take;
+        copied += static_cast<int32_t>(take);
+        wanted -= static_cast<int32_t>(take);
+    }
+    if (bytesRead)
+        *bytesRead = copied;
+    if (wanted > 0 && error == 0 && copied == 0)
+        error = -1;
+    return error;
+}
+
+int StdFile::ReadChar()
+{
+    if (writing == 1 && LeaveWriteMode() != 0)
+        return -1;
+    if (position >= count && Refill() == 0)
+        return -1;
+    return buffer[position++];
+}
+
+int StdFile::Write(const void* source, int32_t n)
+{
+    if (error != 0)
+        return error;
+    if (fd < 0) {
+        error = ErrorInvalidHandle;
+        return error;
+    }
+    if (writing == 0) {
+        uint64_t logical = filePointer - count + position;
+        if (logical != filePointer)
+            error = SetSystemPointer(logical);
+        if (error != 0)
+            return error;
+        count = 0;
+        writing = 1;
+        position = 0;
+    }
+
+    const unsigned char* in = static_cast<const unsigned char*>(source);
+    int32_t remaining = n;
+    while (error == 0 && remaining > 0) {
+        if (position == BufferSize && Flush() != 0)
+            break;
+        uint32_t room = BufferSize - position;
+        uint32_t take = static_cast<uint32_t>(remaining) < room ? static_cast<uint32_t>(remaining) : room;
+        std::memcpy(buffer + position, in, take);
+        position += take;
+        in += take;
+        remaining -= static_cast<int32_t>(take);
+    }
+    return error;
+}
+
+int StdFile::WriteText(const Estring& text)
+{
+    return Write(text.Text(), text.Length());
+}
+
+int StdFile::Flush()
+{
+    error = 0;
+    if (fd < 0)
+        return ErrorInvalidHandle;
+    if (writing != 1 || position == 0)
+        return 0;
+
+    uint32_t written = 0;
+    while (written < position) {
+        ssize_t put = ::write(fd, buffer + written, position - written);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0) {
+            error = SystemErrorFromErrno(errno);
+            break;
+        }
+        if (put == 0)
+            break;
+        written += static_cast<uint32_t>(put);
+    }
+    filePointer += written;
+    if (written < position) {
+        // Keep the unwritten rest at the buffer's start so that the buffer
+        // still belongs at filePointer.
+        std::memmove(buffer, buffer + written, position - written);
+        position -= written;
+        if (error == 0)
+            error = ErrorDiskFull;
+    } else {
+        position = 0;
+    }
+    return error;
+}
+
+int StdFile::Seek(uint64_t offset)
+{
+    if (!LargeFileApi)
+        offset &= 0xFFFFFFFFu;
+    if (writing == 1) {
+        int result = LeaveWriteMode();
+        if (result != 0)
+            return result;
+    }
+    uint64_t base = filePointer - count;
+    int64_t d = static_cast<int64_t>(offset - base);
+    if (d >= 0 && d <= static_cast<int64_t>(count)) {
+        error = 0;
+        position = static_cast<uint32_t>(d);
+        return error;
+    }
+    error = 0;
+    if (offset != filePointer)
+        error = fd < 0 ? ErrorInvalidHandle : SetSystemPointer(offset);
+    if (error == 0) {
+        count = 0;
+        position = 0;
+    }
+    return error;
+}
+
+int StdFile::SeekBy(int32_t distance)
+{
+    return Seek(Tell() + static_cast<uint64_t>(static_cast<int64_t>(distance)));
+}
+
+int StdFile::Rewind()
+{
+    if (error == 0 && (shareMode == DenyNone || shareMode == DenyRead) && writing == 0) {
+        // Others may change the file: read its start again from disk.
+        count = 0;
+        position = 0;
+    }
+    return Seek(0);
+}
+
+uint64_t StdFile::Tell() const
+{
+    return filePointer - count + position;
+}
+
+uint64_t StdFile::Size()
+{
+    struct stat st {};
+    if (fd < 0) {
+        error = ErrorInvalidHandle;
+        return 0;
+    }
+    error = fstat(fd, &st) == 0 ? 0 : SystemErrorFromErrno(errno);
+    uint64_t size = static_cast<uint64_t>(st.st_size);
+    return LargeFileApi ? size : (size & 0xFFFFFFFFu);
+}
+
+int StdFile::Close()
+{
+    error = 0;
+    if (fd < 0)
+        return 0;
+    int flushResult = Flush();
+    // Linux releases the descriptor even when close reports an error.
+    error = ::close(fd) == 0 ? 0 : SystemErrorFromErrno(errno);
+    fd = -1;
+    writing = 0;
+    count = 0;
+    position = 0;
+    return flushResult != 0 ? flushResult : error;
+}

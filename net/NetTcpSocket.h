@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "foundation/Estring.h"
+
+// One blocking IPv4 TCP stream whose every wait for readiness is bounded.
+// Results: 0 success, 10060 timed out, -1 closed by the peer, 11001..11004
+// resolver failures, else 10000 + BSD error number (SocketErrorText.h).
+//
+// Not locked: one thread at a time, except that one thread may Receive while
+// others Send.
+class NetTcpSocket {
+public:
+    static constexpr int DefaultTimeout = 180;  // seconds
+    static constexpr int LineBufferSize = 1024;
+
+    NetTcpSocket();                          // creates a socket
+    explicit NetTcpSocket(int existingHandle);  // adopts an accepted one
+    virtual ~NetTcpSocket();                 // shutdown both ways, then close
+    NetTcpSocket(const NetTcpSocket&) = delete;
+    NetTcpSocket& operator=(const NetTcpSocket&) = delete;
+
+    int Connect(const char* hostText, int portNumber);
+    virtual int Send(const void* bytes, int length);
+    virtual int Receive(void* destination, int size, int* received);
+    int ReceiveAll(void* destination, int length, int* received);
+    int ReadLine(Estring& line);  // length without CR/LF, or -1 at end of data
+    int SendText(const Estring& text);
+
+    // Listens on the port on first use (every local address, backlog 5), then
+    // waits without time-out for one connection; null on failure.
+    std::unique_ptr<NetTcpSocket> Accept(int portNumber);
+    // The bind-and-listen half of Accept, for callers (and tests) that must be
+    // reachable before they start waiting. Port 0 picks a free port.
+    int Listen(int portNumber);
+    int LocalPort() const;  // the bound port, 0 when unknown
+
+    int Close();  // a thread waiting in Accept on this socket returns
+    Estring PeerAddress() const;
+    Estring PeerName() const;
+    int SetNoDelay(bool on);
+    int Resolve(const char* hostText, uint8_t address[4]);
+    int LastError() const { return lastError; }
+
+    int Handle() const { return handle < 0 ? 0 : handle; }  // 0: no socket
+    bool HasHandle() const { return handle >= 0; }
+    const Estring& Host() const { return host; }
+    int Port() const { return port; }
+
+    // The program keeps the default of 180 s; tests shorten it. 0 waits
+    // without bound.
+    void SetTimeout(int seconds) { timeout = seconds; }
+    int Timeout() const { return timeout; }
+
+private:
+    int WaitReady(short events);  // 0, 10060 or an error number
+    int Fail(int error);          // stores and returns error
+
+    Estring host;
+    int port = 0;
+    uint8_t remoteAddress[4] = {};
+    std::atomic<int> lastError{0};
+    int handle = -1;
+    bool listening = false;
+    char lineBuffer[LineBufferSize];
+    int buffered = 0;
+    int position = 0;
+    int timeout = DefaultTimeout;
+};
