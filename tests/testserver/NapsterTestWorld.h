@@ -1,0 +1,177 @@
+// What the test server knows and how it answers: accounts, online users with
+// their shared files, watches, channels and relayed download requests. It
+// owns no sockets: each connection is a number, and every handler returns
+// the messages to send and to which connection. Not thread-safe: the server
+// calls it under its own lock.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/testserver/TestWire.h"
+
+namespace napstertest {
+
+struct SharedFile {
+    std::string fileName;  // as announced: a full path with backslashes
+    std::string md5;       // the announced signature field, e.g. 32 hex digits, '-', size
+    long long size = 0;
+    int bitRate = 0;
+    int frequency = 0;
+    int length = 0;
+};
+
+// A user the test makes up: online without a connection, so that clients
+// can find, browse and download from a peer the test plays itself.
+struct VirtualUser {
+    std::string nick;
+    std::string address = "127.0.0.1";
+    int dataPort = 0;  // 0: firewalled
+    int linkSpeed = 0;
+    std::string client = "virtual";
+    std::vector<SharedFile> files;
+};
+
+struct Outgoing {
+    int connection;
+    NapsterTestMsg msg;
+};
+using Replies = std::vector<Outgoing>;
+
+struct WorldOptions {
+    bool autoRegister = true;  // a login with an unknown nick creates the account
+    std::vector<std::string> motd = {"Welcome to the Quendrix test server"};
+    bool sendStats = true;  // a 214 after each login
+};
+
+class NapsterTestWorld {
+public:
+    explicit NapsterTestWorld(WorldOptions options = {});
+
+    WorldOptions& Options() { return options; }
+
+    // A connection opened from the given dotted address.
+    void Connected(int connection, const std::string& address);
+    // The connection is gone: its user leaves channels and watchers hear 210.
+    Replies Disconnected(int connection);
+    Replies Handle(int connection, const NapsterTestMsg& msg);
+
+    void AddAccount(const std::string& nick, const std::string& password);
+    void AddVirtualUser(const VirtualUser& user);
+    void RemoveVirtualUser(const std::string& nick);
+    bool AddSharedFile(const std::string& nick, const SharedFile& file);
+    void AddChannel(const std::string& name, const std::string& topic);
+    // Override what the server reports for a user (its own loopback address and
+    // the port from its login otherwise); kept across logins.
+    void SetAddress(const std::string& nick, const std::string& dotted);
+    void SetDataPort(const std::string& nick, int port);
+
+    // The nick a connection is logged in with; empty before login.
+    std::string NickOf(int connection) const;
+    // The connection of a logged-in user; -1 when none (also for virtual users).
+    int ConnectionOf(const std::string& nick) const;
+    std::vector<int> Connections() const;
+    bool IsOnline(const std::string& nick) const;
+    std::vector<std::string> OnlineNicks() const;
+    int SharedCount(const std::string& nick) const;
+    std::vector<SharedFile> SharedFiles(const std::string& nick) const;
+    std::vector<std::string> Watches(const std::string& nick) const;
+    std::vector<std::string> ChannelMembers(const std::string& channel) const;
+    std::string Topic(const std::string& channel) const;
+    int Downloads(const std::string& nick) const;
+    int Uploads(const std::string& nick) const;
+    std::string Stats() const;
+
+private:
+    struct User {
+        std::string nick;
+        int connection = -1;  // -1: virtual
+        std::string address;
+        int dataPort = 0;
+        int linkSpeed = 0;
+        std::string client;
+        std::time_t loginTime = 0;
+        std::vector<SharedFile> files;
+        std::set<std::string> watches;  // lower-case nicks
+        std::vector<std::string> channels;  // channel names in join order
+        int downloads = 0;
+        int uploads = 0;
+    };
+    struct Account {
+        std::string nick;
+        std::string password;
+        std::string email;
+        std::time_t lastSeen = 0;
+    };
+    struct Channel {
+        std::string name;
+        std::string topic;
+        std::vector<std::string> members;  // lower-case nicks in join order
+        bool permanent = false;
+    };
+    struct Connection {
+        std::string address;
+        std::string nick;        // logged-in nick
+        std::string registering;  // nick granted by a 8, waiting for its 6
+    };
+    struct PendingUpload {
+        std::string sharer;     // lower-case
+        std::string requester;  // lower-case
+        std::string fileName;
+        std::string md5;
+        long long size = 0;
+    };
+
+    // Login and registration (NapsterTestWorld.cpp).
+    Replies HandleLogin(int connection, const std::string& payload, bool alternate);
+    Replies HandleRegister(int connection, const std::string& payload);
+    Replies LoginError(int connection, const std::string& text);
+    Replies Welcome(int connection, User& user);
+
+    // Shared files, search and browse (WorldShares.cpp).
+    Replies HandleAddFile(User& user, const std::string& payload);
+    Replies HandleSearch(User& user, const std::string& payload);
+    Replies HandleBrowse(User& user, const std::string& payload);
+
+    // Users, messages, watches and channels (WorldChat.cpp).
+    Replies HandlePrivate(User& user, const std::string& payload);
+    Replies HandleWatch(User& user, const std::string& payload);
+    Replies HandleUnwatch(User& user, const std::string& payload);
+    Replies HandleWhois(User& user, const std::string& payload);
+    Replies HandleJoin(User& user, const std::string& payload);
+    Replies HandleLeave(User& user, const std::string& payload);
+    Replies HandlePublic(User& user, const std::string& payload, bool emote);
+    Replies HandleTopic(User& user, const std::string& payload);
+    Replies HandleListChannels(User& user);
+    Replies LeaveChannel(User& user, const std::string& channel);
+    Replies WatchNotices(const User& user, bool online);
+
+    // Downloads, pushes, transfer counters, pings (WorldTransfers.cpp).
+    Replies HandleDownload(User& user, const std::string& payload, bool push);
+    Replies HandleUploadAnswer(User& user, const std::string& payload, bool accepted);
+    Replies HandlePing(int connection, const std::string& payload, bool pong);
+
+    User* FindUser(const std::string& nick);
+    const User* FindUser(const std::string& nick) const;
+    Channel* FindChannel(const std::string& name);
+    const Channel* FindChannel(const std::string& name) const;
+    std::string AddressOf(const User& user) const;
+    int DataPortOf(const User& user) const;
+    static Replies One(int connection, int type, const std::string& payload);
+
+    WorldOptions options;
+    std::map<int, Connection> connections;
+    std::map<std::string, User> users;        // by lower-case nick: online and virtual
+    std::map<std::string, Account> accounts;  // by lower-case nick
+    std::vector<std::string> loginOrder;      // lower-case nicks of online users, oldest first
+    std::vector<Channel> channels;
+    std::vector<PendingUpload> pending;
+    std::map<std::string, std::string> addressOverrides;
+    std::map<std::string, int> portOverrides;
+};
+
+}  // namespace napstertest

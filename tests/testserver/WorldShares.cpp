@@ -1,0 +1,70 @@
+// Shared-file announcements, search and browse.
+#include "tests/testserver/NapsterTestWorld.h"
+#include "tests/testserver/TestSearchQuery.h"
+
+namespace napstertest {
+
+Replies NapsterTestWorld::HandleAddFile(User& user, const std::string& payload)
+{
+    const auto f = SplitFields(payload);
+    if (f.size() < 6 || f[0].empty())
+        return {};  // a malformed announcement is not listed
+    SharedFile file{f[0], f[1], ToNumber(f[2]), static_cast<int>(ToNumber(f[3])),
+                    static_cast<int>(ToNumber(f[4])), static_cast<int>(ToNumber(f[5]))};
+    // A file announced again replaces its entry: one listing per path.
+    for (auto& existing : user.files)
+        if (EqualNoCase(existing.fileName, file.fileName)) {
+            existing = file;
+            return {};
+        }
+    user.files.push_back(file);
+    return {};
+}
+
+Replies NapsterTestWorld::HandleSearch(User& user, const std::string& payload)
+{
+    const SearchQuery q = ParseSearchQuery(payload);
+    Replies out;
+    int found = 0;
+    for (const auto& key : loginOrder) {
+        const User& sharer = users.at(key);
+        const std::string ip = AddressNumber(AddressOf(sharer));
+        for (const auto& file : sharer.files) {
+            if (found >= q.maxResults)
+                break;
+            if (!q.Matches(file.fileName, file.bitRate, sharer.linkSpeed))
+                continue;
+            ++found;
+            out.push_back(Outgoing{user.connection,
+                                   {201, Quoted(file.fileName) + " " + file.md5 + " " +
+                                             std::to_string(file.size) + " " +
+                                             std::to_string(file.bitRate) + " " +
+                                             std::to_string(file.frequency) + " " +
+                                             std::to_string(file.length) + " " + sharer.nick + " " +
+                                             ip + " " + std::to_string(sharer.linkSpeed)}});
+        }
+    }
+    out.push_back(Outgoing{user.connection, {202, ""}});
+    return out;
+}
+
+Replies NapsterTestWorld::HandleBrowse(User& user, const std::string& payload)
+{
+    std::string rest = payload;
+    const std::string nick = NextField(rest);
+    const User* sharer = FindUser(nick);
+    if (sharer == nullptr)
+        return One(user.connection, 404, "User " + nick + " is not online");
+    Replies out;
+    for (const auto& file : sharer->files)
+        out.push_back(Outgoing{user.connection,
+                               {212, sharer->nick + " " + Quoted(file.fileName) + " " + file.md5 + " " +
+                                         std::to_string(file.size) + " " +
+                                         std::to_string(file.bitRate) + " " +
+                                         std::to_string(file.frequency) + " " +
+                                         std::to_string(file.length)}});
+    out.push_back(Outgoing{user.connection, {213, sharer->nick + " " + AddressNumber(AddressOf(*sharer))}});
+    return out;
+}
+
+}  // namespace napstertest

@@ -1,0 +1,70 @@
+// napster-test-server [--port N] [--meta-port N]: the test server on
+// loopback, for trying the client by hand. Runs until interrupted.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tests/testserver/NapsterTestServer.h"
+
+namespace {
+
+bool ReadPort(const char* text, int* port)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < 0 || v > 65535)
+        return false;
+    *port = static_cast<int>(v);
+    return true;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: napster-test-server [--port N] [--meta-port N]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int port = 8888;
+    int metaPort = 8875;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+            if (!ReadPort(argv[++i], &port))
+                return Usage();
+        } else if (std::strcmp(argv[i], "--meta-port") == 0 && i + 1 < argc) {
+            if (!ReadPort(argv[++i], &metaPort))
+                return Usage();
+        } else {
+            return Usage();
+        }
+    }
+
+    // Block the stop signals before the loop thread starts, so that only
+    // sigwait below receives them.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    napstertest::NapsterTestServer server;
+    server.AddChannel("Quendrix", "Channel of the test server");
+    if (!server.Start(port, metaPort)) {
+        std::fprintf(stderr, "napster-test-server: cannot listen on 127.0.0.1:%d and :%d\n", port, metaPort);
+        return 1;
+    }
+    std::printf("Napster test server on 127.0.0.1:%d, meta-server on 127.0.0.1:%d\n", server.Port(),
+                server.MetaPort());
+    std::fflush(stdout);
+
+    int sig = 0;
+    sigwait(&stop, &sig);
+    server.Stop();
+    std::printf("Stopped\n");
+    return 0;
+}
