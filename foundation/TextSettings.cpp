@@ -1,0 +1,48 @@
+#include "foundation/TextSettings.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/Paths.h"
+
+namespace {
+
+// Only the blank counts as white space in these files.
+Estring StripBlanks(const char* begin, const char* end, bool leading, bool trailing)
+{
+    if (leading)
+        while (begin < end && *begin == ' ')
+            ++begin;
+    if (trailing)
+        while (end > begin && (end[-1] == ' ' || end[-1] == '\n'))
+            --end;
+    return Estring(begin).Left(static_cast<int>(end - begin));
+}
+
+}  // namespace
+
+Estring ReadTextSetting(const char* key, const char* filePath)
+{
+    Estring posixPath = DrivePathToPosix(filePath);
+    std::FILE* file = posixPath.Length() ? std::fopen(posixPath.Text(), "r") : nullptr;
+    if (!file)
+        return Estring();
+
+    Estring value;
+    char line[100];  // a longer line is read, and matched, in pieces
+    while (std::fgets(line, sizeof line, file)) {
+        const char* end = line + std::strlen(line);
+        const char* equals = std::strchr(line, '=');
+        Estring lineKey = StripBlanks(line, equals ? equals : end, true, true);
+        if (CompareNoCase(lineKey.Text(), key ? key : "") != 0)
+            continue;
+        if (equals) {
+            const char* v = equals + 1;
+            const char* comment = std::strchr(v, ';');
+            value = StripBlanks(v, comment ? comment : end, true, true);
+        }
+        break;
+    }
+    std::fclose(file);
+    return value;
+}
