@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config qt6-base-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libsodium-dev lame xvfb xauth)
+          libbenchmark-dev libsodium-dev lame xvfb xauth
+          clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build (core, toolkit, app,
 # GUI tests headless), then the core again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, and runs the fuzz targets for a few seconds each.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -21,3 +21,6 @@ cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQUENDRIX_WERRO
       -DQUENDRIX_GUI=OFF -DQUENDRIX_SANITIZE=ON -DQUENDRIX_BENCHMARKS=OFF
 cmake --build "$root/build-asan" -j"$jobs"
 ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" --timeout 900
+
+echo "== Fuzz targets"
+"$root/scripts/fuzz.sh"

@@ -1,0 +1,21 @@
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "foundation/TextSettings.h"
+
+// Writes the input as a settings file and looks a few keys up in it.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = "/tmp/quendrix-fuzz-setting-" + std::to_string(getpid()) + ".ini";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    for (const char* key : {"LinkSpeed", "", "a", "linkspeed"})
+        ReadTextSetting(key, path.c_str());
+    return 0;
+}
