@@ -1,0 +1,37 @@
+#pragma once
+
+#include <deque>
+
+#include "foundation/EventSem.h"
+#include "foundation/MutexSem.h"
+#include "protocol/NapsterMessage.h"
+
+// Replies waiting for the request in progress, oldest first. Every operation
+// takes the queue's own mutex. A deque rather than a pointer array: a browse
+// of a large share queues many thousands of replies, and taking the head of
+// an array would move all the others each time.
+class CNapsterMessageQueue {
+public:
+    CNapsterMessageQueue() = default;
+    CNapsterMessageQueue(const CNapsterMessageQueue&) = delete;
+    CNapsterMessageQueue& operator=(const CNapsterMessageQueue&) = delete;
+
+    // Appends a copy and wakes a waiting request.
+    void Append(const CNapsterMessage& message);
+    // Moves the oldest message into out; false when the queue is empty.
+    bool TakeFirst(CNapsterMessage& out);
+    void Clear();
+    int Count();
+
+    // Waits up to ms for an Append (or Wake); returns at once when a message
+    // is already queued.
+    void WaitForArrival(int ms);
+    void Wake();
+
+    MutexSem& Mutex() { return mutex; }
+
+private:
+    MutexSem mutex;
+    EventSem arrived;
+    std::deque<CNapsterMessage> messages;
+};

@@ -1,0 +1,128 @@
+#include "protocol/NapsterServer.h"
+
+#include <ctime>
+
+#include "foundation/Clock.h"
+#include "foundation/TextSettings.h"
+#include "foundation/Thread.h"
+#include "protocol/LogPrefix.h"
+#include "net/SocketErrorText.h"
+#include "protocol/NapsterMessageReceiver.h"
+
+CNapsterServer::CNapsterServer(const CNapsterSettings& initial)
+    : settings(initial),
+      logFile(LogFileName, OpenReadWrite | OpenWrite | OpenCreate | OpenAppend, DenyNone)
+{
+    linkSpeed = static_cast<int8_t>(ToInt(ReadTextSetting("LinkSpeed", IniFileName)));
+}
+
+CNapsterServer::~CNapsterServer()
+{
+    Disconnect();
+    // Stopped readers still use the connection and the queue until they
+    // end; none of them waits for anything but its socket, now shut down.
+    std::vector<int> threads;
+    {
+        std::lock_guard<std::mutex> hold(stateGuard);
+        threads.swap(readerThreads);
+    }
+    for (int id : threads)
+        WaitThread(id);
+}
+
+int CNapsterServer::Send(const CNapsterMessage& message)
+{
+    if (!connected)
+        return -1;
+    return connection.SendMessage(message);
+}
+
+int CNapsterServer::WaitReply(CNapsterMessage& message, int seconds)
+{
+    uint32_t start = MilliSeconds();
+    uint32_t limit = seconds > 0 ? static_cast<uint32_t>(seconds) * 1000u : 0u;
+    while (queue.Count() == 0) {
+        std::shared_ptr<Reader> current;
+        {
+            std::lock_guard<std::mutex> hold(stateGuard);
+            current = reader;
+            if (!current || !current->running)
+                return current ? current->result.load() : lastReaderResult;
+        }
+        uint32_t waited = MilliSeconds() - start;
+        if (waited >= limit)
+            break;
+        uint32_t slice = static_cast<uint32_t>(settings.pollMilliseconds);
+        queue.WaitForArrival(static_cast<int>(slice < limit - waited ? slice : limit - waited));
+    }
+    if (queue.TakeFirst(message))
+        return 0;
+    return SocketTimedOut;
+}
+
+void CNapsterServer::LogLine(int number, const Estring& text)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    Estring line = LogPrefix(local, number) + text + "\r\n";
+    MutexSemLock hold(logMutex);
+    logFile.WriteText(line);
+    logFile.Flush();
+}
+
+void CNapsterServer::SetReceiver(CNapsterMessageReceiver* target)
+{
+    receiver = target;
+}
+
+void CNapsterServer::SetTransferHooks(CTransferHooks* hooks)
+{
+    transferHooks = hooks;
+}
+
+void CNapsterServer::HandOver(const CNapsterMessage& message)
+{
+    if (CNapsterMessageReceiver* target = receiver.load())
+        target->NapsterMessage(message);
+}
+
+Estring CNapsterServer::ServerAddress() const
+{
+    std::lock_guard<std::mutex> hold(stateGuard);
+    return serverAddress;
+}
+
+Estring CNapsterServer::Nick() const
+{
+    std::lock_guard<std::mutex> hold(stateGuard);
+    return nick;
+}
+
+Estring CNapsterServer::Statistics() const
+{
+    std::lock_guard<std::mutex> hold(stateGuard);
+    return statistics;
+}
+
+int CNapsterServer::ReaderResult() const
+{
+    std::lock_guard<std::mutex> hold(stateGuard);
+    return reader ? reader->result.load() : lastReaderResult;
+}
+
+bool CNapsterServer::AddShared(const Estring& path)
+{
+    auto* copy = new Estring(path);
+    MutexSemLock hold(sharedListLock);
+    if (sharedList.Insert(copy) == 0)
+        return true;
+    delete copy;
+    return false;
+}
+
+bool CNapsterServer::IsShared(const Estring& path)
+{
+    MutexSemLock hold(sharedListLock);
+    return sharedList.Lookup(path) != nullptr;
+}

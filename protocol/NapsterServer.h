@@ -1,0 +1,162 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "foundation/Estring.h"
+#include "foundation/MutexSem.h"
+#include "foundation/SortedCollection.h"
+#include "foundation/StdFile.h"
+#include "protocol/ChannelList.h"
+#include "protocol/NapsterMessage.h"
+#include "protocol/NapsterMessageQueue.h"
+#include "protocol/NapsterServerConnection.h"
+#include "protocol/NapsterSettings.h"
+#include "protocol/RemoteFile.h"
+#include "protocol/SearchPayload.h"
+#include "protocol/WhoisInfo.h"
+
+class CNapsterMessageReceiver;
+class CTransferHooks;
+class NetTcpSocket;
+
+// The client's session with a Napster server: finds the server, connects,
+// logs in or registers, runs the reader thread and offers the requests.
+// Requests that wait for a reply run one at a time under a CQueryLock; the
+// one-way requests may be sent from any thread. Failures leave their reason
+// in ErrorText().
+//
+// The implementation is split by concern: NapsterServer.cpp (lifetime,
+// Send, WaitReply, LogLine), NapsterServerConnect.cpp, NapsterServerLogin.cpp,
+// NapsterServerReader.cpp, NapsterServerSearch.cpp, NapsterServerUsers.cpp.
+class CNapsterServer {
+public:
+    static constexpr const char* LogFileName = "Ostravel.log";
+    static constexpr const char* IniFileName = "Ostravel.ini";
+
+    // Opens the trace and the upload log in the current directory and reads
+    // the link speed from "Ostravel.ini".
+    explicit CNapsterServer(const CNapsterSettings& settings = CNapsterSettings());
+    // Disconnects, then waits until every reader thread it started is gone.
+    ~CNapsterServer();
+    CNapsterServer(const CNapsterServer&) = delete;
+    CNapsterServer& operator=(const CNapsterServer&) = delete;
+
+    // Server text: empty (ask the meta-server), "host:8875" (ask the
+    // meta-server on host), or "host:port". Rewritten with the meta-server's
+    // answer when one was asked.
+    bool Connect(Estring& serverText);
+    bool Login(const Estring& nick, const Estring& password);
+    bool Register(const Estring& nick, const Estring& password);
+    // Never waits for the reader thread and takes no lock a request holds,
+    // so the receiver may call it while handling a message.
+    void Disconnect();
+
+    // 0, or the error number; -1 when not connected.
+    int Send(const CNapsterMessage& message);
+    // The oldest queued reply, waiting up to seconds; 10060 when none came,
+    // the reader thread's error when the connection is gone. Call it under
+    // a CQueryLock.
+    int WaitReply(CNapsterMessage& message, int seconds);
+    // One flushed line "[yyyy-mm-dd hh:mm:ss #number] text" in the upload log.
+    void LogLine(int number, const Estring& text);
+
+    // Search and browse fill Results().
+    bool Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter);
+    bool ListUser(const Estring& nick);
+
+    bool Whois(const Estring& nick, CWhoisInfo& info);
+    bool SendPrivateMessage(const Estring& nick, const Estring& text);
+    bool WatchUser(const Estring& nick);
+    bool UnwatchUser(const Estring& nick);
+    bool ListChannels();
+    bool SendPublicMessage(const Estring& channel, const Estring& text, bool emote);
+    bool JoinChannel(const Estring& channel);
+    bool LeaveChannel(const Estring& channel);
+    bool SetTopic(const Estring& channel, const Estring& topic);
+
+    // Set before connecting; not owned. Without a receiver unsolicited
+    // messages are dropped; without hooks upload requests are refused.
+    void SetReceiver(CNapsterMessageReceiver* receiver);
+    void SetTransferHooks(CTransferHooks* hooks);
+    // Hands a message to the receiver, as the reader thread does.
+    void HandOver(const CNapsterMessage& message);
+
+    CNapsterSettings& Settings() { return settings; }
+    const Estring& ErrorText() const { return errorText; }
+    Estring ServerAddress() const;
+    Estring Nick() const;
+    int8_t LinkSpeed() const { return linkSpeed.load(); }
+    void SetLinkSpeed(int8_t code) { linkSpeed = code; }
+    Estring Statistics() const;
+    bool IsConnected() const { return connected.load(); }
+    bool IsLoggedIn() const { return loggedIn.load(); }
+    int ReaderResult() const;
+    bool TraceOpen() const { return connection.TraceOpen(); }
+
+    RemoteFileList& Results() { return results; }
+    CChannelList& Channels() { return channels; }
+
+    // The shared list: take SharedListLock around every use.
+    StringCollection& SharedList() { return sharedList; }
+    MutexSem& SharedListLock() { return sharedListLock; }
+    // Inserts a copy under the lock; false when it was there already.
+    bool AddShared(const Estring& path);
+    // Under the lock: is this exact text (ASCII case ignored) shared?
+    bool IsShared(const Estring& path);
+
+    // For CQueryLock and for requests of other parts of the program.
+    MutexSem& QueryMutex() { return queryMutex; }
+    CNapsterMessageQueue& Queue() { return queue; }
+    CNapsterServerConnection& Connection() { return connection; }
+
+private:
+    // One reader thread and the socket it reads; a stopped reader keeps its
+    // socket open until it ends, so the descriptor is never reused under it.
+    struct Reader {
+        std::shared_ptr<NetTcpSocket> socket;
+        std::atomic<bool> running{true};
+        std::atomic<bool> stopping{false};
+        std::atomic<int> result{0};
+        int threadId = 0;
+    };
+
+    void SetError(const Estring& text) { errorText = text; }
+    bool AskMetaServer(Estring& serverText);
+    void ReaderLoop(std::shared_ptr<Reader> reader);
+    void Dispatch(Reader& reader, const CNapsterMessage& message);
+    void ConnectionLost(Reader& reader, int error);
+    void AnswerUploadRequest(const CNapsterMessage& message);
+    bool OneWay(uint16_t type, const Estring& payload, const char* failureText);
+
+    CNapsterSettings settings;
+    RemoteFileList results;
+    Estring nick;
+    std::atomic<int8_t> linkSpeed{0};
+    CChannelList channels;
+    Estring serverAddress;
+    CNapsterServerConnection connection;
+    std::atomic<bool> connected{false};
+    std::atomic<bool> loggedIn{false};
+    Estring errorText;
+    Estring statistics;
+    StringCollection sharedList;
+    MutexSem sharedListLock;
+    StdFile logFile;
+    MutexSem logMutex;
+    CNapsterMessageQueue queue;
+    MutexSem queryMutex;
+
+    // Guards reader, the reader ids, nick, server address, statistics and
+    // the connected/logged-in transitions; held only for short stretches.
+    mutable std::mutex stateGuard;
+    std::shared_ptr<Reader> reader;
+    int lastReaderResult = 0;
+    std::vector<int> readerThreads;
+
+    std::atomic<CNapsterMessageReceiver*> receiver{nullptr};
+    std::atomic<CTransferHooks*> transferHooks{nullptr};
+};

@@ -1,0 +1,106 @@
+#include "protocol/NapsterServerConnection.h"
+
+#include <sys/socket.h>
+
+#include <cstring>
+#include <vector>
+
+#include "foundation/CodePage.h"
+#include "net/NetTcpSocket.h"
+
+CNapsterServerConnection::CNapsterServerConnection() = default;
+
+CNapsterServerConnection::~CNapsterServerConnection()
+{
+    Close();
+}
+
+int CNapsterServerConnection::Connect(const char* host, int port, int timeoutSeconds)
+{
+    auto fresh = std::make_shared<NetTcpSocket>();
+    fresh->SetTimeout(timeoutSeconds);
+    int rc = fresh->Connect(host, port);
+    lastError = rc;
+    if (rc != 0)
+        return rc;
+    std::shared_ptr<NetTcpSocket> old;
+    {
+        std::lock_guard<std::mutex> hold(socketGuard);
+        old = std::move(socket);
+        socket = std::move(fresh);
+    }
+    if (old && old->HasHandle())
+        ::shutdown(old->Handle(), SHUT_RDWR);
+    return 0;
+}
+
+int CNapsterServerConnection::Close()
+{
+    std::shared_ptr<NetTcpSocket> old;
+    {
+        std::lock_guard<std::mutex> hold(socketGuard);
+        old = std::move(socket);
+    }
+    // Only a shutdown wakes a thread blocked on the socket; the descriptor
+    // is closed when the last holder lets go.
+    if (old && old->HasHandle())
+        ::shutdown(old->Handle(), SHUT_RDWR);
+    return 0;
+}
+
+std::shared_ptr<NetTcpSocket> CNapsterServerConnection::Socket() const
+{
+    std::lock_guard<std::mutex> hold(socketGuard);
+    return socket;
+}
+
+int CNapsterServerConnection::SendMessage(const CNapsterMessage& message)
+{
+    Estring wire = ConvertText(OutgoingTable, message.payload);
+    std::vector<uint8_t> frame;
+    MutexSemLock hold(sendLock);
+    int rc;
+    if (!FrameNapsterMessage(message.type, wire.Text(), static_cast<size_t>(wire.Length()), &frame)) {
+        rc = MessageTooLong;
+    } else if (std::shared_ptr<NetTcpSocket> target = Socket()) {
+        rc = target->Send(frame.data(), static_cast<int>(frame.size()));
+    } else {
+        rc = -1;
+    }
+    trace.Write("-> ", message);
+    return rc;
+}
+
+int CNapsterServerConnection::ReceiveMessage(NetTcpSocket& from, CNapsterMessage& message)
+{
+    uint8_t header[NapsterHeaderSize];
+    int got = 0;
+    int rc = from.ReceiveAll(header, static_cast<int>(NapsterHeaderSize), &got);
+    if (rc != 0)
+        return rc;
+    uint16_t length = 0;
+    uint16_t type = 0;
+    DecodeNapsterHeader(header, &length, &type);
+
+    Estring wire(static_cast<int>(length));
+    if (length > 0) {
+        rc = from.ReceiveAll(wire.Text(), length, &got);
+        if (rc != 0)
+            return rc;
+    }
+    // Everything after a NUL is cut, so the text simply ends there.
+    wire.Text()[length] = '\0';
+
+    message.type = type;
+    message.payload = ConvertText(IncomingTable, wire);
+    trace.Write("<- ", message);
+    return 0;
+}
+
+int CNapsterServerConnection::ReceiveMessage(CNapsterMessage& message)
+{
+    std::shared_ptr<NetTcpSocket> from = Socket();
+    if (!from)
+        return -1;
+    return ReceiveMessage(*from, message);
+}

@@ -1,0 +1,81 @@
+#include "protocol/NapsterServer.h"
+
+#include "net/SocketErrorText.h"
+#include "protocol/QueryLock.h"
+
+bool CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter)
+{
+    if (!loggedIn)
+        return false;
+    CNapsterMessage request(MsgSearch, BuildSearchPayload(text, filter, linkSpeedFilter));
+    CQueryLock lock(*this, "Search");
+    int rc = Send(request);
+    if (rc != 0) {
+        SetError("Error sending search request: " + SocketErrorText(rc));
+        return false;
+    }
+    results.Clear();
+    CNapsterMessage reply;
+    for (;;) {
+        rc = WaitReply(reply, settings.replySeconds);
+        if (rc != 0) {
+            SetError("Error waiting for search response: " + SocketErrorText(rc));
+            return false;
+        }
+        if (reply.type == MsgFound) {
+            results.Add(new CRemoteFile(this, reply, text));
+            continue;
+        }
+        if (reply.type == MsgSearchEnd)
+            return true;
+        SetError("Unexpected response to search " + Estring::FromInt(reply.type) + ": " + reply.payload);
+        return false;
+    }
+}
+
+bool CNapsterServer::ListUser(const Estring& user)
+{
+    if (!loggedIn) {
+        SetError("You must be logged in");
+        return false;
+    }
+    CQueryLock lock(*this, "List User " + user);
+    int rc = Send(CNapsterMessage(MsgListUser, user));
+    if (rc != 0) {
+        SetError("Error sending browse request: " + SocketErrorText(rc));
+        return false;
+    }
+    results.Clear();
+    Estring searchText = "USER:" + user;
+    CNapsterMessage reply;
+    for (;;) {
+        rc = WaitReply(reply, settings.replySeconds);
+        if (rc != 0) {
+            SetError("Error waiting for browse response: " + SocketErrorText(rc));
+            return false;
+        }
+        switch (reply.type) {
+        case MsgUserFile:
+            results.Add(new CRemoteFile(this, reply, searchText));
+            break;
+        case MsgUserDone: {
+            // Browse results carry no address; the end message has it.
+            Estring rest = reply.payload;
+            NextField(rest);
+            Estring address = NextAddressField(rest);
+            for (int i = 0; i < results.Count(); ++i)
+                results.ItemAt(i)->ip = address;
+            return true;
+        }
+        case MsgLoginError:
+            HandOver(reply);
+            break;
+        case MsgError:
+            SetError(reply.payload);
+            return false;
+        default:
+            SetError("Unexpected response to search " + Estring::FromInt(reply.type) + ": " + reply.payload);
+            return false;
+        }
+    }
+}

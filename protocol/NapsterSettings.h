@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Estring.h"
+
+// What the session reads from the program's settings. The defaults are the
+// program's; tests shorten the time-outs.
+struct CNapsterSettings {
+    int32_t listenPort = 6699;
+    bool firewalled = false;
+    int32_t maxUploads = 5;
+
+    // The bundled test server's meta-server listens here, so a fresh install
+    // can try the client at once; users point it at their network.
+    Estring metaServerHost = "127.0.0.1";
+    int32_t metaServerPort = 8875;
+    // Sent with the alternate login after registering a nick.
+    Estring email = "quendrix@localhost";
+
+    // Wait for each reply of a request, and the slice in which a waiting
+    // request looks at the reader thread.
+    int replySeconds = 180;
+    int pollMilliseconds = 100;
+    // Bound on every socket wait (meta-server and server connections).
+    int socketTimeoutSeconds = 180;
+};
+
+// Sent at login and after registration.
+constexpr const char* ClientIdentification = "Quendrix v1.0a21";

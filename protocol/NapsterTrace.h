@@ -1,0 +1,34 @@
+#pragma once
+
+#include "foundation/Estring.h"
+#include "foundation/MutexSem.h"
+#include "foundation/StdFile.h"
+#include "protocol/NapsterMessage.h"
+
+// Written in the trace in place of login passwords.
+constexpr const char* TracePasswordMask = "********";
+
+// The trace line of a message without its line end: the direction mark
+// ("-> " sent, "<- " received) and MessageName, with the password field of
+// Login and Alternate Login masked.
+Estring TraceLine(const char* direction, const CNapsterMessage& message);
+
+// The server trace "ostravel.trace" in the current directory: emptied when
+// opened, one flushed line per message. While one session holds it, a second
+// one cannot open it and traces nothing.
+class CNapsterTrace {
+public:
+    static constexpr const char* FileName = "ostravel.trace";
+
+    CNapsterTrace();
+    CNapsterTrace(const CNapsterTrace&) = delete;
+    CNapsterTrace& operator=(const CNapsterTrace&) = delete;
+
+    bool IsOpen() const { return file.IsOpen(); }
+    // Write failures are ignored: the trace never affects the protocol.
+    void Write(const char* direction, const CNapsterMessage& message);
+
+private:
+    MutexSem mutex;  // lines from the reader and from senders never interleave
+    StdFile file;
+};

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "foundation/Estring.h"
+#include "foundation/EventSem.h"
+#include "foundation/ObjectStore.h"
+
+class CNapsterMessage;
+class CNapsterServer;
+class NetTcpSocket;
+class StdFile;
+
+// Transfer states of a CRemoteFile; 4, 5 and 6 are final.
+enum : uint8_t {
+    TransferNone = 0,
+    TransferConnecting = 1,
+    TransferPending = 2,
+    TransferTransferring = 3,
+    TransferComplete = 4,
+    TransferAborted = 5,
+    TransferFailed = 6,
+};
+
+enum : uint8_t {
+    DirectionUpload = 0,
+    DirectionDownload = 1,
+};
+
+// Text shown for a link-speed code 0..10; "N/A" for anything else too.
+const char* LinkSpeedText(int code);
+
+// One file offered by another user: a search or browse result, and also the
+// transfer record once it is copied into the transfer list. The fields a
+// running transfer writes while other threads read them are atomic.
+class CRemoteFile {
+public:
+    // Reads the fields of a 201, 212, 216, 501 or 607 payload; any other
+    // type gives an empty record. Missing fields stay empty or zero.
+    CRemoteFile(CNapsterServer* session, const CNapsterMessage& message, const Estring& searchText);
+    // Copies the description of the file, not the running transfer: a new
+    // event, a closed file, counters at 0 and no socket.
+    CRemoteFile(const CRemoteFile& other);
+    CRemoteFile& operator=(const CRemoteFile&) = delete;
+    // Closes the file; never touches socket, which its transfer owns.
+    ~CRemoteFile();
+
+    // The local file of a transfer, created closed on first use so that a
+    // list of search results costs no file buffers.
+    StdFile& File();
+    bool HasFile() const { return file != nullptr; }
+
+    std::atomic<uint8_t> state{TransferNone};
+    uint8_t direction = DirectionDownload;
+    Estring fileName;
+    unsigned char md5[16] = {};
+    std::atomic<int32_t> size{0};
+    int32_t bitRate = 0;
+    int32_t frequency = 0;
+    int32_t length = 0;
+    Estring nick;
+    Estring ip;
+    int32_t port = 0;
+    uint8_t linkSpeed = 0;
+    Estring localName;
+    Estring searchText;
+    EventSem pushEvent;
+    std::atomic<uint8_t> abortRequested{0};
+    int32_t transferId = 0;
+    std::atomic<int32_t> startTime{0};
+    std::atomic<int32_t> endTime{0};
+    std::atomic<int32_t> startOffset{0};
+    std::atomic<int32_t> bytesDone{0};
+    Estring errorText;
+    CNapsterServer* session = nullptr;
+    NetTcpSocket* socket = nullptr;
+
+private:
+    std::unique_ptr<StdFile> file;
+};
+
+// Search or browse results in arrival order; owns its records.
+class RemoteFileList : public TObjectStore<CRemoteFile> {
+};
+
+// Reads a signature field: two hexadecimal digits per byte for half the
+// field's length, at most 16 bytes; later bytes keep their value.
+void ParseMd5Field(const char* text, unsigned char (&md5)[16]);
