@@ -15,17 +15,17 @@ namespace {
 
 // Sharing is modelled with shared locks on four bytes far beyond any real
 // data: one pair announces read and write access, the other pair announces
-// denying them. A newcomer announces first and then checks the opposite byte
-// by asking for an exclusive lock on it, so of two racing opens at least one
-// sees the other.
+// denying them. A newcomer announces first and then asks whether another open
+// holds the opposite byte, so of two racing opens at least one sees the
+// other. Shared locks need a readable descriptor, hence lockFd.
 constexpr off_t ShareBase = static_cast<off_t>(1) << 62;
 constexpr off_t AccessByte[2] = {ShareBase, ShareBase + 1};  // read, write
 constexpr off_t DenyByte[2] = {ShareBase + 2, ShareBase + 3};
 
-int LockByte(int fd, off_t offset, short type)
+int ShareLock(int fd, off_t offset)
 {
     struct flock lock {};
-    lock.l_type = type;
+    lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = offset;
     lock.l_len = 1;
@@ -37,37 +37,38 @@ int LockByte(int fd, off_t offset, short type)
     }
 }
 
-bool Conflict(int err) { return err == EAGAIN || err == EACCES; }
-
-// Checks that no other open holds the byte: an exclusive lock on it succeeds
-// only then. Afterwards our own hold (shared or none) is put back.
-int Probe(int fd, off_t offset, bool keepShared)
+// True when another open file description holds a lock on the byte.
+bool HeldByOthers(int fd, off_t offset)
 {
-    int err = LockByte(fd, offset, F_WRLCK);
-    if (err == 0)
-        LockByte(fd, offset, keepShared ? F_RDLCK : F_UNLCK);
-    return err;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = offset;
+    lock.l_len = 1;
+    if (fcntl(fd, F_OFD_GETLK, &lock) != 0)
+        return false;
+    return lock.l_type != F_UNLCK;
 }
 
-// 0, ErrorSharingViolation, or 0 as well where the file system has no locks.
-int ApplySharing(int fd, bool access[2], int share)
+// 0 or ErrorSharingViolation; a file system without locks shares freely.
+int ApplySharing(int fd, const bool access[2], int share)
 {
     bool deny[2] = {(share & DenyRead) != 0, (share & DenyWrite) != 0};
     for (int k = 0; k < 2; ++k) {
         int err = 0;
         if (access[k])
-            err = LockByte(fd, AccessByte[k], F_RDLCK);
+            err = ShareLock(fd, AccessByte[k]);
         if (err == 0 && deny[k])
-            err = LockByte(fd, DenyByte[k], F_RDLCK);
-        if (Conflict(err))
+            err = ShareLock(fd, DenyByte[k]);
+        if (err == EAGAIN || err == EACCES)
             return ErrorSharingViolation;
         if (err != 0)
             return 0;
     }
     for (int k = 0; k < 2; ++k) {
-        if (access[k] && Conflict(Probe(fd, DenyByte[k], deny[k])))
+        if (access[k] && HeldByOthers(fd, DenyByte[k]))
             return ErrorSharingViolation;
-        if (deny[k] && Conflict(Probe(fd, AccessByte[k], access[k])))
+        if (deny[k] && HeldByOthers(fd, AccessByte[k]))
             return ErrorSharingViolation;
     }
     return 0;
@@ -150,15 +151,22 @@ int StdFile::Open(const char* fileName, int flags, int share)
     }
 
     bool access[2] = {!write || readWrite, write};
-    error = ApplySharing(opened, access, shareMode);
+    int locker = opened;
+    if (!access[0])
+        locker = ::open(posixPath.Text(), O_RDONLY | O_CLOEXEC);
+    if (locker >= 0)
+        error = ApplySharing(locker, access, shareMode);
     if (error == 0 && replace && st.st_size != 0 && ftruncate(opened, 0) != 0)
         error = SystemErrorFromErrno(errno);
     if (error != 0) {
+        if (locker >= 0 && locker != opened)
+            ::close(locker);
         ::close(opened);
         return error;
     }
 
     fd = opened;
+    lockFd = locker != opened ? locker : -1;
     if (flags & OpenAppend) {
         off_t end = lseek(fd, 0, SEEK_END);
         if (end < 0) {
@@ -398,6 +406,9 @@ int StdFile::Close()
     // Linux releases the descriptor even when close reports an error.
     error = ::close(fd) == 0 ? 0 : SystemErrorFromErrno(errno);
     fd = -1;
+    if (lockFd >= 0)
+        ::close(lockFd);
+    lockFd = -1;
     writing = 0;
     count = 0;
     position = 0;

@@ -71,6 +71,7 @@ private:
     int Refill();
 
     int fd = -1;
+    int lockFd = -1;  // extra readable descriptor holding the sharing locks of a write-only open
     unsigned char* buffer;
     uint32_t position = 0;
     uint32_t count = 0;

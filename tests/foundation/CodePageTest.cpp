@@ -1,0 +1,90 @@
+#include "foundation/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class CodePageTest : public ::testing::Test {
+protected:
+    void SetUp() override { wasUtf8 = LocalCodePageIsUtf8(); }
+    void TearDown() override { SetLocalCodePageUtf8(wasUtf8); }
+    bool wasUtf8 = true;
+};
+
+TEST_F(CodePageTest, EveryByteOf1252RoundTripsThroughUtf8)
+{
+    SetLocalCodePageUtf8(true);
+    for (int b = 1; b < 256; ++b) {
+        char one[2] = {static_cast<char>(b), 0};
+        Estring utf8 = ConvertText(IncomingTable, Estring(one));
+        Estring back = ConvertText(OutgoingTable, utf8);
+        ASSERT_EQ(back.Length(), 1) << b;
+        EXPECT_EQ(static_cast<unsigned char>(back.CharAt(0)), b) << b;
+    }
+}
+
+TEST_F(CodePageTest, Utf8To1252)
+{
+    SetLocalCodePageUtf8(true);
+    struct Case {
+        const char* utf8;
+        const char* cp1252;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9", "caf\xE9"},
+        {"\xE2\x82\xAC 5", "\x80 5"},            // euro sign
+        {"\xE2\x80\x9Cq\xE2\x80\x9D", "\x93q\x94"},  // curly quotes
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "??"},      // characters 1252 lacks
+        {"\xF0\x9F\x8E\xB5!", "?!"},
+        {"bad\xE9x", "bad\xE9x"},                // not UTF-8: passes unchanged
+        {"\xC3", "\xC3"},                        // cut-off sequence
+        {"\xC0\xAF", "\xC0\xAF"},                // overlong form
+        {"\xED\xA0\x80", "\xED\xA0\x80"},        // surrogate
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(ConvertText(OutgoingTable, Estring(c.utf8)).Text(), c.cp1252) << c.utf8;
+}
+
+TEST_F(CodePageTest, Cp1252ToUtf8ChangesLength)
+{
+    SetLocalCodePageUtf8(true);
+    Estring text = ConvertText(IncomingTable, Estring("\x80\xE9z"));
+    EXPECT_STREQ(text.Text(), "\xE2\x82\xAC\xC3\xA9z");
+    EXPECT_EQ(text.Length(), 6);
+}
+
+TEST_F(CodePageTest, ByteTablesKeepTheLength)
+{
+    unsigned char table[256];
+    BuildCodePageTable(table, "ISO-8859-15", "CP1252");
+    EXPECT_EQ(table['A'], 'A');
+    EXPECT_EQ(table[0xA4], 0x80);  // euro sign
+    EXPECT_EQ(table[0xE9], 0xE9);
+
+    unsigned char back[256];
+    BuildCodePageTable(back, 1252, 28605);  // CP28605 is not a name iconv knows
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(back[i], i) << "identity when iconv refuses";
+
+    SetLocalCodePageUtf8(false);
+    Estring converted = ConvertText(table, Estring("\xA4x"));
+    EXPECT_STREQ(converted.Text(), "\x80x");
+}
+
+TEST_F(CodePageTest, SingleByteTablesRoundTripSharedCharacters)
+{
+    unsigned char out[256];
+    unsigned char in[256];
+    BuildCodePageTable(out, "ISO-8859-1", "CP1252");
+    BuildCodePageTable(in, "CP1252", "ISO-8859-1");
+    for (int b = 0x20; b < 256; ++b) {
+        if (b >= 0x7F && b < 0xA0)
+            continue;  // C1 controls: not characters of 1252
+        EXPECT_EQ(in[out[b]], b) << b;
+    }
+}
+
+}  // namespace
