@@ -1,0 +1,28 @@
+#pragma once
+
+#include "foundation/Estring.h"
+
+inline constexpr const char* ProfileFileName = "Quendrix.ini";
+
+// Paths here are POSIX paths: they are handed to the file system and to the
+// profile service, never shown or sent.
+
+// $XDG_CONFIG_HOME/Quendrix/, or ~/.config/Quendrix/ when that variable is
+// unset or not absolute; ends with "/"; empty when no home is known.
+Estring ConfigDirectory();
+
+// Directory of the running executable, ending with "/"; empty when unknown.
+Estring ExecutableDirectory();
+
+// "Quendrix.ini" beside the executable when it can be written there (the
+// file is writable, or absent in a writable directory); otherwise in
+// configDir. Both directories end with "/".
+Estring ProfileFilePath(const char* executableDir, const char* configDir);
+Estring ProfileFilePath();
+
+// Makes the directory and any missing parents, new ones owner-only (0700).
+bool MakeOwnerDirectory(const char* directory);
+
+// Creates the profile empty and readable by its owner only (0600) when it
+// does not exist, with its directory; an existing file is left as it is.
+bool CreateProfileFile(const char* path);

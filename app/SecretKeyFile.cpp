@@ -1,0 +1,116 @@
+#include "app/SecretKeyFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/ProfilePath.h"
+
+static_assert(SecretKeySize == crypto_secretbox_KEYBYTES);
+
+namespace {
+
+bool WriteAll(int fd, const unsigned char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, unsigned char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = read(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Writes the key into a private temporary file and links it into place, so
+// that a crash never leaves a short key behind and an existing key is never
+// replaced.
+bool PublishKey(const Estring& path, const unsigned char (&key)[SecretKeySize])
+{
+    Estring temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.Text());  // 0600
+    if (fd < 0)
+        return false;
+    bool written = WriteAll(fd, key, SecretKeySize) && fsync(fd) == 0;
+    close(fd);
+    bool linked = written && link(temp.Text(), path.Text()) == 0;
+    int linkError = errno;
+    unlink(temp.Text());
+    if (linked || !written)
+        return linked;
+    if (linkError == EEXIST)
+        return false;
+
+    // File systems without hard links: exclusive creation still never
+    // replaces a key.
+    fd = open(path.Text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    written = WriteAll(fd, key, SecretKeySize) && fsync(fd) == 0;
+    close(fd);
+    if (!written)
+        unlink(path.Text());
+    return written;
+}
+
+}  // namespace
+
+Estring SecretKeyFilePath(const char* configDir)
+{
+    return Estring(configDir) + SecretKeyFileName;
+}
+
+bool ReadSecretKey(const char* path, unsigned char (&key)[SecretKeySize])
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == off_t(SecretKeySize)
+        && ReadAll(fd, key, SecretKeySize);
+    close(fd);
+    if (!ok)
+        sodium_memzero(key, SecretKeySize);
+    return ok;
+}
+
+bool ReadOrCreateSecretKey(const char* path, unsigned char (&key)[SecretKeySize])
+{
+    if (ReadSecretKey(path, key))
+        return true;
+    if (access(path, F_OK) == 0 || errno != ENOENT)
+        return false;  // there is something, but not a key we can use: never overwrite it
+    if (sodium_init() < 0)
+        return false;
+
+    Estring p(path);
+    int slash = p.FindLast('/');
+    if (slash > 0 && !MakeOwnerDirectory(p.Left(slash).Text()))
+        return false;
+
+    unsigned char fresh[SecretKeySize];
+    crypto_secretbox_keygen(fresh);
+    PublishKey(p, fresh);
+    sodium_memzero(fresh, sizeof fresh);
+    // Whatever is in place now: ours, or the key another instance wrote first.
+    return ReadSecretKey(path, key);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "foundation/Estring.h"
+#include "foundation/MutexSem.h"
+
+// The settings that many threads read and only the main thread changes
+// (the Configuration page and the settings load). One object for the run,
+// ProcessSettings().
+class CProcessSettings {
+public:
+    static constexpr int32_t DefaultMaxUploads = 5;
+    static constexpr int32_t DefaultListenPort = 6699;
+
+    // A copy taken under the lock: a download thread never sees a half
+    // replaced text. Ends with a backslash unless empty.
+    Estring DownloadDirectory() const;
+    // Stores the text, appending a backslash when it is not empty and does
+    // not already end in one.
+    void SetDownloadDirectory(const char* directory);
+
+    int32_t MaxUploads() const { return maxUploads.load(std::memory_order_relaxed); }
+    void SetMaxUploads(int32_t n) { maxUploads.store(n, std::memory_order_relaxed); }
+    int32_t ListenPort() const { return listenPort.load(std::memory_order_relaxed); }
+    void SetListenPort(int32_t port) { listenPort.store(port, std::memory_order_relaxed); }
+    bool Firewalled() const { return firewalled.load(std::memory_order_relaxed); }
+    void SetFirewalled(bool on) { firewalled.store(on, std::memory_order_relaxed); }
+
+    // Back to the built-in defaults (tests, and a run without a profile).
+    void Reset();
+
+private:
+    mutable MutexSem downloadLock;
+    Estring downloadDirectory;
+    std::atomic<int32_t> maxUploads{DefaultMaxUploads};
+    std::atomic<int32_t> listenPort{DefaultListenPort};
+    std::atomic<bool> firewalled{false};
+};
+
+CProcessSettings& ProcessSettings();

@@ -1,0 +1,130 @@
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app/ProfilePath.h"
+#include "tests/app/ProfileTestDir.h"
+
+namespace {
+
+mode_t Mode(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class ProfilePathTest : public ProfileTestDir {
+protected:
+    void SetUp() override
+    {
+        ProfileTestDir::SetUp();
+        const char* home = std::getenv("HOME");
+        hadHome = home != nullptr;
+        if (home)
+            oldHome = home;
+    }
+
+    void TearDown() override
+    {
+        if (hadHome)
+            setenv("HOME", oldHome.c_str(), 1);
+        else
+            unsetenv("HOME");
+        ProfileTestDir::TearDown();
+    }
+
+private:
+    bool hadHome = false;
+    std::string oldHome;
+};
+
+TEST_F(ProfilePathTest, ConfigDirectoryFollowsXdgConfigHomeOrHome)
+{
+    setenv("HOME", Path("home").c_str(), 1);
+    struct Case {
+        const char* xdg;  // null: unset
+        std::string expected;
+    } cases[] = {
+        {"/etc/xdg-test", "/etc/xdg-test/Quendrix/"},
+        {"/etc/xdg-test/", "/etc/xdg-test/Quendrix/"},
+        {"relative/dir", Path("home") + "/.config/Quendrix/"},  // relative values are ignored
+        {"", Path("home") + "/.config/Quendrix/"},
+        {nullptr, Path("home") + "/.config/Quendrix/"},
+    };
+    for (const Case& c : cases) {
+        if (c.xdg)
+            setenv("XDG_CONFIG_HOME", c.xdg, 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        EXPECT_STREQ(ConfigDirectory().Text(), c.expected.c_str()) << (c.xdg ? c.xdg : "(unset)");
+    }
+}
+
+TEST_F(ProfilePathTest, ProfileLivesBesideTheExecutableWhenThatCanBeWritten)
+{
+    std::string exe = Path("bin", true);
+    std::string config = Path("config/Quendrix", true);
+    ASSERT_EQ(mkdir(exe.c_str(), 0755), 0);
+    EXPECT_STREQ(ProfileFilePath(exe.c_str(), config.c_str()).Text(), (exe + "Quendrix.ini").c_str());
+    // Without the trailing slash too.
+    EXPECT_STREQ(ProfileFilePath(Path("bin").c_str(), config.c_str()).Text(), (exe + "Quendrix.ini").c_str());
+}
+
+TEST_F(ProfilePathTest, ProfileMovesToTheConfigDirectoryWhenTheExecutablesDirectoryIsMissing)
+{
+    std::string config = Path("config/Quendrix", true);
+    for (const char* exe : {"", "/nonexistent-quendrix-dir/"})
+        EXPECT_STREQ(ProfileFilePath(exe, config.c_str()).Text(), (config + "Quendrix.ini").c_str()) << exe;
+}
+
+TEST_F(ProfilePathTest, ProfileMovesToTheConfigDirectoryWhenTheExecutablesDirectoryIsReadOnly)
+{
+    std::string config = Path("config/Quendrix", true);
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write anywhere";
+    std::string readOnly = Path("ro", true);
+    ASSERT_EQ(mkdir(readOnly.c_str(), 0555), 0);
+    EXPECT_STREQ(ProfileFilePath(readOnly.c_str(), config.c_str()).Text(), (config + "Quendrix.ini").c_str());
+}
+
+TEST_F(ProfilePathTest, ExecutableDirectoryHoldsThisTestProgram)
+{
+    Estring dir = ExecutableDirectory();
+    ASSERT_GT(dir.Length(), 0);
+    EXPECT_EQ(dir[dir.Length() - 1], '/');
+    EXPECT_EQ(access((std::string(dir.Text()) + "app_tests").c_str(), X_OK), 0) << dir.Text();
+}
+
+TEST_F(ProfilePathTest, NewProfileIsOwnerOnlyInAnOwnerOnlyDirectory)
+{
+    std::string path = Path("config/Quendrix/Quendrix.ini");
+    mode_t old = umask(0);
+    bool created = CreateProfileFile(path.c_str());
+    umask(old);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(Mode(path), 0600u);
+    EXPECT_EQ(Mode(Path("config/Quendrix")), 0700u);
+    EXPECT_EQ(Mode(Path("config")), 0700u);
+}
+
+TEST_F(ProfilePathTest, ExistingProfileIsLeftAsItIs)
+{
+    std::string path = Path("Quendrix.ini");
+    {
+        std::ofstream out(path);
+        out << "[Quendrix]\nListenPort=1\n";
+    }
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    EXPECT_TRUE(CreateProfileFile(path.c_str()));
+    EXPECT_EQ(Mode(path), 0640u);
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+        "[Quendrix]\nListenPort=1\n");
+}
+
+}  // namespace
