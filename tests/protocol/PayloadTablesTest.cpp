@@ -1,0 +1,323 @@
+// Payload readers and builders of the session, one table per message family,
+// broken payloads included.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <ostream>
+#include <string>
+
+#include "protocol/ChannelList.h"
+#include "protocol/LogPrefix.h"
+#include "protocol/NapsterTrace.h"
+#include "protocol/RemoteFile.h"
+#include "protocol/SearchPayload.h"
+#include "protocol/WhoisInfo.h"
+
+namespace {
+
+std::string Hex(const unsigned char (&md5)[16])
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : md5) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+const std::string NoMd5(32, '0');
+const std::string SomeMd5 = "0123456789abcdef0123456789abcdef";
+
+// What a record read from a payload should hold.
+struct FileCase {
+    const char* what;
+    uint16_t type;
+    const char* payload;
+    std::string fileName, md5, nick, ip;
+    int size, bitRate, frequency, length, port, linkSpeed, startOffset;
+};
+
+std::ostream& operator<<(std::ostream& out, const FileCase& c)
+{
+    return out << c.what;
+}
+
+class RemoteFileFromPayload : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(RemoteFileFromPayload, ReadsTheFieldsOfItsType)
+{
+    const FileCase& c = GetParam();
+    CRemoteFile file(nullptr, CNapsterMessage(c.type, c.payload), "the search");
+    EXPECT_EQ(file.fileName.Text(), c.fileName);
+    EXPECT_EQ(Hex(file.md5), c.md5);
+    EXPECT_EQ(file.nick.Text(), c.nick);
+    EXPECT_EQ(file.ip.Text(), c.ip);
+    EXPECT_EQ(file.size, c.size);
+    EXPECT_EQ(file.bitRate, c.bitRate);
+    EXPECT_EQ(file.frequency, c.frequency);
+    EXPECT_EQ(file.length, c.length);
+    EXPECT_EQ(file.port, c.port);
+    EXPECT_EQ(file.linkSpeed, c.linkSpeed);
+    EXPECT_EQ(file.startOffset, c.startOffset);
+    EXPECT_EQ(file.state, TransferNone);
+    EXPECT_EQ(file.direction, DirectionDownload);
+    EXPECT_STREQ(file.searchText.Text(), "the search");
+    EXPECT_EQ(file.socket, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, RemoteFileFromPayload,
+    ::testing::Values(
+        FileCase{"201 search result with a quoted path and a sized signature", 201,
+                 "\"C:\\mp3\\Band - Song.mp3\" 0123456789abcdef0123456789abcdef-4000000 4000000 128 44100 250 bob "
+                 "16777226 7",
+                 "C:\\mp3\\Band - Song.mp3", SomeMd5, "bob", "10.0.0.1", 4000000, 128, 44100, 250, 0, 7, 0},
+        FileCase{"201 with upper-case hex digits", 201, "a.mp3 0123456789ABCDEF0123456789ABCDEF 1 2 3 4 n 0 1",
+                 "a.mp3", SomeMd5, "n", "0.0.0.0", 1, 2, 3, 4, 0, 1, 0},
+        FileCase{"201 cut after the size", 201, "\"a b.mp3\" 0123 99", "a b.mp3",
+                 "0123" + std::string(28, '0'), "", "0.0.0.0", 99, 0, 0, 0, 0, 0, 0},
+        FileCase{"201 with letters for numbers", 201, "a.mp3 zz x y z w bob q 300", "a.mp3", NoMd5, "bob",
+                 "0.0.0.0", 0, 0, 0, 0, 0, 44, 0},
+        FileCase{"201 with an unterminated quote", 201, "\"C:\\a b.mp3 0123 5", "C:\\a b.mp3 0123 5", NoMd5,
+                 "", "0.0.0.0", 0, 0, 0, 0, 0, 0, 0},
+        FileCase{"201 with an address above 2^31", 201, "a 00 1 2 3 4 n 4294967295 3", "a", NoMd5, "n",
+                 "255.255.255.255", 1, 2, 3, 4, 0, 3, 0},
+        FileCase{"212 browse result: nick first, no link speed", 212,
+                 "bob \"C:\\x\\y.mp3\" 0123456789abcdef0123456789abcdef 5000 192 48000 61", "C:\\x\\y.mp3", SomeMd5,
+                 "bob", "", 5000, 192, 48000, 61, 0, 0, 0},
+        FileCase{"212 empty", 212, "", "", NoMd5, "", "", 0, 0, 0, 0, 0, 0, 0},
+        FileCase{"216 signature match", 216,
+                 "bob 16777343 6699 \"C:\\a.mp3\" 0123456789abcdef0123456789abcdef 777 8", "C:\\a.mp3", SomeMd5,
+                 "bob", "127.0.0.1", 777, 0, 0, 0, 6699, 8, 0},
+        FileCase{"501 push request", 501, "carl 16777226 0 \"C:\\b c.mp3\" 00ff 12 9", "C:\\b c.mp3",
+                 "00ff" + std::string(28, '0'), "carl", "10.0.0.1", 12, 0, 0, 0, 0, 9, 0},
+        FileCase{"501 missing everything after the nick", 501, "carl", "", NoMd5, "carl", "0.0.0.0", 0, 0, 0, 0,
+                 0, 0, 0},
+        FileCase{"607 upload request", 607, "dave \"C:\\mp3\\s.mp3\" 1000", "C:\\mp3\\s.mp3", NoMd5, "dave", "",
+                 0, 0, 0, 0, 0, 0, 1000},
+        FileCase{"607 with an offset beyond 32 bits wraps", 607, "d f 12345678901234567890", "f", NoMd5, "d",
+                 "", 0, 0, 0, 0, 0, 0, -350287150},
+        FileCase{"a type that carries no file", 205, "bob hello there", "", NoMd5, "", "", 0, 0, 0, 0, 0, 0, 0}));
+
+TEST(RemoteFile, SignatureOfMoreThan32DigitsKeepsSixteenBytes)
+{
+    unsigned char md5[16] = {};
+    ParseMd5Field("0123456789abcdef0123456789abcdefffff", md5);
+    EXPECT_EQ(Hex(md5), SomeMd5);
+}
+
+TEST(RemoteFile, CopyKeepsTheDescriptionAndStartsTheTransferAfresh)
+{
+    CNapsterServer* session = reinterpret_cast<CNapsterServer*>(0x10);
+    CRemoteFile source(session, CNapsterMessage(201, "a.mp3 0123456789abcdef0123456789abcdef 9 128 44100 3 bob 1 4"),
+                       "text");
+    source.state = TransferFailed;
+    source.direction = DirectionUpload;
+    source.port = 6699;
+    source.localName = "C:\\dl\\a.mp3";
+    source.errorText = "broken";
+    source.abortRequested = 1;
+    source.transferId = 12;
+    source.startTime = 5;
+    source.endTime = 6;
+    source.startOffset = 7;
+    source.bytesDone = 8;
+    source.pushEvent.Post();
+
+    CRemoteFile copy(source);
+    EXPECT_EQ(copy.state, TransferFailed);
+    EXPECT_EQ(copy.direction, DirectionUpload);
+    EXPECT_STREQ(copy.fileName.Text(), "a.mp3");
+    EXPECT_EQ(Hex(copy.md5), SomeMd5);
+    EXPECT_EQ(copy.size, 9);
+    EXPECT_EQ(copy.bitRate, 128);
+    EXPECT_EQ(copy.frequency, 44100);
+    EXPECT_EQ(copy.length, 3);
+    EXPECT_STREQ(copy.nick.Text(), "bob");
+    EXPECT_STREQ(copy.ip.Text(), "1.0.0.0");
+    EXPECT_EQ(copy.port, 6699);
+    EXPECT_EQ(copy.linkSpeed, 4);
+    EXPECT_STREQ(copy.localName.Text(), "C:\\dl\\a.mp3");
+    EXPECT_STREQ(copy.searchText.Text(), "text");
+    EXPECT_STREQ(copy.errorText.Text(), "broken");
+    EXPECT_EQ(copy.session, session);
+
+    EXPECT_EQ(copy.abortRequested, 0);
+    EXPECT_EQ(copy.transferId, 0);
+    EXPECT_EQ(copy.startTime, 0);
+    EXPECT_EQ(copy.endTime, 0);
+    EXPECT_EQ(copy.startOffset, 0);
+    EXPECT_EQ(copy.bytesDone, 0);
+    EXPECT_EQ(copy.socket, nullptr);
+    EXPECT_FALSE(copy.HasFile());
+    EXPECT_NE(copy.pushEvent.Wait(0), 0) << "the copy has its own event, not posted";
+}
+
+TEST(RemoteFile, LinkSpeedTexts)
+{
+    const char* expected[] = {"N/A", "14k", "28k", "33k", "56k", "64k", "128k", "Cable", "DSL", "T1", "T3+"};
+    for (int code = 0; code <= 10; ++code)
+        EXPECT_STREQ(LinkSpeedText(code), expected[code]) << code;
+    EXPECT_STREQ(LinkSpeedText(11), "N/A");
+    EXPECT_STREQ(LinkSpeedText(-1), "N/A");
+}
+
+struct SearchCase {
+    const char* text;
+    uint8_t compare;
+    int bitRate;
+    uint8_t linkSpeed;
+    const char* payload;
+};
+
+TEST(SearchPayload, Table)
+{
+    const SearchCase cases[] = {
+        {"Band - Song", 0, 0, 11, "FILENAME CONTAINS \"Band\" MAX_RESULTS 100 FILENAME CONTAINS \"Song\""},
+        {"Song", 2, 128, 7,
+         "MAX_RESULTS 100 FILENAME CONTAINS \"Song\" BITRATE \"AT LEAST\" \"128\" LINESPEED \"AT LEAST\" \"7\""},
+        {"a - b - c", 0, 0, 11, "FILENAME CONTAINS \"a\" MAX_RESULTS 100 FILENAME CONTAINS \"b - c\""},
+        {"Song -", 0, 0, 11, "FILENAME CONTAINS \"Song\" MAX_RESULTS 100"},
+        {"-", 0, 0, 11, "MAX_RESULTS 100"},
+        {"", 0, 0, 11, "MAX_RESULTS 100"},
+        {"  x  ", 0, 0, 11, "MAX_RESULTS 100 FILENAME CONTAINS \"x\""},
+        {"x", 0, 320, 11, "MAX_RESULTS 100 FILENAME CONTAINS \"x\""},
+        {"x", 1, 64, 0, "MAX_RESULTS 100 FILENAME CONTAINS \"x\" BITRATE \"EQUAL TO\" \"64\" LINESPEED \"AT LEAST\" \"0\""},
+        {"x", 3, 96, 11, "MAX_RESULTS 100 FILENAME CONTAINS \"x\" BITRATE \"AT BEST\" \"96\""},
+        {"x", 9, 96, 11, "MAX_RESULTS 100 FILENAME CONTAINS \"x\""},
+    };
+    for (const SearchCase& c : cases) {
+        BitRateFilter filter;
+        filter.compare = c.compare;
+        filter.bitRate = c.bitRate;
+        EXPECT_STREQ(BuildSearchPayload(c.text, filter, c.linkSpeed).Text(), c.payload) << c.text;
+    }
+}
+
+TEST(WhoisInfo, OnlineAnswers)
+{
+    struct Case {
+        const char* payload;
+        std::vector<std::string> channels;
+        const char* status;
+        const char* client;
+        int shared, linkSpeed;
+    } cases[] = {
+        {"bob User 3600 \"Rock Jazz Blues\" Active 120 1 2 8 \"Quendrix v1.0a21\"", {"Rock", "Jazz", "Blues"},
+         "Active", "Quendrix v1.0a21", 120, 8},
+        {"bob User 3600 \"\" Active 120 1 2 8 x", {}, "Active", "x", 120, 8},
+        {"bob User 3600 \"  Rock  \" Active 0 0 0 260 x", {"Rock"}, "Active", "x", 0, 4},
+        {"bob User 3600", {}, "", "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        CWhoisInfo info;
+        info.lastSeen = 99;
+        info.FillFromWhois(c.payload);
+        EXPECT_STREQ(info.nick.Text(), "bob");
+        EXPECT_STREQ(info.userLevel.Text(), "User");
+        EXPECT_EQ(info.onlineTime, 3600);
+        ASSERT_EQ(info.channels.Count(), static_cast<int>(c.channels.size())) << c.payload;
+        for (int i = 0; i < info.channels.Count(); ++i)
+            EXPECT_EQ(info.channels.ItemAt(i)->Text(), c.channels[i]);
+        EXPECT_STREQ(info.status.Text(), c.status);
+        EXPECT_STREQ(info.client.Text(), c.client);
+        EXPECT_EQ(info.sharedFiles, c.shared);
+        EXPECT_EQ(info.linkSpeed, c.linkSpeed);
+        EXPECT_EQ(info.lastSeen, 0);
+    }
+}
+
+TEST(WhoisInfo, OfflineAnswerKeepsStatusAndClientAndZeroesCounts)
+{
+    CWhoisInfo fresh;
+    fresh.FillFromWhoWas("carl Elite 951782400");
+    EXPECT_STREQ(fresh.nick.Text(), "carl");
+    EXPECT_STREQ(fresh.userLevel.Text(), "Elite");
+    EXPECT_EQ(fresh.lastSeen, 951782400);
+    EXPECT_STREQ(fresh.status.Text(), "");
+    EXPECT_STREQ(fresh.client.Text(), "");
+
+    CWhoisInfo used;
+    used.FillFromWhois("carl User 10 \"a\" Away 5 1 2 3 cli");
+    used.FillFromWhoWas("carl User");
+    EXPECT_STREQ(used.status.Text(), "Away");
+    EXPECT_STREQ(used.client.Text(), "cli");
+    EXPECT_EQ(used.sharedFiles, 0);
+    EXPECT_EQ(used.downloads, 0);
+    EXPECT_EQ(used.uploads, 0);
+    EXPECT_EQ(used.linkSpeed, 0);
+    EXPECT_EQ(used.onlineTime, 0);
+    EXPECT_EQ(used.lastSeen, 0);
+}
+
+TEST(ChannelList, EntriesFromPayloads)
+{
+    struct Case {
+        const char* payload;
+        const char* name;
+        int users;
+        const char* topic;
+    } cases[] = {
+        {"Rock 12 Welcome to \"the\" rock channel", "Rock", 12, "Welcome to \"the\" rock channel"},
+        {"Jazz 3    spaced", "Jazz", 3, "spaced"},
+        {"Jazz", "Jazz", 0, ""},
+        {"", "", 0, ""},
+        {"\"Two words\" x topic", "Two words", 0, "topic"},
+    };
+    for (const auto& c : cases) {
+        ChannelEntry e = ParseChannelEntry(c.payload);
+        EXPECT_STREQ(e.name.Text(), c.name) << c.payload;
+        EXPECT_EQ(e.userCount, c.users) << c.payload;
+        EXPECT_STREQ(e.topic.Text(), c.topic) << c.payload;
+    }
+}
+
+TEST(ChannelList, SortedByNameIgnoringCaseAndFirstOfAKindWins)
+{
+    CChannelList list;
+    for (const char* p : {"rock 1 first", "Jazz 2 x", "ROCK 3 second", "blues 4 y"}) {
+        auto* e = new ChannelEntry(ParseChannelEntry(p));
+        if (list.Insert(e) != 0)
+            delete e;
+    }
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_STREQ(list.ItemAt(0)->name.Text(), "blues");
+    EXPECT_STREQ(list.ItemAt(1)->name.Text(), "Jazz");
+    EXPECT_STREQ(list.ItemAt(2)->name.Text(), "rock");
+    EXPECT_STREQ(list.ItemAt(2)->topic.Text(), "first");
+}
+
+TEST(Trace, LoginPasswordsAreMasked)
+{
+    struct Case {
+        uint16_t type;
+        const char* payload;
+        const char* line;
+    } cases[] = {
+        {2, "ann s3cret 6699 \"Quendrix v1.0a21\" 4", "-> Login: ann ******** 6699 \"Quendrix v1.0a21\" 4"},
+        {6, "ann pw 6699 \"Quendrix v1.0a21\" 4 a@b", "-> Alternate Login: ann ******** 6699 \"Quendrix v1.0a21\" 4 a@b"},
+        {2, "ann \"pass word\" 0 x 1", "-> Login: ann ******** 0 x 1"},
+        {2, "ann", "-> Login: ann"},
+        {2, "", "-> Login: "},
+        {205, "ann s3cret", "-> Priv Message: ann s3cret"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(TraceLine("-> ", CNapsterMessage(c.type, c.payload)).Text(), c.line);
+}
+
+TEST(LogLine, PrefixPadsTheHourWithASpace)
+{
+    std::tm t{};
+    t.tm_year = 100;
+    t.tm_mon = 2;
+    t.tm_mday = 2;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 3;
+    EXPECT_STREQ(LogPrefix(t, 3).Text(), "[2000-03-02  9:05:03 #3] ");
+    t.tm_hour = 23;
+    EXPECT_STREQ(LogPrefix(t, 12345).Text(), "[2000-03-02 23:05:03 #12345] ");
+}
+
+} // namespace

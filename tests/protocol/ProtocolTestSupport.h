@@ -1,0 +1,185 @@
+// Fixtures shared by the protocol tests: a sandbox directory that is the
+// current directory (the session writes its trace and log there), a
+// recording receiver, and a session against the scripted test server with
+// shortened time-outs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "protocol/NapsterMessage.h"
+#include "protocol/NapsterMessageReceiver.h"
+#include "protocol/NapsterServer.h"
+#include "tests/testserver/NapsterTestServer.h"
+
+namespace prototest {
+
+// Polls pred until it holds or timeoutMs ran out.
+inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+inline std::string ReadFile(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+inline std::vector<std::string> TraceLines()
+{
+    std::vector<std::string> lines;
+    std::string text = ReadFile(CNapsterTrace::FileName);
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// Every test runs in its own empty current directory.
+class Sandbox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "quendrix-proto-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        std::filesystem::current_path(dir);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(previous);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    std::filesystem::path previous;
+    std::filesystem::path dir;
+};
+
+// Keeps every message handed to it; an optional action runs inside the
+// hand-over, on the reader thread.
+class Recorder : public CNapsterMessageReceiver {
+public:
+    void NapsterMessage(const CNapsterMessage& message) override
+    {
+        std::function<void(const CNapsterMessage&)> act;
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            messages.push_back(CNapsterMessage(message.type, message.payload));
+            act = action;
+        }
+        changed.notify_all();
+        if (act)
+            act(message);
+    }
+
+    void OnMessage(std::function<void(const CNapsterMessage&)> a)
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        action = std::move(a);
+    }
+
+    // The first recorded message of the type, waiting up to timeoutMs.
+    bool WaitFor(uint16_t type, CNapsterMessage* out = nullptr, int timeoutMs = 5000)
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        bool found = changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
+            for (const auto& m : messages)
+                if (m.type == type) {
+                    if (out)
+                        *out = CNapsterMessage(m.type, m.payload);
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+
+    int CountOf(uint16_t type)
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        int n = 0;
+        for (const auto& m : messages)
+            n += m.type == type;
+        return n;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<CNapsterMessage> messages;
+    std::function<void(const CNapsterMessage&)> action;
+};
+
+// Settings for tests: replies within 2 s, quick polls.
+inline CNapsterSettings FastSettings(int metaPort)
+{
+    CNapsterSettings s;
+    s.metaServerHost = "127.0.0.1";
+    s.metaServerPort = metaPort;
+    s.replySeconds = 2;
+    s.pollMilliseconds = 10;
+    s.socketTimeoutSeconds = 5;
+    return s;
+}
+
+inline std::string ServerText(int port)
+{
+    return "127.0.0.1:" + std::to_string(port);
+}
+
+// A session and the test server on loopback.
+class SessionTest : public Sandbox {
+protected:
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        ASSERT_TRUE(server.Start());
+        session = std::make_unique<CNapsterServer>(FastSettings(server.MetaPort()));
+        session->SetReceiver(&recorder);
+    }
+    void TearDown() override
+    {
+        session.reset();
+        server.Stop();
+        Sandbox::TearDown();
+    }
+
+    bool ConnectDirect()
+    {
+        Estring text = ServerText(server.Port()).c_str();
+        return session->Connect(text);
+    }
+    bool ConnectAndLogin(const char* nick = "ann", const char* password = "secret")
+    {
+        return ConnectDirect() && session->Login(nick, password);
+    }
+
+    napstertest::NapsterTestServer server;
+    Recorder recorder;
+    std::unique_ptr<CNapsterServer> session;
+};
+
+} // namespace prototest
