@@ -235,3 +235,19 @@ TEST_F(StdFileTest, PositionsBeyondFourGigabytes)
 }
 
 }  // namespace
+
+namespace {
+
+// /dev/full refuses every write with "no space": a failed flush must be
+// reported by the calls that flush, never turned into success.
+TEST(StdFileFullDiskTest, FailedFlushIsReported)
+{
+    StdFile file("/dev/full", 2, DenyNone);
+    ASSERT_EQ(file.error, 0);
+    ASSERT_EQ(file.Write("abc", 3), 0);
+    EXPECT_EQ(file.Flush(), ErrorDiskFull);
+    EXPECT_EQ(file.Seek(0), ErrorDiskFull);
+    EXPECT_EQ(file.Close(), ErrorDiskFull);
+}
+
+}  // namespace
