@@ -165,9 +165,9 @@ Replies NapsterTestWorld::Welcome(int connection, User& user)
 
 Replies NapsterTestWorld::HandleRegister(int connection, const std::string& payload)
 {
-    std::string rest = payload;
-    const std::string nick = NextField(rest);
-    if (!IsValidNick(nick) || !rest.empty())
+    // The whole payload is the nick.
+    const std::string& nick = payload;
+    if (!IsValidNick(nick))
         return One(connection, 10, "");
     const std::string key = LowerAscii(nick);
     bool taken = accounts.count(key) != 0 || users.count(key) != 0;
