@@ -79,6 +79,11 @@ Estring SecretKeyFilePath(const char* configDir)
     return Estring(configDir) + SecretKeyFileName;
 }
 
+Estring SecretKeyFilePath()
+{
+    return SecretKeyFilePath(ConfigDirectory().Text());
+}
+
 bool ReadSecretKey(const char* path, unsigned char (&key)[SecretKeySize])
 {
     int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);

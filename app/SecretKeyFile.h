@@ -9,6 +9,8 @@ inline constexpr size_t SecretKeySize = 32;  // crypto_secretbox_KEYBYTES
 
 // configDir + "Quendrix.key"; configDir ends with "/".
 Estring SecretKeyFilePath(const char* configDir);
+// The same in ConfigDirectory().
+Estring SecretKeyFilePath();
 
 // Reads the key from path. A file that is not a regular file of exactly
 // SecretKeySize bytes is refused: it is not ours, or was cut short.
