@@ -106,9 +106,15 @@ int FileBitRate(StdFile& file)
         (xing[7] & 3) == 3) {
         const uint64_t frames = BigEndian32(xing + 8);
         const uint64_t bytes = BigEndian32(xing + 12);
-        const uint64_t coefficient = Layer(h) == LayerI ? 12000 : 144000;
-        // Exact integer form of trunc(frequency * (bytes / frames) / coefficient).
-        // Both products fit in 64 bits. No frame count gives no average: fall
+        // Bytes per frame are samples / 8 * kbit/s * 1000 / Hz: Layer I has 384
+        // samples, Layer II 1152, Layer III 1152 in MPEG-1 and 576 in MPEG-2
+        // and 2.5; a single 144000 would halve the rate of MPEG-2 VBR files.
+        const int layer = Layer(h);
+        const uint64_t coefficient = layer == LayerI                                  ? 48000
+                                     : layer == LayerIII && Version(h) != VersionMpeg1 ? 72000
+                                                                                      : 144000;
+        // Exact integer form of trunc(frequency * (bytes / frames) / coefficient);
+        // both products fit in 64 bits. No frame count gives no average: fall
         // back to the table rate, as for a huge quotient.
         if (frames > 0) {
             const uint64_t rate = uint64_t(HeaderFrequency(h)) * bytes / (frames * coefficient);

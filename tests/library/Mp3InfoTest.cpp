@@ -170,10 +170,14 @@ std::vector<BitRateCase> BitRateCases()
         {"Xing exact integer quotient", Frame(0xFB, 0x90, stereo, 32, true, 15, 441, 144000 * 160), 16000},
         {"Xing at offset 21 in MPEG-1 mono", Frame(0xFB, 0x90, mono, 17, true, 15, 1000, 313469), 95},
         {"mono Xing is not looked for at 36", Frame(0xFB, 0x90, mono, 32, true, 15, 1000, 313469), 128},
-        {"Xing at offset 21 in MPEG-2 stereo", Frame(H1(V2, L3), H2(8, 0), stereo, 17, true, 15, 100, 20000), 30},
-        {"Xing at offset 13 in MPEG-2 mono", Frame(H1(V2, L3), H2(8, 0), mono, 9, true, 15, 100, 20000), 30},
-        {"Xing at offset 13 in MPEG-2.5 mono", Frame(H1(V25, L3), H2(8, 0), mono, 9, true, 15, 100, 40000), 30},
-        {"Layer I uses 12000", Frame(H1(V1, L1), H2(4, 0), stereo, 32, true, 15, 1000, 100000), 367},
+        {"Xing at offset 21 in MPEG-2 stereo", Frame(H1(V2, L3), H2(8, 0), stereo, 17, true, 15, 100, 20000), 61},
+        {"Xing at offset 13 in MPEG-2 mono", Frame(H1(V2, L3), H2(8, 0), mono, 9, true, 15, 100, 20000), 61},
+        {"Xing at offset 13 in MPEG-2.5 mono", Frame(H1(V25, L3), H2(8, 0), mono, 9, true, 15, 100, 40000), 61},
+        // 576 samples per MPEG-2 Layer III frame: 72 bytes per kbit/s at 1 kHz.
+        {"MPEG-2 Layer III frame of 64 kbit/s", Frame(H1(V2, L3), H2(8, 0), stereo, 17, true, 15, 10, 2090), 64},
+        {"MPEG-2 Layer II keeps 1152 samples", Frame(H1(V2, L2), H2(8, 0), stereo, 17, true, 15, 10, 4180), 64},
+        // 384 samples per Layer I frame.
+        {"MPEG-1 Layer I frame of 128 kbit/s", Frame(H1(V1, L1), H2(4, 0), stereo, 32, true, 15, 10, 1394), 128},
         {"ID3 tag before the frame", Concat({Id3Tag(500, 0xFF), Frame(0xFB, 0x90, stereo, 32, true, 15, 1000, 417959)}), 127},
         {"Xing header cut short", Bytes{0xFF, 0xFB, 0x90, 0x00, 0, 0, 0}, 128},
         {"Xing tag cut after the name", Concat({Frame(0xFB, 0x90, stereo, 32, false, 0, 0, 0, 36), Bytes{'X', 'i', 'n', 'g', 0, 0}}), 128},
