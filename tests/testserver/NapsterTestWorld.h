@@ -136,6 +136,7 @@ private:
     Replies HandleAddFile(User& user, const std::string& payload);
     Replies HandleSearch(User& user, const std::string& payload);
     Replies HandleBrowse(User& user, const std::string& payload);
+    Replies HandleMd5Search(User& user, const std::string& payload);
 
     // Users, messages, watches and channels (WorldChat.cpp).
     Replies HandlePrivate(User& user, const std::string& payload);

@@ -67,4 +67,27 @@ Replies NapsterTestWorld::HandleBrowse(User& user, const std::string& payload)
     return out;
 }
 
+// No request of the client builds a 215; its payload is taken to start with
+// a signature field, and files match on the signature's 32 digits.
+Replies NapsterTestWorld::HandleMd5Search(User& user, const std::string& payload)
+{
+    std::string rest = payload;
+    const std::string digest = LowerAscii(NextField(rest).substr(0, 32));
+    Replies out;
+    for (const auto& key : loginOrder) {
+        const User& sharer = users.at(key);
+        for (const auto& file : sharer.files) {
+            if (digest.size() != 32 || LowerAscii(file.md5.substr(0, 32)) != digest)
+                continue;
+            out.push_back(Outgoing{user.connection,
+                                   {216, sharer.nick + " " + AddressNumber(AddressOf(sharer)) + " " +
+                                             std::to_string(DataPortOf(sharer)) + " " + Quoted(file.fileName) +
+                                             " " + file.md5 + " " + std::to_string(file.size) + " " +
+                                             std::to_string(sharer.linkSpeed)}});
+        }
+    }
+    out.push_back(Outgoing{user.connection, {217, ""}});
+    return out;
+}
+
 }  // namespace napstertest

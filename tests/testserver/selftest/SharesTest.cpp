@@ -168,6 +168,34 @@ TEST_F(SharesTest, BrowseTable)
     EXPECT_TRUE(bob->Silent(100));
 }
 
+TEST_F(SharesTest, Md5SearchTable)
+{
+    auto ann = LoginAs(server, "ann", "pw", 6699, 7);
+    auto bob = LoginAs(server, "bob");
+    ASSERT_TRUE(ann && bob);
+    Announce(*ann, "ann", {AddFile("C:\\mp3\\a.mp3", 4500000, 128)});
+    struct Case {
+        std::string payload;
+        std::vector<RawClient::Msg> replies;
+    } cases[] = {
+        {kMd5, {{216, "ann 16777343 6699 \"C:\\mp3\\a.mp3\" " + kMd5 + "-4500000 4500000 7"}, {217, ""}}},
+        {"0123456789ABCDEF0123456789ABCDEF-4500000",
+         {{216, "ann 16777343 6699 \"C:\\mp3\\a.mp3\" " + kMd5 + "-4500000 4500000 7"}, {217, ""}}},
+        {"ffffffffffffffffffffffffffffffff", {{217, ""}}},
+        {"0123", {{217, ""}}},
+        {"", {{217, ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        ASSERT_TRUE(bob->Send(215, c.payload));
+        for (const auto& e : c.replies) {
+            RawClient::Msg m;
+            ASSERT_TRUE(bob->Next(m));
+            EXPECT_EQ(m, e);
+        }
+    }
+}
+
 TEST_F(SharesTest, VirtualUsersAreFoundAndBrowsed)
 {
     server.AddVirtualUser(VirtualUser{"peer", "127.0.0.1", 5555, 9, "virtual",
