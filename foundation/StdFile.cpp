@@ -219,10 +219,9 @@ int StdFile::Refill()
     }
     error = 0;
     count = static_cast<uint32_t>(got);
-    if (got > 0) {
-        position = 0;
-        filePointer += count;
-    }
+    // At the end too the buffer is empty, so Tell stays at the file pointer.
+    position = 0;
+    filePointer += count;
     return static_cast<int>(got);
 }
 

@@ -24,6 +24,7 @@ constexpr ErrnoMapping errnoTable[] = {
     {EFBIG, ErrorDiskFull},            {ENOSPC, ErrorDiskFull},
     {EDQUOT, ErrorDiskFull},           {ENOTEMPTY, ErrorDirNotEmpty},
     {ENAMETOOLONG, ErrorFilenameExceedRange},
+    {ENOTSUP, 282},
 };
 
 struct Message {
@@ -53,6 +54,7 @@ constexpr Message messageTable[] = {
     {112, "SYS0112: There is not enough space on the disk.\r\n"},
     {145, "SYS0145: The directory is not empty.\r\n"},
     {206, "SYS0206: The file name or extension is too long.\r\n"},
+    {282, "SYS0282: The destination file system does not support\r\nextended attributes.\r\n"},
 };
 
 constexpr const char* missingMessage =
