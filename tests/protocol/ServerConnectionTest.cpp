@@ -1,0 +1,190 @@
+// The server connection: framing after translation, the NUL cut, refused
+// payloads, truncated frames, concurrent senders and the trace file.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/CodePage.h"
+#include "foundation/Thread.h"
+#include "protocol/NapsterServerConnection.h"
+#include "tests/protocol/ProtocolTestSupport.h"
+#include "tests/protocol/RawPeer.h"
+#include "tests/testserver/TestWire.h"
+
+namespace {
+
+using prototest::Frame;
+using prototest::RawPeer;
+
+class ServerConnection : public prototest::Sandbox {
+protected:
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        wasUtf8 = LocalCodePageIsUtf8();
+        SetLocalCodePageUtf8(true);
+    }
+    void TearDown() override
+    {
+        SetLocalCodePageUtf8(wasUtf8);
+        Sandbox::TearDown();
+    }
+    bool wasUtf8 = false;
+};
+
+TEST_F(ServerConnection, SentFrameCountsTheTranslatedBytes)
+{
+    std::string wire;
+    {
+        RawPeer peer([&](NetTcpSocket& c) { wire = prototest::ReadAll(c); });
+        CNapsterServerConnection connection;
+        ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port(), 5), 0);
+        // "é" is two bytes here and one in code page 1252.
+        EXPECT_EQ(connection.SendMessage(CNapsterMessage(205, "bob caf\xc3\xa9")), 0);
+        EXPECT_EQ(connection.SendMessage(CNapsterMessage(2, std::string(40, 'x').c_str())), 0);
+        connection.Close();
+    }
+    EXPECT_EQ(wire, Frame(205, "bob caf\xe9") + Frame(2, std::string(40, 'x')));
+    EXPECT_EQ(wire.substr(12, 4), std::string("\x28\x00\x02\x00", 4));
+}
+
+TEST_F(ServerConnection, ReceivedMessages)
+{
+    struct Case {
+        std::string frame;
+        uint16_t type;
+        std::string payload;
+    } cases[] = {
+        {Frame(3, ""), 3, ""},
+        {Frame(205, std::string("bob hi\0hidden", 13)), 205, "bob hi"},
+        {Frame(205, "bob caf\xe9"), 205, "bob caf\xc3\xa9"},
+        {Frame(9999, "x"), 9999, "x"},
+        {Frame(65535, "lost?"), 65535, "lost?"},
+        {Frame(214, std::string(65535, 'a')), 214, std::string(65535, 'a')},
+    };
+    std::string all;
+    for (const Case& c : cases)
+        all += c.frame;
+    RawPeer peer([&](NetTcpSocket& c) {
+        prototest::SendBytes(c, all);
+        prototest::ReadAll(c);
+    });
+    CNapsterServerConnection connection;
+    ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port(), 5), 0);
+    for (const Case& c : cases) {
+        CNapsterMessage m;
+        ASSERT_EQ(connection.ReceiveMessage(m), 0);
+        EXPECT_EQ(m.type, c.type);
+        EXPECT_EQ(std::string(m.payload.Text()), c.payload);
+    }
+    connection.Close();
+}
+
+TEST_F(ServerConnection, TruncatedFramesLeaveTheMessageUnchanged)
+{
+    const std::string cuts[] = {"", std::string("\x05", 1), std::string("\x05\x00\xcd\x00", 4),
+                                std::string("\x05\x00\xcd\x00" "ab", 6)};
+    for (const std::string& cut : cuts) {
+        RawPeer peer([&](NetTcpSocket& c) { prototest::SendBytes(c, cut); });
+        CNapsterServerConnection connection;
+        ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port(), 5), 0);
+        CNapsterMessage m(77, "kept");
+        EXPECT_EQ(connection.ReceiveMessage(m), -1) << cut.size();
+        EXPECT_EQ(m.type, 77);
+        EXPECT_STREQ(m.payload.Text(), "kept");
+    }
+}
+
+TEST_F(ServerConnection, PayloadTooLongIsRefusedAndNothingIsSent)
+{
+    std::string wire;
+    {
+        RawPeer peer([&](NetTcpSocket& c) { wire = prototest::ReadAll(c); });
+        CNapsterServerConnection connection;
+        ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port(), 5), 0);
+        EXPECT_EQ(connection.SendMessage(CNapsterMessage(205, std::string(65536, 'a').c_str())), MessageTooLong);
+        // 32768 two-byte characters become 32768 bytes: that fits.
+        std::string wide;
+        for (int i = 0; i < 32768; ++i)
+            wide += "\xc3\xa9";
+        EXPECT_EQ(connection.SendMessage(CNapsterMessage(205, wide.c_str())), 0);
+        connection.Close();
+    }
+    EXPECT_EQ(wire, Frame(205, std::string(32768, '\xe9')));
+}
+
+TEST_F(ServerConnection, WithoutSocketSendsFail)
+{
+    CNapsterServerConnection connection;
+    EXPECT_EQ(connection.SendMessage(CNapsterMessage(205, "x")), -1);
+    CNapsterMessage m;
+    EXPECT_EQ(connection.ReceiveMessage(m), -1);
+}
+
+TEST_F(ServerConnection, TwoThreadsSendWholeFramesAndWholeTraceLines)
+{
+    constexpr int perThread = 300;
+    std::string wire;
+    {
+        RawPeer peer([&](NetTcpSocket& c) { wire = prototest::ReadAll(c); });
+        CNapsterServerConnection connection;
+        ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port(), 5), 0);
+        auto sender = [&](char tag) {
+            for (int i = 0; i < perThread; ++i)
+                connection.SendMessage(CNapsterMessage(205, (std::string(1, tag) + " " + std::to_string(i) +
+                                                             " " + std::string(3000, tag)).c_str()));
+        };
+        std::thread a(sender, 'a');
+        std::thread b(sender, 'b');
+        a.join();
+        b.join();
+        connection.Close();
+    }
+    napstertest::FrameDecoder decoder;
+    decoder.Append(wire.data(), wire.size());
+    napstertest::NapsterTestMsg m;
+    int next[2] = {0, 0};
+    while (decoder.Next(m)) {
+        ASSERT_EQ(m.type, 205);
+        int who = m.payload[0] == 'a' ? 0 : 1;
+        std::string expected = std::string(1, m.payload[0]) + " " + std::to_string(next[who]++) + " " +
+                               std::string(3000, m.payload[0]);
+        ASSERT_EQ(m.payload, expected);
+    }
+    EXPECT_EQ(decoder.Buffered(), 0u);
+    EXPECT_EQ(next[0], perThread);
+    EXPECT_EQ(next[1], perThread);
+
+    std::vector<std::string> lines = prototest::TraceLines();
+    ASSERT_EQ(lines.size(), 2u * perThread);
+    for (const std::string& line : lines) {
+        char tag = line[17];  // after "-> Priv Message: "
+        ASSERT_TRUE(tag == 'a' || tag == 'b') << line.substr(0, 40);
+        EXPECT_EQ(line.substr(line.size() - 3000), std::string(3000, tag));
+    }
+}
+
+TEST_F(ServerConnection, TraceIsRecreatedAndHeldByOneConnection)
+{
+    {
+        std::ofstream old(CNapsterTrace::FileName);
+        old << "from an earlier run\r\n";
+    }
+    CNapsterServerConnection first;
+    EXPECT_TRUE(first.TraceOpen());
+    EXPECT_TRUE(prototest::ReadFile(CNapsterTrace::FileName).empty());
+
+    CNapsterServerConnection second;
+    EXPECT_FALSE(second.TraceOpen());
+    second.SendMessage(CNapsterMessage(205, "not traced"));
+    first.SendMessage(CNapsterMessage(2, "ann pw 0 \"Quendrix v1.0a21\" 0"));
+    EXPECT_EQ(prototest::ReadFile(CNapsterTrace::FileName),
+              "-> Login: ann ******** 0 \"Quendrix v1.0a21\" 0\r\n");
+}
+
+} // namespace
