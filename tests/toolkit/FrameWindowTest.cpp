@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include "ToolkitTestSupport.h"
+#include "toolkit/PMFrameWindow.h"
+#include "toolkit/PMWin.h"
+#include "toolkit/internal/GuiThread.h"
+
+using namespace tktest;
+
+namespace {
+
+class TestFrame : public PMFrameWindow {
+public:
+    TestFrame() : PMFrameWindow(1) {}
+    MRESULT WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) override
+    {
+        seen.push_back(msg);
+        if (msg == WM_CLOSE)
+            return keepOpen ? TRUE : 0;
+        if (msg == WM_USER + 1)
+            return 42;
+        return PMFrameWindow::WindowProc(h, msg, mp1, mp2);
+    }
+    bool keepOpen = false;
+    std::vector<ULONG> seen;
+};
+
+// True when WM_CLOSE ended the frame's message loop before the fallback
+// timer did.
+bool LoopEndsAfterClose(TestFrame& frame)
+{
+    bool timedOut = false;
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [&] {
+        timedOut = true;
+        WinPostMsg(frame.hwnd, WM_QUIT, 0, 0);
+    });
+    fallback.start(300);
+    QTimer::singleShot(0, [&] { WinSendMsg(frame.hwnd, WM_CLOSE, 0, 0); });
+    frame.RunMessageLoop();
+    pmq::ResetShutdown();  // the end of a message loop starts the shutdown
+    ProcessEvents(10);
+    return !timedOut;
+}
+
+}  // namespace
+
+TEST(FrameWindow, DefaultProcessingUnlessWindowProcAnswersNonzero)
+{
+    TestFrame frame;
+    ASSERT_NE(frame.hwnd, NULLHANDLE);
+    ASSERT_NE(frame.hwndFrame, NULLHANDLE);
+    EXPECT_EQ(WinSendMsg(frame.hwnd, WM_USER + 1, 0, 0), 42);
+
+    frame.keepOpen = true;
+    EXPECT_FALSE(LoopEndsAfterClose(frame)) << "a nonzero answer suppresses default processing";
+    frame.keepOpen = false;
+    EXPECT_TRUE(LoopEndsAfterClose(frame)) << "default WM_CLOSE ends the message loop";
+}
+
+TEST(FrameWindow, MessagesBeforeTheObjectIsStoredGetDefaultProcessing)
+{
+    TestFrame frame;
+    WinSetWindowPtr(frame.hwnd, QWL_USER, nullptr);  // as before construction finished
+    EXPECT_EQ(WinSendMsg(frame.hwnd, WM_USER + 1, 0, 0), 0);
+    EXPECT_TRUE(frame.seen.empty());
+    WinSetWindowPtr(frame.hwnd, QWL_USER, &frame);
+    EXPECT_EQ(WinSendMsg(frame.hwnd, WM_USER + 1, 0, 0), 42);
+}
+
+TEST(FrameWindow, DestroyedWindowHandlesAreNotFound)
+{
+    HWND client, frameHandle;
+    {
+        TestFrame frame;
+        client = frame.hwnd;
+        frameHandle = frame.hwndFrame;
+        EXPECT_TRUE(WinIsWindow(0, client));
+        EXPECT_EQ(WinWindowFromID(frameHandle, FID_CLIENT), client);
+    }
+    EXPECT_FALSE(WinIsWindow(0, client));
+    EXPECT_FALSE(WinIsWindow(0, frameHandle));
+    EXPECT_EQ(WinSendMsg(client, WM_USER + 1, 0, 0), 0);
+    EXPECT_FALSE(WinSetWindowText(client, "x"));
+}
+
+TEST(FrameWindow, TitleSizeAndClientResize)
+{
+    TestFrame frame;
+    frame.SetTitle("Chatting with ann");
+    EXPECT_STREQ(frame.GetText().Text(), "Chatting with ann");
+    EXPECT_EQ(WidgetOf<QWidget>(frame.hwndFrame)->windowTitle().toStdString(), "Chatting with ann");
+
+    frame.PlaceFrame(100, 100, 500, 320);
+    ASSERT_TRUE(WaitFor([&] { return WidgetOf<QWidget>(frame.hwnd)->isVisible(); }));
+    ProcessEvents(20);
+    int w, h;
+    frame.GetSize(w, h);
+    EXPECT_EQ(w, 500);
+    EXPECT_EQ(h, 320);
+    bool sized = false;
+    for (ULONG m : frame.seen)
+        sized |= m == WM_SIZE;
+    EXPECT_TRUE(sized);
+    SWP swp{};
+    ASSERT_TRUE(WinQueryWindowPos(frame.hwndFrame, &swp));
+    EXPECT_EQ(swp.x, 100);
+    EXPECT_EQ(swp.y, 100);
+    EXPECT_EQ(swp.cx, 500);
+}

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <thread>
+
+#include "ToolkitTestSupport.h"
+#include "toolkit/PMMessageBox.h"
+
+using namespace tktest;
+
+class MessageBox : public testing::Test {
+protected:
+    void SetUp() override { PMTakeMessageBoxRecords(); }
+    void TearDown() override { PMSetMessageBoxAutoAnswer(false); }
+};
+
+TEST_F(MessageBox, AutomaticAnswerIsTheDefaultButtonOrTheGivenOne)
+{
+    PMSetMessageBoxAutoAnswer(true);
+    struct Case {
+        ULONG style;
+        ULONG expected;
+    } cases[] = {
+        {MB_OK | MB_ERROR, MBID_OK},
+        {MB_YESNO, MBID_YES},
+        {MB_YESNO | MB_DEFBUTTON2, MBID_NO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, MBID_CANCEL},
+        {MB_RETRYCANCEL, MBID_RETRY},
+        {MB_OKCANCEL | MB_DEFBUTTON3, MBID_OK},  // no third button: the first
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "t", "c", 0, c.style), c.expected) << c.style;
+    PMSetMessageBoxAutoAnswer(true, MBID_CANCEL);
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "t", "c", 0, MB_OKCANCEL), MBID_CANCEL);
+    EXPECT_EQ(PMTakeMessageBoxRecords().size(), std::size(cases) + 1);
+}
+
+TEST_F(MessageBox, WorkerBoxesAreRecordedWithTextCaptionAndStyle)
+{
+    PMSetMessageBoxAutoAnswer(true);
+    ULONG answer = 0;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        answer = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Not logged in", "Error querying server", 0,
+                               MB_OK | MB_ERROR);
+        done = true;
+    });
+    WaitFor([&] { return done.load(); });
+    worker.join();
+    EXPECT_EQ(answer, MBID_OK);
+    auto records = PMTakeMessageBoxRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, "Not logged in");
+    EXPECT_EQ(records[0].caption, "Error querying server");
+    EXPECT_EQ(records[0].style, MB_OK | MB_ERROR);
+    EXPECT_TRUE(records[0].fromOtherThread);
+}
+
+TEST_F(MessageBox, RealBoxShowsPlainTextAndReportsTheButton)
+{
+    QString shownText;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(100, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                shownText = box->text();
+                format = box->textFormat();
+                for (QAbstractButton* b : box->buttons())
+                    if (box->buttonRole(b) == QMessageBox::NoRole)
+                        b->click();
+            }
+    });
+    ULONG answer = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "<b>server</b> says", "Warning", 0, MB_YESNO);
+    EXPECT_EQ(answer, MBID_NO);
+    EXPECT_EQ(shownText.toStdString(), "<b>server</b> says");
+    EXPECT_EQ(format, Qt::PlainText);
+}

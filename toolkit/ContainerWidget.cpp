@@ -1,0 +1,68 @@
+#include "toolkit/internal/ContainerWidget.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include "toolkit/PMContainerDetailCtrl.h"
+#include "toolkit/PMWin.h"
+#include "toolkit/internal/HandleTable.h"
+
+namespace pmq {
+
+ContainerWidget::ContainerWidget(QWidget* parent) : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setIconSize(QSize(16, 16));
+    setSortingEnabled(false);  // order is ours: SortBy and SortFn
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(true);
+    connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item, int) {
+        NOTIFYRECORDENTER notify{HandleOf(this), 0, RecordOf(item)};
+        Notify(CN_ENTER, MPFROMP(&notify));
+    });
+}
+
+PMRecord* ContainerWidget::RecordOf(const QTreeWidgetItem* item)
+{
+    if (!item)
+        return nullptr;
+    return reinterpret_cast<PMRecord*>(item->data(0, Qt::UserRole).value<quintptr>());
+}
+
+void ContainerWidget::SetRecord(QTreeWidgetItem* item, PMRecord* record)
+{
+    item->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(record)));
+}
+
+void ContainerWidget::contextMenuEvent(QContextMenuEvent* e)
+{
+    QTreeWidgetItem* item = nullptr;
+    if (e->reason() == QContextMenuEvent::Keyboard)
+        item = currentItem();
+    else
+        item = itemAt(viewport()->mapFrom(this, e->pos()));
+    Notify(CN_CONTEXTMENU, MPFROMP(RecordOf(item)));
+}
+
+void ContainerWidget::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F1) {
+        Notify(CN_HELP, MPFROMHWND(HandleOf(this)));
+        return;
+    }
+    QTreeWidget::keyPressEvent(e);
+}
+
+void ContainerWidget::Notify(unsigned code, MPARAM mp2)
+{
+    WindowEntry* e = Entry(HandleOf(this));
+    if (e)
+        WinSendMsg(e->owner, WM_CONTROL, MPFROM2SHORT(e->id, code), mp2);
+}
+
+}  // namespace pmq

@@ -1,0 +1,15 @@
+#include "toolkit/internal/Fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace pmq {
+
+void Fatal(const char* condition, const char* sourceFile)
+{
+    std::fprintf(stderr, "Assertion failed: %s, file %s\n", condition, sourceFile);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace pmq

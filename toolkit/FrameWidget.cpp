@@ -1,0 +1,26 @@
+#include "toolkit/internal/FrameWidget.h"
+
+#include <QCloseEvent>
+
+#include "toolkit/PMWin.h"
+#include "toolkit/internal/HandleTable.h"
+
+namespace pmq {
+
+FrameWidget::FrameWidget() : QWidget(nullptr, Qt::Window) {}
+
+void FrameWidget::closeEvent(QCloseEvent* e)
+{
+    e->ignore();  // the client decides: default processing ends the message loop
+    if (client)
+        WinSendMsg(HandleOf(client), WM_CLOSE, 0, 0);
+}
+
+void FrameWidget::resizeEvent(QResizeEvent* e)
+{
+    if (client)
+        client->setGeometry(rect());
+    QWidget::resizeEvent(e);
+}
+
+}  // namespace pmq

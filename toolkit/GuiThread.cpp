@@ -1,0 +1,210 @@
+#include "toolkit/internal/GuiThread.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "toolkit/PMWin.h"
+
+namespace pmq {
+namespace {
+
+enum class CallState { Queued, Running, Done, Cancelled };
+
+struct Call {
+    std::function<void()> fn;
+    CallState state = CallState::Queued;
+    bool releasable = false;
+    MRESULT result = 0;
+};
+
+std::mutex callMutex;
+std::condition_variable callDone;
+std::list<std::shared_ptr<Call>> waiting;
+std::atomic<bool> shutdown{false};
+
+// Sends being handled on the GUI thread, innermost last.
+std::vector<std::shared_ptr<Call>> handling;
+
+const QEvent::Type CallEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class CallEvent : public QEvent {
+public:
+    explicit CallEvent(std::function<void()> f) : QEvent(CallEventType), fn(std::move(f)) {}
+    std::function<void()> fn;
+};
+
+class Dispatcher : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != CallEventType)
+            return QObject::event(e);
+        static_cast<CallEvent*>(e)->fn();
+        return true;
+    }
+};
+
+Dispatcher* TheDispatcher()
+{
+    // Created on first use from the GUI thread, or moved there.
+    static Dispatcher* dispatcher = [] {
+        auto* d = new Dispatcher;
+        if (QCoreApplication::instance())
+            d->moveToThread(QCoreApplication::instance()->thread());
+        return d;
+    }();
+    return dispatcher;
+}
+
+void RunCall(const std::shared_ptr<Call>& call)
+{
+    {
+        std::lock_guard lock(callMutex);
+        if (call->state != CallState::Queued)
+            return;  // cancelled by shutdown: the sender is gone
+        call->state = CallState::Running;
+    }
+    handling.push_back(call);
+    call->fn();
+    handling.pop_back();
+    std::lock_guard lock(callMutex);
+    if (call->state == CallState::Running)
+        call->state = CallState::Done;
+    callDone.notify_all();
+}
+
+bool Carry(const std::shared_ptr<Call>& call)
+{
+    {
+        std::lock_guard lock(callMutex);
+        if (shutdown)
+            return false;
+        waiting.push_back(call);
+    }
+    QCoreApplication::postEvent(TheDispatcher(), new CallEvent([call] { RunCall(call); }));
+    std::unique_lock lock(callMutex);
+    callDone.wait(lock, [&] { return call->state == CallState::Done || call->state == CallState::Cancelled; });
+    waiting.remove(call);
+    return call->state == CallState::Done;
+}
+
+}  // namespace
+
+bool OnGuiThread()
+{
+    auto* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+bool ShuttingDown() { return shutdown; }
+
+void BeginShutdown()
+{
+    std::lock_guard lock(callMutex);
+    shutdown = true;
+    for (auto& call : waiting)
+        if (call->state == CallState::Queued)
+            call->state = CallState::Cancelled;
+    callDone.notify_all();
+}
+
+void ResetShutdown()
+{
+    std::lock_guard lock(callMutex);
+    shutdown = false;
+}
+
+bool RunOnGui(const std::function<void()>& fn)
+{
+    if (OnGuiThread()) {
+        fn();
+        return true;
+    }
+    auto call = std::make_shared<Call>();
+    call->fn = fn;  // references into the caller's frame stay valid: the caller waits
+    return Carry(call);
+}
+
+MRESULT SendAcross(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    auto call = std::make_shared<Call>();
+    call->releasable = true;
+    // Only values are captured, so a sender released early leaves nothing behind.
+    std::weak_ptr<Call> weak = call;
+    call->fn = [weak, hwnd, msg, mp1, mp2] {
+        MRESULT r = WinSendMsg(hwnd, msg, mp1, mp2);
+        if (auto c = weak.lock()) {
+            std::lock_guard lock(callMutex);
+            if (c->state == CallState::Running)
+                c->result = r;  // not when released early: that sender got 0
+        }
+    };
+    if (!Carry(call))
+        return 0;
+    std::lock_guard lock(callMutex);
+    return call->result;
+}
+
+void AttachToGuiThread() { TheDispatcher(); }
+
+namespace {
+
+QEventLoop* mainLoop = nullptr;  // GUI thread only
+bool quitPending = false;
+
+}  // namespace
+
+int RunMainLoop()
+{
+    if (quitPending) {
+        quitPending = false;
+        return 0;
+    }
+    QEventLoop loop;
+    QEventLoop* outer = mainLoop;
+    mainLoop = &loop;
+    int rc = loop.exec();
+    mainLoop = outer;
+    return rc;
+}
+
+void QuitMainLoop()
+{
+    if (mainLoop)
+        mainLoop->exit(0);
+    else
+        quitPending = true;
+}
+
+bool PostToGui(std::function<void()> fn)
+{
+    if (!QCoreApplication::instance())
+        return false;
+    QCoreApplication::postEvent(TheDispatcher(), new CallEvent(std::move(fn)));
+    return true;
+}
+
+}  // namespace pmq
+
+// Declared in PMWin.h: lets the sender of the message being handled go on.
+void PMReleaseSender()
+{
+    using namespace pmq;
+    if (handling.empty())
+        return;
+    auto& call = handling.back();
+    std::lock_guard lock(callMutex);
+    if (call->releasable && call->state == CallState::Running) {
+        call->state = CallState::Done;
+        callDone.notify_all();
+    }
+}

@@ -1,0 +1,420 @@
+#include "toolkit/PMContainerDetailCtrl.h"
+
+#include <QHeaderView>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+
+#include "toolkit/PMWin.h"
+#include "toolkit/internal/ContainerWidget.h"
+#include "toolkit/internal/ControlFactory.h"
+#include "toolkit/internal/Fatal.h"
+#include "toolkit/internal/GuiThread.h"
+#include "toolkit/internal/HandleTable.h"
+#include "toolkit/internal/Icons.h"
+#include "toolkit/internal/Text.h"
+
+using namespace pmq;
+
+namespace {
+
+int Sign(long long v) { return (v > 0) - (v < 0); }
+
+}  // namespace
+
+PMContainerDetailCtrl::~PMContainerDetailCtrl()
+{
+    RunOnGui([&] {
+        FreeAll();
+        if (created && hwnd)
+            WinDestroyWindow(hwnd);
+    });
+    // The index must not outlive records it points to; it owns none.
+}
+
+void PMContainerDetailCtrl::Create(PMWindow* parentWindow, ULONG controlId, int x, int y, int width, int height)
+{
+    parent = parentWindow;
+    id = controlId;
+    bool ran = RunOnGui([&] {
+        ControlSpec spec{PMControlKind::Container, id, "", 0, 0, 0, 0};
+        hwnd = CreateControlAt(spec, parent ? parent->hwnd : NULLHANDLE, x, y, width, height);
+        created = hwnd != NULLHANDLE;
+    });
+    if (ran)
+        Require(hwnd != NULLHANDLE, "hwnd != NULL", "PMContainerDetailCtrl");
+    SetUpView();
+}
+
+void PMContainerDetailCtrl::Bind(PMWindow* parentWindow, ULONG controlId)
+{
+    PMCtrl::Bind(parentWindow, controlId);
+    SetUpView();
+}
+
+void PMContainerDetailCtrl::SetUpView()
+{
+    RunOnGui([&] {
+        auto* view = WidgetAs<ContainerWidget>(hwnd);
+        if (!view)
+            return;
+        view->setColumnCount(std::max(columnCount, 1));
+        view->setHeaderHidden(false);
+    });
+}
+
+int PMContainerDetailCtrl::AddColumn(const char* title, ULONG type, bool separator, LONG maxLength)
+{
+    return CallOnGui<int>(-1, [&] {
+        if (columnCount >= MaxColumns)
+            return -1;
+        int c = columnCount++;
+        PMContainerField& f = columns[c];
+        f.type = type;
+        f.title = title;
+        f.separator = separator;
+        f.maxLength = maxLength;
+        if (auto* view = WidgetAs<ContainerWidget>(hwnd)) {
+            view->setColumnCount(columnCount);
+            QTreeWidgetItem* header = view->headerItem();
+            header->setText(c, ToQ(title));
+            header->setTextAlignment(c, (type == CFA_ULONG ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            if (type == CFA_BITMAPORICON)
+                view->header()->resizeSection(c, 28);
+        }
+        return c;
+    });
+}
+
+void PMContainerDetailCtrl::SetSplitBar(int column, int x)
+{
+    RunOnGui([&] {
+        auto* view = WidgetAs<ContainerWidget>(hwnd);
+        if (!view || column < 0 || column >= columnCount)
+            return;
+        int left = 0;
+        for (int c = 0; c < column; ++c)
+            left += view->header()->sectionSize(c);
+        view->header()->resizeSection(column, std::max(x - left, 20));
+    });
+}
+
+void PMContainerDetailCtrl::Store(PMRecord* r)
+{
+    r->values.assign(columnCount, 0);
+    r->texts.assign(columnCount, std::string());
+    for (int c = 0; c < columnCount; ++c) {
+        const PMContainerField& f = columns[c];
+        r->values[c] = f.value;
+        if (f.type == CFA_STRING)
+            r->texts[c] = FromQ(CutChars(ToQ(f.text.Text()), f.maxLength));
+    }
+}
+
+void PMContainerDetailCtrl::Load(const PMRecord* r)
+{
+    for (int c = 0; c < columnCount; ++c) {
+        PMContainerField& f = columns[c];
+        f.value = c < static_cast<int>(r->values.size()) ? r->values[c] : 0;
+        if (f.type == CFA_STRING)
+            f.text = c < static_cast<int>(r->texts.size()) ? r->texts[c].c_str() : "";
+    }
+}
+
+void PMContainerDetailCtrl::Refresh(PMRecord* r)
+{
+    auto* item = static_cast<QTreeWidgetItem*>(r->item);
+    if (!item)
+        return;
+    for (int c = 0; c < columnCount; ++c) {
+        ULONG v = c < static_cast<int>(r->values.size()) ? r->values[c] : 0;
+        switch (columns[c].type) {
+        case CFA_STRING:
+            item->setText(c, c < static_cast<int>(r->texts.size()) ? ToQ(r->texts[c]) : QString());
+            break;
+        case CFA_ULONG:
+            item->setText(c, QString::number(v));
+            item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+            break;
+        case CFA_BITMAPORICON:
+            item->setIcon(c, IconOf(v));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void PMContainerDetailCtrl::Show(PMRecord* r)
+{
+    auto* view = WidgetAs<ContainerWidget>(hwnd);
+    if (!view)
+        return;
+    auto* item = new QTreeWidgetItem;
+    r->item = item;
+    ContainerWidget::SetRecord(item, r);
+    Refresh(r);
+    int count = view->topLevelItemCount();
+    int at = count;
+    if (sortColumn >= 0) {
+        // After the last record that does not sort after it: equal keys keep
+        // their arrival order.
+        int lo = 0, hi = count;
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            if (SortFn(r, ContainerWidget::RecordOf(view->topLevelItem(mid)), this) < 0)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        at = lo;
+    }
+    view->insertTopLevelItem(at, item);
+}
+
+bool PMContainerDetailCtrl::AddRecord(LONG key)
+{
+    return CallOnGui<bool>(false, [&] {
+        if (index.Find(key))
+            return false;
+        auto* r = new PMRecord;
+        r->key = key;
+        r->container = this;
+        Store(r);
+        index.Insert(r);
+        if (deferred) {
+            if (pendingLast)
+                pendingLast->nextPending = r;
+            else
+                pendingFirst = r;
+            pendingLast = r;
+            ++pendingCount;
+        } else {
+            Show(r);
+        }
+        return true;
+    });
+}
+
+bool PMContainerDetailCtrl::UpdateRecord(LONG key)
+{
+    return CallOnGui<bool>(false, [&] {
+        PMRecord* r = index.Find(key);
+        if (!r)
+            return false;
+        Store(r);
+        Refresh(r);
+        if (deferred)
+            refreshPending = true;
+        return true;
+    });
+}
+
+bool PMContainerDetailCtrl::RemoveRecord(LONG key)
+{
+    return CallOnGui<bool>(false, [&] {
+        PMRecord* r = index.Find(key);
+        if (!r)
+            return false;
+        index.RemoveCurrent();
+        if (!r->item) {
+            PMRecord** link = &pendingFirst;
+            PMRecord* previous = nullptr;
+            while (*link && *link != r) {
+                previous = *link;
+                link = &(*link)->nextPending;
+            }
+            if (*link) {
+                *link = r->nextPending;
+                if (pendingLast == r)
+                    pendingLast = previous;
+                --pendingCount;
+            }
+        }
+        delete static_cast<QTreeWidgetItem*>(r->item);
+        delete r;
+        return true;
+    });
+}
+
+void PMContainerDetailCtrl::FreeAll()
+{
+    if (auto* view = WidgetAs<ContainerWidget>(hwnd))
+        view->clear();
+    for (PMRecord* r = index.First(); r; r = index.Next())
+        delete r;  // the items went with the view's clear
+    index.Clear();
+    pendingFirst = pendingLast = nullptr;
+    pendingCount = 0;
+}
+
+void PMContainerDetailCtrl::RemoveAllRecords()
+{
+    RunOnGui([&] { FreeAll(); });
+}
+
+bool PMContainerDetailCtrl::GetRecord(LONG key)
+{
+    return CallOnGui<bool>(false, [&] {
+        PMRecord* r = index.Find(key);
+        if (!r)
+            return false;
+        Load(r);
+        return true;
+    });
+}
+
+LONG PMContainerDetailCtrl::FirstRecord()
+{
+    return CallOnGui<LONG>(-1, [&]() -> LONG {
+        PMRecord* r = index.First();
+        if (!r)
+            return -1;
+        Load(r);
+        return r->key;
+    });
+}
+
+LONG PMContainerDetailCtrl::NextRecord()
+{
+    return CallOnGui<LONG>(-1, [&]() -> LONG {
+        PMRecord* r = index.Next();
+        if (!r)
+            return -1;
+        Load(r);
+        return r->key;
+    });
+}
+
+LONG PMContainerDetailCtrl::SelectedKey() const
+{
+    return CallOnGui<LONG>(-1, [&]() -> LONG {
+        auto* view = WidgetAs<ContainerWidget>(hwnd);
+        if (!view)
+            return -1;
+        QTreeWidgetItem* item = view->currentItem();
+        if (!item || !item->isSelected())
+            return -1;
+        return RecordKey(ContainerWidget::RecordOf(item));
+    });
+}
+
+void PMContainerDetailCtrl::SelectRecord(LONG key)
+{
+    RunOnGui([&] {
+        auto* view = WidgetAs<ContainerWidget>(hwnd);
+        PMRecord* r = index.Find(key);
+        if (view && r && r->item) {
+            auto* item = static_cast<QTreeWidgetItem*>(r->item);
+            view->setCurrentItem(item);
+            item->setSelected(true);
+        }
+    });
+}
+
+void PMContainerDetailCtrl::SortBy(int column)
+{
+    RunOnGui([&] {
+        sortColumn = column;
+        auto* view = WidgetAs<ContainerWidget>(hwnd);
+        if (!view)
+            return;
+        std::vector<PMRecord*> shown;
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            shown.push_back(ContainerWidget::RecordOf(view->topLevelItem(i)));
+        std::stable_sort(shown.begin(), shown.end(), [this](PMRecord* a, PMRecord* b) { return SortFn(a, b, this) < 0; });
+        QTreeWidgetItem* current = view->currentItem();
+        bool updates = view->updatesEnabled();
+        view->setUpdatesEnabled(false);
+        while (view->topLevelItemCount() > 0)
+            view->takeTopLevelItem(view->topLevelItemCount() - 1);
+        for (PMRecord* r : shown)
+            view->addTopLevelItem(static_cast<QTreeWidgetItem*>(r->item));
+        if (current)
+            view->setCurrentItem(current);
+        view->setUpdatesEnabled(updates);
+    });
+}
+
+void PMContainerDetailCtrl::EnableUpdate(bool enable)
+{
+    RunOnGui([&] {
+        auto* view = WidgetAs<ContainerWidget>(hwnd);
+        if (!enable) {
+            deferred = true;
+            if (view)
+                view->setUpdatesEnabled(false);
+            return;
+        }
+        deferred = false;
+        for (PMRecord* r = pendingFirst; r;) {
+            PMRecord* next = r->nextPending;
+            r->nextPending = nullptr;
+            Show(r);
+            r = next;
+        }
+        pendingFirst = pendingLast = nullptr;
+        pendingCount = 0;
+        refreshPending = false;
+        if (view) {
+            view->setUpdatesEnabled(true);
+            view->viewport()->update();
+        }
+    });
+}
+
+int PMContainerDetailCtrl::RecordCount() const
+{
+    return CallOnGui<int>(0, [&] { return index.Count(); });
+}
+
+std::vector<LONG> PMContainerDetailCtrl::ShownKeys() const
+{
+    std::vector<LONG> keys;
+    RunOnGui([&] {
+        auto* view = WidgetAs<ContainerWidget>(hwnd);
+        if (!view)
+            return;
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            keys.push_back(RecordKey(ContainerWidget::RecordOf(view->topLevelItem(i))));
+    });
+    return keys;
+}
+
+Estring PMContainerDetailCtrl::ShownText(LONG key, int column) const
+{
+    std::string text;
+    RunOnGui([&] {
+        PMRecord* r = const_cast<CRecordIndex&>(index).Find(key);
+        if (r && r->item && column >= 0 && column < columnCount)
+            text = FromQ(static_cast<QTreeWidgetItem*>(r->item)->text(column));
+    });
+    return Estring(text.c_str());
+}
+
+LONG PMContainerDetailCtrl::RecordKey(PRECORDCORE record)
+{
+    return record ? record->key : -1;
+}
+
+SHORT PMContainerDetailCtrl::SortFn(PRECORDCORE a, PRECORDCORE b, void* container)
+{
+    auto* self = static_cast<PMContainerDetailCtrl*>(container);
+    int c = self ? self->sortColumn : -1;
+    if (!a || !b || c < 0 || c >= self->columnCount)
+        return 0;
+    ULONG va = c < static_cast<int>(a->values.size()) ? a->values[c] : 0;
+    ULONG vb = c < static_cast<int>(b->values.size()) ? b->values[c] : 0;
+    switch (self->columns[c].type) {
+    case CFA_STRING:
+        if (va != vb)
+            return va < vb ? -1 : 1;
+        if (c >= static_cast<int>(a->texts.size()) || c >= static_cast<int>(b->texts.size()))
+            return 0;
+        return static_cast<SHORT>(Sign(CompareNoCase(a->texts[c].c_str(), b->texts[c].c_str())));
+    case CFA_ULONG:
+        return static_cast<SHORT>(Sign(static_cast<long long>(va) - static_cast<long long>(vb)));
+    default:
+        return 0;
+    }
+}

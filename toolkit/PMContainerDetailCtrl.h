@@ -1,0 +1,123 @@
+#pragma once
+
+#include <vector>
+
+#include "foundation/Estring.h"
+#include "foundation/SortedCollection.h"
+#include "toolkit/PMCtrl.h"
+
+inline constexpr ULONG CFA_STRING = 0x0004;
+inline constexpr ULONG CFA_ULONG = 0x0008;
+inline constexpr ULONG CFA_BITMAPORICON = 0x0100;
+
+#include <string>
+
+class PMContainerDetailCtrl;
+
+// One record: the key, and per column a value and (text columns) a text.
+struct PMRecord {
+    LONG key = 0;
+    PMContainerDetailCtrl* container = nullptr;
+    std::vector<ULONG> values;
+    std::vector<std::string> texts;
+    void* item = nullptr;  // the view's row; null until shown
+    PMRecord* nextPending = nullptr;
+};
+using PRECORDCORE = PMRecord*;
+
+// CN_ENTER's mp2 points to one of these, valid during the message.
+struct NOTIFYRECORDENTER {
+    HWND hwndCnr;
+    ULONG fKey;
+    PRECORDCORE pRecord;
+};
+
+// One column. text and value are the staging fields: set them before
+// AddRecord or UpdateRecord, read them after GetRecord, FirstRecord or
+// NextRecord. value is the icon (HPOINTER) of an icon column, the number of
+// a number column, and the group key (sorted before the text) of a text one.
+struct PMContainerField {
+    ULONG type = CFA_STRING;
+    Estring title;
+    Estring text;
+    LONG maxLength = -1;  // characters; -1 = no cut
+    ULONG value = 0;
+    bool separator = false;
+};
+
+// The records by key, largest key first; it does not own them.
+class CRecordIndex : public TSortedCollection<PMRecord> {
+public:
+    ~CRecordIndex() override { Clear(); }
+    PMRecord* Find(LONG key);
+
+protected:
+    const void* ItemKey(PMRecord* item) const override;
+    // Item key minus key, so the order is descending.
+    int CompareKeys(const void* key, const void* itemKey) const override;
+    void FreeItem(void*) override {}
+};
+
+// A multi-column detail view of records identified by keys (unique within
+// the container), with deferred insertion and sorting by a column. The owner
+// receives WM_CONTROL with CN_ENTER, CN_CONTEXTMENU and CN_HELP.
+class PMContainerDetailCtrl : public PMCtrl {
+public:
+    static constexpr int MaxColumns = 20;
+
+    PMContainerDetailCtrl() = default;
+    ~PMContainerDetailCtrl() override;
+
+    void Create(PMWindow* parent, ULONG id, int x, int y, int width, int height);
+    void Bind(PMWindow* parent, ULONG id);
+
+    // Returns the column's index, or -1 when twenty exist.
+    int AddColumn(const char* title, ULONG type, bool separator = false, LONG maxLength = -1);
+    // Column 0 up to the given one take x pixels together.
+    void SetSplitBar(int column, int x);
+
+    // From the staging fields. A key that is present already is refused.
+    bool AddRecord(LONG key);
+    bool UpdateRecord(LONG key);
+    bool RemoveRecord(LONG key);
+    void RemoveAllRecords();
+    bool GetRecord(LONG key);
+    LONG FirstRecord();  // -1 when empty
+    LONG NextRecord();   // -1 after the last
+    LONG SelectedKey() const;
+    void SelectRecord(LONG key);
+    void SortBy(int column);
+    // false: collect insertions and updates; true: show them all at once.
+    void EnableUpdate(bool enable);
+
+    int RecordCount() const;
+    // Keys in the order shown, top first (records collected while deferred
+    // are not shown yet).
+    std::vector<LONG> ShownKeys() const;
+    // The text a cell shows now.
+    Estring ShownText(LONG key, int column) const;
+
+    static LONG RecordKey(PRECORDCORE record);  // -1 for none
+    // Negative when a sorts before b by the container's sort column.
+    static SHORT SortFn(PRECORDCORE a, PRECORDCORE b, void* container);
+
+    PMContainerField columns[MaxColumns];
+    int columnCount = 0;
+    CRecordIndex index;
+    bool deferred = false;
+    PMRecord* pendingFirst = nullptr;
+    PMRecord* pendingLast = nullptr;
+    int pendingCount = 0;
+    bool refreshPending = false;
+    int sortColumn = -1;
+
+private:
+    void SetUpView();
+    void Store(PMRecord* record);
+    void Load(const PMRecord* record);
+    void Show(PMRecord* record);
+    void Refresh(PMRecord* record);
+    void FreeAll();
+
+    bool created = false;
+};

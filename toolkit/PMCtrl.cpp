@@ -1,0 +1,168 @@
+#include "toolkit/PMCtrl.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include "toolkit/PMWin.h"
+#include "toolkit/internal/Fatal.h"
+#include "toolkit/internal/GuiThread.h"
+#include "toolkit/internal/HandleTable.h"
+#include "toolkit/internal/Text.h"
+
+using namespace pmq;
+
+void PMCtrl::Bind(PMWindow* parentWindow, ULONG controlId)
+{
+    parent = parentWindow;
+    id = controlId;
+    Require(parent && parent->hwnd != NULLHANDLE, "Parent->hwnd != NULL", "PMCtrl");
+    hwnd = WinWindowFromID(parent->hwnd, id);
+    if (hwnd == NULLHANDLE && !(ShuttingDown() && !OnGuiThread()))
+        Fatal("hwnd != NULLHANDLE", "PMCtrl");
+}
+
+int PMCtrl::InsertItem(const char* text, ULONG itemHandle)
+{
+    return CallOnGui<int>(-1, [&] {
+        QWidget* w = Widget(hwnd);
+        if (auto* c = qobject_cast<QComboBox*>(w)) {
+            QSignalBlocker quiet(c);  // the first item would count as a selection
+            c->addItem(ToQ(text), QVariant::fromValue<qulonglong>(itemHandle));
+            if (c->count() == 1 && !c->isEditable())
+                c->setCurrentIndex(-1);
+            return c->count() - 1;
+        }
+        if (auto* l = qobject_cast<QListWidget*>(w)) {
+            auto* item = new QListWidgetItem(ToQ(text), l);
+            item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(itemHandle));
+            return l->count() - 1;
+        }
+        return -1;
+    });
+}
+
+void PMCtrl::SelectItem(int index)
+{
+    RunOnGui([&] {
+        QWidget* w = Widget(hwnd);
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            c->setCurrentIndex(index < c->count() ? index : -1);
+        else if (auto* l = qobject_cast<QListWidget*>(w))
+            l->setCurrentRow(index < l->count() ? index : -1);
+    });
+}
+
+void PMCtrl::DeleteAllItems()
+{
+    RunOnGui([&] {
+        QWidget* w = Widget(hwnd);
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            c->clear();
+        else if (auto* l = qobject_cast<QListWidget*>(w))
+            l->clear();
+    });
+}
+
+int PMCtrl::SelectedItem() const
+{
+    return CallOnGui<int>(-1, [&] {
+        QWidget* w = Widget(hwnd);
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            return c->currentIndex();
+        if (auto* l = qobject_cast<QListWidget*>(w))
+            return l->currentItem() && l->currentItem()->isSelected() ? l->currentRow() : -1;
+        return -1;
+    });
+}
+
+int PMCtrl::ItemCount() const
+{
+    return CallOnGui<int>(0, [&] {
+        QWidget* w = Widget(hwnd);
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            return c->count();
+        if (auto* l = qobject_cast<QListWidget*>(w))
+            return l->count();
+        return 0;
+    });
+}
+
+ULONG PMCtrl::ItemHandle(int index) const
+{
+    return CallOnGui<ULONG>(0, [&]() -> ULONG {
+        QWidget* w = Widget(hwnd);
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            return static_cast<ULONG>(c->itemData(index).toULongLong());
+        if (auto* l = qobject_cast<QListWidget*>(w); l && l->item(index))
+            return static_cast<ULONG>(l->item(index)->data(Qt::UserRole).toULongLong());
+        return 0;
+    });
+}
+
+Estring PMCtrl::ItemText(int index) const
+{
+    std::string text;
+    RunOnGui([&] {
+        QWidget* w = Widget(hwnd);
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            text = FromQ(c->itemText(index));
+        else if (auto* l = qobject_cast<QListWidget*>(w); l && l->item(index))
+            text = FromQ(l->item(index)->text());
+    });
+    return Estring(text.c_str());
+}
+
+bool PMCtrl::IsChecked() const
+{
+    return CallOnGui<bool>(false, [&] {
+        auto* b = qobject_cast<QAbstractButton*>(Widget(hwnd));
+        return b && b->isChecked();
+    });
+}
+
+void PMCtrl::SetChecked(bool checked)
+{
+    RunOnGui([&] {
+        if (auto* b = qobject_cast<QAbstractButton*>(Widget(hwnd)))
+            b->setChecked(checked);
+    });
+}
+
+void PMCtrl::SetValue(LONG value)
+{
+    RunOnGui([&] {
+        if (auto* s = qobject_cast<QSpinBox*>(Widget(hwnd)))
+            s->setValue(value);
+    });
+}
+
+LONG PMCtrl::GetValue() const
+{
+    return CallOnGui<LONG>(0, [&]() -> LONG {
+        auto* s = qobject_cast<QSpinBox*>(Widget(hwnd));
+        return s ? s->value() : 0;
+    });
+}
+
+void PMCtrl::SetLimits(LONG lower, LONG upper)
+{
+    RunOnGui([&] {
+        if (auto* s = qobject_cast<QSpinBox*>(Widget(hwnd)))
+            s->setRange(lower, upper);
+    });
+}
+
+void PMCtrl::SetTextLimit(int characters)
+{
+    RunOnGui([&] {
+        QWidget* w = Widget(hwnd);
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setMaxLength(characters);
+        else if (auto* c = qobject_cast<QComboBox*>(w); c && c->lineEdit())
+            c->lineEdit()->setMaxLength(characters);
+    });
+}

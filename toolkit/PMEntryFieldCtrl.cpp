@@ -1,0 +1,25 @@
+#include "toolkit/PMEntryFieldCtrl.h"
+
+#include "toolkit/PMWin.h"
+#include "toolkit/internal/ControlFactory.h"
+#include "toolkit/internal/Fatal.h"
+#include "toolkit/internal/GuiThread.h"
+
+using namespace pmq;
+
+PMEntryFieldCtrl::~PMEntryFieldCtrl()
+{
+    if (hwnd)
+        WinDestroyWindow(hwnd);
+}
+
+void PMEntryFieldCtrl::Create(PMWindow* parentWindow, ULONG id, int x, int y, int width, int height)
+{
+    parent = parentWindow;
+    bool made = RunOnGui([&] {
+        ControlSpec spec{PMControlKind::EntryField, id, "", 0, MaxChars, 0, 0};
+        hwnd = CreateControlAt(spec, parent ? parent->hwnd : NULLHANDLE, x, y, width, height);
+    });
+    if (made)
+        Require(hwnd != NULLHANDLE, "hwnd != NULL", "PMEntryFieldCtrl");
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "toolkit/PMWindow.h"
+
+class PMCanvas;
+
+// A top-level frame whose client window's messages go to WindowProc. hwnd is
+// the client, hwndFrame the frame. The frame starts hidden.
+class PMFrameWindow : public PMWindow {
+public:
+    // The icon of the given resource id becomes the frame's icon, if there is
+    // one; extra flags are accepted for compatibility (menus, accelerators
+    // are not attached to frames).
+    explicit PMFrameWindow(ULONG resourceId, ULONG extraFlags = 0);
+    ~PMFrameWindow() override;
+
+    // Return nonzero for a handled message; zero asks for default
+    // processing (WM_CLOSE then ends the message loop).
+    virtual MRESULT WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+    // Offered first on every WM_PAINT; true means painted.
+    virtual bool Paint(PMCanvas& canvas);
+
+    // Shows the frame and runs the GUI thread's messages until WM_QUIT; the
+    // shutdown begins when it returns.
+    void RunMessageLoop();
+
+    void Show(bool show);
+    void Activate();
+    void SetTitle(const char* title);
+    void SetTitle(const Estring& title) { SetTitle(title.Text()); }
+    void PlaceFrame(int x, int y, int width, int height);
+
+    static MRESULT WinProcMain(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+    ULONG frameFlags;
+    bool eraseBackground = true;
+    HWND hwndFrame = NULLHANDLE;
+};

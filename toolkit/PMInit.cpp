@@ -1,0 +1,47 @@
+#include "toolkit/PMInit.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+
+#include "foundation/Thread.h"
+#include "toolkit/internal/GuiThread.h"
+
+namespace {
+
+PMInit* instance = nullptr;
+int argc = 1;
+char programName[] = "quendrix";
+char* argv[] = {programName, nullptr};
+
+}  // namespace
+
+struct PMInit::Impl {
+    std::unique_ptr<QApplication> app;
+};
+
+PMInit::PMInit() : impl(std::make_unique<Impl>())
+{
+    if (!QApplication::instance())
+        impl->app = std::make_unique<QApplication>(argc, argv);
+    // Closing a window is the client's decision (WM_CLOSE), not Qt's.
+    QApplication::setQuitOnLastWindowClosed(false);
+    pmq::AttachToGuiThread();
+    pmq::ResetShutdown();
+    // Window threads need nothing of their own here: every call is carried
+    // to the GUI thread.
+    SetWindowThreadHooks(nullptr, nullptr);
+    instance = this;
+}
+
+PMInit::~PMInit()
+{
+    pmq::BeginShutdown();
+    if (instance == this)
+        instance = nullptr;
+}
+
+PMInit* PMInit::Instance() { return instance; }
+
+void PMBeginShutdown() { pmq::BeginShutdown(); }
+bool PMIsShuttingDown() { return pmq::ShuttingDown(); }

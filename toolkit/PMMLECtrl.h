@@ -1,0 +1,30 @@
+#pragma once
+
+#include "toolkit/PMWindow.h"
+
+// A read-only, word-wrapping, plain-text display of lines.
+class PMMLECtrl : public PMWindow {
+public:
+    PMMLECtrl() = default;
+    PMMLECtrl(PMWindow* parent, ULONG id, int x, int y, int width, int height)
+    {
+        Create(parent, id, x, y, width, height);
+    }
+    ~PMMLECtrl() override;
+
+    void Create(PMWindow* parent, ULONG id, int x, int y, int width, int height);
+    // Also for an MLE of a dialog template.
+    void Bind(PMWindow* parent, ULONG id);
+
+    // Appends text and a line feed. When the cursor was at the end, it moves
+    // to the new end and the view follows; otherwise cursor and view stay
+    // where the user left them.
+    void AppendLine(const char* text);
+    void AppendLine(const Estring& text) { AppendLine(text.Text()); }
+    void ClearText();
+
+    PMWindow* parent = nullptr;
+
+private:
+    bool created = false;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+// Private to the toolkit.
+
+#include <QIcon>
+
+#include "toolkit/PMTypes.h"
+
+namespace pmq {
+
+QIcon IconOf(HPOINTER pointer);
+
+}  // namespace pmq
