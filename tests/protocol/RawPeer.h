@@ -2,6 +2,8 @@
 // tests that need bytes the test server would never send.
 #pragma once
 
+#include <poll.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +22,11 @@ public:
         listener.Listen(0);
         port = listener.LocalPort();
         thread = std::thread([this, s = std::move(script)] {
+            // Wait here, bounded, rather than in Accept: closing the listener
+            // under an Accept that has not started yet would make it listen anew.
+            pollfd ready{listener.Handle(), POLLIN, 0};
+            if (::poll(&ready, 1, 5000) != 1)
+                return;
             std::unique_ptr<NetTcpSocket> client = listener.Accept(port);
             if (client) {
                 client->SetTimeout(5);
@@ -27,11 +34,7 @@ public:
             }
         });
     }
-    ~RawPeer()
-    {
-        listener.Close();
-        thread.join();
-    }
+    ~RawPeer() { thread.join(); }
 
     int Port() const { return port; }
     std::string Text() const { return "127.0.0.1:" + std::to_string(port); }
