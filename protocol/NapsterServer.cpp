@@ -67,6 +67,9 @@ void CNapsterServer::LogLine(int number, const Estring& text)
     localtime_r(&now, &local);
     Estring line = LogPrefix(local, number) + text + "\r\n";
     MutexSemLock hold(logMutex);
+    // Another session (registering a nick) may append to the same log: write
+    // at the end as it is now, not where this handle last stopped.
+    logFile.Seek(logFile.Size());
     logFile.WriteText(line);
     logFile.Flush();
 }

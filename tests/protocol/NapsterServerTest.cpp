@@ -1,0 +1,718 @@
+// The session against the scripted test server on loopback: connecting in
+// every form, login and registration, the reader thread's dispatch, and the
+// requests with their answers and error texts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/NetTcpSocket.h"
+#include "protocol/QueryLock.h"
+#include "protocol/TransferHooks.h"
+#include "tests/protocol/ProtocolTestSupport.h"
+#include "tests/protocol/RawPeer.h"
+#include "tests/testserver/TestWire.h"
+
+namespace {
+
+using napstertest::NapsterTestServer;
+using prototest::ServerText;
+using Msg = napstertest::NapsterTestMsg;
+
+int UnusedPort()
+{
+    NetTcpSocket probe;
+    probe.Listen(0);
+    return probe.LocalPort();  // closed again when probe goes
+}
+
+std::optional<Msg> LastFrom(NapsterTestServer& server, const std::string& nick, int type)
+{
+    std::optional<Msg> found;
+    for (const Msg& m : server.ReceivedFrom(nick))
+        if (m.type == type)
+            found = m;
+    return found;
+}
+
+class Session : public prototest::SessionTest {};
+
+// ---- Connect -------------------------------------------------------------
+
+struct ConnectCase {
+    const char* what;
+    // Server text, and the meta-server's line; "<port>" and "<meta>" stand
+    // for the test server's ports, a null line leaves the default answer.
+    std::string text;
+    const char* metaLine;
+    bool ok;
+    std::string error;
+    int metaQueries;
+};
+
+std::string Expand(std::string s, int port, int meta)
+{
+    for (auto [key, value] : {std::pair<std::string, int>{"<port>", port}, {"<meta>", meta}})
+        for (size_t at; (at = s.find(key)) != std::string::npos;)
+            s.replace(at, key.size(), std::to_string(value));
+    return s;
+}
+
+TEST_F(Session, ConnectForms)
+{
+    const ConnectCase cases[] = {
+        {"empty text asks the meta-server", "", nullptr, true, "", 1},
+        {"the meta-server port makes host the meta host", "127.0.0.1:<meta>", nullptr, true, "", 1},
+        {"host and port connect directly", "127.0.0.1:<port>", nullptr, true, "", 0},
+        {"host alone", "127.0.0.1", nullptr, false, "Error in response, no port specified\n", 0},
+        {"meta-server closes without a line", "", "", false,
+         "Error reading response from meta server: Connection closed", 1},
+        {"meta line with trailing words", "", "127.0.0.1:<port> extra\n", true, "", 1},
+        {"meta line without a port", "", "garbage\n", false, "Error in response, no port specified\n", 1},
+        {"meta line naming a dead server", "", "127.0.0.1:<dead>\n", false,
+         "Unable to open connection to server: Connection refused", 1},
+        {"server refuses", "127.0.0.1:<dead>", nullptr, false,
+         "Unable to open connection to server: Connection refused", 0},
+    };
+    for (const ConnectCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        int dead = UnusedPort();
+        NapsterTestServer local;
+        ASSERT_TRUE(local.Start());
+        if (c.metaLine) {
+            std::string line = Expand(c.metaLine, local.Port(), local.MetaPort());
+            size_t at = line.find("<dead>");
+            if (at != std::string::npos)
+                line.replace(at, 6, std::to_string(dead));
+            local.SetMetaAnswer(line);
+        }
+        CNapsterServer s(prototest::FastSettings(local.MetaPort()));
+        std::string text = Expand(c.text, local.Port(), local.MetaPort());
+        size_t at = text.find("<dead>");
+        if (at != std::string::npos)
+            text.replace(at, 6, std::to_string(dead));
+        s.Settings().metaServerHost = "localhost.invalid";  // only "host:<meta>" may reach it
+        if (c.text.empty())
+            s.Settings().metaServerHost = "127.0.0.1";
+        Estring server = text.c_str();
+        EXPECT_EQ(s.Connect(server), c.ok);
+        EXPECT_EQ(s.IsConnected(), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(std::string(s.ErrorText().Text()), c.error);
+        }
+        EXPECT_EQ(local.MetaQueries(), c.metaQueries);
+        if (c.ok) {
+            EXPECT_TRUE(prototest::WaitUntil([&] { return local.ConnectionCount() == 1; }));
+        }
+    }
+}
+
+TEST_F(Session, MetaServerAnswerIsTheServerAddress)
+{
+    Estring text;
+    ASSERT_TRUE(session->Connect(text));
+    EXPECT_EQ(std::string(text.Text()), ServerText(server.Port()));
+    EXPECT_EQ(std::string(session->ServerAddress().Text()), ServerText(server.Port()));
+}
+
+TEST_F(Session, MetaServerRefusing)
+{
+    session->Settings().metaServerPort = UnusedPort();
+    Estring text;
+    EXPECT_FALSE(session->Connect(text));
+    EXPECT_STREQ(session->ErrorText().Text(), "Unable to open connection to meta server: Connection refused");
+}
+
+TEST_F(Session, ConnectWhileConnectedKeepsTheConnection)
+{
+    ASSERT_TRUE(ConnectDirect());
+    Estring other = "127.0.0.1";
+    EXPECT_TRUE(session->Connect(other));
+    EXPECT_TRUE(prototest::WaitUntil([&] { return server.ConnectionCount() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(server.ConnectionCount(), 1);
+}
+
+// ---- Login and registration -------------------------------------------
+
+TEST_F(Session, LoginPayloadNamesPortClientAndLinkSpeed)
+{
+    {
+        std::ofstream ini(CNapsterServer::IniFileName);
+        ini << "linkspeed = 7 ; cable\n";
+    }
+    for (bool firewalled : {false, true}) {
+        SCOPED_TRACE(firewalled);
+        CNapsterServer s(prototest::FastSettings(server.MetaPort()));
+        s.Settings().firewalled = firewalled;
+        s.Settings().listenPort = 6700;
+        Estring text = ServerText(server.Port()).c_str();
+        ASSERT_TRUE(s.Connect(text));
+        const char* nick = firewalled ? "fwuser" : "openuser";
+        ASSERT_TRUE(s.Login(nick, "pw"));
+        EXPECT_TRUE(s.IsLoggedIn());
+        EXPECT_STREQ(s.Nick().Text(), nick);
+        auto login = LastFrom(server, nick, 2);
+        ASSERT_TRUE(login);
+        EXPECT_EQ(login->payload,
+                  std::string(nick) + " pw " + (firewalled ? "0" : "6700") + " \"Quendrix v1.0a21\" 7");
+    }
+}
+
+TEST_F(Session, LoginErrorDisconnects)
+{
+    server.AddUser("ann", "right");
+    ASSERT_TRUE(ConnectDirect());
+    EXPECT_FALSE(session->Login("ann", "wrong"));
+    EXPECT_STREQ(session->ErrorText().Text(), "Error logging in: Invalid password");
+    EXPECT_FALSE(session->IsConnected());
+    EXPECT_FALSE(session->IsLoggedIn());
+    EXPECT_FALSE(session->QueryMutex().IsHeld());
+    // The session stays usable.
+    ASSERT_TRUE(ConnectDirect());
+    EXPECT_TRUE(session->Login("ann", "right"));
+}
+
+TEST_F(Session, LoginWithoutConnectionSendsNothing)
+{
+    EXPECT_FALSE(session->Login("ann", "pw"));
+    EXPECT_EQ(server.ConnectionCount(), 0);
+}
+
+TEST_F(Session, LoginTraceMasksThePassword)
+{
+    ASSERT_TRUE(ConnectAndLogin("ann", "topsecret"));
+    std::string trace = prototest::ReadFile(CNapsterTrace::FileName);
+    EXPECT_EQ(trace.find("topsecret"), std::string::npos);
+    EXPECT_NE(trace.find("-> Login: ann ******** 6699 \"Quendrix v1.0a21\" 0\r\n"), std::string::npos);
+    EXPECT_NE(trace.find("<- Login Ack: "), std::string::npos);
+}
+
+TEST_F(Session, UnexpectedLoginReply)
+{
+    server.SetHook(2, [](const std::string&, const Msg&) { return std::vector<Msg>{{8, "odd"}}; });
+    ASSERT_TRUE(ConnectDirect());
+    EXPECT_FALSE(session->Login("ann", "pw"));
+    EXPECT_STREQ(session->ErrorText().Text(), "Unexpected response to login 8: odd");
+    EXPECT_FALSE(session->IsConnected());
+}
+
+TEST_F(Session, RegisterSendsTheAlternateLoginWithTheListenPort)
+{
+    session->Settings().firewalled = true;
+    session->Settings().email = "me@example.invalid";
+    ASSERT_TRUE(ConnectDirect());
+    ASSERT_TRUE(session->Register("newbie", "pw")) << session->ErrorText().Text();
+    EXPECT_TRUE(session->IsLoggedIn());
+    EXPECT_STREQ(session->Nick().Text(), "newbie");
+    auto alt = LastFrom(server, "newbie", 6);
+    ASSERT_TRUE(alt);
+    EXPECT_EQ(alt->payload, "newbie pw 6699 \"Quendrix v1.0a21\" 0 me@example.invalid");
+    std::string trace = prototest::ReadFile(CNapsterTrace::FileName);
+    EXPECT_NE(trace.find("-> Alternate Login: newbie ******** 6699"), std::string::npos);
+}
+
+TEST_F(Session, RegisterRefusals)
+{
+    server.AddUser("taken", "x");
+    struct Case {
+        const char* nick;
+        const char* error;
+    } cases[] = {{"taken", "Nick already registered"}, {"bad nick", "Invalid Nick"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ConnectDirect());
+        EXPECT_FALSE(session->Register(c.nick, "pw"));
+        EXPECT_STREQ(session->ErrorText().Text(), c.error);
+        EXPECT_FALSE(session->IsConnected());
+    }
+    EXPECT_FALSE(session->Register("x", "pw"));
+    EXPECT_STREQ(session->ErrorText().Text(), "Error sending register request: Connection closed");
+}
+
+// ---- Reader thread -------------------------------------------------------
+
+TEST_F(Session, PingIsAnsweredBeforeLogin)
+{
+    std::string answer;
+    prototest::RawPeer peer([&](NetTcpSocket& c) {
+        prototest::SendBytes(c, prototest::Frame(751, "x"));
+        char got[5] = {};
+        int n = 0;
+        if (c.ReceiveAll(got, 5, &n) == 0)
+            answer.assign(got, 5);
+        c.ReadLine(*new Estring);  // wait for the client to go
+    });
+    Estring text = peer.Text().c_str();
+    ASSERT_TRUE(session->Connect(text));
+    EXPECT_TRUE(prototest::WaitUntil([&] { return !answer.empty(); }));
+    EXPECT_EQ(answer, prototest::Frame(752, "x"));
+    session->Disconnect();
+}
+
+TEST_F(Session, PingAfterLogin)
+{
+    ASSERT_TRUE(ConnectAndLogin());
+    ASSERT_TRUE(server.SendTo("ann", 751, "12345"));
+    Msg pong;
+    ASSERT_TRUE(server.WaitForMessage("ann", 752, 5000, &pong));
+    EXPECT_EQ(pong.payload, "12345");
+}
+
+TEST_F(Session, UnsolicitedMessagesReachTheReceiver)
+{
+    server.SetMotd({});
+    ASSERT_TRUE(ConnectAndLogin());
+    const std::pair<int, const char*> sent[] = {
+        {205, "bob hello there"}, {403, "Rock bob hi all"}, {621, "Message of the day"},
+        {628, "admin broadcast"}, {9999, "unknown type"}, {0, "a warning"}, {404, "an error"},
+    };
+    for (auto [type, payload] : sent)
+        ASSERT_TRUE(server.SendTo("ann", type, payload));
+    for (auto [type, payload] : sent) {
+        CNapsterMessage m;
+        ASSERT_TRUE(recorder.WaitFor(static_cast<uint16_t>(type), &m)) << type;
+        EXPECT_STREQ(m.payload.Text(), payload);
+    }
+}
+
+TEST_F(Session, StatisticsAreKeptNotHandedOver)
+{
+    ASSERT_TRUE(ConnectAndLogin());
+    ASSERT_TRUE(server.SendTo("ann", 214, "10 200 3000"));
+    EXPECT_TRUE(prototest::WaitUntil([&] { return std::string(session->Statistics().Text()) == "10 200 3000"; }));
+    EXPECT_EQ(recorder.CountOf(214), 0);
+}
+
+TEST_F(Session, ErrorGoesToTheWaitingRequestOrToTheWindow)
+{
+    ASSERT_TRUE(ConnectAndLogin());
+    server.SetHook(200, [](const std::string&, const Msg&) { return std::vector<Msg>{{404, "search is off"}}; });
+    EXPECT_FALSE(session->Search("x", BitRateFilter{}, NoLinkSpeedFilter));
+    EXPECT_STREQ(session->ErrorText().Text(), "Unexpected response to search 404: search is off");
+    EXPECT_EQ(recorder.CountOf(404), 0);
+
+    ASSERT_TRUE(server.SendTo("ann", 404, "nobody asked"));
+    CNapsterMessage m;
+    ASSERT_TRUE(recorder.WaitFor(404, &m));
+    EXPECT_STREQ(m.payload.Text(), "nobody asked");
+}
+
+TEST_F(Session, LostConnectionIsHandedOverAndWaitReplyReturnsAtOnce)
+{
+    ASSERT_TRUE(ConnectAndLogin());
+    ASSERT_TRUE(server.Drop("ann"));
+    CNapsterMessage lost;
+    ASSERT_TRUE(recorder.WaitFor(MsgConnectionLost, &lost));
+    EXPECT_STREQ(lost.payload.Text(), "Connection closed");
+    EXPECT_TRUE(prototest::WaitUntil([&] { return !session->IsConnected(); }));
+    EXPECT_FALSE(session->IsLoggedIn());
+
+    session->Settings().replySeconds = 30;
+    CQueryLock lock(*session, "test");
+    CNapsterMessage reply;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(session->WaitReply(reply, 30), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(Session, DisconnectInsideTheLostNoticeAndConnectAgain)
+{
+    recorder.OnMessage([this](const CNapsterMessage& m) {
+        if (m.type == MsgConnectionLost)
+            session->Disconnect();
+    });
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(ConnectAndLogin()) << session->ErrorText().Text();
+        ASSERT_TRUE(server.Drop("ann"));
+        ASSERT_TRUE(prototest::WaitUntil([&] { return recorder.CountOf(MsgConnectionLost) == round + 1; }));
+        EXPECT_TRUE(prototest::WaitUntil([&] { return !session->IsConnected(); }));
+        EXPECT_TRUE(prototest::WaitUntil([&] { return server.ConnectionCount() == 0; }));
+    }
+}
+
+TEST_F(Session, DisconnectIsPromptAndSilent)
+{
+    ASSERT_TRUE(ConnectAndLogin());
+    auto start = std::chrono::steady_clock::now();
+    session->Disconnect();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_FALSE(session->IsConnected());
+    EXPECT_TRUE(prototest::WaitUntil([&] { return server.ConnectionCount() == 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(recorder.CountOf(MsgConnectionLost), 0);
+    EXPECT_EQ(session->Send(CNapsterMessage(205, "x")), -1);
+}
+
+TEST_F(Session, DisconnectEmptiesTheSharedList)
+{
+    ASSERT_TRUE(ConnectAndLogin());
+    EXPECT_TRUE(session->AddShared("C:\\mp3\\A.mp3"));
+    EXPECT_FALSE(session->AddShared("c:\\MP3\\a.MP3"));
+    EXPECT_TRUE(session->IsShared("C:\\MP3\\A.MP3"));
+    session->Disconnect();
+    EXPECT_FALSE(session->IsShared("C:\\mp3\\A.mp3"));
+}
+
+class RecordingHooks : public CTransferHooks {
+public:
+    void OnUploadRequest(CNapsterServer& s, const CNapsterMessage& m) override
+    {
+        uploads.push_back(m.payload.Text());
+        s.Send(CNapsterMessage(MsgUploadAck, m.payload));
+    }
+    void OnPushRequest(CNapsterServer&, const CNapsterMessage& m) override { pushes.push_back(m.payload.Text()); }
+    std::vector<std::string> uploads, pushes;
+};
+
+TEST_F(Session, UploadRequestsWithoutTransferCodeAreRefused)
+{
+    ASSERT_TRUE(ConnectAndLogin());
+    ASSERT_TRUE(server.SendTo("ann", 607, "bob \"C:\\mp3\\a b.mp3\" 0"));
+    Msg refusal;
+    ASSERT_TRUE(server.WaitForMessage("ann", 619, 5000, &refusal));
+    EXPECT_EQ(refusal.payload, "bob \"C:\\mp3\\a b.mp3\" 0");
+    ASSERT_TRUE(server.SendTo("ann", 501, "bob 16777343 6699 \"C:\\a.mp3\" 00 5 3"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(recorder.CountOf(501), 0);
+    EXPECT_EQ(recorder.CountOf(607), 0);
+}
+
+TEST_F(Session, UploadAndPushRequestsGoToTheTransferHooks)
+{
+    RecordingHooks hooks;
+    session->SetTransferHooks(&hooks);
+    ASSERT_TRUE(ConnectAndLogin());
+    ASSERT_TRUE(server.SendTo("ann", 607, "bob \"C:\\a.mp3\" 0"));
+    ASSERT_TRUE(server.SendTo("ann", 501, "bob 16777343 6699 \"C:\\a.mp3\" 00 5 3"));
+    ASSERT_TRUE(server.WaitForMessage("ann", 608, 5000));
+    EXPECT_TRUE(prototest::WaitUntil([&] { return hooks.pushes.size() == 1; }));
+    EXPECT_EQ(hooks.uploads, std::vector<std::string>{"bob \"C:\\a.mp3\" 0"});
+    EXPECT_EQ(hooks.pushes, std::vector<std::string>{"bob 16777343 6699 \"C:\\a.mp3\" 00 5 3"});
+    session->Disconnect();
+}
+
+TEST_F(Session, TwoThreadsSendingAtOnce)
+{
+    ASSERT_TRUE(ConnectAndLogin());
+    constexpr int perThread = 200;
+    auto sender = [this](const char* channel) {
+        for (int i = 0; i < perThread; ++i)
+            session->SendPublicMessage(channel, ("line " + std::to_string(i)).c_str(), false);
+    };
+    std::thread a(sender, "Alpha");
+    std::thread b(sender, "Beta");
+    a.join();
+    b.join();
+    ASSERT_TRUE(server.WaitFor([&] { return server.ReceivedFrom("ann").size() >= 2 * perThread; }, 5000));
+    int next[2] = {0, 0};
+    for (const Msg& m : server.ReceivedFrom("ann")) {
+        if (m.type != 402)
+            continue;
+        int who = m.payload.rfind("Alpha ", 0) == 0 ? 0 : 1;
+        EXPECT_EQ(m.payload, std::string(who ? "Beta" : "Alpha") + " line " + std::to_string(next[who]++));
+    }
+    EXPECT_EQ(next[0], perThread);
+    EXPECT_EQ(next[1], perThread);
+    int traced = 0;
+    for (const std::string& line : prototest::TraceLines())
+        if (line.rfind("-> Send Public Message: ", 0) == 0)
+            ++traced;
+    EXPECT_EQ(traced, 2 * perThread);
+}
+
+// ---- Search and browse -----------------------------------------------------
+
+napstertest::SharedFile Song(const std::string& name, int bitRate = 128)
+{
+    napstertest::SharedFile f;
+    f.fileName = "C:\\mp3\\" + name;
+    f.md5 = "0123456789abcdef0123456789abcdef-4000000";
+    f.size = 4000000;
+    f.bitRate = bitRate;
+    f.frequency = 44100;
+    f.length = 240;
+    return f;
+}
+
+TEST_F(Session, SearchCollectsResults)
+{
+    napstertest::VirtualUser bob;
+    bob.nick = "bob";
+    bob.linkSpeed = 8;
+    bob.address = "10.0.0.1";
+    bob.files = {Song("Band - Song.mp3"), Song("Band - Other.mp3", 320), Song("Nothing.mp3")};
+    server.AddVirtualUser(bob);
+    ASSERT_TRUE(ConnectAndLogin());
+    ASSERT_TRUE(session->Search("Band - Song", BitRateFilter{}, NoLinkSpeedFilter)) << session->ErrorText().Text();
+    ASSERT_EQ(session->Results().Count(), 1);
+    CRemoteFile* r = session->Results().ItemAt(0);
+    EXPECT_STREQ(r->fileName.Text(), "C:\\mp3\\Band - Song.mp3");
+    EXPECT_STREQ(r->nick.Text(), "bob");
+    EXPECT_STREQ(r->ip.Text(), "10.0.0.1");
+    EXPECT_EQ(r->linkSpeed, 8);
+    EXPECT_STREQ(r->searchText.Text(), "Band - Song");
+    EXPECT_EQ(r->session, session.get());
+    auto sent = LastFrom(server, "ann", 200);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->payload, "FILENAME CONTAINS \"Band\" MAX_RESULTS 100 FILENAME CONTAINS \"Song\"");
+
+    BitRateFilter atLeast{2, 256};
+    ASSERT_TRUE(session->Search("Band", atLeast, NoLinkSpeedFilter));
+    ASSERT_EQ(session->Results().Count(), 1);
+    EXPECT_STREQ(session->Results().ItemAt(0)->fileName.Text(), "C:\\mp3\\Band - Other.mp3");
+}
+
+TEST_F(Session, SearchNeedsALogin)
+{
+    ASSERT_TRUE(ConnectDirect());
+    session->Settings().replySeconds = 1;
+    EXPECT_FALSE(session->Search("x", BitRateFilter{}, NoLinkSpeedFilter));
+    EXPECT_STREQ(session->ErrorText().Text(), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(LastFrom(server, "", 200));
+    EXPECT_EQ(server.AllReceived().size(), 0u);
+}
+
+TEST_F(Session, AReplyEverySoOftenKeepsASearchAlive)
+{
+    session->Settings().replySeconds = 1;
+    ASSERT_TRUE(ConnectAndLogin());
+    server.SetHook(200, [](const std::string&, const Msg&) { return std::vector<Msg>{}; });
+    std::thread drip([this] {
+        server.WaitForMessage("ann", 200, 5000);
+        for (int i = 0; i < 4; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            server.SendTo("ann", 201, "\"C:\\a" + std::to_string(i) + ".mp3\" 00 1 128 44100 1 bob 0 3");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        server.SendTo("ann", 202, "");
+    });
+    auto start = std::chrono::steady_clock::now();
+    bool ok = session->Search("a", BitRateFilter{}, NoLinkSpeedFilter);
+    drip.join();
+    EXPECT_TRUE(ok) << session->ErrorText().Text();
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(session->Results().Count(), 4);
+}
+
+TEST_F(Session, SilentServerTimesTheSearchOut)
+{
+    session->Settings().replySeconds = 1;
+    ASSERT_TRUE(ConnectAndLogin());
+    server.SetSilent(true);
+    EXPECT_FALSE(session->Search("a", BitRateFilter{}, NoLinkSpeedFilter));
+    EXPECT_STREQ(session->ErrorText().Text(), "Error waiting for search response: Connection timed out");
+    EXPECT_FALSE(session->QueryMutex().IsHeld());
+}
+
+TEST_F(Session, BrowseSetsTheAddressOfTheEndMessage)
+{
+    napstertest::VirtualUser bob;
+    bob.nick = "bob";
+    bob.linkSpeed = 8;
+    bob.files = {Song("one.mp3"), Song("two words.mp3")};
+    server.AddVirtualUser(bob);
+    server.SetAddress("bob", "10.0.0.1");
+    ASSERT_TRUE(ConnectAndLogin());
+    ASSERT_TRUE(session->ListUser("bob")) << session->ErrorText().Text();
+    ASSERT_EQ(session->Results().Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        CRemoteFile* r = session->Results().ItemAt(i);
+        EXPECT_STREQ(r->ip.Text(), "10.0.0.1");
+        EXPECT_EQ(r->linkSpeed, 0);
+        EXPECT_STREQ(r->searchText.Text(), "USER:bob");
+        EXPECT_STREQ(r->nick.Text(), "bob");
+    }
+    EXPECT_STREQ(session->Results().ItemAt(1)->fileName.Text(), "C:\\mp3\\two words.mp3");
+}
+
+TEST_F(Session, BrowseReplies)
+{
+    struct Case {
+        const char* what;
+        std::vector<Msg> replies;
+        bool ok;
+        const char* error;
+        int results;
+        const char* ip;
+    } cases[] = {
+        {"warning in between goes to the window",
+         {{212, "bob a.mp3 00 1 2 3 4"}, {0, "slow down"}, {212, "bob b.mp3 00 1 2 3 4"}, {213, "bob 16777226"}},
+         true, "", 2, "10.0.0.1"},
+        {"end without an address", {{212, "bob a.mp3 00 1 2 3 4"}, {213, "bob"}}, true, "", 1, "0.0.0.0"},
+        {"server error", {{212, "bob a.mp3 00 1 2 3 4"}, {404, "User bob is not online"}}, false,
+         "User bob is not online", 1, ""},
+        {"foreign reply", {{204, "bob 1 2"}}, false, "Unexpected response to search 204: bob 1 2", 0, ""},
+    };
+    ASSERT_TRUE(ConnectAndLogin());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Msg> replies = c.replies;
+        server.SetHook(211, [replies](const std::string&, const Msg&) { return replies; });
+        int warnings = recorder.CountOf(0);
+        EXPECT_EQ(session->ListUser("bob"), c.ok);
+        if (!c.ok) {
+            EXPECT_STREQ(session->ErrorText().Text(), c.error);
+        }
+        ASSERT_EQ(session->Results().Count(), c.results);
+        if (c.ok && c.results > 0) {
+            EXPECT_STREQ(session->Results().ItemAt(0)->ip.Text(), c.ip);
+        }
+        if (std::string(c.what).find("warning") != std::string::npos) {
+            EXPECT_EQ(recorder.CountOf(0), warnings + 1);
+        }
+    }
+}
+
+TEST_F(Session, BrowseNeedsALogin)
+{
+    EXPECT_FALSE(session->ListUser("bob"));
+    EXPECT_STREQ(session->ErrorText().Text(), "You must be logged in");
+}
+
+// ---- Users and channels ------------------------------------------------------
+
+TEST_F(Session, WhoisAnswers)
+{
+    napstertest::VirtualUser bob;
+    bob.nick = "bob";
+    bob.linkSpeed = 9;
+    bob.client = "Quendrix v1.0a21";
+    bob.files = {Song("a.mp3"), Song("b.mp3")};
+    server.AddVirtualUser(bob);
+    server.AddUser("carl", "pw");
+    ASSERT_TRUE(ConnectAndLogin());
+
+    CWhoisInfo online;
+    ASSERT_TRUE(session->Whois("bob", online)) << session->ErrorText().Text();
+    EXPECT_STREQ(online.nick.Text(), "bob");
+    EXPECT_EQ(online.sharedFiles, 2);
+    EXPECT_EQ(online.linkSpeed, 9);
+    EXPECT_STREQ(online.client.Text(), "Quendrix v1.0a21");
+    EXPECT_STREQ(online.status.Text(), "Active");
+
+    CWhoisInfo offline;
+    ASSERT_TRUE(session->Whois("carl", offline));
+    EXPECT_STREQ(offline.nick.Text(), "carl");
+    EXPECT_STREQ(offline.status.Text(), "");
+
+    server.SetHook(603, [](const std::string&, const Msg&) { return std::vector<Msg>{{404, "no such user"}}; });
+    CWhoisInfo none;
+    EXPECT_FALSE(session->Whois("zed", none));
+    EXPECT_STREQ(session->ErrorText().Text(), "no such user");
+
+    server.SetHook(603, [](const std::string&, const Msg&) { return std::vector<Msg>{{617, ""}}; });
+    EXPECT_TRUE(session->Whois("zed", none));
+    EXPECT_STREQ(none.nick.Text(), "");
+}
+
+TEST_F(Session, WhoisNeedsALogin)
+{
+    CWhoisInfo info;
+    EXPECT_FALSE(session->Whois("bob", info));
+    EXPECT_STREQ(session->ErrorText().Text(), "Not logged in");
+}
+
+TEST_F(Session, ChannelList)
+{
+    server.AddChannel("Rock", "Loud \"music\" only");
+    server.AddChannel("jazz", "");
+    ASSERT_TRUE(ConnectAndLogin());
+    ASSERT_TRUE(session->JoinChannel("Rock"));
+    ASSERT_TRUE(session->ListChannels()) << session->ErrorText().Text();
+    ASSERT_GE(session->Channels().Count(), 2);
+    ChannelEntry key;
+    key.name = "ROCK";
+    ChannelEntry* rock = session->Channels().Lookup(&key);
+    ASSERT_NE(rock, nullptr);
+    EXPECT_EQ(rock->userCount, 1);
+    EXPECT_NE(std::string(rock->topic.Text()).find("Loud \"music\" only"), std::string::npos);
+
+    server.SetHook(617, [](const std::string&, const Msg&) {
+        return std::vector<Msg>{{618, "a 1 x"}, {618, "A 2 y"}, {201, "oops"}};
+    });
+    EXPECT_FALSE(session->ListChannels());
+    EXPECT_STREQ(session->ErrorText().Text(), "Unexpected response to channel list 201: oops");
+    ASSERT_EQ(session->Channels().Count(), 1);
+    EXPECT_STREQ(session->Channels().ItemAt(0)->topic.Text(), "x");
+}
+
+TEST_F(Session, OneWayRequestsSendTheirPayloads)
+{
+    ASSERT_TRUE(ConnectAndLogin());
+    EXPECT_TRUE(session->SendPrivateMessage("bob", "hi there"));
+    EXPECT_TRUE(session->WatchUser("bob"));
+    EXPECT_TRUE(session->UnwatchUser("bob"));
+    EXPECT_TRUE(session->JoinChannel("Rock"));
+    EXPECT_TRUE(session->SendPublicMessage("Rock", "plain text", false));
+    EXPECT_TRUE(session->SendPublicMessage("Rock", "waves", true));
+    EXPECT_TRUE(session->SetTopic("Rock", "new topic here"));
+    EXPECT_TRUE(session->LeaveChannel("Rock"));
+    const std::pair<int, std::string> expected[] = {
+        {205, "bob hi there"}, {207, "bob"}, {303, "bob"}, {400, "Rock"}, {402, "Rock plain text"},
+        {824, "Rock \"waves\""}, {410, "Rock new topic here"}, {401, "Rock"},
+    };
+    for (const auto& [type, payload] : expected) {
+        Msg m;
+        ASSERT_TRUE(server.WaitForMessage("ann", type, 5000, &m)) << type;
+        EXPECT_EQ(m.payload, payload);
+    }
+}
+
+TEST_F(Session, OneWayRequestFailures)
+{
+    EXPECT_FALSE(session->WatchUser("bob"));
+    EXPECT_STREQ(session->ErrorText().Text(), "");
+    EXPECT_FALSE(session->ListChannels());
+    EXPECT_STREQ(session->ErrorText().Text(), "");
+    const std::pair<std::function<bool()>, const char*> cases[] = {
+        {[this] { return session->UnwatchUser("bob"); }, "Error sending remove user watch: Connection closed"},
+        {[this] { return session->SendPrivateMessage("bob", "x"); }, "Error sending message: Connection closed"},
+        {[this] { return session->SendPublicMessage("c", "x", true); }, "Error sending message: Connection closed"},
+        {[this] { return session->JoinChannel("c"); }, "Error joining channel: Connection closed"},
+        {[this] { return session->LeaveChannel("c"); }, "Error leaving channel: Connection closed"},
+        {[this] { return session->SetTopic("c", "t"); }, "Error sending topic: Connection closed"},
+    };
+    for (const auto& [call, text] : cases) {
+        EXPECT_FALSE(call());
+        EXPECT_STREQ(session->ErrorText().Text(), text);
+    }
+}
+
+// ---- Files -----------------------------------------------------------------
+
+TEST_F(Session, LogLinesAreAppendedAndFlushed)
+{
+    {
+        std::ofstream old(CNapsterServer::LogFileName);
+        old << "kept\r\n";
+    }
+    CNapsterServer second(prototest::FastSettings(server.MetaPort()));
+    session->LogLine(3, "Connection from 127.0.0.1");
+    second.LogLine(4, "another");
+    std::string log = prototest::ReadFile(CNapsterServer::LogFileName);
+    ASSERT_EQ(log.rfind("kept\r\n[", 0), 0u) << log;
+    EXPECT_NE(log.find(" #3] Connection from 127.0.0.1\r\n"), std::string::npos);
+    EXPECT_NE(log.find(" #4] another\r\n"), std::string::npos);
+    EXPECT_FALSE(second.TraceOpen()) << "the first session holds the trace";
+    EXPECT_TRUE(session->TraceOpen());
+}
+
+TEST_F(Session, DefaultsOfTheProgram)
+{
+    CNapsterSettings defaults;
+    EXPECT_EQ(defaults.replySeconds, 180);
+    EXPECT_EQ(defaults.pollMilliseconds, 100);
+    EXPECT_EQ(defaults.metaServerPort, 8875);
+    EXPECT_EQ(defaults.listenPort, 6699);
+    EXPECT_EQ(defaults.maxUploads, 5);
+    EXPECT_FALSE(defaults.firewalled);
+    EXPECT_STREQ(defaults.metaServerHost.Text(), "127.0.0.1");
+    EXPECT_EQ(session->LinkSpeed(), 0) << "no Ostravel.ini";
+}
+
+} // namespace
