@@ -231,7 +231,13 @@ bool PMContainerDetailCtrl::RemoveRecord(LONG key)
                 --pendingCount;
             }
         }
-        delete static_cast<QTreeWidgetItem*>(r->item);
+        if (auto* item = static_cast<QTreeWidgetItem*>(r->item)) {
+            bool wasSelected = item->isSelected();
+            delete item;
+            // Qt would select a neighbour; the selected record is simply gone.
+            if (auto* view = WidgetAs<ContainerWidget>(hwnd); view && wasSelected)
+                view->clearSelection();
+        }
         delete r;
         return true;
     });

@@ -59,6 +59,7 @@ void PMMLECtrl::AppendLine(const char* text)
             cursor.movePosition(QTextCursor::End);
             edit->setTextCursor(cursor);
             edit->ensureCursorVisible();
+            bar->setValue(bar->maximum());
         } else {
             edit->setTextCursor(cursor);
             bar->setValue(scroll);

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QTreeWidget>
+
+#include <string>
+
+#include "ToolkitTestSupport.h"
+#include "toolkit/PMContainerDetailCtrl.h"
+#include "toolkit/PMIcons.h"
+#include "toolkit/PMWin.h"
+
+using namespace tktest;
+
+namespace {
+
+class ContainerDialog : public DemoDialog {
+public:
+    void OnInit() override
+    {
+        DemoDialog::OnInit();
+        cnr.Bind(this, DemoContainer);
+        cnr.AddColumn("", CFA_BITMAPORICON, true);
+        cnr.AddColumn("File Name", CFA_STRING, false, 10);
+        cnr.AddColumn("Size", CFA_ULONG, true);
+        cnr.AddColumn("Nick", CFA_STRING);
+    }
+    PMContainerDetailCtrl cnr;
+};
+
+class Container : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        AddDemoTemplates();
+        dlg.Load();
+    }
+    void Add(LONG key, const char* name, ULONG size, ULONG group = 0, const char* nick = "n")
+    {
+        dlg.cnr.columns[0].value = 0;
+        dlg.cnr.columns[1].text = name;
+        dlg.cnr.columns[1].value = group;
+        dlg.cnr.columns[2].value = size;
+        dlg.cnr.columns[3].text = nick;
+        ASSERT_TRUE(dlg.cnr.AddRecord(key));
+    }
+    std::vector<std::string> ShownNames()
+    {
+        std::vector<std::string> names;
+        for (LONG k : dlg.cnr.ShownKeys())
+            names.push_back(dlg.cnr.ShownText(k, 1).Text());
+        return names;
+    }
+    ContainerDialog dlg;
+};
+
+}  // namespace
+
+TEST_F(Container, RecordsWalkFromTheLargestKeyDown)
+{
+    EXPECT_EQ(dlg.cnr.FirstRecord(), -1);
+    Add(3, "three", 3);
+    Add(7, "seven", 7);
+    Add(5, "five", 5);
+    EXPECT_EQ(dlg.cnr.FirstRecord(), 7);
+    EXPECT_STREQ(dlg.cnr.columns[1].text.Text(), "seven");
+    EXPECT_EQ(dlg.cnr.NextRecord(), 5);
+    EXPECT_EQ(dlg.cnr.columns[2].value, 5u);
+    EXPECT_EQ(dlg.cnr.NextRecord(), 3);
+    EXPECT_EQ(dlg.cnr.NextRecord(), -1);
+    EXPECT_EQ(dlg.cnr.ShownKeys(), (std::vector<LONG>{3, 7, 5})) << "unsorted: shown in arrival order";
+}
+
+TEST_F(Container, KeysOperationsAndMissingKeys)
+{
+    Add(1, "a", 1);
+    Add(2, "b", 2);
+    dlg.cnr.columns[1].text = "dup";
+    EXPECT_FALSE(dlg.cnr.AddRecord(1)) << "keys are unique";
+    EXPECT_FALSE(dlg.cnr.UpdateRecord(9));
+    EXPECT_FALSE(dlg.cnr.RemoveRecord(9));
+    EXPECT_FALSE(dlg.cnr.GetRecord(9));
+    EXPECT_EQ(dlg.cnr.SelectedKey(), -1);
+    dlg.cnr.SelectRecord(2);
+    EXPECT_EQ(dlg.cnr.SelectedKey(), 2);
+    EXPECT_TRUE(dlg.cnr.RemoveRecord(2));
+    EXPECT_EQ(dlg.cnr.SelectedKey(), -1);
+    EXPECT_EQ(dlg.cnr.RecordCount(), 1);
+    ASSERT_TRUE(dlg.cnr.GetRecord(1));
+    EXPECT_STREQ(dlg.cnr.columns[1].text.Text(), "a");
+    dlg.cnr.RemoveAllRecords();
+    EXPECT_EQ(dlg.cnr.RecordCount(), 0);
+    EXPECT_TRUE(dlg.cnr.ShownKeys().empty());
+}
+
+TEST_F(Container, TextsAreCutToTheColumnsMaximumLength)
+{
+    Add(1, "short", 1);
+    dlg.cnr.columns[1].text = "a much longer file name";
+    dlg.cnr.columns[3].text = "a nick column without a maximum keeps everything";
+    ASSERT_TRUE(dlg.cnr.UpdateRecord(1));
+    EXPECT_STREQ(dlg.cnr.ShownText(1, 1).Text(), "a much lon");
+    EXPECT_STREQ(dlg.cnr.ShownText(1, 3).Text(), "a nick column without a maximum keeps everything");
+    ASSERT_TRUE(dlg.cnr.GetRecord(1));
+    EXPECT_STREQ(dlg.cnr.columns[1].text.Text(), "a much lon");
+    EXPECT_STREQ(dlg.cnr.ShownText(1, 2).Text(), "1");
+}
+
+TEST_F(Container, SortingUsesGroupKeysThenTextIgnoringCase)
+{
+    Add(1, "delta", 40, 1);
+    Add(2, "Bravo", 10, 0);
+    Add(3, "alpha", 30, 1);
+    Add(4, "charlie", 20, 0);
+    dlg.cnr.SortBy(1);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"Bravo", "charlie", "alpha", "delta"}));
+    dlg.cnr.SortBy(2);
+    EXPECT_EQ(dlg.cnr.ShownKeys(), (std::vector<LONG>{2, 4, 3, 1}));
+    dlg.cnr.SortBy(0);
+    EXPECT_EQ(dlg.cnr.ShownKeys(), (std::vector<LONG>{2, 4, 3, 1})) << "an icon column leaves the order";
+    dlg.cnr.SortBy(1);
+    Add(5, "BETA", 5, 0);  // later insertions go to their sorted place
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"BETA", "Bravo", "charlie", "alpha", "delta"}));
+}
+
+TEST_F(Container, SortFnComparesUnsignedNumbersAndGroupKeys)
+{
+    Add(1, "x", 0xFFFFFFF0u, 0xFFFFFFFFu);
+    Add(2, "x", 5, 1);
+    PMRecord a{}, b{};
+    a.values = {0, 0xFFFFFFFFu, 0xFFFFFFF0u, 0};
+    a.texts = {"", "x", "", ""};
+    b.values = {0, 1, 5, 0};
+    b.texts = {"", "X", "", ""};
+    dlg.cnr.sortColumn = 2;
+    EXPECT_GT(PMContainerDetailCtrl::SortFn(&a, &b, &dlg.cnr), 0);
+    dlg.cnr.sortColumn = 1;
+    EXPECT_GT(PMContainerDetailCtrl::SortFn(&a, &b, &dlg.cnr), 0) << "group keys compare unsigned";
+    b.values[1] = 0xFFFFFFFFu;
+    EXPECT_EQ(PMContainerDetailCtrl::SortFn(&a, &b, &dlg.cnr), 0) << "then texts, ignoring case";
+    dlg.cnr.sortColumn = 0;
+    EXPECT_EQ(PMContainerDetailCtrl::SortFn(&a, &b, &dlg.cnr), 0);
+}
+
+TEST_F(Container, RecordsAddedWhileDeferredAppearTogether)
+{
+    Add(1, "one", 1);
+    dlg.cnr.EnableUpdate(false);
+    Add(2, "two", 2);
+    Add(3, "three", 3);
+    dlg.cnr.columns[1].text = "uno";
+    dlg.cnr.UpdateRecord(1);
+    EXPECT_EQ(dlg.cnr.ShownKeys(), (std::vector<LONG>{1}));
+    EXPECT_EQ(dlg.cnr.pendingCount, 2);
+    EXPECT_EQ(dlg.cnr.RecordCount(), 3) << "already in the index";
+    EXPECT_TRUE(dlg.cnr.RemoveRecord(2)) << "a pending record can go before it is shown";
+    dlg.cnr.EnableUpdate(true);
+    EXPECT_EQ(dlg.cnr.ShownKeys(), (std::vector<LONG>{1, 3}));
+    EXPECT_STREQ(dlg.cnr.ShownText(1, 1).Text(), "uno");
+    EXPECT_FALSE(dlg.cnr.deferred);
+}
+
+TEST_F(Container, NotificationsCarryTheRecord)
+{
+    Add(11, "song.mp3", 100);
+    auto* view = WidgetOf<QTreeWidget>(dlg.cnr.hwnd);
+    QTreeWidgetItem* item = view->topLevelItem(0);
+    dlg.messages.clear();
+    emit view->itemActivated(item, 0);
+    auto controls = dlg.Received(WM_CONTROL);
+    ASSERT_EQ(controls.size(), 1u);
+    EXPECT_EQ(SHORT1FROMMP(controls[0].mp1), DemoContainer);
+    EXPECT_EQ(SHORT2FROMMP(controls[0].mp1), CN_ENTER);
+
+    // The context menu request names the record under the pointer.
+    dlg.messages.clear();
+    view->setCurrentItem(item);
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(view, &menu);
+    controls = dlg.Received(WM_CONTROL);
+    ASSERT_EQ(controls.size(), 1u);
+    EXPECT_EQ(SHORT2FROMMP(controls[0].mp1), CN_CONTEXTMENU);
+    EXPECT_EQ(PMContainerDetailCtrl::RecordKey(static_cast<PRECORDCORE>(PVOIDFROMMP(controls[0].mp2))), 11);
+    EXPECT_EQ(PMContainerDetailCtrl::RecordKey(nullptr), -1);
+}
+
+TEST_F(Container, TwentyColumnsAtMost)
+{
+    while (dlg.cnr.columnCount < PMContainerDetailCtrl::MaxColumns)
+        EXPECT_GE(dlg.cnr.AddColumn("c", CFA_STRING), 0);
+    EXPECT_EQ(dlg.cnr.AddColumn("one too many", CFA_STRING), -1);
+}

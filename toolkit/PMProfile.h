@@ -1,0 +1,32 @@
+#pragma once
+
+#include "toolkit/PMTypes.h"
+
+// The profile API over an INI file. Applications and keys are names; text
+// values stay plain text in the file, binary values are kept as bytes. Each
+// write reaches the file at once; a new file is readable by its owner only.
+// Any thread may call these; each call is atomic.
+
+// Opens or creates the file; NULLHANDLE when it can be neither read nor made.
+HINI PrfOpenProfile(HAB hab, const char* fileName);
+BOOL PrfCloseProfile(HINI hini);
+
+// Copies the value (or the default) with a NUL into the buffer; returns the
+// bytes written, NUL included. With no key: the application's key names, each
+// NUL-terminated, ended by an empty name.
+ULONG PrfQueryProfileString(HINI hini, const char* app, const char* key, const char* defaultValue, char* buffer,
+                            ULONG bufferSize);
+// The decimal value read as ToInt does (leading digits, or 0); the default
+// when the key is missing.
+LONG PrfQueryProfileInt(HINI hini, const char* app, const char* key, LONG defaultValue);
+// A null value deletes the key; a null key deletes the application.
+BOOL PrfWriteProfileString(HINI hini, const char* app, const char* key, const char* value);
+
+// Size in bytes of the value (text values count their NUL, as PM stores them).
+BOOL PrfQueryProfileSize(HINI hini, const char* app, const char* key, ULONG* size);
+// On entry *size is the buffer's size, on return the bytes copied; FALSE when
+// the key is missing or the value did not fit (then nothing is copied). With
+// no key: the key names, as for PrfQueryProfileString.
+BOOL PrfQueryProfileData(HINI hini, const char* app, const char* key, void* buffer, ULONG* size);
+// Null data deletes the key.
+BOOL PrfWriteProfileData(HINI hini, const char* app, const char* key, const void* data, ULONG size);
