@@ -1,0 +1,175 @@
+// A direct download: connect to the sharer, ask for the file from 128 bytes
+// before the local end, check those bytes, then receive the rest on a
+// thread of its own.
+#include <string>
+
+#include "foundation/CodePage.h"
+#include "foundation/StdFile.h"
+#include "foundation/SystemError.h"
+#include "net/NetTcpSocket.h"
+#include "net/SocketErrorText.h"
+#include "transfer/DownloadFile.h"
+#include "transfer/LocalPath.h"
+#include "transfer/PeerText.h"
+#include "transfer/TransferFigures.h"
+#include "transfer/TransferManager.h"
+
+namespace {
+
+constexpr int GreetingSize = 2048;
+constexpr int SizeReplySize = 2047;
+constexpr int BlockSize = 2048;
+
+} // namespace
+
+bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& ownNick)
+{
+    record->state = TransferConnecting;
+    record->direction = DirectionDownload;
+    Estring path;
+    if (!::LocalPath(*record, settings.DownloadDirectory(), path, record->errorText))
+        return false;
+    StdFile& file = record->File();
+    if (!OpenDownloadFile(file, path, record->errorText))
+        return false;
+
+    auto* socket = new NetTcpSocket;
+    socket->SetTimeout(settings.socketTimeoutSeconds);
+    record->socket = socket;
+    Watch(socket);
+    auto fail = [&](const Estring& text) {
+        record->errorText = text;
+        file.Close();
+        Unwatch(socket);
+        delete socket;
+        record->socket = nullptr;
+        return false;
+    };
+
+    if (socket->Connect(record->ip.Text(), record->port) != 0)
+        return fail("Unable to open remote file server: " + SocketErrorText(socket->LastError()));
+
+    char buffer[GreetingSize];
+    int got = 0;
+    int rc = socket->Receive(buffer, GreetingSize, &got);
+    if (rc != 0)
+        return fail("Error receiving data from file server: " + SocketErrorText(rc));
+    if (got != 1 || buffer[0] != '1')
+        return fail("Unexpected response from file server: " + PeerText(buffer, got));
+
+    // "GET" goes alone: the sharer reads it with a single receive.
+    socket->SetNoDelay(true);
+    rc = socket->SendText("GET");
+    socket->SetNoDelay(false);
+    if (rc != 0)
+        return fail("Error sending request to file server: " + SocketErrorText(rc));
+
+    uint64_t localLength = file.Size();
+    int64_t overlap = OverlapOf(localLength);
+    Estring request = ownNick + " \"" + ConvertText(OutgoingTable, record->fileName) + "\" " +
+                      FromInt64(static_cast<int64_t>(localLength) - overlap);
+    rc = socket->SendText(request);
+    if (rc != 0)
+        return fail("Error sending request to file server: " + SocketErrorText(rc));
+
+    rc = socket->Receive(buffer, SizeReplySize, &got);
+    if (rc != 0)
+        return fail("Error receiving data size from file server: " + SocketErrorText(rc));
+    if (buffer[0] < '0' || buffer[0] > '9')
+        return fail("File server responded: " + PeerText(buffer, got));
+    int32_t size = 0;
+    int digits = 0;
+    if (!LeadingSize(buffer, got, &size, &digits))
+        return fail("File server sent a size too large: " + PeerText(buffer, got));
+    // Resuming against a smaller file would keep bytes that are not the
+    // remote file's and call the result complete.
+    if (static_cast<uint64_t>(size) < localLength)
+        return fail("File server's file is smaller than the local file, not resuming");
+    // The first data bytes may share the receive with the size.
+    std::string leftover(buffer + digits, static_cast<size_t>(got - digits));
+
+    if (localLength == 0)
+        WriteDownloadAttributes(file, PeerText(buffer, digits), *record);
+    record->startTime = TransferSeconds();
+    record->startOffset = static_cast<int32_t>(localLength);
+    record->bytesDone = static_cast<int32_t>(localLength);
+    record->size = size;
+    record->abortRequested = 0;
+
+    int64_t overlapLeft = overlap;
+    while (overlapLeft > 0) {
+        const char* bytes = buffer;
+        int n = 0;
+        if (!leftover.empty()) {
+            n = static_cast<int>(leftover.size() < static_cast<size_t>(overlapLeft) ? leftover.size() : overlapLeft);
+            bytes = leftover.data();
+        } else {
+            rc = socket->Receive(buffer, static_cast<int>(overlapLeft), &n);
+            if (rc != 0)
+                return fail("Error receiving data from file server: " + SocketErrorText(rc));
+        }
+        if (!OverlapMatches(file, localLength - overlapLeft, bytes, n))
+            return fail("File data missmatch, not resuming");
+        if (bytes == leftover.data())
+            leftover.erase(0, static_cast<size_t>(n));
+        overlapLeft -= n;
+    }
+    if (file.Seek(localLength) != 0)
+        return fail("Error opening " + file.Name() + ": " + SystemErrorText(file.Error()));
+
+    if (!StartTransferThread([this, record, leftover] { DownloadThread(record, leftover); }))
+        return fail("Download not started: transfers are shutting down");
+    return true;
+}
+
+void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
+{
+    record->state = TransferTransferring;
+    StdFile& file = record->File();
+    NetTcpSocket* socket = record->socket;
+    int64_t remaining = int64_t(record->size) - record->bytesDone;
+    bool failed = false;
+
+    // Never more than announced: a peer that sends extra bytes must not
+    // make the file longer than the remote one.
+    auto append = [&](const char* bytes, int64_t n) {
+        if (n > remaining)
+            n = remaining;
+        if (file.Write(bytes, static_cast<int32_t>(n)) != 0) {
+            record->errorText = "Error writing " + file.Name() + ": " + SystemErrorText(file.Error());
+            failed = true;
+            return;
+        }
+        record->bytesDone += static_cast<int32_t>(n);
+        remaining -= n;
+    };
+    if (!leftover.empty())
+        append(leftover.data(), static_cast<int64_t>(leftover.size()));
+
+    char block[BlockSize];
+    while (!failed && remaining > 0 && !record->abortRequested) {
+        int want = remaining < BlockSize ? static_cast<int>(remaining) : BlockSize;
+        int got = 0;
+        int rc = socket->Receive(block, want, &got);
+        if (rc != 0) {
+            record->errorText = "Error receiving data from file server: " + SocketErrorText(rc);
+            failed = true;
+            break;
+        }
+        append(block, got);
+    }
+
+    record->endTime = TransferSeconds();
+    Unwatch(socket);
+    delete socket;
+    record->socket = nullptr;
+    int closed = file.Close();
+    if (closed != 0 && !failed) {
+        record->errorText = "Error writing " + file.Name() + ": " + SystemErrorText(closed);
+        failed = true;
+    }
+    uint8_t final = TransferComplete;
+    if (failed || remaining > 0)
+        final = record->abortRequested ? TransferAborted : TransferFailed;
+    record->state = final;  // the last touch: Clear may delete it from now on
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Estring.h"
+
+class CRemoteFile;
+class StdFile;
+
+// The 128 bytes before the local end that a resumed download asks for again
+// and compares before it appends anything.
+constexpr int32_t ResumeOverlap = 128;
+
+// Opens a download target for reading and writing, creating it when
+// missing and keeping its contents, positioned at the end. On failure
+// errorText is "Error opening <name>: <system text>".
+bool OpenDownloadFile(StdFile& file, const Estring& path, Estring& errorText);
+
+// Records full size, signature and search text on a fresh download file,
+// so that a later search finds it again when it stays unfinished.
+void WriteDownloadAttributes(StdFile& file, const Estring& sizeText, const CRemoteFile& record);
+
+// True when the n bytes equal the local file's bytes at the position.
+bool OverlapMatches(StdFile& file, uint64_t position, const char* bytes, int n);
+
+// The overlap of a local file of this length: 128 bytes, or all of a shorter file.
+inline int64_t OverlapOf(uint64_t localLength)
+{
+    return localLength < static_cast<uint64_t>(ResumeOverlap) ? static_cast<int64_t>(localLength) : ResumeOverlap;
+}

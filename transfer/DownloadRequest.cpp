@@ -1,0 +1,190 @@
+// The download request: ask the server where the file is, then start a
+// direct download or wait for the firewalled sharer's push.
+#include <cstdio>
+
+#include "foundation/StdFile.h"
+#include "net/PingTime.h"
+#include "net/SocketErrorText.h"
+#include "protocol/NapsterMessage.h"
+#include "protocol/NapsterServer.h"
+#include "protocol/QueryLock.h"
+#include "transfer/DownloadFile.h"
+#include "transfer/LocalPath.h"
+#include "transfer/TransferManager.h"
+
+namespace {
+
+// The text for a reply that is not the 204 the request waits for.
+Estring RefusalText(const CNapsterMessage& reply)
+{
+    switch (reply.type) {
+    case MsgDownloadRefused:
+        return "File unavailable";
+    case MsgError:
+        return "Error requesting download: " + reply.payload;
+    case MsgRemoteQueueLimit:
+        return "No more downloads allowed";
+    default:
+        return "Unexpected response to download request " + FromInt(reply.type) + ": " + reply.payload;
+    }
+}
+
+void Diagnostic(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int CTransferManager::RequestDownload(const CRemoteFile& result)
+{
+    {
+        std::lock_guard<std::mutex> hold(threads->mutex);
+        if (closing) {
+            SetError("Transfers are shutting down");
+            return 0;
+        }
+        ++requestsRunning;
+    }
+    int rc = RunDownloadRequest(result);
+    std::lock_guard<std::mutex> hold(threads->mutex);
+    --requestsRunning;
+    threads->idle.notify_all();
+    return rc;
+}
+
+int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
+{
+    if (!session.IsLoggedIn())
+        return 0;
+    if (result.ip.Length() > 0) {
+        PingOptions ping;
+        ping.timeLimitMs = settings.pingTimeLimitMs;
+        if (PingTime(result.ip.Text(), ping) < 0) {
+            SetError("No response to PING");
+            return 0;
+        }
+    }
+    Estring payload = result.nick + " \"" + result.fileName + "\"";
+
+    CQueryLock lock(session, "Get");
+    int rc = session.Send(CNapsterMessage(MsgDownloadReq, payload));
+    if (rc != 0) {
+        SetError("Error sending download request: " + SocketErrorText(rc));
+        return 0;
+    }
+    CNapsterMessage reply;
+    rc = WaitDownloadReply(reply);
+    if (rc != 0) {
+        SetError("Error waiting for download response: " + SocketErrorText(rc));
+        return 0;
+    }
+    if (reply.type != MsgDownloadAck) {
+        SetError(RefusalText(reply));
+        return 0;
+    }
+    Estring rest = reply.payload;
+    NextField(rest);
+    Estring ip = NextAddressField(rest);
+    int32_t port = ToInt(NextField(rest));
+
+    if (port != 0) {
+        auto* copy = new CRemoteFile(result);
+        copy->ip = ip;
+        copy->port = port;
+        if (!transfers.AddTransfer(copy)) {
+            delete copy;
+            SetError("Error requesting download: the transfer list refused the record");
+            return 0;
+        }
+        if (!StartDirectDownload(copy, session.Nick())) {
+            SetError(copy->errorText);
+            copy->state = TransferFailed;
+            return 0;
+        }
+        return 2;
+    }
+
+    if (session.Settings().firewalled) {
+        SetError("Both clients are firewalled, transfer not possible");
+        return 0;
+    }
+    Diagnostic("Behind firewall, sending alternate download request");
+    Estring path;
+    Estring reason;
+    if (!::LocalPath(result, settings.DownloadDirectory(), path, reason)) {
+        SetError(reason);
+        return 0;
+    }
+    {
+        StdFile file;
+        if (!OpenDownloadFile(file, path, reason)) {
+            SetError(reason);
+            return 0;
+        }
+        if (file.Size() == 0)
+            WriteDownloadAttributes(file, FromInt(result.size), result);
+    }
+    rc = session.Send(CNapsterMessage(MsgAltDownloadReq, payload));
+    if (rc != 0) {
+        SetError("Error sending download request: " + SocketErrorText(rc));
+        return 0;
+    }
+    auto* copy = new CRemoteFile(result);
+    copy->ip = ip;
+    copy->port = port;
+    copy->state = TransferPending;
+    if (!transfers.AddTransfer(copy)) {
+        delete copy;
+        SetError("Error requesting download: the transfer list refused the record");
+        return 0;
+    }
+    return WaitForPush(copy);
+}
+
+// The reply wait in one-second slices, so that a closing manager is not
+// kept waiting for the whole time-out.
+int CTransferManager::WaitDownloadReply(CNapsterMessage& reply)
+{
+    int rc = SocketTimedOut;
+    for (int second = 0; second < settings.replySeconds && !closing; ++second) {
+        rc = session.WaitReply(reply, 1);
+        if (rc != SocketTimedOut)
+            return rc;
+    }
+    return rc;
+}
+
+int CTransferManager::WaitForPush(CRemoteFile* record)
+{
+    Estring failure = "Timeout waiting for push connection";
+    for (int turn = 0; turn < settings.pushWaitTurns; ++turn) {
+        if (record->pushEvent.Wait(settings.pushTurnMilliseconds) == 0) {
+            Diagnostic("Push connection received");
+            return 3;
+        }
+        if (closing) {
+            failure = "Download cancelled: transfers are shutting down";
+            break;
+        }
+        CNapsterMessage reply;
+        if (session.WaitReply(reply, 0) == 0) {
+            failure = RefusalText(reply);
+            break;
+        }
+    }
+    // Under the list's mutex, where a push is matched: either the push took
+    // the record, or it is failed here and no push can match it any more.
+    {
+        MutexSemLock hold(transfers.Mutex());
+        if (record->pushEvent.Wait(0) == 0) {
+            Diagnostic("Push connection received");
+            return 3;
+        }
+        record->errorText = failure;
+        record->state = TransferFailed;
+    }
+    SetError(failure);
+    return 0;
+}

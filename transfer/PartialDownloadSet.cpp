@@ -1,0 +1,46 @@
+#include "transfer/PartialDownloadSet.h"
+
+#include <cstring>
+
+#include "foundation/StdDirectory.h"
+#include "foundation/StdFile.h"
+#include "library/FileAttributes.h"
+
+int CPartialDownloadSet::CompareKeys(const void* key1, const void* key2) const
+{
+    return std::memcmp(key1, key2, sizeof(Digest));
+}
+
+int CPartialDownloadSet::Rebuild(const Estring& downloadDirectory)
+{
+    Clear();
+    Estring directory = downloadDirectory;
+    int n = directory.Length();
+    if (n > 0 && directory[n - 1] != '\\' && directory[n - 1] != '/')
+        directory += '\\';
+
+    StdDirectory listing(downloadDirectory.Text());
+    const int everyFile = AttrReadOnly | AttrHidden | AttrSystem | AttrArchive;
+    for (int rc = listing.FindFirst("*.mp3", everyFile); rc == 0; rc = listing.FindNext()) {
+        if (listing.entry.attributes & AttrDirectory)
+            continue;
+        Estring path = directory + listing.entry.name;
+        StdFile file;
+        if (file.Open(path.Text(), 0, DenyNone) != 0)
+            continue;
+        int32_t fullSize = ToInt(GetTextAttribute(file, FileSizeAttribute));
+        if (fullSize == 0)
+            continue;
+        uint64_t length = file.Size();
+        if (fullSize < 0 || length >= static_cast<uint64_t>(fullSize))
+            continue;
+        auto* partial = new PartialDownload;
+        partial->path = path;
+        partial->size = fullSize;
+        ParseDigest(GetTextAttribute(file, Md5Attribute).Text(), partial->md5);
+        partial->searchText = GetTextAttribute(file, SearchAttribute);
+        if (IsEmptyDigest(partial->md5) || Insert(partial) != 0)
+            delete partial;
+    }
+    return Count();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Estring.h"
+#include "foundation/SortedCollection.h"
+#include "library/Digest.h"
+
+// An unfinished download found in the download directory.
+struct PartialDownload {
+    Estring path;
+    Digest md5 = {};
+    int32_t size = 0;  // the size the file will have when complete
+    Estring searchText;
+};
+
+// The unfinished downloads of the download directory, keyed by signature
+// (bytes compared unsigned); the first file with a signature wins. Used by
+// one search or download start at a time.
+class CPartialDownloadSet : public TSortedCollection<PartialDownload> {
+public:
+    ~CPartialDownloadSet() override { Clear(); }
+
+    // Replaces the contents with the *.mp3 files directly in the directory
+    // whose recorded full size is larger than their length and whose
+    // recorded signature is not empty. Returns the number found.
+    int Rebuild(const Estring& downloadDirectory);
+    PartialDownload* Lookup(const Digest& md5) { return TSortedCollection::Lookup(md5); }
+
+protected:
+    const void* ItemKey(PartialDownload* item) const override { return item->md5; }
+    int CompareKeys(const void* key1, const void* key2) const override;
+};

@@ -1,0 +1,151 @@
+// The push download: a firewalled sharer connected to our upload server and
+// said "SEND"; match it to a Pending download and receive the file.
+#include "foundation/CodePage.h"
+#include "foundation/StdFile.h"
+#include "foundation/SystemError.h"
+#include "net/NetTcpSocket.h"
+#include "net/SocketErrorText.h"
+#include "protocol/NapsterMessage.h"
+#include "protocol/NapsterServer.h"
+#include "transfer/DownloadFile.h"
+#include "transfer/LocalPath.h"
+#include "transfer/PeerText.h"
+#include "transfer/TransferFigures.h"
+#include "transfer/TransferManager.h"
+
+namespace {
+
+constexpr int BlockSize = 4096;
+
+} // namespace
+
+void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t number)
+{
+    char buffer[BlockSize];
+    int got = 0;
+    if (connection.Receive(buffer, BlockSize, &got) != 0) {
+        session.LogLine(number, "Error waiting for request: " + SocketErrorText(connection.LastError()));
+        return;
+    }
+    Estring rest = PeerText(buffer, got);
+    Estring nick = NextField(rest);
+    Estring name = ConvertText(IncomingTable, NextField(rest));
+    Estring lengthField = NextField(rest);
+    session.LogLine(number, "Push download from " + nick + " at " + connection.PeerName() + " for " +
+                                name.Mid(name.FindLast('\\') + 1));
+
+    // Highest number first; a record whose event is posted is already taken
+    // by an earlier connection and not matched twice.
+    Estring peer = connection.PeerAddress();
+    CRemoteFile* record = nullptr;
+    {
+        MutexSemLock hold(transfers.Mutex());
+        for (int i = transfers.Count() - 1; i >= 0 && !record; --i) {
+            CRemoteFile* candidate = transfers.ItemAt(i);
+            if (candidate->state == TransferPending && candidate->ip == peer &&
+                CompareNoCase(candidate->fileName, name) == 0 && candidate->pushEvent.Wait(0) != 0) {
+                candidate->pushEvent.Post();
+                record = candidate;
+            }
+        }
+    }
+    if (!record) {
+        session.LogLine(number, "Not expected, closing connection");
+        return;
+    }
+    // From here the record is ours; the request that made it has let go.
+    auto failBeforeData = [&](const Estring& text) {
+        session.LogLine(number, text);
+        record->errorText = text;
+        record->state = TransferFailed;
+    };
+    // A length of letters would read as 0 and pass an empty file as complete.
+    if (!AllDigits(lengthField)) {
+        failBeforeData("Invalid file size from file server: \"" + lengthField + "\"");
+        return;
+    }
+    int32_t announced = ToInt(lengthField);
+    Estring path;
+    Estring reason;
+    if (!::LocalPath(*record, settings.DownloadDirectory(), path, reason)) {
+        failBeforeData(reason);
+        return;
+    }
+    StdFile& file = record->File();
+    if (!OpenDownloadFile(file, path, reason)) {
+        failBeforeData(reason);
+        return;
+    }
+
+    session.LogLine(number, "Saving as " + path);
+    uint64_t localLength = file.Size();
+    int64_t overlapLeft = OverlapOf(localLength);
+    connection.SendText(FromInt64(static_cast<int64_t>(localLength) - overlapLeft));
+
+    int64_t remaining = int64_t(announced) - static_cast<int64_t>(localLength);
+    record->startTime = TransferSeconds();
+    record->startOffset = static_cast<int32_t>(localLength);
+    record->bytesDone = static_cast<int32_t>(localLength);
+    if (!closing)
+        record->abortRequested = 0;
+    record->direction = DirectionDownload;
+    record->state = TransferTransferring;
+    session.Send(CNapsterMessage(MsgDownloadInform));
+
+    int64_t runTotal = 0;
+    while (remaining > 0) {
+        if (record->abortRequested) {
+            session.LogLine(number, "Aborted by user");
+            break;
+        }
+        int want = overlapLeft > 0 ? static_cast<int>(overlapLeft)
+                                   : remaining < BlockSize ? static_cast<int>(remaining) : BlockSize;
+        int rc = connection.Receive(buffer, want, &got);
+        if (rc == SocketConnectionClosed) {
+            record->errorText = "Unexpected end of file";
+            session.LogLine(number, record->errorText);
+            break;
+        }
+        if (rc != 0) {
+            session.LogLine(number, "Error receiving data from file server: " + SocketErrorText(rc));
+            break;
+        }
+        if (overlapLeft > 0) {
+            if (!OverlapMatches(file, localLength - overlapLeft, buffer, got)) {
+                session.LogLine(number, "File data missmatch, not resuming");
+                break;
+            }
+            session.LogLine(number, "Overlap data match verified");
+            overlapLeft -= got;
+            if (overlapLeft == 0 && file.Seek(localLength) != 0)
+                break;
+            continue;
+        }
+        if (file.Write(buffer, got) != 0) {
+            record->errorText = "Error writing " + path + ": " + SystemErrorText(file.Error());
+            session.LogLine(number, record->errorText);
+            break;
+        }
+        record->bytesDone += got;
+        runTotal += got;
+        remaining -= got;
+    }
+    record->endTime = TransferSeconds();
+
+    uint8_t final = TransferComplete;
+    int closed = file.Close();
+    if (remaining == 0 && closed != 0) {
+        record->errorText = "Error writing " + path + ": " + SystemErrorText(closed);
+        session.LogLine(number, record->errorText);
+        remaining = -1;
+    }
+    if (remaining == 0) {
+        session.LogLine(number, "Received " + FromInt64(runTotal) + " in " + path);
+    } else {
+        final = record->abortRequested ? TransferAborted : TransferFailed;
+        if (final == TransferFailed && record->errorText.Length() == 0)
+            record->errorText = "See log file";
+    }
+    record->state = final;  // the last touch: Clear may delete it from now on
+    session.Send(CNapsterMessage(MsgDownloadDoneInform));
+}

@@ -1,0 +1,150 @@
+// The push upload: this client is firewalled, so for a 501 it connects to
+// the downloader and sends the shared file from the offset asked for.
+#include "foundation/Clock.h"
+#include "foundation/CodePage.h"
+#include "foundation/StdFile.h"
+#include "net/NetTcpSocket.h"
+#include "net/SocketErrorText.h"
+#include "protocol/NapsterMessage.h"
+#include "protocol/NapsterServer.h"
+#include "transfer/PeerText.h"
+#include "transfer/TransferFigures.h"
+#include "transfer/TransferManager.h"
+
+namespace {
+
+constexpr int ReplySize = 4096;
+constexpr int BlockSize = 4096;
+
+} // namespace
+
+bool CTransferManager::StartPushUpload(const CNapsterMessage& message)
+{
+    auto* record = new CRemoteFile(&session, message, Estring());
+    // Looked up exactly as received; the file is opened as it was announced,
+    // since Linux names differ in case where the shared list does not.
+    Estring announced;
+    {
+        MutexSemLock hold(session.SharedListLock());
+        if (Estring* entry = session.SharedList().Lookup(record->fileName))
+            announced = *entry;
+    }
+    if (announced.Length() == 0) {
+        delete record;
+        return false;
+    }
+    record->direction = DirectionUpload;
+    if (!transfers.AddTransfer(record)) {
+        delete record;
+        return false;
+    }
+    if (!StartTransferThread([this, record, announced] { PushUploadThread(record, announced); })) {
+        record->errorText = "Push upload not started";
+        record->state = TransferFailed;
+        return false;
+    }
+    return true;
+}
+
+void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
+{
+    record->state = TransferConnecting;
+    int32_t number = record->transferId;
+    const Estring address = record->ip;
+    auto* socket = new NetTcpSocket;
+    socket->SetTimeout(settings.socketTimeoutSeconds);
+    record->socket = socket;
+    Watch(socket);
+    session.LogLine(number, "Push upload to " + record->nick + " at " + address + " for " + record->fileName);
+
+    StdFile& file = record->File();
+    char buffer[ReplySize];
+    int got = 0;
+    bool ok = true;
+    bool aborted = false;
+    auto talkFailed = [&] {
+        session.LogLine(number, "Push: Error talking to " + address + ": " + SocketErrorText(socket->LastError()));
+        ok = false;
+    };
+
+    if (socket->Connect(address.Text(), record->port) != 0) {
+        session.LogLine(number, "Push: Error opening connection to " + address + ": " +
+                                    SocketErrorText(socket->LastError()));
+        ok = false;
+    }
+    if (ok) {
+        if (socket->Receive(buffer, ReplySize, &got) != 0) {
+            talkFailed();
+        } else if (got != 1 || buffer[0] != '1') {
+            session.LogLine(number, "Push: Unexpected response from client: " + PeerText(buffer, got));
+            ok = false;
+        }
+    }
+    if (ok) {
+        int rc = file.Open(announced.Text(), 0, DenyWrite);
+        if (rc != 0) {
+            session.LogLine(number, "Push: Unable to open [" + record->fileName + "] (Error " + FromInt(rc) + ")");
+            ok = false;
+        }
+    }
+    uint64_t length = 0;
+    if (ok) {
+        length = file.Size();
+        record->size = static_cast<int32_t>(length);
+        int rc = socket->SendText("SEND");
+        if (rc == 0) {
+            SleepMs(settings.pushSendPauseMs);
+            rc = socket->SendText(session.Nick() + " \"" + ConvertText(OutgoingTable, record->fileName) + "\" " +
+                                  FromInt64(static_cast<int64_t>(length)));
+        }
+        if (rc != 0)
+            talkFailed();
+    }
+    if (ok && socket->Receive(buffer, ReplySize, &got) != 0)
+        talkFailed();
+    int32_t start = TransferSeconds();
+    record->startTime = start;
+
+    if (ok) {
+        int32_t offset = ToInt(PeerText(buffer, got));
+        record->startOffset = offset;
+        record->bytesDone = offset;
+        // An offset outside the file sends nothing, as one at its end does.
+        uint64_t from = offset < 0 || static_cast<uint64_t>(offset) > length ? length : static_cast<uint64_t>(offset);
+        file.Seek(from);
+        record->state = TransferTransferring;
+        char block[BlockSize];
+        for (;;) {
+            int32_t n = 0;
+            int rc = file.Read(block, BlockSize, &n);
+            if (rc == -1 || (rc == 0 && n == 0))
+                break;
+            if (rc != 0) {
+                session.LogLine(number, "Push: Unable to read [" + record->fileName + "] (Error " + FromInt(rc) + ")");
+                ok = false;
+                break;
+            }
+            // Kill stops a push upload as it stops every other transfer.
+            if (record->abortRequested) {
+                ok = false;
+                aborted = true;
+                break;
+            }
+            if (socket->Send(block, n) != 0) {
+                session.LogLine(number, "Push: Error sending data to " + address + ": " +
+                                            SocketErrorText(socket->LastError()));
+                ok = false;
+                break;
+            }
+            record->bytesDone += n;
+        }
+    }
+    session.LogLine(number, "Sent " + FromInt(record->bytesDone - record->startOffset) + " bytes in " +
+                                FromInt(TransferSeconds() - start) + " sec " + (ok ? "(Done)" : "(Stopped)"));
+    record->endTime = TransferSeconds();
+    Unwatch(socket);
+    delete socket;
+    record->socket = nullptr;
+    file.Close();
+    record->state = ok ? TransferComplete : aborted ? TransferAborted : TransferFailed;
+}

@@ -1,0 +1,64 @@
+#include "transfer/TransferList.h"
+
+CTransferList::~CTransferList()
+{
+    MutexSemLock hold(mutex);
+    Clear();
+}
+
+int CTransferList::CompareKeys(const void* key1, const void* key2) const
+{
+    int32_t a = *static_cast<const int32_t*>(key1);
+    int32_t b = *static_cast<const int32_t*>(key2);
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+bool CTransferList::AddTransfer(CRemoteFile* record)
+{
+    MutexSemLock hold(mutex);
+    record->transferId = nextNumber++;
+    return Insert(record) == 0;
+}
+
+int32_t CTransferList::NextNumber()
+{
+    MutexSemLock hold(mutex);
+    return nextNumber++;
+}
+
+bool CTransferList::InsertNumbered(CRemoteFile* record)
+{
+    MutexSemLock hold(mutex);
+    return Insert(record) == 0;
+}
+
+int CTransferList::CountActive(uint8_t direction)
+{
+    MutexSemLock hold(mutex);
+    int n = 0;
+    for (int i = 0; i < Count(); ++i) {
+        CRemoteFile* record = ItemAt(i);
+        if (record->state == TransferTransferring && record->direction == direction)
+            ++n;
+    }
+    return n;
+}
+
+void CTransferList::RequestAbort(int32_t transferId)
+{
+    MutexSemLock hold(mutex);
+    if (CRemoteFile* record = Lookup(&transferId))
+        record->abortRequested = 1;
+}
+
+void CTransferList::RemoveFinished()
+{
+    MutexSemLock hold(mutex);
+    Select(0);
+    while (CRemoteFile* record = ItemAt(Cursor())) {
+        if (record->state > TransferTransferring)
+            RemoveCurrent();
+        else
+            Select(Cursor() + 1);
+    }
+}

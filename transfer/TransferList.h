@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/MutexSem.h"
+#include "foundation/SortedCollection.h"
+#include "protocol/RemoteFile.h"
+
+// Every upload and download of the session, ordered by transferId. Owns its
+// records. Hold Lock() around every traversal, search, insertion and
+// removal; the operations below take it themselves.
+//
+// A record belongs to the thread that runs its transfer until that thread
+// sets a final state (4, 5, 6); only then may RemoveFinished delete it.
+class CTransferList : public TSortedCollection<CRemoteFile> {
+public:
+    CTransferList() = default;
+    ~CTransferList() override;
+
+    // Numbers the record with the next number and inserts it. False (the
+    // record stays with the caller) only when the number is taken.
+    bool AddTransfer(CRemoteFile* record);
+    // The next number; the counter moves on.
+    int32_t NextNumber();
+    // Inserts a record that already carries its number; false when taken.
+    bool InsertNumbered(CRemoteFile* record);
+
+    void Lock() { mutex.Lock(); }
+    void Unlock() { mutex.Unlock(); }
+    MutexSem& Mutex() { return mutex; }
+
+    // Records in state 3 with the direction (1 download, 0 upload).
+    int CountActive(uint8_t direction);
+    // Kill: sets abortRequested on that record, if it is listed.
+    void RequestAbort(int32_t transferId);
+    // Clear: removes and deletes every record in a final state.
+    void RemoveFinished();
+
+protected:
+    const void* ItemKey(CRemoteFile* item) const override { return &item->transferId; }
+    int CompareKeys(const void* key1, const void* key2) const override;
+
+private:
+    MutexSem mutex;
+    int32_t nextNumber = 0;
+};

@@ -1,0 +1,122 @@
+#include "transfer/TransferManager.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "foundation/Thread.h"
+#include "net/NetTcpSocket.h"
+#include "protocol/NapsterServer.h"
+#include "transfer/LocalPath.h"
+#include "transfer/TransferHookGate.h"
+#include "transfer/UploadListener.h"
+
+CTransferManager::CTransferManager(CNapsterServer& owner, CTransferSettings& values)
+    : session(owner), settings(values), threads(std::make_shared<ThreadGate>())
+{
+    RegisterTransferHooks(session, *this);
+}
+
+CTransferManager::~CTransferManager()
+{
+    closing = true;
+    UnregisterTransferHooks(session);
+    listener.reset();
+    {
+        MutexSemLock hold(transfers.Mutex());
+        for (int i = 0; i < transfers.Count(); ++i)
+            transfers.ItemAt(i)->abortRequested = 1;
+    }
+    {
+        std::lock_guard<std::mutex> hold(socketGuard);
+        for (auto& [socket, handle] : watched)
+            ::shutdown(handle, SHUT_RDWR);
+    }
+    std::unique_lock<std::mutex> hold(threads->mutex);
+    threads->idle.wait(hold, [this] { return threads->running == 0 && requestsRunning == 0; });
+}
+
+Estring CTransferManager::ErrorText() const
+{
+    std::lock_guard<std::mutex> hold(errorGuard);
+    return errorText;
+}
+
+void CTransferManager::SetError(const Estring& text)
+{
+    std::lock_guard<std::mutex> hold(errorGuard);
+    errorText = text;
+}
+
+Estring CTransferManager::LocalPath(const CRemoteFile& record) const
+{
+    return ::LocalPath(record, settings.DownloadDirectory());
+}
+
+bool CTransferManager::StartTransferThread(std::function<void()> body)
+{
+    std::shared_ptr<ThreadGate> gate = threads;
+    {
+        std::lock_guard<std::mutex> hold(gate->mutex);
+        if (closing)
+            return false;
+        ++gate->running;
+    }
+    auto leave = [gate] {
+        std::lock_guard<std::mutex> hold(gate->mutex);
+        --gate->running;
+        gate->idle.notify_all();
+    };
+    // The body is dropped before the gate opens, so nothing it captured
+    // outlives the manager.
+    int id = StartThread([body = std::move(body), leave]() mutable {
+        body();
+        body = nullptr;
+        leave();
+    }, ThreadStackSize);
+    if (id < 0) {
+        leave();
+        return false;
+    }
+    return true;
+}
+
+// A duplicate of the descriptor keeps the socket itself alive, so a shutdown
+// from the destructor can never reach an unrelated descriptor that reused
+// the number after the owner closed its own.
+void CTransferManager::Watch(NetTcpSocket* socket)
+{
+    if (!socket->HasHandle())
+        return;
+    int handle = ::dup(socket->Handle());
+    if (handle < 0)
+        return;
+    std::lock_guard<std::mutex> hold(socketGuard);
+    auto [it, added] = watched.emplace(socket, handle);
+    if (!added)
+        ::close(handle);
+    if (closing)
+        ::shutdown(it->second, SHUT_RDWR);
+}
+
+void CTransferManager::Unwatch(NetTcpSocket* socket)
+{
+    std::lock_guard<std::mutex> hold(socketGuard);
+    auto it = watched.find(socket);
+    if (it == watched.end())
+        return;
+    ::close(it->second);
+    watched.erase(it);
+}
+
+bool CTransferManager::StartUploadListener(int port)
+{
+    if (listener || closing)
+        return false;
+    listener = std::make_unique<UploadListener>(port, *this);
+    return port == 0 || listener->Listening();
+}
+
+int CTransferManager::ListenPort() const
+{
+    return listener && listener->Listening() ? listener->Port() : 0;
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <map>
+
+#include "foundation/Estring.h"
+#include "protocol/RemoteFile.h"
+#include "transfer/TransferList.h"
+#include "transfer/TransferSettings.h"
+
+class CNapsterMessage;
+class CNapsterServer;
+class NetTcpSocket;
+class UploadListener;
+
+// The transfer side of one server session: its transfer list, the download
+// request, the upload server and the pushes in both directions. The app
+// makes one right after the session and destroys it before the session;
+// it plugs itself into the session's reader thread for 607 and 501.
+//
+// Shutdown: the destructor stops the upload listener, marks every record
+// aborted, shuts down every peer socket a transfer thread waits on (so its
+// wait ends at once), lets a waiting RequestDownload give up within one
+// turn, and waits until every thread it started has returned and every
+// RequestDownload has left. Only then are the list and its records freed,
+// so no thread ever touches a freed record or the session after it.
+class CTransferManager {
+public:
+    CTransferManager(CNapsterServer& session, CTransferSettings& settings);
+    ~CTransferManager();
+    CTransferManager(const CTransferManager&) = delete;
+    CTransferManager& operator=(const CTransferManager&) = delete;
+
+    CNapsterServer& Session() { return session; }
+    CTransferList& Transfers() { return transfers; }
+    CTransferSettings& Settings() { return settings; }
+    // Why the last RequestDownload returned 0 (empty when it gave no reason).
+    Estring ErrorText() const;
+
+    // Asks the server where the result is and starts the download: 0 failed
+    // (see ErrorText), 2 a direct download runs on its own thread, 3 the
+    // peer's push arrived and runs on an upload connection thread. Blocks
+    // the calling worker thread, during a push wait up to about 90 seconds.
+    int RequestDownload(const CRemoteFile& result);
+    // Connects to the record's peer, requests the file, checks the overlap
+    // and starts the download thread. On false the record's errorText says
+    // why, and the caller sets the failed state.
+    bool StartDirectDownload(CRemoteFile* record, const Estring& ownNick);
+    // Where the record is saved (see LocalPath.h); empty when refused.
+    Estring LocalPath(const CRemoteFile& record) const;
+
+    // The upload acceptance rule for a 607: fewer active uploads than the
+    // limit, and the name (made canonical in place) is shared.
+    bool AcceptsUpload(const Estring& nick, Estring& fileName);
+    // Answers a 607 with 608 or 619.
+    void AnswerUploadRequest(const CNapsterMessage& message);
+    // A 501: lists and starts a push upload of a shared file; false when
+    // the file is not shared. Never blocks.
+    bool StartPushUpload(const CNapsterMessage& message);
+
+    // Listens on the port (0: not at all) and accepts connections until the
+    // manager goes. False when the port cannot be had; one listener per
+    // manager. ListenPort() is the port in use, 0 when none.
+    bool StartUploadListener(int port);
+    int ListenPort() const;
+
+    // The handler of one accepted connection, run on its own thread.
+    void ServeConnection(std::unique_ptr<NetTcpSocket> connection, int32_t number);
+    // After "SEND": matches the peer's push to a Pending download and
+    // receives it on this thread.
+    void ServePushDownload(NetTcpSocket& connection, int32_t number);
+
+    // Runs body on a new thread that the destructor waits for; false when
+    // the manager is shutting down or no thread could be started.
+    bool StartTransferThread(std::function<void()> body);
+    bool Closing() const { return closing.load(); }
+
+    // A socket a transfer waits on; shut down at once when the manager
+    // closes. Unwatch before deleting it.
+    void Watch(NetTcpSocket* socket);
+    void Unwatch(NetTcpSocket* socket);
+
+private:
+    struct ThreadGate {
+        std::mutex mutex;
+        std::condition_variable idle;
+        int running = 0;
+    };
+
+    void SetError(const Estring& text);
+    int RunDownloadRequest(const CRemoteFile& result);
+    int WaitDownloadReply(CNapsterMessage& reply);
+    int WaitForPush(CRemoteFile* record);
+    void DownloadThread(CRemoteFile* record, std::string leftover);
+    void PushUploadThread(CRemoteFile* record, Estring announcedPath);
+    void ServeGet(NetTcpSocket& connection, int32_t number);
+
+    CNapsterServer& session;
+    CTransferSettings& settings;
+    CTransferList transfers;
+
+    mutable std::mutex errorGuard;
+    Estring errorText;
+
+    std::atomic<bool> closing{false};
+    std::shared_ptr<ThreadGate> threads;
+    int requestsRunning = 0;  // RequestDownload calls, under threads->mutex
+    std::mutex socketGuard;
+    std::map<NetTcpSocket*, int> watched;  // socket -> duplicate descriptor
+    std::unique_ptr<UploadListener> listener;
+};

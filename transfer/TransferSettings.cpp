@@ -1,0 +1,17 @@
+#include "transfer/TransferSettings.h"
+
+Estring CTransferSettings::DownloadDirectory() const
+{
+    MutexSemLock hold(lock);
+    return downloadDirectory;
+}
+
+void CTransferSettings::SetDownloadDirectory(const char* directory)
+{
+    Estring text(directory);
+    int n = text.Length();
+    if (n > 0 && text[n - 1] != '\\')
+        text += '\\';
+    MutexSemLock hold(lock);
+    downloadDirectory = text;
+}

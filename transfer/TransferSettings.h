@@ -1,0 +1,31 @@
+#pragma once
+
+#include <atomic>
+
+#include "foundation/Estring.h"
+#include "foundation/MutexSem.h"
+
+// The process-wide values the transfer code reads that the session does not
+// already hold (listen port, firewalled flag and upload limit live in the
+// session's CNapsterSettings). The app copies its download directory here
+// whenever it loads or changes it; transfer threads read it at any moment.
+class CTransferSettings {
+public:
+    // A copy taken under the lock. Ends with a backslash unless empty.
+    Estring DownloadDirectory() const;
+    // Appends a backslash when the text is not empty and lacks one.
+    void SetDownloadDirectory(const char* directory);
+
+    // Waits the program fixes; tests shorten them.
+    std::atomic<int> socketTimeoutSeconds{180};  // every peer socket wait
+    std::atomic<int> pushWaitTurns{90};          // turns of a push wait
+    std::atomic<int> pushTurnMilliseconds{1000};
+    std::atomic<int> pingTimeLimitMs{10000};
+    std::atomic<int> replySeconds{180};          // wait for the 204
+    // The pause after "SEND", so that the downloader receives the word alone.
+    std::atomic<int> pushSendPauseMs{200};
+
+private:
+    mutable MutexSem lock;
+    Estring downloadDirectory;
+};

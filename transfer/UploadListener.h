@@ -1,0 +1,35 @@
+#pragma once
+
+#include <atomic>
+
+#include "net/NetTcpSocket.h"
+
+class CTransferManager;
+
+// The listen socket of the upload server and its accept thread. Each
+// accepted connection takes the next transfer number and gets a thread of
+// the manager's. Made by CTransferManager::StartUploadListener; the
+// manager destroys it first, before anything the connections use.
+class UploadListener {
+public:
+    // Binds and listens at once (every local address, backlog 5) so that
+    // the port is reachable when the constructor returns; port 0 does not
+    // listen. A failure leaves Listening() false and accepts nothing.
+    UploadListener(int port, CTransferManager& manager);
+    // Ends a pending accept and waits for the accept thread.
+    ~UploadListener();
+    UploadListener(const UploadListener&) = delete;
+    UploadListener& operator=(const UploadListener&) = delete;
+
+    bool Listening() const { return acceptThread > 0; }
+    int Port() const { return port; }
+
+private:
+    void AcceptLoop();
+
+    NetTcpSocket socket;
+    int port;
+    CTransferManager& manager;
+    int acceptThread = -1;
+    std::atomic<bool> stopping{false};
+};
