@@ -244,7 +244,8 @@ TEST_F(Session, PingIsAnsweredBeforeLogin)
         int n = 0;
         if (c.ReceiveAll(got, 5, &n) == 0)
             answer.assign(got, 5);
-        c.ReadLine(*new Estring);  // wait for the client to go
+        Estring rest;
+        c.ReadLine(rest);  // wait for the client to go
     });
     Estring text = peer.Text().c_str();
     ASSERT_TRUE(session->Connect(text));
