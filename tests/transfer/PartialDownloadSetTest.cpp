@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "foundation/Paths.h"
+#include "foundation/StdFile.h"
+#include "library/FileAttributes.h"
+#include "transfer/PartialDownloadSet.h"
+
+namespace {
+
+class PartialDownloadSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quendrix-partial-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        Estring full = dir.c_str();
+        MakeFullPath(full);
+        programDir = full.Text();
+        // Skip where the file system keeps no user attributes.
+        Make("probe.txt", 1, "1", "", "");
+        StdFile probe((dir + "/probe.txt").c_str(), 0, DenyNone);
+        if (SetTextAttribute(probe, "QMZ.probe", "1") == ErrorEasNotSupported)
+            GTEST_SKIP() << "no user extended attributes here";
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    void Make(const std::string& name, size_t length, const char* size, const char* md5, const char* search)
+    {
+        std::ofstream(dir + "/" + name, std::ios::binary) << std::string(length, 'x');
+        StdFile file((dir + "/" + name).c_str(), 0, DenyNone);
+        SetTextAttribute(file, FileSizeAttribute, size);
+        SetTextAttribute(file, Md5Attribute, md5);
+        SetTextAttribute(file, SearchAttribute, search);
+    }
+
+    std::string dir;
+    std::string programDir;
+};
+
+const char* const md5a = "00112233445566778899aabbccddeeff";
+const char* const md5b = "ffeeddccbbaa99887766554433221100";
+
+TEST_F(PartialDownloadSetTest, FindsUnfinishedDownloadsOnlyByTheirAttributes)
+{
+    Make("partial.mp3", 100, "5000", md5a, "band - song");
+    Make("finished.mp3", 5000, "5000", md5b, "done");
+    Make("longer.mp3", 6000, "5000", "aaaa", "x");
+    Make("unsigned.mp3", 10, "5000", "", "x");
+    Make("zero.mp3", 10, "5000", "00000000000000000000000000000000", "x");
+    Make("nosize.mp3", 10, "", "bbbbbbbb", "x");
+    Make("letters.mp3", 10, "many", "cccccccc", "x");
+    Make("partial.mp3.part", 10, "5000", "dddddddd", "x");
+    std::filesystem::create_directory(dir + "/sub.mp3");
+    Make("sub.mp3/inner.mp3", 10, "5000", "eeeeeeee", "x");
+
+    CPartialDownloadSet set;
+    ASSERT_EQ(set.Rebuild((programDir + "\\").c_str()), 1);
+    Digest key = {};
+    ParseDigest(md5a, key);
+    PartialDownload* found = set.Lookup(key);
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found->path.Text(), (programDir + "\\partial.mp3").c_str());
+    EXPECT_EQ(found->size, 5000);
+    EXPECT_STREQ(found->searchText.Text(), "band - song");
+    Digest other = {};
+    ParseDigest(md5b, other);
+    EXPECT_EQ(set.Lookup(other), nullptr);
+}
+
+TEST_F(PartialDownloadSetTest, KeepsOneFilePerSignatureAndIsReplacedByEachRebuild)
+{
+    Make("one.mp3", 10, "5000", md5a, "first");
+    Make("two.MP3", 10, "5000", md5a, "second");
+    CPartialDownloadSet set;
+    EXPECT_EQ(set.Rebuild(programDir.c_str()), 1);
+
+    std::filesystem::remove(dir + "/one.mp3");
+    std::filesystem::remove(dir + "/two.MP3");
+    EXPECT_EQ(set.Rebuild(programDir.c_str()), 0);
+    EXPECT_EQ(set.Rebuild((programDir + "\\missing").c_str()), 0);
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// Fixtures of the transfer tests: a sandbox that is the current directory
+// (sessions write their upload log there), two sessions with their
+// transfer managers against the in-process test server, scripted peers on
+// loopback, and helpers to make, announce and compare files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "foundation/Paths.h"
+#include "net/NetTcpSocket.h"
+#include "protocol/NapsterMessage.h"
+#include "protocol/NapsterServer.h"
+#include "protocol/RemoteFile.h"
+#include "tests/testserver/NapsterTestServer.h"
+#include "transfer/TransferManager.h"
+#include "transfer/TransferSettings.h"
+
+namespace xfertest {
+
+inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 10000)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+inline std::string ReadFile(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+inline void WriteFile(const std::string& name, const std::string& content)
+{
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << content;
+}
+
+// Bytes that differ from block to block, so a misplaced block shows.
+inline std::string Content(size_t size, unsigned seed = 1)
+{
+    std::string s(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        s[i] = static_cast<char>(x >> 16);
+    }
+    return s;
+}
+
+// A port nobody listens on right now.
+inline int FreePort()
+{
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    socklen_t length = sizeof at;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&at), &length);
+    ::close(s);
+    return ntohs(at.sin_port);
+}
+
+inline std::string ProgramPath(const std::string& posix)
+{
+    Estring path = posix.c_str();
+    MakeFullPath(path);
+    return path.Text();
+}
+
+// A peer that accepts one connection on loopback and runs a script on it.
+class ScriptedSharer {
+public:
+    using Script = std::function<void(NetTcpSocket& downloader)>;
+
+    explicit ScriptedSharer(Script script)
+    {
+        listener.Listen(0);
+        port = listener.LocalPort();
+        thread = std::thread([this, s = std::move(script)] {
+            std::unique_ptr<NetTcpSocket> client = listener.Accept(port);
+            if (client) {
+                client->SetTimeout(5);
+                s(*client);
+            }
+        });
+    }
+    ~ScriptedSharer()
+    {
+        ::shutdown(listener.Handle(), SHUT_RDWR);
+        thread.join();
+    }
+    int Port() const { return port; }
+
+private:
+    NetTcpSocket listener;
+    int port = 0;
+    std::thread thread;
+};
+
+inline std::string Receive(NetTcpSocket& socket, int size = 4096)
+{
+    std::string buffer(static_cast<size_t>(size), '\0');
+    int got = 0;
+    if (socket.Receive(buffer.data(), size, &got) != 0)
+        return std::string();
+    buffer.resize(static_cast<size_t>(got));
+    return buffer;
+}
+
+inline bool SendBytes(NetTcpSocket& socket, const std::string& bytes)
+{
+    return socket.Send(bytes.data(), static_cast<int>(bytes.size())) == 0;
+}
+
+// Everything until the other side closes or goes quiet.
+inline std::string ReceiveAll(NetTcpSocket& socket)
+{
+    std::string all;
+    char buffer[65536];
+    int got = 0;
+    while (socket.Receive(buffer, sizeof buffer, &got) == 0)
+        all.append(buffer, static_cast<size_t>(got));
+    return all;
+}
+
+// The signature text every announced test file carries.
+constexpr const char* TestMd5 = "0123456789abcdef0123456789abcdef";
+
+// One client: session, settings and transfer manager, logged in.
+struct Client {
+    CTransferSettings settings;
+    std::unique_ptr<CNapsterServer> session;
+    std::unique_ptr<CTransferManager> manager;
+    std::string downloads;  // POSIX path of the download directory
+    int listenPort = 0;
+
+    CTransferList& Transfers() { return manager->Transfers(); }
+};
+
+class TransferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "quendrix-xfer-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        std::filesystem::current_path(dir);
+        std::filesystem::create_directories(dir / "share");
+        ASSERT_TRUE(server.Start());
+    }
+    void TearDown() override
+    {
+        clients.clear();
+        server.Stop();
+        std::filesystem::current_path(previous);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    CNapsterSettings SessionSettings(bool firewalled)
+    {
+        CNapsterSettings s;
+        s.metaServerHost = "127.0.0.1";
+        s.metaServerPort = server.MetaPort();
+        s.replySeconds = 3;
+        s.pollMilliseconds = 10;
+        s.socketTimeoutSeconds = 5;
+        s.firewalled = firewalled;
+        return s;
+    }
+
+    // Makes the client anew under the same nick; its download directory stays.
+    Client& MakeClient(const std::string& nick, bool firewalled = false)
+    {
+        auto& slot = clients[nick];
+        slot.reset();
+        slot = std::make_unique<Client>();
+        Client& c = *slot;
+        c.downloads = (dir / ("downloads-" + nick)).string();
+        std::filesystem::create_directories(c.downloads);
+        c.settings.SetDownloadDirectory(ProgramPath(c.downloads).c_str());
+        c.settings.socketTimeoutSeconds = 5;
+        c.settings.pushWaitTurns = 10;
+        c.settings.pushTurnMilliseconds = 300;
+        c.settings.pingTimeLimitMs = 2000;
+        c.settings.replySeconds = 5;
+        c.session = std::make_unique<CNapsterServer>(SessionSettings(firewalled));
+        c.manager = std::make_unique<CTransferManager>(*c.session, c.settings);
+        if (!firewalled) {
+            c.listenPort = FreePort();
+            EXPECT_TRUE(c.manager->StartUploadListener(c.listenPort));
+            c.session->Settings().listenPort = c.listenPort;
+        }
+        Estring text = ("127.0.0.1:" + std::to_string(server.Port())).c_str();
+        EXPECT_TRUE(c.session->Connect(text));
+        EXPECT_TRUE(c.session->Login(nick.c_str(), "secret"));
+        EXPECT_TRUE(server.WaitForLogin(nick, 5000));
+        return c;
+    }
+
+    // Writes a file into share/ and announces it; returns its program path.
+    std::string Share(Client& c, const std::string& name, const std::string& content)
+    {
+        std::string posix = (dir / "share" / name).string();
+        WriteFile(posix, content);
+        std::string full = ProgramPath(posix);
+        std::string size = std::to_string(content.size());
+        int before = server.SharedCount(c.session->Nick().Text());
+        c.session->Send(CNapsterMessage(MsgAddFile, ("\"" + full + "\" " + TestMd5 + "-" + size + " " + size +
+                                                     " 128 44100 281").c_str()));
+        c.session->AddShared(full.c_str());
+        EXPECT_TRUE(WaitUntil([&] { return server.SharedCount(c.session->Nick().Text()) > before; }, 5000));
+        return full;
+    }
+
+    // The search result a client would hold for a file of a sharer.
+    static CRemoteFile Result(Client& downloader, const std::string& sharer, const std::string& fileName,
+                              size_t size)
+    {
+        std::string payload = "\"" + fileName + "\" " + TestMd5 + "-" + std::to_string(size) + " " +
+                              std::to_string(size) + " 128 44100 281 " + sharer + " 16777343 0";
+        return CRemoteFile(downloader.session.get(), CNapsterMessage(MsgFound, payload.c_str()), "tune search");
+    }
+
+    // The newest record of the list, waited for to reach a final state.
+    static CRemoteFile* FinishedRecord(Client& c, int timeoutMs = 15000)
+    {
+        CRemoteFile* record = nullptr;
+        WaitUntil([&] {
+            MutexSemLock hold(c.Transfers().Mutex());
+            int n = c.Transfers().Count();
+            record = n > 0 ? c.Transfers().ItemAt(n - 1) : nullptr;
+            return record && record->state >= TransferComplete;
+        }, timeoutMs);
+        return record;
+    }
+
+    static int CountInState(Client& c, uint8_t direction, uint8_t state)
+    {
+        MutexSemLock hold(c.Transfers().Mutex());
+        int n = 0;
+        for (int i = 0; i < c.Transfers().Count(); ++i)
+            n += c.Transfers().ItemAt(i)->direction == direction && c.Transfers().ItemAt(i)->state == state;
+        return n;
+    }
+
+    // The upload log, shared by every session of the test.
+    static std::string Log() { return ReadFile(CNapsterServer::LogFileName); }
+    static bool LogHas(const std::string& text)
+    {
+        return WaitUntil([&] { return Log().find(text) != std::string::npos; }, 5000);
+    }
+
+    std::string DownloadPath(Client& c, const std::string& name) { return c.downloads + "/" + name; }
+
+    std::filesystem::path previous;
+    std::filesystem::path dir;
+    napstertest::NapsterTestServer server;
+    std::map<std::string, std::unique_ptr<Client>> clients;
+};
+
+} // namespace xfertest
