@@ -2,11 +2,15 @@
 
 void CNapsterMessageQueue::Append(const CNapsterMessage& message)
 {
+    bool wasEmpty;
     {
         MutexSemLock hold(mutex);
+        wasEmpty = messages.empty();
         messages.push_back(message);
     }
-    arrived.Post();
+    // A waiting request sleeps only on an empty queue.
+    if (wasEmpty)
+        arrived.Post();
 }
 
 bool CNapsterMessageQueue::TakeFirst(CNapsterMessage& out)

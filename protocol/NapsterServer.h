@@ -117,7 +117,8 @@ private:
     // One reader thread and the socket it reads; a stopped reader keeps its
     // socket open until it ends, so the descriptor is never reused under it.
     struct Reader {
-        std::shared_ptr<NetTcpSocket> socket;
+        explicit Reader(std::shared_ptr<NetTcpSocket> s) : frames(std::move(s)) {}
+        CNapsterFrameReader frames;
         std::atomic<bool> running{true};
         std::atomic<bool> stopping{false};
         std::atomic<int> result{0};

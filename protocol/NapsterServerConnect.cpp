@@ -58,8 +58,7 @@ bool CNapsterServer::Connect(Estring& serverText)
         return false;
     }
 
-    auto fresh = std::make_shared<Reader>();
-    fresh->socket = connection.Socket();
+    auto fresh = std::make_shared<Reader>(connection.Socket());
     {
         std::lock_guard<std::mutex> hold(stateGuard);
         reader = fresh;

@@ -71,24 +71,17 @@ int CNapsterServerConnection::SendMessage(const CNapsterMessage& message)
     return rc;
 }
 
-int CNapsterServerConnection::ReceiveMessage(NetTcpSocket& from, CNapsterMessage& message)
+int CNapsterServerConnection::ReceiveMessage(CNapsterFrameReader& from, CNapsterMessage& message)
 {
-    uint8_t header[NapsterHeaderSize];
-    int got = 0;
-    int rc = from.ReceiveAll(header, static_cast<int>(NapsterHeaderSize), &got);
+    uint16_t type = 0;
+    const char* bytes = nullptr;
+    uint16_t length = 0;
+    int rc = from.Next(&type, &bytes, &length);
     if (rc != 0)
         return rc;
-    uint16_t length = 0;
-    uint16_t type = 0;
-    DecodeNapsterHeader(header, &length, &type);
-
-    Estring wire(static_cast<int>(length));
-    if (length > 0) {
-        rc = from.ReceiveAll(wire.Text(), length, &got);
-        if (rc != 0)
-            return rc;
-    }
     // Everything after a NUL is cut, so the text simply ends there.
+    Estring wire(static_cast<int>(length));
+    std::memcpy(wire.Text(), bytes, length);
     wire.Text()[length] = '\0';
 
     message.type = type;
@@ -102,5 +95,7 @@ int CNapsterServerConnection::ReceiveMessage(CNapsterMessage& message)
     std::shared_ptr<NetTcpSocket> from = Socket();
     if (!from)
         return -1;
-    return ReceiveMessage(*from, message);
+    if (!ownReader || &ownReader->Socket() != from.get())
+        ownReader = std::make_unique<CNapsterFrameReader>(from);
+    return ReceiveMessage(*ownReader, message);
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "foundation/MutexSem.h"
+#include "protocol/NapsterFrameReader.h"
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterTrace.h"
 
@@ -34,9 +35,9 @@ public:
     // threads. 10040 ("Message too long") when the translated payload does
     // not fit the 16-bit length; -1 without a socket.
     int SendMessage(const CNapsterMessage& message);
-    // One whole message from the given socket: the payload is cut at its
-    // first NUL and translated. On failure the message is left unchanged.
-    int ReceiveMessage(NetTcpSocket& socket, CNapsterMessage& message);
+    // One whole message from the reader of a socket: the payload is cut at
+    // its first NUL and translated. On failure the message is left unchanged.
+    int ReceiveMessage(CNapsterFrameReader& from, CNapsterMessage& message);
     // As above, from the current socket.
     int ReceiveMessage(CNapsterMessage& message);
 
@@ -47,6 +48,7 @@ private:
     MutexSem sendLock;  // one frame and its trace line at a time
     mutable std::mutex socketGuard;
     std::shared_ptr<NetTcpSocket> socket;
+    std::unique_ptr<CNapsterFrameReader> ownReader;  // for ReceiveMessage(message)
     int lastError = 0;
 };
 

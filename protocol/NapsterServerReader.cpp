@@ -41,7 +41,7 @@ void CNapsterServer::ReaderLoop(std::shared_ptr<Reader> self)
     CNapsterMessage message;
     int rc;
     for (;;) {
-        rc = connection.ReceiveMessage(*self->socket, message);
+        rc = connection.ReceiveMessage(self->frames, message);
         if (self->stopping)
             break;
         if (rc == SocketTimedOut)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <string>
@@ -98,6 +99,27 @@ TEST_F(ServerConnection, TruncatedFramesLeaveTheMessageUnchanged)
         EXPECT_EQ(m.type, 77);
         EXPECT_STREQ(m.payload.Text(), "kept");
     }
+}
+
+TEST_F(ServerConnection, ATimeOutInsideAFrameKeepsWhatArrived)
+{
+    std::string frame = Frame(205, "bob slow");
+    RawPeer peer([&](NetTcpSocket& c) {
+        prototest::SendBytes(c, frame.substr(0, 6));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        prototest::SendBytes(c, frame.substr(6) + Frame(3, ""));
+        prototest::ReadAll(c);
+    });
+    CNapsterServerConnection connection;
+    ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port(), 1), 0);
+    CNapsterMessage m;
+    EXPECT_EQ(connection.ReceiveMessage(m), 10060);
+    ASSERT_EQ(connection.ReceiveMessage(m), 0);
+    EXPECT_EQ(m.type, 205);
+    EXPECT_STREQ(m.payload.Text(), "bob slow");
+    ASSERT_EQ(connection.ReceiveMessage(m), 0);
+    EXPECT_EQ(m.type, 3);
+    connection.Close();
 }
 
 TEST_F(ServerConnection, PayloadTooLongIsRefusedAndNothingIsSent)
