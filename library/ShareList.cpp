@@ -1,0 +1,156 @@
+#include "library/ShareList.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <vector>
+
+#include "foundation/Paths.h"
+#include "foundation/StdDirectory.h"
+#include "library/ShareAnnounce.h"
+#include "library/ShareWalkWindow.h"
+
+namespace {
+
+// Files of every attribute and subdirectories.
+constexpr int EveryEntry = 0x37;
+
+Estring Join(const Estring& directory, const char* name)
+{
+    Estring path = directory;
+    if (path.Length() == 0 || path.CharAt(path.Length() - 1) != '\\')
+        path += '\\';
+    path += name;
+    return path;
+}
+
+bool IsMp3Name(const char* name)
+{
+    const Estring text(name);
+    return text.Length() >= 4 && CompareNoCase(text.Right(4), Estring(".mp3")) == 0;
+}
+
+// One directory being listed. The levels live on the heap, not on the
+// login thread's small stack, so deep trees cost no stack.
+struct Level {
+    Estring directory;
+    std::unique_ptr<StdDirectory> listing;
+    int found = 0;
+    bool identified = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool inChild = false;  // the current entry is a subdirectory being walked
+};
+
+class CShareWalk {
+public:
+    CShareWalk(CNapsterServer& session, CShareWalkWindow& window, bool recurse)
+        : session(session), window(window), recurse(recurse)
+    {
+    }
+
+    bool Run(const Estring& root);
+
+private:
+    // False when the directory is already being walked further up: listing
+    // links follow them, and a link back to an ancestor would never end.
+    bool Enter(const Estring& directory);
+    void ShowCount();
+
+    CNapsterServer& session;
+    CShareWalkWindow& window;
+    bool recurse;
+    std::vector<Level> levels;
+};
+
+bool CShareWalk::Enter(const Estring& directory)
+{
+    Level level;
+    level.directory = directory;
+    struct stat info {};
+    const Estring posix = DrivePathToPosix(directory.Text());
+    if (posix.Length() && stat(posix.Text(), &info) == 0) {
+        for (const Level& outer : levels)
+            if (outer.identified && outer.device == info.st_dev && outer.inode == info.st_ino)
+                return false;
+        level.identified = true;
+        level.device = info.st_dev;
+        level.inode = info.st_ino;
+    }
+    level.listing = std::make_unique<StdDirectory>(directory.Text());
+    level.found = level.listing->FindFirst("*", EveryEntry);
+    levels.push_back(std::move(level));
+    return true;
+}
+
+void CShareWalk::ShowCount()
+{
+    window.SetSharedCell("Shared: " + FromInt(window.SharedCount()));
+}
+
+bool CShareWalk::Run(const Estring& root)
+{
+    bool goOn = true;
+    Enter(root);
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.inChild) {
+            // Back from a subdirectory: finish its entry as the parent's own.
+            level.inChild = false;
+            if (goOn) {
+                ShowCount();
+                level.found = level.listing->FindNext();
+            }
+        }
+        if (level.found != 0 || !goOn) {
+            levels.pop_back();
+            continue;
+        }
+
+        const DirEntry& entry = level.listing->entry;
+        if (entry.attributes & AttrDirectory) {
+            if (recurse && entry.name[0] != '.') {
+                level.inChild = true;
+                const Estring child = Join(level.directory, entry.name);
+                // level is not used again in this round: Enter may move it.
+                if (Enter(child))
+                    continue;
+                levels.back().inChild = false;
+            }
+        } else if (IsMp3Name(entry.name) && entry.size >= MinimumSharedSize) {
+            Estring path = Join(level.directory, entry.name);
+            Estring error;
+            if (AddFile(session, path, error)) {
+                window.SetSharedCount(window.SharedCount() + 1);
+            } else if (window.Status() == ShareStatusDisconnected) {
+                return false;
+            } else {
+                window.ShowMessageBox(ShareListErrorCaption, path + ": " + error, ShareBoxOk | ShareBoxError);
+                goOn = false;
+            }
+        }
+
+        Level& current = levels.back();
+        if (goOn) {
+            ShowCount();
+            current.found = current.listing->FindNext();
+        }
+    }
+    return goOn;
+}
+
+}  // namespace
+
+bool UploadShareList(CNapsterServer& session, CShareWalkWindow& window, bool recurse, const Estring& directory)
+{
+    if (directory.Length() == 0)
+        return true;
+    Estring full = directory;
+    if (MakeFullPath(full) != 0) {
+        window.ShowMessageBox(InvalidShareDirectoryCaption, "This is not a valid directory path: " + full,
+                              ShareBoxOk | ShareBoxError);
+        return false;
+    }
+    CShareWalk walk(session, window, recurse);
+    return walk.Run(full);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "foundation/Estring.h"
+
+class CNapsterServer;
+class CShareWalkWindow;
+
+constexpr const char* InvalidShareDirectoryCaption = "Invalid share directory";
+constexpr const char* ShareListErrorCaption = "Error sending shared file list";
+
+// Announces every MP3 file of at least MinimumSharedSize bytes in one share
+// directory, and in its subdirectories when recurse is on (names starting with
+// "." are passed over; a link back to a directory being walked is not
+// followed). Counts each announced file in the window's shared count and
+// shows "Shared: " with it in status cell 1. A failure is shown in a message
+// box, or ends the walk silently once the window is Disconnected.
+//
+// True when the caller should go on with its next share directory: also when
+// this one is empty or cannot be listed.
+bool UploadShareList(CNapsterServer& session, CShareWalkWindow& window, bool recurse, const Estring& directory);
