@@ -3,6 +3,7 @@
 // thread of its own.
 #include <string>
 
+#include "foundation/Clock.h"
 #include "foundation/CodePage.h"
 #include "foundation/StdFile.h"
 #include "foundation/SystemError.h"
@@ -63,6 +64,7 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
     socket->SetNoDelay(false);
     if (rc != 0)
         return fail("Error sending request to file server: " + SocketErrorText(rc));
+    SleepMs(settings.getPauseMs);
 
     uint64_t localLength = file.Size();
     int64_t overlap = OverlapOf(localLength);

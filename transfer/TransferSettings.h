@@ -22,8 +22,12 @@ public:
     std::atomic<int> pushTurnMilliseconds{1000};
     std::atomic<int> pingTimeLimitMs{10000};
     std::atomic<int> replySeconds{180};          // wait for the 204
-    // The pause after "SEND", so that the downloader receives the word alone.
+    // The pauses after "SEND" and after "GET", so that the other side
+    // receives the word alone: a sharer refuses a word that arrives together
+    // with the request line, and on loopback or a LAN both would otherwise
+    // be there before its first receive.
     std::atomic<int> pushSendPauseMs{200};
+    std::atomic<int> getPauseMs{100};
 
 private:
     mutable MutexSem lock;

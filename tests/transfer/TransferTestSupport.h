@@ -66,6 +66,18 @@ inline std::string Content(size_t size, unsigned seed = 1)
     return s;
 }
 
+// Equal bytes, reported by size and first difference rather than dumped.
+inline ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    size_t i = 0;
+    while (i < actual.size() && i < expected.size() && actual[i] == expected[i])
+        ++i;
+    return ::testing::AssertionFailure() << actual.size() << " bytes, expected " << expected.size()
+                                         << ", first difference at " << i;
+}
+
 // A port nobody listens on right now.
 inline int FreePort()
 {
@@ -143,6 +155,17 @@ inline std::string ReceiveAll(NetTcpSocket& socket)
     return all;
 }
 
+// The sharer's side of a GET: greets, then returns the request line (the
+// downloader sends "GET" alone first; both may still arrive together).
+inline std::string ReadGetRequest(NetTcpSocket& socket)
+{
+    SendBytes(socket, "1");
+    std::string first = Receive(socket);
+    if (first != "GET")
+        return first.rfind("GET", 0) == 0 ? first.substr(3) : std::string();
+    return Receive(socket);
+}
+
 // The signature text every announced test file carries.
 constexpr const char* TestMd5 = "0123456789abcdef0123456789abcdef";
 
@@ -194,7 +217,10 @@ protected:
     Client& MakeClient(const std::string& nick, bool firewalled = false)
     {
         auto& slot = clients[nick];
-        slot.reset();
+        if (slot) {
+            slot.reset();
+            EXPECT_TRUE(WaitUntil([&] { return !server.IsOnline(nick); }, 5000));
+        }
         slot = std::make_unique<Client>();
         Client& c = *slot;
         c.downloads = (dir / ("downloads-" + nick)).string();
@@ -273,6 +299,18 @@ protected:
     }
 
     std::string DownloadPath(Client& c, const std::string& name) { return c.downloads + "/" + name; }
+
+    // A made-up sharer the test plays itself; port 0 makes it firewalled.
+    void AddVirtualSharer(const std::string& nick, int dataPort, const std::string& fileName, size_t size)
+    {
+        server.RemoveVirtualUser(nick);
+        napstertest::VirtualUser user;
+        user.nick = nick;
+        user.dataPort = dataPort;
+        user.files.push_back(napstertest::SharedFile{fileName, std::string(TestMd5) + "-" + std::to_string(size),
+                                                     static_cast<long long>(size), 128, 44100, 281});
+        server.AddVirtualUser(user);
+    }
 
     std::filesystem::path previous;
     std::filesystem::path dir;

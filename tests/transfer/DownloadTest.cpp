@@ -1,0 +1,416 @@
+// Downloads end to end: two sessions through the test server on loopback,
+// and scripted sharers for the bytes a real client would never send.
+#include <atomic>
+#include <thread>
+
+#include "foundation/StdFile.h"
+#include "library/FileAttributes.h"
+#include "net/SocketErrorText.h"
+#include "transfer/PartialDownloadSet.h"
+#include "tests/transfer/TransferTestSupport.h"
+
+namespace xfertest {
+namespace {
+
+class DownloadTest : public TransferTest {};
+
+TEST_F(DownloadTest, DirectDownloadArrivesWholeWithAttributesAndLogLines)
+{
+    Client& ann = MakeClient("ann");
+    Client& bob = MakeClient("bob");
+    const std::string content = Content(300000);
+    const std::string full = Share(ann, "Tune.mp3", content);
+
+    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, content.size())), 2)
+        << bob.manager->ErrorText().Text();
+    CRemoteFile* record = FinishedRecord(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+    EXPECT_EQ(record->direction, DirectionDownload);
+    EXPECT_EQ(record->size, 300000);
+    EXPECT_EQ(record->startOffset, 0);
+    EXPECT_EQ(record->bytesDone, 300000);
+    EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Tune.mp3")), content));
+
+    StdFile saved(DownloadPath(bob, "Tune.mp3").c_str(), 0, DenyNone);
+    EXPECT_STREQ(GetTextAttribute(saved, FileSizeAttribute).Text(), "300000");
+    EXPECT_STREQ(GetTextAttribute(saved, Md5Attribute).Text(), TestMd5);
+    EXPECT_STREQ(GetTextAttribute(saved, SearchAttribute).Text(), "tune search");
+
+    CRemoteFile* upload = FinishedRecord(ann);
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(upload->state, TransferComplete);
+    EXPECT_EQ(upload->direction, DirectionUpload);
+    EXPECT_STREQ(upload->nick.Text(), "bob");
+    EXPECT_TRUE(LogHas("Connection from "));
+    EXPECT_TRUE(LogHas("sending " + full + " to bob from offset 0"));
+    EXPECT_TRUE(LogHas("sent 300000 bytes in "));
+    // The sharer told the server when the upload began and ended.
+    EXPECT_TRUE(server.WaitForMessage("ann", MsgUploadInform, 5000));
+    EXPECT_TRUE(server.WaitForMessage("ann", MsgUploadDoneInform, 5000));
+}
+
+TEST_F(DownloadTest, FirewalledSharerPushesTheFile)
+{
+    Client& ann = MakeClient("ann", true);
+    Client& bob = MakeClient("bob");
+    const std::string content = Content(200000, 7);
+    const std::string full = Share(ann, "Pushed.mp3", content);
+
+    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, content.size())), 3)
+        << bob.manager->ErrorText().Text();
+    CRemoteFile* record = FinishedRecord(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+    EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Pushed.mp3")), content));
+    CRemoteFile* upload = FinishedRecord(ann);
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(upload->state, TransferComplete);
+    EXPECT_EQ(upload->bytesDone, 200000);
+    EXPECT_TRUE(LogHas("Push upload to bob at 127.0.0.1 for " + full));
+    EXPECT_TRUE(LogHas("Push download from ann at "));
+    EXPECT_TRUE(LogHas("Saving as "));
+    EXPECT_TRUE(LogHas("Received 200000 in "));
+    EXPECT_TRUE(LogHas("Sent 200000 bytes in "));
+    EXPECT_TRUE(LogHas("(Done)"));
+    EXPECT_TRUE(server.WaitForMessage("bob", MsgDownloadInform, 5000));
+    EXPECT_TRUE(server.WaitForMessage("bob", MsgDownloadDoneInform, 5000));
+}
+
+TEST_F(DownloadTest, BothFirewalledSendsNoAlternateRequest)
+{
+    Client& ann = MakeClient("ann", true);
+    Client& bob = MakeClient("bob", true);
+    const std::string full = Share(ann, "Nowhere.mp3", Content(1000));
+    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, 1000)), 0);
+    EXPECT_STREQ(bob.manager->ErrorText().Text(), "Both clients are firewalled, transfer not possible");
+    for (const auto& m : server.ReceivedFrom("bob"))
+        EXPECT_NE(m.type, MsgAltDownloadReq);
+}
+
+struct ResumeCase {
+    const char* name;
+    bool push;
+    size_t localLength;
+    bool spoil;  // change a byte the overlap covers
+};
+
+TEST_F(DownloadTest, ResumeChecksTheOverlapBeforeAppending)
+{
+    const ResumeCase cases[] = {
+        {"direct, long partial", false, 100000, false},
+        {"direct, 50 bytes compared whole", false, 50, false},
+        {"direct, mismatch", false, 100000, true},
+        {"push, long partial", true, 100000, false},
+        {"push, mismatch", true, 100000, true},
+    };
+    const std::string content = Content(250000, 3);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Client& ann = MakeClient("ann" + std::to_string(n), c.push);
+        Client& bob = MakeClient("bob" + std::to_string(n));
+        std::string name = "Resume" + std::to_string(n++) + ".mp3";
+        const std::string full = Share(ann, name, content);
+        std::string local = content.substr(0, c.localLength);
+        if (c.spoil)
+            local[c.localLength - 10] ^= 0x55;
+        WriteFile(DownloadPath(bob, name), local);
+
+        int rc = bob.manager->RequestDownload(Result(bob, ann.session->Nick().Text(), full, content.size()));
+        CRemoteFile* record = nullptr;
+        if (c.spoil && !c.push) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_STREQ(bob.manager->ErrorText().Text(), "File data missmatch, not resuming");
+            record = FinishedRecord(bob);
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->state, TransferFailed);
+        } else {
+            EXPECT_EQ(rc, c.push ? 3 : 2) << bob.manager->ErrorText().Text();
+            record = FinishedRecord(bob);
+            ASSERT_NE(record, nullptr);
+        }
+        if (c.spoil) {
+            EXPECT_EQ(record->state, TransferFailed);
+            EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, name)), local));  // untouched
+            if (c.push) {
+                EXPECT_TRUE(LogHas("File data missmatch, not resuming"));
+            }
+        } else {
+            EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+            EXPECT_EQ(record->startOffset, static_cast<int32_t>(c.localLength));
+            EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, name)), content));
+        }
+    }
+}
+
+TEST_F(DownloadTest, PartialFileIsFoundAgainAfterTheSessionIsMadeAnew)
+{
+    const std::string content = Content(150000, 9);
+    const std::string remote = "C:\\music\\Again.mp3";
+    {
+        // A sharer that stops half way.
+        ScriptedSharer sharer([&](NetTcpSocket& s) {
+            ReadGetRequest(s);
+            SendBytes(s, std::to_string(content.size()));
+            SendBytes(s, content.substr(0, 60000));
+        });
+        AddVirtualSharer("vic", sharer.Port(), remote, content.size());
+        Client& bob = MakeClient("bob");
+        ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", remote, content.size())), 2);
+        CRemoteFile* record = FinishedRecord(bob);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->state, TransferFailed);
+        EXPECT_STREQ(record->errorText.Text(), "Error receiving data from file server: Connection closed");
+    }
+    Client& bob = MakeClient("bob");
+    CPartialDownloadSet partials;
+    ASSERT_EQ(partials.Rebuild(bob.settings.DownloadDirectory()), 1);
+    CRemoteFile found = Result(bob, "ann", "", content.size());
+    PartialDownload* partial = partials.Lookup(found.md5);
+    ASSERT_NE(partial, nullptr);
+    EXPECT_EQ(partial->size, 150000);
+    EXPECT_STREQ(partial->searchText.Text(), "tune search");
+
+    Client& ann = MakeClient("ann");
+    const std::string full = Share(ann, "Another name.mp3", content);
+    CRemoteFile result = Result(bob, "ann", full, content.size());
+    result.localName = partial->path;
+    ASSERT_EQ(bob.manager->RequestDownload(result), 2) << bob.manager->ErrorText().Text();
+    CRemoteFile* record = FinishedRecord(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+    EXPECT_EQ(record->startOffset, 60000);
+    EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Again.mp3")), content));
+    EXPECT_FALSE(std::filesystem::exists(DownloadPath(bob, "Another name.mp3")));
+}
+
+struct PeerCase {
+    const char* name;
+    std::function<void(NetTcpSocket&, const std::string& content)> script;
+    size_t localLength;  // bytes of the content already on disk
+    uint8_t state;
+    const char* errorStart;  // null: no error text
+    size_t bytesAfter;       // the local file's length afterwards
+    int result = 0;          // of RequestDownload: 2 once the download thread runs
+};
+
+TEST_F(DownloadTest, MisbehavingSharersEndInAFinalStateWithAReason)
+{
+    const std::string content = Content(20000, 5);
+    const PeerCase cases[] = {
+        {"greets with another byte", [](NetTcpSocket& s, const std::string&) { SendBytes(s, "2"); }, 0,
+         TransferFailed, "Unexpected response from file server: 2", 0},
+        {"greets with more than the byte", [](NetTcpSocket& s, const std::string&) { SendBytes(s, "1xyz"); }, 0,
+         TransferFailed, "Unexpected response from file server: 1xyz", 0},
+        {"closes at once", [](NetTcpSocket&, const std::string&) {}, 0, TransferFailed,
+         "Error receiving data from file server: ", 0},
+        {"refuses the request",
+         [](NetTcpSocket& s, const std::string&) {
+             ReadGetRequest(s);
+             SendBytes(s, "INVALID REQUEST");
+         },
+         0, TransferFailed, "File server responded: INVALID REQUEST", 0},
+        {"a size of letters",
+         [](NetTcpSocket& s, const std::string&) {
+             ReadGetRequest(s);
+             SendBytes(s, "lots");
+         },
+         0, TransferFailed, "File server responded: lots", 0},
+        {"a size beyond 32 bits",
+         [](NetTcpSocket& s, const std::string&) {
+             ReadGetRequest(s);
+             SendBytes(s, "99999999999");
+         },
+         0, TransferFailed, "File server sent a size too large: 99999999999", 0},
+        {"size and data in one segment",
+         [](NetTcpSocket& s, const std::string& c) {
+             ReadGetRequest(s);
+             SendBytes(s, std::to_string(c.size()) + c);
+         },
+         0, TransferComplete, nullptr, 20000, 2},
+        {"size, overlap and data in one segment",
+         [](NetTcpSocket& s, const std::string& c) {
+             ReadGetRequest(s);
+             SendBytes(s, std::to_string(c.size()) + c.substr(5000 - 128));
+         },
+         5000, TransferComplete, nullptr, 20000, 2},
+        {"more bytes than announced",
+         [](NetTcpSocket& s, const std::string& c) {
+             ReadGetRequest(s);
+             SendBytes(s, std::to_string(c.size()));
+             SendBytes(s, c + std::string(5000, 'z'));
+         },
+         0, TransferComplete, nullptr, 20000, 2},
+        {"a size smaller than the local file",
+         [](NetTcpSocket& s, const std::string&) {
+             ReadGetRequest(s);
+             SendBytes(s, "3000");
+         },
+         5000, TransferFailed, "File server's file is smaller than the local file", 5000},
+        {"closes early",
+         [](NetTcpSocket& s, const std::string& c) {
+             ReadGetRequest(s);
+             SendBytes(s, std::to_string(c.size()));
+             SendBytes(s, c.substr(0, 7000));
+         },
+         0, TransferFailed, "Error receiving data from file server: Connection closed", 7000, 2},
+        {"sends nothing after the request",
+         [](NetTcpSocket& s, const std::string&) {
+             ReadGetRequest(s);
+             std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+         },
+         0, TransferFailed, "Error receiving data size from file server: ", 0},
+    };
+    Client& bob = MakeClient("bob");
+    bob.settings.socketTimeoutSeconds = 1;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string name = "Peer" + std::to_string(n++) + ".mp3";
+        WriteFile(DownloadPath(bob, name), content.substr(0, c.localLength));
+        ScriptedSharer sharer([&](NetTcpSocket& s) { c.script(s, content); });
+        const std::string remote = "C:\\music\\" + name;
+        AddVirtualSharer("vic", sharer.Port(), remote, content.size());
+        int rc = bob.manager->RequestDownload(Result(bob, "vic", remote, content.size()));
+        CRemoteFile* record = FinishedRecord(bob);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->state, c.state) << record->errorText.Text();
+        EXPECT_EQ(rc, c.result);
+        if (c.errorStart) {
+            EXPECT_EQ(std::string(record->errorText.Text()).rfind(c.errorStart, 0), 0u) << record->errorText.Text();
+        } else {
+            EXPECT_EQ(record->errorText.Length(), 0);
+        }
+        if (c.result == 0) {
+            EXPECT_STREQ(bob.manager->ErrorText().Text(), record->errorText.Text());
+        }
+        std::string saved = ReadFile(DownloadPath(bob, name));
+        EXPECT_EQ(saved.size(), c.bytesAfter);
+        EXPECT_TRUE(SameBytes(saved, content.substr(0, c.bytesAfter)));
+    }
+}
+
+TEST_F(DownloadTest, PeerNamesNeverLeaveTheDownloadDirectory)
+{
+    Client& bob = MakeClient("bob");
+    const std::string content = Content(3000, 11);
+    std::atomic<int> served{0};
+    ScriptedSharer sharer([&](NetTcpSocket& s) {
+        ReadGetRequest(s);
+        SendBytes(s, std::to_string(content.size()) + content);
+        ++served;
+    });
+    // Climbs with slashes: saved under its last part, in the download directory.
+    const std::string climbing = "x/../../escaped.mp3";
+    AddVirtualSharer("vic", sharer.Port(), climbing, content.size());
+    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", climbing, content.size())), 2);
+    CRemoteFile* record = FinishedRecord(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferComplete);
+    EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "escaped.mp3")), content));
+    EXPECT_FALSE(std::filesystem::exists(dir / "escaped.mp3"));
+    EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "escaped.mp3"));
+
+    // A name that is no file at all is refused before anything is sent to the peer.
+    for (const char* name : {"C:\\music\\..", "music/."}) {
+        SCOPED_TRACE(name);
+        AddVirtualSharer("vic", sharer.Port(), name, 100);
+        EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "vic", name, 100)), 0);
+        record = FinishedRecord(bob);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->state, TransferFailed);
+        EXPECT_NE(record->errorText.FindText("Invalid file name"), -1) << record->errorText.Text();
+    }
+    EXPECT_EQ(served, 1);
+}
+
+TEST_F(DownloadTest, NamesTravelInCodePage1252)
+{
+    Client& bob = MakeClient("bob");
+    const std::string content = Content(5000, 13);
+    std::string requested;
+    ScriptedSharer sharer([&](NetTcpSocket& s) {
+        requested = ReadGetRequest(s);
+        SendBytes(s, std::to_string(content.size()) + content);
+    });
+    // The server and the peer speak 1252; the session holds UTF-8.
+    AddVirtualSharer("vic", sharer.Port(), "C:\\music\\Caf\xe9.mp3", content.size());
+    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Caf\xc3\xa9.mp3", content.size())), 2)
+        << bob.manager->ErrorText().Text();
+    CRemoteFile* record = FinishedRecord(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+    EXPECT_EQ(requested, "bob \"C:\\music\\Caf\xe9.mp3\" 0");
+    EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Caf\xc3\xa9.mp3")), content));
+}
+
+TEST_F(DownloadTest, KillStopsARunningDownload)
+{
+    Client& bob = MakeClient("bob");
+    const std::string content = Content(400000, 17);
+    std::atomic<bool> killed{false};
+    ScriptedSharer sharer([&](NetTcpSocket& s) {
+        ReadGetRequest(s);
+        SendBytes(s, std::to_string(content.size()));
+        SendBytes(s, content.substr(0, 20000));
+        WaitUntil([&] { return killed.load(); }, 5000);
+        // The download notices the flag at its next block.
+        SendBytes(s, content.substr(20000, 20000));
+        ReceiveAll(s);
+    });
+    AddVirtualSharer("vic", sharer.Port(), "C:\\music\\Killed.mp3", content.size());
+    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Killed.mp3", content.size())), 2);
+    CRemoteFile* record = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        MutexSemLock hold(bob.Transfers().Mutex());
+        record = bob.Transfers().ItemAt(0);
+        return record && record->bytesDone >= 20000;
+    }));
+    bob.Transfers().RequestAbort(record->transferId);
+    killed = true;
+    record = FinishedRecord(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferAborted);
+    std::string saved = ReadFile(DownloadPath(bob, "Killed.mp3"));
+    EXPECT_LT(saved.size(), content.size());
+    EXPECT_TRUE(SameBytes(saved, content.substr(0, saved.size())));
+}
+
+TEST_F(DownloadTest, PushThatNeverComesFailsAfterItsTurns)
+{
+    Client& bob = MakeClient("bob");
+    bob.settings.pushWaitTurns = 3;
+    bob.settings.pushTurnMilliseconds = 100;
+    AddVirtualSharer("vic", 0, "C:\\music\\Late.mp3", 1000);
+    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Late.mp3", 1000)), 0);
+    EXPECT_STREQ(bob.manager->ErrorText().Text(), "Timeout waiting for push connection");
+    CRemoteFile* record = FinishedRecord(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferFailed);
+    // The empty target already carries its attributes for a later resume.
+    StdFile target(DownloadPath(bob, "Late.mp3").c_str(), 0, DenyNone);
+    EXPECT_STREQ(GetTextAttribute(target, FileSizeAttribute).Text(), "1000");
+}
+
+TEST_F(DownloadTest, RefusalsOfTheServerBecomeTheErrorText)
+{
+    Client& ann = MakeClient("ann");
+    Client& bob = MakeClient("bob");
+    const std::string full = Share(ann, "Limited.mp3", Content(1000));
+    // The sharer's upload limit answers the relayed request with 619.
+    ann.session->Settings().maxUploads = 0;
+    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, 1000)), 0);
+    EXPECT_STREQ(bob.manager->ErrorText().Text(), "No more downloads allowed");
+    napstertest::NapsterTestMsg refusal;
+    ASSERT_TRUE(server.WaitForMessage("ann", MsgQueueLimit, 5000, &refusal));
+    EXPECT_EQ(refusal.payload, "bob \"" + full + "\" 0");
+
+    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "ann", "C:\\not\\there.mp3", 1000)), 0);
+    EXPECT_STREQ(bob.manager->ErrorText().Text(), "File unavailable");
+    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "nobody", "C:\\x.mp3", 1000)), 0);
+    EXPECT_STREQ(bob.manager->ErrorText().Text(), "Error requesting download: User nobody is not online");
+}
+
+} // namespace
+} // namespace xfertest
