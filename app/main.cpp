@@ -1,7 +1,3 @@
-#include <cstdio>
+#include "app/ProgramEntry.h"
 
-int main()
-{
-    std::puts("Quendrix: the main window is not built yet.");
-    return 0;
-}
+int main() { return RunQuendrix(); }

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+
+#include "foundation/Estring.h"
+#include "toolkit/PMCtrl.h"
+#include "toolkit/PMDialog.h"
+#include "toolkit/PMMLECtrl.h"
+
+class CQuendrixMainDlg;
+
+// The login thread asks the page for what only the window thread may read:
+// mp1 points to a CLoginPage::LoginSnapshot to fill.
+inline constexpr ULONG WM_LOGINSNAPSHOT = WM_USER + 10;
+
+// The Login page (dialog 200): the account list, Login, Logout, Accounts,
+// Help and the log of server texts. "Login" runs the login on a thread of
+// its own (LoginPageThread.cpp): connect, the upload server on first use,
+// login, the friends' watches and the share list.
+class CLoginPage : public PMDialog {
+public:
+    explicit CLoginPage(CQuendrixMainDlg* mainWindow);
+    // Ends a running login first (StopLogin).
+    ~CLoginPage() override;
+
+    void OnInit() override;
+    MRESULT DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
+
+    // The account names in list order; the previous choice stays selected
+    // when its account is still there.
+    void FillAccountList();
+    // Position in the account list, -1 for none.
+    int SelectedAccount() const;
+    void SelectAccount(int position);
+    Estring AccountText() const;
+
+    // One line at the end of the log (message of the day, broadcasts).
+    void AppendLog(const Estring& line);
+    void ClearLog();
+    Estring LogText() const;
+
+    bool LoginRunning() const { return loginThread.load() != 0; }
+    // Asks a running login to give up (the session is disconnected, which
+    // ends its waits) and waits until the thread has ended.
+    void StopLogin();
+    // Whether the upload server has been made (it is made once per run).
+    bool UploadServerMade() const { return uploadServerMade.load(); }
+
+    CQuendrixMainDlg* main;
+    PMCtrl accountList;
+    PMMLECtrl log;
+    // The login thread's id, 0 when none runs.
+    std::atomic<int> loginThread{0};
+
+    // Read on the window thread for the login thread (WM_LOGINSNAPSHOT).
+    struct LoginSnapshot {
+        Estring friends;
+        Estring shareDirectory;
+        bool recurse = false;
+    };
+
+private:
+    // What the login thread needs of the account, copied on the window
+    // thread: the Accounts dialog may change the list while it runs.
+    struct LoginRequest {
+        CLoginPage* page;
+        bool found;
+        Estring server;
+        Estring nick;
+        Estring password;
+    };
+    void StartLogin();
+    static void LoginThread(void* request);
+    void RunLogin(const LoginRequest& request);
+    void StartUploadServer();
+    void AnnounceShares(const LoginSnapshot& snapshot);
+
+    std::atomic<bool> uploadServerMade{false};
+    std::atomic<bool> stopping{false};
+};

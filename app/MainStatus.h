@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+// The main window's state, shown in the first status-bar cell and in the
+// enabled state of four buttons.
+enum CMainStatus : uint8_t {
+    Ready = 0,
+    LoggingIn = 1,
+    Searching = 2,
+    Disconnected = 3,
+    InitiatingDownload = 4,
+};
+
+struct CMainStatusRow {
+    const char* text;  // first status-bar cell
+    bool login;        // Login page "Login"
+    bool logout;       // Login page "Logout"
+    bool search;       // Search page "Search"
+    bool channelList;  // Chat page "Get channel list"
+};
+
+// The row of a status code; codes above 4 have no text and every button off.
+const CMainStatusRow& MainStatusRow(uint8_t code);

@@ -1,0 +1,61 @@
+#include "app/ProgramEntry.h"
+
+#include <memory>
+
+#include "app/ProfilePath.h"
+#include "app/ProfilePrfStore.h"
+#include "app/QuendrixMainDlg.h"
+#include "app/ResourceIds.h"
+#include "app/Resources.h"
+#include "app/SecretKeyFile.h"
+#include "foundation/CodePage.h"
+#include "toolkit/PMHelp.h"
+#include "toolkit/PMInit.h"
+#include "toolkit/PMWin.h"
+
+namespace {
+
+HWND CreateHelp(HAB hab, CQuendrixMainDlg& main)
+{
+    Estring library = ExecutableDirectory() + "Quendrix.HLP";
+    HELPINIT init;
+    init.pszHelpWindowTitle = "Quendrix Help";
+    init.pszHelpLibraryName = library.Text();
+    HWND help = WinCreateHelpInstance(hab, &init);
+    if (help == NULLHANDLE || init.ulReturnCode != 0)
+        return NULLHANDLE;  // the program runs without help
+    WinAssociateHelpInstance(help, main.hwndFrame);
+    return help;
+}
+
+}  // namespace
+
+int RunQuendrix()
+{
+    PMInit init;
+    // Before any other thread: every thread reads the tables afterwards.
+    BuildCodePageTables();
+    RegisterQuendrixResources();
+
+    HWND help = NULLHANDLE;
+    {
+        Estring profilePath = ProfileFilePath();
+        auto profile = std::make_unique<CPrfProfileStore>(profilePath.Text(), init.hab);
+        std::unique_ptr<CProfileStore> store;
+        if (profile->IsOpen())
+            store = std::move(profile);
+        CQuendrixMainDlg main(std::move(store), SecretKeyFilePath().Text());
+
+        WinSendMsg(main.hwndFrame, WM_ACTIVATE, MPFROMSHORT(TRUE), 0);
+        main.LoginPage().accountList.SetFocus();
+        help = CreateHelp(init.hab, main);
+        main.SetHelpInstance(help);
+
+        main.RunMessageLoop();
+
+        if (help)
+            WinDestroyHelpInstance(help);
+        main.SetHelpInstance(NULLHANDLE);
+    }
+    return 0;
+}

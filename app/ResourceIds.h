@@ -1,0 +1,121 @@
+#pragma once
+
+#include "toolkit/PMTypes.h"
+
+// Resource and control ids of the program's windows, dialogs and menus. The
+// numbers are the resource file's: pages, dialogs and menus find their
+// controls by them.
+
+// Labels and group frames nobody looks up.
+inline constexpr ULONG IdLabel = 0xFFFF;
+
+// Icons and the main window.
+inline constexpr ULONG IdProgramIcon = 300;   // also the main window's frame resource
+inline constexpr ULONG IdNotebook = 301;
+inline constexpr ULONG IdChatIcon = 1046;     // chat and channel windows
+inline constexpr ULONG IdOnlinePointer = 1047;
+
+// Shared by several pages and dialogs.
+inline constexpr ULONG IdHelpButton = 1013;
+
+// Login page.
+inline constexpr ULONG DlgLogin = 200;
+inline constexpr ULONG IdLoginLog = 205;
+inline constexpr ULONG IdLoginButton = 206;
+inline constexpr ULONG IdLogoutButton = 1014;
+inline constexpr ULONG IdAccountsButton = 1053;
+inline constexpr ULONG IdAccountList = 1059;
+
+// Search page.
+inline constexpr ULONG DlgSearch = 110;
+inline constexpr ULONG IdSongEntry = 113;
+inline constexpr ULONG IdQualityList = 105;
+inline constexpr ULONG IdSpeedList = 108;
+inline constexpr ULONG IdCompareEqual = 310;
+inline constexpr ULONG IdCompareMin = 307;
+inline constexpr ULONG IdCompareMax = 309;
+inline constexpr ULONG IdSearchButton = 109;
+inline constexpr ULONG IdResultList = 115;
+
+// Transfers page.
+inline constexpr ULONG DlgTransfers = 305;
+inline constexpr ULONG IdTransferList = 344;
+inline constexpr ULONG IdKillButton = 316;
+inline constexpr ULONG IdClearButton = 1052;
+
+// Chat page.
+inline constexpr ULONG DlgChat = 1037;
+inline constexpr ULONG IdFriendList = 1041;
+inline constexpr ULONG IdFriendEntry = 1018;
+inline constexpr ULONG IdAddFriendButton = 1038;
+inline constexpr ULONG IdChannelList = 1042;
+inline constexpr ULONG IdChannelListButton = 1048;
+
+// Configuration page.
+inline constexpr ULONG DlgConfiguration = 317;
+inline constexpr ULONG IdLinkSpeedFirst = 322;  // + the link-speed code, 0..10
+inline constexpr ULONG IdLinkSpeedLast = 332;
+inline constexpr ULONG IdDownloadDirectory = 319;
+inline constexpr ULONG IdShareDirectory = 1007;
+inline constexpr ULONG IdRecurse = 1075;
+inline constexpr ULONG IdListenPort = 335;
+inline constexpr ULONG IdFirewalled = 333;
+inline constexpr ULONG IdMaxUploads = 1009;
+
+// Accounts dialog.
+inline constexpr ULONG DlgAccounts = 1054;
+inline constexpr ULONG IdAccountContainer = 1056;
+inline constexpr ULONG IdNewAccount = 1058;
+inline constexpr ULONG IdDeleteAccount = 1072;
+
+// Account Edit dialog.
+inline constexpr ULONG DlgAccountEdit = 1060;
+inline constexpr ULONG IdAccountName = 1063;
+inline constexpr ULONG IdAccountNick = 206;
+inline constexpr ULONG IdAccountPassword = 204;
+inline constexpr ULONG IdCreateOnServer = 1071;
+inline constexpr ULONG IdDefaultServerRadio = 1068;
+inline constexpr ULONG IdOtherServerRadio = 1069;
+inline constexpr ULONG IdOtherServerEntry = 1070;
+inline constexpr ULONG IdRegisterProgress = 1074;
+inline constexpr ULONG IdAccountEditHelp = 1061;
+
+// The Account Edit dialog's service button names the default meta-server's
+// host: keep the label and the value together.
+inline constexpr const char* DefaultMetaServerLabel = "~Napster (127.0.0.1)";
+inline constexpr const char* DefaultMetaServer = "127.0.0.1:8875";
+
+// User Info dialog.
+inline constexpr ULONG DlgUserInfo = 1016;
+inline constexpr ULONG IdUserInfoGroup = 1018;
+inline constexpr ULONG IdUserLevel = 1027;
+inline constexpr ULONG IdOnlineTime = 1028;
+inline constexpr ULONG IdUserStatus = 1029;
+inline constexpr ULONG IdSharedFiles = 1035;
+inline constexpr ULONG IdUserDownloads = 1030;
+inline constexpr ULONG IdUserUploads = 1031;
+inline constexpr ULONG IdUserClient = 1032;
+inline constexpr ULONG IdUserLinkSpeed = 1033;
+
+// Chat and channel windows (controls made by the window itself).
+inline constexpr ULONG IdConversation = 200;
+inline constexpr ULONG IdChatInput = 201;
+inline constexpr ULONG IdChannelUsers = 202;
+
+// Pop-up menus.
+inline constexpr ULONG MenuSearchResult = 1010;
+inline constexpr ULONG MenuTransfer = 1036;
+inline constexpr ULONG MenuFriend = 1043;
+inline constexpr ULONG MenuChannelUser = 1049;
+
+// Menu commands.
+inline constexpr ULONG CmdSortByName = 501;
+inline constexpr ULONG CmdSortBySize = 502;
+inline constexpr ULONG CmdSortBySpeed = 503;
+inline constexpr ULONG CmdSortByBitRate = 504;
+inline constexpr ULONG CmdSortByNick = 506;
+inline constexpr ULONG CmdUserInfo = 1012;
+inline constexpr ULONG CmdListFiles = 1010;
+inline constexpr ULONG CmdAddFriend = 1046;
+inline constexpr ULONG CmdChat = 1044;
+inline constexpr ULONG CmdDeleteFriend = 1045;
