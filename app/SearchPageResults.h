@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Estring.h"
+#include "protocol/SearchPayload.h"
+
+class CRemoteFile;
+class PMContainerDetailCtrl;
+
+// The result list's columns; "SortField" names one of them.
+enum SearchColumn : int {
+    SearchColPartial = 0,
+    SearchColFileName = 1,
+    SearchColSize = 2,
+    SearchColSpeed = 3,
+    SearchColBitRate = 4,
+    SearchColSeconds = 5,
+    SearchColNick = 6,
+    SearchColAddress = 7,
+    SearchColMd5 = 8,
+    SearchColumnCount = 9,
+};
+
+// The "Quality" list: eight bit rates, then "Any" (index 8).
+inline constexpr int QualityItemCount = 9;
+const char* QualityItemText(int index);
+// The "Speed" list: the eleven link-speed texts, then "Any" (index 11).
+inline constexpr int SpeedItemCount = 12;
+const char* SpeedItemText(int index);
+
+// The bit-rate condition: none when the rate reads as 0 ("Any"), else the
+// first of equal, min, max that is set; none when no button is set.
+BitRateFilter SearchBitRateFilter(int32_t bitRate, bool equal, bool min, bool max);
+// The "Speed" list's position as the minimum line speed; no selection or
+// "Any" means no condition.
+uint8_t SearchSpeedCondition(int selected);
+
+// Adds the nine columns and the split bar after "File Name".
+void AddSearchColumns(PMContainerDetailCtrl& list);
+// Puts a result's nine values into the list's staging fields; `partial`
+// marks a file that can be resumed.
+void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, bool partial);
+// The file name after its last backslash.
+Estring ResultBaseName(const Estring& fileName);

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "app/TransfersPageRow.h"
+#include "protocol/NapsterMessage.h"
+#include "protocol/RemoteFile.h"
+
+namespace {
+
+std::unique_ptr<CRemoteFile> Record(uint8_t state, uint8_t direction, int32_t size, int32_t startOffset,
+    int32_t bytesDone, int32_t startTime, int32_t endTime)
+{
+    auto r = std::make_unique<CRemoteFile>(nullptr, CNapsterMessage(0), Estring());
+    r->fileName = "C:\\share\\Band - Song.mp3";
+    r->nick = "ann";
+    r->state = state;
+    r->direction = direction;
+    r->size = size;
+    r->startOffset = startOffset;
+    r->bytesDone = bytesDone;
+    r->startTime = startTime;
+    r->endTime = endTime;
+    return r;
+}
+
+}  // namespace
+
+TEST(TransfersPageRow, EtaIsHoursMinutesSecondsWithTheHoursInTwoPlaces)
+{
+    struct {
+        int32_t seconds;
+        const char* text;
+    } cases[] = {
+        {0, " 0:00:00"}, {10, " 0:00:10"}, {59, " 0:00:59"}, {60, " 0:01:00"}, {3599, " 0:59:59"},
+        {3600, " 1:00:00"}, {3661, " 1:01:01"}, {36000, "10:00:00"}, {360000, "100:00:00"}, {-5, " 0:00:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(EtaText(c.seconds).Text(), c.text) << c.seconds;
+}
+
+TEST(TransfersPageRow, ProgressInWholeKilobytes)
+{
+    EXPECT_STREQ(ProgressText(51200, 102400).Text(), "50/100k");
+    EXPECT_STREQ(ProgressText(1023, 2047).Text(), "0/1k");
+    EXPECT_STREQ(ProgressText(0, 0).Text(), "0/0k");
+}
+
+TEST(TransfersPageRow, FiguresOfRunningResumedAndFinishedTransfers)
+{
+    struct {
+        const char* what;
+        uint8_t state;
+        int32_t size, startOffset, bytesDone, startTime, endTime, now;
+        const char* status;
+        const char* transfered;
+        uint32_t cps;
+        const char* eta;
+    } cases[] = {
+        // 50 of 100 KiB after 10 s from 0: 5120 B/s and 10 s to go.
+        {"fresh", 3, 102400, 0, 51200, 100, 0, 110, "Downloading", "50/100k", 5120, " 0:00:10"},
+        // Resumed at 40960: only the bytes of this run count.
+        {"resumed", 3, 102400, 40960, 51200, 100, 0, 110, "Downloading", "50/100k", 1024, " 0:00:50"},
+        // Finished: measured up to its end, not up to now.
+        {"finished", 4, 102400, 0, 102400, 100, 120, 500, "Download Complete", "100/100k", 5120, " 0:00:00"},
+        {"no time yet", 3, 102400, 0, 4096, 100, 0, 100, "Downloading", "4/100k", 0, " 0:00:00"},
+        {"no byte yet", 1, 102400, 0, 0, 0, 0, 100, "Connecting", "0/100k", 0, " 0:00:00"},
+        {"failed", 6, 5000, 1000, 1000, 100, 100, 500, "Download Failed", "0/4k", 0, " 0:00:00"},
+    };
+    for (const auto& c : cases) {
+        auto r = Record(c.state, DirectionDownload, c.size, c.startOffset, c.bytesDone, c.startTime, c.endTime);
+        CTransferRow row = ComputeTransferRow(*r, "C:\\mp3\\Band - Song.mp3", "C:\\mp3\\", c.now);
+        EXPECT_STREQ(row.fileName.Text(), "Band - Song.mp3") << c.what;
+        EXPECT_STREQ(row.nick.Text(), "ann") << c.what;
+        EXPECT_STREQ(row.status.Text(), c.status) << c.what;
+        EXPECT_STREQ(row.transfered.Text(), c.transfered) << c.what;
+        EXPECT_EQ(row.cps, c.cps) << c.what;
+        EXPECT_STREQ(row.eta.Text(), c.eta) << c.what;
+    }
+}
+
+TEST(TransfersPageRow, UnknownSizeShowsNameAndStateButNoFigures)
+{
+    auto r = Record(1, DirectionUpload, 0, 0, 0, 0, 0);
+    CTransferRow row = ComputeTransferRow(*r, "C:\\mp3\\Band - Song.mp3", "C:\\mp3\\", 10);
+    EXPECT_STREQ(row.status.Text(), "Connecting");
+    EXPECT_STREQ(row.fileName.Text(), "Band - Song.mp3");
+    EXPECT_STREQ(row.transfered.Text(), "");
+    EXPECT_STREQ(row.eta.Text(), "");
+    EXPECT_EQ(row.cps, 0u);
+}
+
+TEST(TransfersPageRow, DisplayNameDropsTheDownloadDirectoryOnlyWhenItIsThere)
+{
+    struct {
+        const char* path;
+        const char* directory;
+        const char* shown;
+    } cases[] = {
+        {"C:\\mp3\\a.mp3", "C:\\mp3\\", "a.mp3"},
+        {"c:\\MP3\\a.mp3", "C:\\mp3\\", "a.mp3"},  // letter case of the directory
+        {"C:\\old\\a.mp3", "C:\\mp3\\", "C:\\old\\a.mp3"},  // the directory changed since
+        {"a.mp3", "", "a.mp3"},
+        {"C:\\mp3\\", "C:\\mp3\\", "C:\\mp3\\"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(TransferDisplayName(c.path, c.directory).Text(), c.shown) << c.path;
+}
+
+TEST(TransfersPageRow, ChangesIgnoreLetterCaseOfTextsButNotTheRate)
+{
+    CTransferRow a;
+    a.fileName = "song.mp3";
+    a.nick = "ann";
+    a.status = "Downloading";
+    a.cps = 10;
+    CTransferRow b = a;
+    EXPECT_FALSE(a.DiffersFrom(b));
+    b.nick = "ANN";
+    EXPECT_FALSE(a.DiffersFrom(b));
+    b.cps = 11;
+    EXPECT_TRUE(a.DiffersFrom(b));
+    b = a;
+    b.eta = " 0:00:01";
+    EXPECT_TRUE(a.DiffersFrom(b));
+    b = a;
+    b.status = "Download Complete";
+    EXPECT_TRUE(a.DiffersFrom(b));
+}
