@@ -1,0 +1,35 @@
+#pragma once
+
+#include "foundation/Estring.h"
+#include "toolkit/PMEntryFieldCtrl.h"
+#include "toolkit/PMFrameWindow.h"
+#include "toolkit/PMMLECtrl.h"
+
+class CQuendrixMainDlg;
+
+// A private conversation with one nick: the conversation above, the input
+// field below. Enter sends the line; what the other user writes arrives
+// through AddReceivedText. Closing removes it from the main window's chat
+// windows, which destroys it.
+class PMChatWindow : public PMFrameWindow {
+public:
+    // Shown at once, with the focus in the input field. The creator adds it
+    // to the main window's chat windows.
+    PMChatWindow(CQuendrixMainDlg* mainWindow, const Estring& nick);
+    ~PMChatWindow() override;
+
+    MRESULT WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
+
+    // A line from the other user: nick + "> " + text.
+    void AddReceivedText(const Estring& text);
+    // What Enter does with the input field's text.
+    void SendInput();
+
+    Estring nick;
+    CQuendrixMainDlg* main;
+    PMMLECtrl conversation;
+    PMEntryFieldCtrl input;
+
+private:
+    void Layout(int width, int height);
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "foundation/Estring.h"
+#include "toolkit/PMCtrl.h"
+#include "toolkit/PMDialog.h"
+
+class CQuendrixMainDlg;
+
+// "User Info" for one nick: a whois on a thread of its own fills the eight
+// fields. Run it modally with Process(). The dialog may be closed before the
+// answer comes: the thread writes only through window handles, which are
+// never reused, so a late answer lands nowhere.
+class PMUserInfoDlg : public PMDialog {
+public:
+    PMUserInfoDlg(CQuendrixMainDlg* mainWindow, const Estring& nick);
+
+    void OnInit() override;
+    MRESULT DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
+
+    Estring nick;
+    CQuendrixMainDlg* main;
+    PMCtrl group;
+    PMCtrl userLevel, onlineTime, status, sharedFiles, downloads, uploads, client, linkSpeed;
+    int queryThread = -1;
+};

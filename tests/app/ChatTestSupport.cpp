@@ -1,0 +1,194 @@
+#include "ChatTestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "app/ProfilePrfStore.h"
+#include "app/Resources.h"
+#include "toolkit/PMInit.h"
+#include "toolkit/PMMenu.h"
+#include "toolkit/PMMessageBox.h"
+#include "toolkit/PMWin.h"
+#include "toolkit/internal/HandleTable.h"
+
+namespace chattest {
+
+void EnsureGui()
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!PMInit::Instance()) {
+        static PMInit init;
+    }
+    RegisterQuendrixResources();
+    PMSetMessageBoxAutoAnswer(true);
+    PMSetPopupMenuAutoChoice(true, 0);
+}
+
+bool WaitUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (pred())
+            return true;
+        if (timer.elapsed() > timeoutMs)
+            return pred();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void Pump(int ms)
+{
+    WaitUntil([] { return false; }, ms);
+}
+
+bool RunAside(const std::function<void()>& fn, int timeoutMs)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        fn();
+        done = true;
+    });
+    bool inTime = WaitUntil([&] { return done.load(); }, timeoutMs);
+    // Keep serving the GUI until the worker is done, whatever the time.
+    WaitUntil([&] { return done.load(); }, 24 * 3600 * 1000);
+    worker.join();
+    return inTime;
+}
+
+CNapsterSettings TestSessionSettings(const napstertest::NapsterTestServer& server)
+{
+    CNapsterSettings s;
+    s.metaServerHost = "127.0.0.1";
+    s.metaServerPort = server.MetaPort();
+    s.replySeconds = 5;
+    s.socketTimeoutSeconds = 5;
+    s.listenPort = 0;
+    s.firewalled = true;
+    return s;
+}
+
+CPeer::CPeer(const napstertest::NapsterTestServer& testServer, const char* who, int8_t linkSpeed)
+    : session(TestSessionSettings(testServer)), nick(who), server(testServer)
+{
+    session.SetLinkSpeed(linkSpeed);
+    session.SetReceiver(this);
+}
+
+CPeer::~CPeer()
+{
+    session.SetReceiver(nullptr);
+    session.Disconnect();
+}
+
+bool CPeer::Login()
+{
+    Estring where = ("127.0.0.1:" + std::to_string(server.Port())).c_str();
+    return session.Connect(where) && session.Login(nick.c_str(), "secret");
+}
+
+void CPeer::NapsterMessage(const CNapsterMessage& message)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    received.push_back(message);
+}
+
+std::vector<CNapsterMessage> CPeer::Received(uint16_t type)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<CNapsterMessage> out;
+    for (const CNapsterMessage& m : received)
+        if (m.Type() == type)
+            out.push_back(m);
+    return out;
+}
+
+std::vector<std::string> Lines(HWND mle)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(PMQueryWindowText(mle).Text());
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+std::string Text(HWND hwnd) { return PMQueryWindowText(hwnd).Text(); }
+
+HWND FocusIn(HWND hwnd)
+{
+    QWidget* w = pmq::Widget(hwnd);
+    QWidget* f = w ? w->window()->focusWidget() : nullptr;
+    while (f && !pmq::HandleOf(f))
+        f = f->parentWidget();
+    return f ? pmq::HandleOf(f) : NULLHANDLE;
+}
+
+std::string ScreenshotPath(const char* name)
+{
+    std::filesystem::path dir = std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+void ChatFixture::SetUp()
+{
+    ProfileTestDir::SetUp();
+    EnsureGui();
+    PMTakeMessageBoxRecords();
+    PMTakePopupRecords();
+    ASSERT_TRUE(server.Start());
+    MakeMain();
+}
+
+void ChatFixture::TearDown()
+{
+    DestroyMain();
+    server.Stop();
+    PMTakeMessageBoxRecords();
+    PMSetPopupMenuAutoChoice(true, 0);
+    ProfileTestDir::TearDown();
+}
+
+void ChatFixture::MakeMain()
+{
+    auto profile = std::make_unique<CPrfProfileStore>(Path("Quendrix.ini").c_str());
+    main = std::make_unique<CQuendrixMainDlg>(std::move(profile), Path("config/key").c_str(),
+                                              TestSessionSettings(server));
+}
+
+void ChatFixture::DestroyMain()
+{
+    if (!main)
+        return;
+    // Request threads touch the GUI: let them finish while it runs.
+    WaitUntil([&] { return main->ChatPage().QueryThreads().WaitAll(0); }, 15000);
+    // Server messages on their way are handled before the window goes.
+    Pump(50);
+    main.reset();
+    Pump(20);
+}
+
+bool ChatFixture::LoginMain(const char* nick)
+{
+    bool ok = false;
+    CNapsterServer& session = main->Server();
+    std::string where = "127.0.0.1:" + std::to_string(server.Port());
+    RunAside([&] {
+        Estring text = where.c_str();
+        ok = session.Connect(text) && session.Login(nick, "secret");
+    });
+    if (ok)
+        main->SetStatus(Ready);
+    return ok;
+}
+
+}  // namespace chattest
