@@ -1,0 +1,321 @@
+// The upload server as peers meet it: GET requests of every kind, Kill
+// during an upload, floods of connections, pushes in both directions with
+// scripted partners, and the acceptance rule for the server's 607.
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "protocol/NapsterMessage.h"
+#include "tests/transfer/TransferTestSupport.h"
+
+namespace xfertest {
+namespace {
+
+class UploadServerTest : public TransferTest {};
+
+struct RawReply {
+    std::string greeting;
+    std::string reply;
+};
+
+// A downloader written by hand: the greeting, the first word, a pause, the
+// request line, and everything the sharer sends back.
+RawReply RawGet(int port, const std::string& word, const std::string& line, bool together = false)
+{
+    RawReply r;
+    NetTcpSocket s;
+    s.SetTimeout(5);
+    if (s.Connect("127.0.0.1", port) != 0)
+        return r;
+    r.greeting = Receive(s);
+    if (together) {
+        SendBytes(s, word + line);
+    } else if (!word.empty()) {
+        SendBytes(s, word);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!line.empty())
+            SendBytes(s, line);
+    }
+    if (!word.empty())
+        r.reply = ReceiveAll(s);
+    return r;
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+struct GetCase {
+    const char* name;
+    std::string word;
+    std::string line;
+    bool together;
+    std::string reply;
+    std::string logLine;
+};
+
+TEST_F(UploadServerTest, AnswersEveryKindOfRequest)
+{
+    Client& ann = MakeClient("ann");
+    const std::string content = Content(50000, 21);
+    const std::string full = Share(ann, "Tune.mp3", content);
+    const std::string size = std::to_string(content.size());
+    // Same directory, other case: Linux keeps them apart, the shared list does not.
+    WriteFile((dir / "share" / "TUNE.mp3").string(), Content(50000, 22));
+    WriteFile((dir / "share" / "Other.mp3").string(), Content(100, 23));
+    const std::string shareDir = full.substr(0, full.size() - std::string("Tune.mp3").size());
+    auto line = [](const std::string& name, const std::string& offset) {
+        return "raw \"" + name + "\" " + offset;
+    };
+
+    const GetCase cases[] = {
+        {"exact name", "GET", line(full, "0"), false, size + content, "sending " + full + " to raw from offset 0"},
+        {"file name in other case opens the announced file", "GET", line(shareDir + "TUNE.mp3", "0"), false,
+         size + content, "sending " + full + " to raw from offset 0"},
+        {"whole path in lower case", "GET", line(Lower(full), "0"), false, size + content, ""},
+        {"two-dot components are resolved", "GET", line(shareDir + "sub\\..\\Tune.mp3", "7"), false,
+         size + content.substr(7), "sending " + full + " to raw from offset 7"},
+        {"resume offset", "get", line(full, "1000"), false, size + content.substr(1000), ""},
+        {"offset at the end", "GET", line(full, size), false, size, ""},
+        {"offset beyond the end", "GET", line(full, "99999999"), false, size, ""},
+        {"negative offset", "GET", line(full, "-5"), false, size, ""},
+        {"above the root", "GET", line("C:\\..\\etc\\passwd", "0"), false, "INVALID REQUEST",
+         "request for bad file: C:\\..\\etc\\passwd"},
+        {"not shared though it exists", "GET", line(shareDir + "Other.mp3", "0"), false, "INVALID REQUEST",
+         "requested file is not allowed: " + shareDir + "Other.mp3"},
+        {"unknown first word", "HELLO", "", false, "", "Unrecognized request \"HELLO\""},
+        {"GET with the request line in one receive", "GET", line(full, "0"), true, "",
+         "Unrecognized request \"GETraw \"" + full + "\" 0\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawReply r = RawGet(ann.listenPort, c.word, c.line, c.together);
+        EXPECT_EQ(r.greeting, "1");
+        EXPECT_TRUE(SameBytes(r.reply, c.reply));
+        if (!c.logLine.empty()) {
+            EXPECT_TRUE(LogHas(c.logLine)) << c.logLine;
+        }
+    }
+    // A peer that closes without a word.
+    RawGet(ann.listenPort, "", "");
+    EXPECT_TRUE(LogHas("Error waiting for request: "));
+    // Every served request left a finished upload record; no shared file changed.
+    EXPECT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferComplete) == 8; }));
+    EXPECT_TRUE(SameBytes(ReadFile((dir / "share" / "Tune.mp3").string()), content));
+    EXPECT_TRUE(LogHas("sent 0 bytes in 0 secs"));
+}
+
+TEST_F(UploadServerTest, AcceptanceRuleCountsUploadsAndLooksUpTheCanonicalName)
+{
+    Client& ann = MakeClient("ann");
+    const std::string full = Share(ann, "Rule.mp3", Content(1000));
+    struct RuleCase {
+        std::string name;
+        int maxUploads;
+        bool accepted;
+        std::string canonical;
+    };
+    const std::string dirPart = full.substr(0, full.size() - 8);
+    const RuleCase cases[] = {
+        {full, 5, true, full},
+        {Lower(full), 5, true, Lower(full)},
+        {dirPart + "x\\..\\Rule.mp3", 5, true, full},
+        {dirPart + "Other.mp3", 5, false, dirPart + "Other.mp3"},
+        {"C:\\..", 5, false, "C:\\.."},
+        {full, 0, false, full},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ann.session->Settings().maxUploads = c.maxUploads;
+        Estring name = c.name.c_str();
+        EXPECT_EQ(ann.manager->AcceptsUpload("bob", name), c.accepted);
+        EXPECT_STREQ(name.Text(), c.canonical.c_str());
+    }
+}
+
+TEST_F(UploadServerTest, KillStopsARunningUpload)
+{
+    Client& ann = MakeClient("ann");
+    const std::string content = Content(32 << 20, 25);
+    const std::string full = Share(ann, "Big.mp3", content);
+    NetTcpSocket s;
+    s.SetTimeout(5);
+    ASSERT_EQ(s.Connect("127.0.0.1", ann.listenPort), 0);
+    EXPECT_EQ(Receive(s), "1");
+    SendBytes(s, "GET");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendBytes(s, "raw \"" + full + "\" 0");
+    // Not reading: the upload fills the socket and waits in its send.
+    CRemoteFile* record = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        MutexSemLock hold(ann.Transfers().Mutex());
+        record = ann.Transfers().Count() ? ann.Transfers().ItemAt(0) : nullptr;
+        return record && record->state == TransferTransferring;
+    }));
+    ann.Transfers().RequestAbort(record->transferId);
+    std::string received = ReceiveAll(s);
+    EXPECT_LT(received.size(), content.size());
+    record = FinishedRecord(ann);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferAborted);
+    EXPECT_TRUE(LogHas("Aborted by user"));
+}
+
+TEST_F(UploadServerTest, KeepsServingThroughAFloodOfConnections)
+{
+    Client& ann = MakeClient("ann");
+    Client& bob = MakeClient("bob");
+    const std::string content = Content(100000, 27);
+    const std::string full = Share(ann, "Flood.mp3", content);
+    for (int i = 0; i < 300; ++i) {
+        NetTcpSocket s;
+        s.Connect("127.0.0.1", ann.listenPort);
+    }
+    std::vector<std::unique_ptr<NetTcpSocket>> idle;
+    for (int i = 0; i < 50; ++i) {
+        idle.push_back(std::make_unique<NetTcpSocket>());
+        idle.back()->Connect("127.0.0.1", ann.listenPort);
+    }
+    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, content.size())), 2)
+        << bob.manager->ErrorText().Text();
+    CRemoteFile* record = FinishedRecord(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+    EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Flood.mp3")), content));
+}
+
+// A downloader that waits for a push on its own listener.
+class PushTarget {
+public:
+    using Script = std::function<void(NetTcpSocket& sharer)>;
+    explicit PushTarget(Script script) : sharer(std::move(script)) {}
+    int Port() const { return sharer.Port(); }
+
+private:
+    ScriptedSharer sharer;  // the same accept-and-run, in the other role
+};
+
+TEST_F(UploadServerTest, PushUploadsOnlySharedFilesAndOpensThemAsAnnounced)
+{
+    Client& ann = MakeClient("ann", true);
+    const std::string content = Content(30000, 29);
+    const std::string full = Share(ann, "Pushme.mp3", content);
+    WriteFile((dir / "share" / "PUSHME.mp3").string(), Content(30000, 30));
+
+    std::string announcement;
+    std::string received;
+    {
+        PushTarget target([&](NetTcpSocket& s) {
+            SendBytes(s, "1");
+            if (Receive(s) != "SEND")
+                return;
+            announcement = Receive(s);
+            SendBytes(s, "100");
+            received = ReceiveAll(s);
+        });
+        // Looked up without regard to case; opened as announced.
+        const std::string asked = full.substr(0, full.size() - 10) + "PUSHME.mp3";
+        server.SendTo("ann", MsgAltDownloadAck,
+                      "bob 16777343 " + std::to_string(target.Port()) + " \"" + asked + "\" " + TestMd5 + " 30000 0");
+        CRemoteFile* record = FinishedRecord(ann);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->state, TransferComplete);
+        EXPECT_EQ(record->startOffset, 100);
+        EXPECT_EQ(record->bytesDone, 30000);
+        EXPECT_EQ(announcement, "ann \"" + asked + "\" 30000");
+    }
+    EXPECT_TRUE(SameBytes(received, content.substr(100)));
+    EXPECT_TRUE(LogHas("Sent 29900 bytes in "));
+
+    // Not shared: no record, no answer.
+    server.SendTo("ann", MsgAltDownloadAck, "bob 16777343 1 \"C:\\nope.mp3\" " + std::string(TestMd5) + " 10 0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(ann.Transfers().Count(), 1);
+
+    // A downloader that greets with anything but "1" gets no "SEND".
+    std::string afterGreeting = "none";
+    {
+        PushTarget rude([&](NetTcpSocket& s) {
+            SendBytes(s, "X");
+            afterGreeting = ReceiveAll(s);
+        });
+        server.SendTo("ann", MsgAltDownloadAck,
+                      "bob 16777343 " + std::to_string(rude.Port()) + " \"" + full + "\" " + TestMd5 + " 30000 0");
+        ASSERT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferFailed) == 1; }));
+    }
+    EXPECT_EQ(afterGreeting, "");
+    EXPECT_TRUE(LogHas("Push: Unexpected response from client: X"));
+    EXPECT_TRUE(LogHas("(Stopped)"));
+}
+
+TEST_F(UploadServerTest, PushDownloadRefusesWhatNoPendingRecordExpects)
+{
+    Client& bob = MakeClient("bob");
+    auto push = [&](const std::string& announcement) {
+        NetTcpSocket s;
+        s.SetTimeout(5);
+        s.Connect("127.0.0.1", bob.listenPort);
+        Receive(s);
+        SendBytes(s, "SEND");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        SendBytes(s, announcement);
+        return ReceiveAll(s);
+    };
+    EXPECT_EQ(push("vic \"C:\\music\\Unasked.mp3\" 100"), "");
+    EXPECT_TRUE(LogHas("Not expected, closing connection"));
+
+    // A Pending download whose push announces a length of letters.
+    AddVirtualSharer("vic", 0, "C:\\music\\Letters.mp3", 1000);
+    int rc = -1;
+    std::thread request([&] { rc = bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Letters.mp3", 1000)); });
+    ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
+    EXPECT_EQ(push("vic \"c:\\MUSIC\\letters.mp3\" many"), "");
+    request.join();
+    EXPECT_EQ(rc, 3);
+    CRemoteFile* record = FinishedRecord(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferFailed);
+    EXPECT_STREQ(record->errorText.Text(), "Invalid file size from file server: \"many\"");
+}
+
+TEST_F(UploadServerTest, PushIsMatchedToTheNewestPendingRecordOfThatAddressAndName)
+{
+    Client& bob = MakeClient("bob");
+    bob.settings.pushWaitTurns = 30;
+    const std::string content = Content(4000, 31);
+    AddVirtualSharer("vic", 0, "C:\\music\\Twice.mp3", content.size());
+    // Two requests for the same file, one after the other; the first gives up.
+    bob.settings.pushWaitTurns = 1;
+    bob.settings.pushTurnMilliseconds = 50;
+    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Twice.mp3", content.size())), 0);
+    bob.settings.pushWaitTurns = 30;
+    bob.settings.pushTurnMilliseconds = 300;
+    int rc = -1;
+    std::thread request(
+        [&] { rc = bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Twice.mp3", content.size())); });
+    ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
+    {
+        NetTcpSocket s;
+        s.SetTimeout(5);
+        s.Connect("127.0.0.1", bob.listenPort);
+        Receive(s);
+        SendBytes(s, "SEND");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        SendBytes(s, "vic \"C:\\Music\\TWICE.mp3\" " + std::to_string(content.size()));
+        EXPECT_EQ(Receive(s), "0");
+        SendBytes(s, content);
+    }
+    request.join();
+    EXPECT_EQ(rc, 3);
+    CRemoteFile* record = FinishedRecord(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->transferId, 1);
+    EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+    EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Twice.mp3")), content));
+}
+
+} // namespace
+} // namespace xfertest
