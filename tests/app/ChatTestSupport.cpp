@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
 
 #include <atomic>
 #include <cstdlib>
@@ -130,6 +132,22 @@ HWND FocusIn(HWND hwnd)
     while (f && !pmq::HandleOf(f))
         f = f->parentWidget();
     return f ? pmq::HandleOf(f) : NULLHANDLE;
+}
+
+void Type(HWND entry, const char* text, bool enter)
+{
+    auto* edit = pmq::WidgetAs<QLineEdit>(entry);
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, text);
+    if (enter)
+        QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void PressKey(HWND control, int qtKey)
+{
+    QWidget* w = pmq::Widget(control);
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, static_cast<Qt::Key>(qtKey));
 }
 
 std::string ScreenshotPath(const char* name)

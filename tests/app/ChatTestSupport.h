@@ -60,6 +60,10 @@ std::string Text(HWND hwnd);
 // The control that has the focus inside the top-level window of hwnd (the
 // offscreen platform keeps one application focus for all windows).
 HWND FocusIn(HWND hwnd);
+// Types the text into an entry field key by key, then presses Enter.
+void Type(HWND entry, const char* text, bool enter = true);
+void PressKey(HWND control, int qtKey);
+
 // Where screenshots go: under the build directory.
 std::string ScreenshotPath(const char* name);
 

@@ -16,14 +16,6 @@ using namespace chattest;
 
 namespace {
 
-void Type(HWND entry, const char* text)
-{
-    auto* edit = pmq::WidgetAs<QLineEdit>(entry);
-    ASSERT_NE(edit, nullptr);
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 class PrivateChat : public ChatFixture {
 protected:
     void SetUp() override

@@ -1,0 +1,306 @@
+// Channel windows against the test server: ann in the main window, bob as a
+// bare session, both logged in; the channel list fetched on the Chat page.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <thread>
+
+#include "ChatTestSupport.h"
+#include "app/ChatPageColumns.h"
+#include "app/ChatWindowCollections.h"
+#include "app/ResourceIds.h"
+#include "toolkit/PMScreenshot.h"
+#include "toolkit/PMWin.h"
+#include "toolkit/internal/HandleTable.h"
+
+using namespace chattest;
+
+namespace {
+
+class Channels : public ChatFixture {
+protected:
+    void SetUp() override
+    {
+        ChatFixture::SetUp();
+        server.AddChannel("#jazz", "Smooth jazz all day");
+        server.AddChannel("Rock", "Loud \"and\" proud");
+        ASSERT_TRUE(LoginMain("ann"));
+        ASSERT_TRUE(RunAside([&] { bobLoggedIn = bob.Login(); }));
+        ASSERT_TRUE(bobLoggedIn);
+    }
+
+    CChatPage& Page() { return main->ChatPage(); }
+
+    void GetChannelList()
+    {
+        WinSendMsg(Page().hwnd, WM_COMMAND, MPFROMSHORT(IdChannelListButton), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        ASSERT_TRUE(WaitUntil([&] { return Page().channelList.RecordCount() == 2 && main->Status() == Ready; }));
+    }
+
+    // What a double click (or Enter) on a channel of the list does.
+    void ActivateChannel(const char* name)
+    {
+        auto* view = pmq::WidgetAs<QTreeWidget>(Page().channelList.hwnd);
+        ASSERT_NE(view, nullptr);
+        for (int i = 0; i < view->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = view->topLevelItem(i);
+            if (item->text(ChannelColName) == name) {
+                emit view->itemActivated(item, 0);
+                return;
+            }
+        }
+        FAIL() << "no channel " << name;
+    }
+
+    PMChannelWindow* OpenJazz()
+    {
+        GetChannelList();
+        ActivateChannel("#jazz");
+        PMChannelWindow* w = main->ChannelWindows().Find("#jazz");
+        EXPECT_NE(w, nullptr);
+        if (w) {
+            EXPECT_TRUE(WaitUntil([&] { return w->UserCount() >= 1; })) << "the channel's users arrive";
+        }
+        return w;
+    }
+
+    std::vector<std::string> Users(PMChannelWindow* w)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < w->UserCount(); ++i)
+            names.push_back(w->UserAt(i).Text());
+        return names;
+    }
+
+    bool HasLine(PMChannelWindow* w, const std::string& line)
+    {
+        for (const std::string& l : Lines(w->conversation.hwnd))
+            if (l == line)
+                return true;
+        return false;
+    }
+
+    bool WaitLine(PMChannelWindow* w, const std::string& line) { return WaitUntil([&] { return HasLine(w, line); }); }
+
+    // Messages ann sent of a type, as the server received them.
+    std::vector<std::string> FromAnn(int type)
+    {
+        std::vector<std::string> payloads;
+        for (const auto& m : server.ReceivedFrom("ann"))
+            if (m.type == type)
+                payloads.push_back(m.payload);
+        return payloads;
+    }
+
+    CPeer bob{server, "bob", 7};
+    bool bobLoggedIn = false;
+};
+
+}  // namespace
+
+TEST_F(Channels, TheListShowsNameUsersAndSubject)
+{
+    GetChannelList();
+    PMContainerDetailCtrl& list = Page().channelList;
+    std::vector<LONG> keys = list.ShownKeys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_STREQ(list.ShownText(keys[0], ChannelColName).Text(), "#jazz");
+    EXPECT_STREQ(list.ShownText(keys[0], ChannelColUsers).Text(), "0");
+    EXPECT_STREQ(list.ShownText(keys[0], ChannelColTopic).Text(), "Smooth jazz all day");
+    EXPECT_STREQ(list.ShownText(keys[1], ChannelColName).Text(), "Rock");
+    EXPECT_STREQ(list.ShownText(keys[1], ChannelColTopic).Text(), "Loud \"and\" proud") << "quotes are kept";
+
+    // Fetching again replaces the list rather than adding to it.
+    GetChannelList();
+    EXPECT_EQ(list.RecordCount(), 2);
+}
+
+TEST_F(Channels, TwoUsersJoinTalkEmoteSetTheTopicAndLeave)
+{
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(server.ChannelMembers("#jazz"), std::vector<std::string>{"ann"});
+    ASSERT_TRUE(WaitUntil([&] { return Text(w->hwndFrame) == "Chatting on channel #jazz: Smooth jazz all day"; }))
+        << Text(w->hwndFrame);
+    EXPECT_EQ(Users(w), std::vector<std::string>{"ann"});
+
+    ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
+    ASSERT_TRUE(WaitLine(w, "# bob has joined the channel (0 files, Cable)"));
+    EXPECT_EQ(Users(w), (std::vector<std::string>{"ann", "bob"}));
+
+    ASSERT_TRUE(bob.session.SendPublicMessage("#jazz", "anyone here?", false));
+    ASSERT_TRUE(WaitLine(w, "bob> anyone here?"));
+
+    Type(w->input.hwnd, "  hello bob  ");
+    EXPECT_EQ(Text(w->input.hwnd), "");
+    ASSERT_TRUE(WaitLine(w, "ann> hello bob")) << "own lines come back from the server, trimmed";
+    EXPECT_EQ(FromAnn(402), std::vector<std::string>{"#jazz hello bob"});
+
+    Type(w->input.hwnd, "/ME dances");
+    ASSERT_TRUE(WaitLine(w, "* ann dances *"));
+    EXPECT_EQ(FromAnn(824), std::vector<std::string>{"#jazz \"dances\""});
+
+    ASSERT_TRUE(bob.session.SendPublicMessage("#jazz", "waves", true));
+    ASSERT_TRUE(WaitLine(w, "* bob waves *"));
+
+    Type(w->input.hwnd, "/topic Late night sessions");
+    ASSERT_TRUE(WaitUntil([&] { return Text(w->hwndFrame) == "Chatting on channel #jazz: Late night sessions"; }));
+    EXPECT_EQ(server.Topic("#jazz"), "Late night sessions");
+
+    Type(w->input.hwnd, "/nick carl");
+    EXPECT_TRUE(HasLine(w, "# Unknown command: nick"));
+    Type(w->input.hwnd, "see a/b and /me");
+    ASSERT_TRUE(WaitLine(w, "ann> see a/b and /me"));
+    EXPECT_EQ(FromAnn(402), (std::vector<std::string>{"#jazz hello bob", "#jazz see a/b and /me"}))
+        << "an unknown command sends nothing; a later slash is sent as it is";
+
+    ASSERT_TRUE(bob.session.LeaveChannel("#jazz"));
+    ASSERT_TRUE(WaitLine(w, "# bob has left the channel"));
+    EXPECT_EQ(Users(w), std::vector<std::string>{"ann"});
+}
+
+TEST_F(Channels, ClosingLeavesAndOpeningAgainJoinsWithAFreshUserList)
+{
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    server.SendTo("ann", 408, "#jazz ghost 0 0");
+    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 2; }));
+
+    ActivateChannel("#jazz");
+    EXPECT_EQ(main->ChannelWindows().Count(), 1) << "an open channel is brought to the front, not opened twice";
+    EXPECT_EQ(main->ChannelWindows().Find("#JAZZ"), w) << "channel names ignore letter case";
+    EXPECT_EQ(FromAnn(400).size(), 1u);
+
+    WinSendMsg(w->hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(main->ChannelWindows().Find("#jazz"), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return FromAnn(401).size() == 1; }));
+    EXPECT_EQ(FromAnn(401)[0], "#jazz");
+    EXPECT_TRUE(WaitUntil([&] { return server.ChannelMembers("#jazz").empty(); }));
+
+    // Traffic for the closed channel is dropped.
+    server.SendTo("ann", 403, "#jazz bob still there?");
+    Pump(100);
+
+    ActivateChannel("#jazz");
+    PMChannelWindow* again = main->ChannelWindows().Find("#jazz");
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return again->UserCount() == 1; }));
+    Pump(100);
+    EXPECT_EQ(Users(again), std::vector<std::string>{"ann"}) << "the ghost of the last visit is gone";
+    EXPECT_EQ(FromAnn(400).size(), 2u);
+    EXPECT_FALSE(HasLine(again, "bob> still there?"));
+}
+
+TEST_F(Channels, UpAndDownWalkTheInputHistory)
+{
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    HWND in = w->input.hwnd;
+    Type(in, "draft", false);
+    PressKey(in, Qt::Key_Up);
+    EXPECT_EQ(Text(in), "draft") << "Up on an empty history does nothing";
+    PressKey(in, Qt::Key_Down);
+    EXPECT_EQ(Text(in), "draft");
+    WinSetWindowText(in, "");
+
+    Type(in, "first");
+    Type(in, "/me second");
+    Type(in, "half", false);
+    PressKey(in, Qt::Key_Up);
+    EXPECT_EQ(Text(in), "/me second");
+    PressKey(in, Qt::Key_Up);
+    EXPECT_EQ(Text(in), "first");
+    PressKey(in, Qt::Key_Up);
+    EXPECT_EQ(Text(in), "first");
+    PressKey(in, Qt::Key_Down);
+    EXPECT_EQ(Text(in), "/me second");
+    PressKey(in, Qt::Key_Down);
+    EXPECT_EQ(Text(in), "half") << "Down at the end brings back the line being typed";
+}
+
+TEST_F(Channels, LeavingRemovesOnlyTheFirstMatchingUser)
+{
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    server.SendTo("ann", 408, "#jazz Dup 1 1");
+    server.SendTo("ann", 408, "#jazz dup 2 2");
+    server.SendTo("ann", 408, "#jazz carl 0 0");
+    server.SendTo("ann", 409, "#jazz");
+    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 4; }));
+    EXPECT_EQ(Users(w), (std::vector<std::string>{"ann", "carl", "Dup", "dup"})) << "sorted, letter case ignored";
+    server.SendTo("ann", 407, "#jazz DUP 0 0");
+    ASSERT_TRUE(WaitLine(w, "# DUP has left the channel"));
+    EXPECT_EQ(Users(w), (std::vector<std::string>{"ann", "carl", "dup"}));
+    server.SendTo("ann", 407, "#jazz nobody 0 0");
+    ASSERT_TRUE(WaitLine(w, "# nobody has left the channel"));
+    EXPECT_EQ(w->UserCount(), 3);
+}
+
+TEST_F(Channels, AFloodOfPublicMessagesIsShownWithoutFreezing)
+{
+    constexpr int Flood = 5000;
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    auto* edit = pmq::WidgetAs<QPlainTextEdit>(w->conversation.hwnd);
+    ASSERT_NE(edit, nullptr);
+    int before = edit->blockCount();
+
+    // The GUI's pulse: the longest stretch between two ticks of a 10 ms timer.
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer pulse;
+    pulse.setInterval(10);
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+        qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    pulse.start();
+
+    std::thread sender([&] {
+        for (int i = 0; i < Flood; ++i)
+            server.SendTo("ann", 403, "#jazz bob flood line " + std::to_string(i));
+    });
+    bool shown = WaitUntil([&] { return edit->blockCount() - before >= Flood; }, 60000);
+    qint64 took = clock.elapsed();
+    pulse.stop();
+    sender.join();
+    ASSERT_TRUE(shown) << edit->blockCount() - before << " of " << Flood << " lines";
+    EXPECT_LT(longest, 1000) << "the window stopped answering for " << longest << " ms";
+    EXPECT_LT(took, 30000);
+    std::vector<std::string> lines = Lines(w->conversation.hwnd);
+    ASSERT_GE(lines.size(), static_cast<size_t>(Flood));
+    EXPECT_EQ(lines[lines.size() - Flood], "bob> flood line 0");
+    EXPECT_EQ(lines.back(), "bob> flood line " + std::to_string(Flood - 1)) << "in order, none lost";
+    std::cout << "[ flood    ] " << Flood << " lines in " << took << " ms, longest GUI pause " << longest
+              << " ms\n";
+}
+
+TEST_F(Channels, ABusyChannelLooksRight)
+{
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
+    for (const char* u : {"miles", "Coltrane_fan", "ella", "a_really_long_nickname_that_goes_on_and_on_forever", "Zed"})
+        server.SendTo("ann", 406, std::string("#jazz ") + u + " 120 8");
+    server.SendTo("ann", 403, "#jazz miles anyone got Kind of Blue in 320?");
+    server.SendTo("ann", 403, "#jazz ella <b>not bold</b> & friends");
+    server.SendTo("ann", 824, "#jazz Zed \"hums along\"");
+    server.SendTo("ann", 403,
+                  "#jazz Coltrane_fan a long line that has to wrap around in the conversation because it goes on "
+                  "well past the width of the window, as chat lines do");
+    server.SendTo("ann", 410, "#jazz Bebop, cool and modal: ask for anything");
+    ASSERT_TRUE(WaitUntil([&] { return Text(w->hwndFrame) == "Chatting on channel #jazz: Bebop, cool and modal: ask for anything"; }));
+    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 7; }));
+    Type(w->input.hwnd, "typing a reply", false);
+    Pump(100);
+    EXPECT_TRUE(HasLine(w, "ella> <b>not bold</b> & friends")) << "markup from the network is shown as text";
+    EXPECT_EQ(w->UserAt(0).Length(), 40) << "the long nick is cut to 40 characters";
+    PMGrabWindow(w->hwndFrame, ScreenshotPath("busy-channel.png").c_str());
+}
