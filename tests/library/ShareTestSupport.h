@@ -186,7 +186,8 @@ protected:
     {
         session.reset();
         server.Stop();
-        std::filesystem::current_path(previous);
+        if (!previous.empty())
+            std::filesystem::current_path(previous);
     }
 
     // C:\ form of a path below the share directory ("" for the directory).
