@@ -1,0 +1,120 @@
+// The Login page against the test server: choosing nothing, failed
+// connections and logins, and a login that watches the friends, announces
+// the shares and starts the upload server once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "PagesTestSupport.h"
+#include "app/SettingsProcess.h"
+#include "toolkit/PMMessageBox.h"
+
+using namespace pagestest;
+
+namespace {
+
+class LoginPageTest : public PagesTest {};
+
+}  // namespace
+
+TEST_F(LoginPageTest, WithoutAnAccountNoLoginStarts)
+{
+    OpenPages();
+    apptest::Click(main->LoginPage(), IdLoginButton);
+    auto boxes = PMTakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "An account must be selected to login");
+    EXPECT_EQ(boxes[0].caption, "Error Logging In");
+    EXPECT_EQ(boxes[0].owner, main->LoginPage().hwnd);
+    EXPECT_FALSE(main->LoginPage().LoginRunning());
+    EXPECT_EQ(main->Status(), Disconnected);
+}
+
+TEST_F(LoginPageTest, FailuresShowTheirCaptionAndTheSessionsText)
+{
+    OpenPages();
+    server.AddUser("ann", "secret");
+    struct {
+        const char* account;
+        std::string serverText;
+        const char* password;
+        const char* caption;
+        const char* textStart;
+        bool logKept;
+    } cases[] = {
+        {"refused", "127.0.0.1:" + std::to_string(xfertest::FreePort()), "secret", "Error Connecting",
+            "Unable to open connection to server: ", true},
+        {"no port", "127.0.0.1", "secret", "Error Connecting", "Error in response, no port specified", true},
+        {"wrong password", ServerText(), "bad", "Error Logging In", "Error logging in: Invalid password", false},
+    };
+    for (const auto& c : cases) {
+        main->LoginPage().ClearLog();
+        main->LoginPage().AppendLog("an earlier line");
+        AddAccount(c.account, c.serverText.c_str(), "ann", c.password);
+        PressLogin();
+        auto boxes = PMTakeMessageBoxRecords();
+        ASSERT_EQ(boxes.size(), 1u) << c.account;
+        EXPECT_EQ(boxes[0].caption, c.caption) << c.account;
+        EXPECT_EQ(boxes[0].text.rfind(c.textStart, 0), 0u) << boxes[0].text;
+        EXPECT_TRUE(boxes[0].fromOtherThread) << "shown by the login thread";
+        EXPECT_EQ(main->Status(), Disconnected) << c.account;
+        EXPECT_FALSE(main->Server().IsConnected()) << c.account;
+        EXPECT_EQ(main->LoginPage().LogText() == "an earlier line\n", c.logKept) << c.account;
+    }
+    EXPECT_EQ(main->LoginPage().UploadServerMade(), true) << "made by the one connection that succeeded";
+}
+
+TEST_F(LoginPageTest, LoginWatchesFriendsAnnouncesSharesAndStartsTheUploadServerOnce)
+{
+    OpenPages();
+    std::filesystem::create_directories(Path("share/sub"));
+    std::filesystem::create_directories(Path("more"));
+    xfertest::WriteFile(Path("share/One.mp3"), Mp3Bytes(320000, 1));
+    xfertest::WriteFile(Path("share/two.MP3"), Mp3Bytes(330000, 2));
+    xfertest::WriteFile(Path("share/small.mp3"), Mp3Bytes(1000, 3));
+    xfertest::WriteFile(Path("share/sub/three.mp3"), Mp3Bytes(320000, 4));
+    xfertest::WriteFile(Path("more/four.mp3"), Mp3Bytes(320000, 5));
+    main->Settings().shareDirectory = (" " + Path("share") + " ; " + Path("more") + ";").c_str();
+    main->Settings().recurseSubdirs = false;
+    main->ChatPage().AddFriend("bob");
+
+    ASSERT_TRUE(LoginAs("ann"));
+    for (const auto& box : PMTakeMessageBoxRecords())
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    EXPECT_EQ(Cell(CellServer), "Server: " + ServerText());
+    EXPECT_EQ(Cell(CellStatus), "Ready");
+    EXPECT_EQ(main->LoginPage().LogText(), "Welcome to the Quendrix test server\n");
+    ASSERT_TRUE(server.WaitFor([&] { return server.SharedCount("ann") == 3; }, 5000))
+        << server.SharedCount("ann") << " " << Cell(CellShared);
+    EXPECT_EQ(Cell(CellShared), "Shared: 3");
+    ASSERT_EQ(server.Watches("ann").size(), 1u);
+    EXPECT_EQ(CompareNoCase(server.Watches("ann")[0].c_str(), "bob"), 0);
+    EXPECT_EQ(main->Transfers().ListenPort(), listenPort);
+
+    // A second login after a logout keeps the one upload server.
+    apptest::Click(main->LoginPage(), IdLogoutButton);
+    EXPECT_EQ(main->Status(), Disconnected);
+    EXPECT_EQ(Cell(CellShared), "");
+    ProcessSettings().SetListenPort(xfertest::FreePort());
+    main->ApplyProcessSettings();
+    PressLogin();
+    EXPECT_EQ(main->Status(), Ready);
+    EXPECT_EQ(main->Transfers().ListenPort(), listenPort);
+}
+
+TEST_F(LoginPageTest, BehindAFirewallTheUploadServerListensNowhereForTheWholeRun)
+{
+    OpenPages();
+    ProcessSettings().SetFirewalled(true);
+    main->ApplyProcessSettings();
+    ASSERT_TRUE(LoginAs("ann"));
+    EXPECT_TRUE(main->LoginPage().UploadServerMade());
+    EXPECT_EQ(main->Transfers().ListenPort(), 0);
+
+    apptest::Click(main->LoginPage(), IdLogoutButton);
+    ProcessSettings().SetFirewalled(false);
+    main->ApplyProcessSettings();
+    PressLogin();
+    EXPECT_EQ(main->Status(), Ready);
+    EXPECT_EQ(main->Transfers().ListenPort(), 0) << "no second upload server";
+}

@@ -1,0 +1,164 @@
+#include "PagesTestSupport.h"
+
+#include <filesystem>
+
+#include "app/SettingsProcess.h"
+#include "library/Digest.h"
+#include "library/FileSignature.h"
+#include "toolkit/PMMenu.h"
+#include "toolkit/PMMessageBox.h"
+#include "toolkit/PMScreenshot.h"
+#include "toolkit/PMWin.h"
+
+namespace pagestest {
+
+std::string Mp3Bytes(size_t size, unsigned seed)
+{
+    const size_t frame = 417;  // 144 * 128000 / 44100
+    std::string bytes = xfertest::Content(size, seed);
+    for (size_t at = 0; at + 4 <= size; at += frame) {
+        bytes[at] = char(0xFF);
+        bytes[at + 1] = char(0xFB);
+        bytes[at + 2] = char(0x90);
+        bytes[at + 3] = char(0x64);
+    }
+    return bytes;
+}
+
+std::string SignatureField(const std::string& path)
+{
+    StdFile file(path.c_str(), 1, 0);
+    Digest digest = {};
+    FileSignature(file, digest);
+    return std::string(DigestText(digest).Text()) + "-" + std::to_string(std::filesystem::file_size(path));
+}
+
+Steps::Steps(std::vector<std::function<bool()>> list) : steps(std::move(list))
+{
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+        if (Done()) {
+            timer.stop();
+            return;
+        }
+        if (steps[next]())
+            ++next;
+    });
+    timer.start(20);
+}
+
+Sharer::Sharer(std::string data, int chunkSize, int pause) : content(std::move(data)), chunk(chunkSize), pauseMs(pause)
+{
+    sharer = std::make_unique<xfertest::ScriptedSharer>([this](NetTcpSocket& peer) {
+        xfertest::SendBytes(peer, "1");
+        std::string get = xfertest::Receive(peer, 3);
+        std::string line = xfertest::Receive(peer);
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            request = get + "|" + line;
+        }
+        size_t offset = std::stoul(line.substr(line.rfind(' ') + 1));
+        xfertest::SendBytes(peer, std::to_string(content.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (size_t at = offset; at < content.size(); at += size_t(chunk)) {
+            if (!xfertest::SendBytes(peer, content.substr(at, size_t(chunk))))
+                break;
+            if (pauseMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        }
+        finished = true;
+    });
+}
+
+Sharer::~Sharer() = default;
+
+std::string Sharer::RequestLine() const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return request;
+}
+
+}  // namespace pagestest
+
+void PagesTest::SetUp()
+{
+    MainWindowTest::SetUp();
+    ASSERT_TRUE(server.Start());
+    PMSetPopupMenuAutoChoice(true, 0);
+    PMTakePopupRecords();
+    std::filesystem::create_directories(DownloadDir());
+}
+
+void PagesTest::TearDown()
+{
+    if (main) {
+        WaitReady(3000);
+        main->LoginPage().StopLogin();
+    }
+    MainWindowTest::TearDown();
+    PMSetPopupMenuAutoChoice(false);
+    server.Stop();
+}
+
+CQuendrixMainDlg& PagesTest::OpenPages()
+{
+    CQuendrixMainDlg& m = Open();
+    listenPort = xfertest::FreePort();
+    ProcessSettings().SetListenPort(listenPort);
+    ProcessSettings().SetDownloadDirectory(xfertest::ProgramPath(DownloadDir()).c_str());
+    m.ApplyProcessSettings();
+    return m;
+}
+
+void PagesTest::AddAccount(const char* name, const char* serverText, const char* nick, const char* password)
+{
+    main->Accounts().Insert(new CNapsterAccount(name, serverText, nick, password));
+    main->LoginPage().FillAccountList();
+    CNapsterAccountList& accounts = main->Accounts();
+    for (int i = 0; i < accounts.Count(); ++i)
+        if (CompareNoCase(accounts.ItemAt(i)->name, name) == 0)
+            main->LoginPage().SelectAccount(i);
+}
+
+void PagesTest::PressLogin()
+{
+    apptest::Click(main->LoginPage(), IdLoginButton);
+    apptest::WaitFor([&] { return !main->LoginPage().LoginRunning(); }, 8000);
+}
+
+bool PagesTest::LoginAs(const char* nick, const char* password)
+{
+    AddAccount(nick, ServerText().c_str(), nick, password);
+    PressLogin();
+    return main->Status() == Ready && main->Server().IsLoggedIn();
+}
+
+bool PagesTest::WaitReady(int timeoutMs)
+{
+    return apptest::WaitFor(
+        [&] { return main->SearchPage().WorkersRunning() == 0 && !main->LoginPage().LoginRunning(); }, timeoutMs);
+}
+
+std::vector<std::string> PagesTest::ShownColumn(PMContainerDetailCtrl& list, int column) const
+{
+    std::vector<std::string> texts;
+    for (LONG key : list.ShownKeys())
+        texts.push_back(list.ShownText(key, column).Text());
+    return texts;
+}
+
+LONG PagesTest::TransferKey(const char* fileName) const
+{
+    PMContainerDetailCtrl& list = main->TransfersPage().transfers;
+    for (LONG key : list.ShownKeys())
+        if (list.ShownText(key, 0) == fileName)
+            return key;
+    return -1;
+}
+
+void PagesTest::Screenshot(HWND hwnd, const char* name) const
+{
+    // Beside the test program, in the build tree: the test runs elsewhere.
+    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "screenshots";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(PMGrabWindow(hwnd, (dir / name).c_str())) << name;
+}

@@ -1,0 +1,219 @@
+// The Search page against the test server: conditions, sorting, the pop-up
+// menu, browsing a user, and failures with their captions.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "PagesTestSupport.h"
+#include "toolkit/PMMenu.h"
+#include "toolkit/PMMessageBox.h"
+#include "toolkit/PMWin.h"
+
+using namespace pagestest;
+
+namespace {
+
+napstertest::SharedFile File(const char* name, int bitRate, long long size = 400000)
+{
+    napstertest::SharedFile f;
+    f.fileName = name;
+    f.md5 = "0123456789abcdef0123456789abcdef-" + std::to_string(size);
+    f.size = size;
+    f.bitRate = bitRate;
+    f.frequency = 44100;
+    f.length = 200;
+    return f;
+}
+
+class SearchPageTest : public PagesTest {
+protected:
+    void SetUp() override
+    {
+        PagesTest::SetUp();
+        napstertest::VirtualUser carol;
+        carol.nick = "carol";
+        carol.linkSpeed = 6;  // "128k"
+        carol.files = {File("C:\\mp3\\band - Song B.mp3", 128), File("C:\\mp3\\Band - song a.mp3", 192),
+            File("C:\\mp3\\Band - Song c.mp3", 64)};
+        server.AddVirtualUser(carol);
+        napstertest::VirtualUser dave;
+        dave.nick = "dave";
+        dave.linkSpeed = 4;  // "56k"
+        dave.address = "10.0.0.7";
+        dave.files = {File("D:\\music\\Band - Song D.mp3", 160)};
+        server.AddVirtualUser(dave);
+        OpenPages();
+    }
+
+    void Search(const char* words)
+    {
+        main->SearchPage().songEntry.SetText(words);
+        apptest::Click(main->SearchPage(), IdSearchButton);
+        EXPECT_EQ(main->Status(), Searching);
+        ASSERT_TRUE(WaitReady());
+        EXPECT_EQ(main->Status(), Ready);
+    }
+
+    std::string LastSearchPayload()
+    {
+        std::string payload;
+        for (const auto& m : server.ReceivedFrom("ann"))
+            if (m.type == 200)
+                payload = m.payload;
+        return payload;
+    }
+
+    CSearchPage& page() { return main->SearchPage(); }
+};
+
+}  // namespace
+
+TEST_F(SearchPageTest, ConditionsFromTheControlsReachTheServer)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    struct {
+        int quality;  // list position
+        ULONG compare;
+        int speed;
+        const char* clauses;
+    } cases[] = {
+        {8, IdCompareMin, 11, "MAX_RESULTS 100 FILENAME CONTAINS \"song\""},  // "Any" twice: no condition
+        {3, IdCompareMin, 11, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" BITRATE \"AT LEAST\" \"128\""},
+        {3, IdCompareEqual, 4,
+            "MAX_RESULTS 100 FILENAME CONTAINS \"song\" BITRATE \"EQUAL TO\" \"128\" LINESPEED \"AT LEAST\" \"4\""},
+        {5, IdCompareMax, 0, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" BITRATE \"AT BEST\" \"192\" LINESPEED \"AT LEAST\" \"0\""},
+    };
+    for (const auto& c : cases) {
+        page().qualityList.SelectItem(c.quality);
+        apptest::Click(page(), c.compare);
+        page().speedList.SelectItem(c.speed);
+        Search("song");
+        EXPECT_EQ(LastSearchPayload(), c.clauses);
+    }
+    EXPECT_EQ(main->Settings().bitRateCompare, 2) << "the last button clicked";
+
+    // At least 128 and at least "56k": carol's 64 kbit/s file is left out.
+    page().qualityList.SelectItem(3);
+    apptest::Click(page(), IdCompareMin);
+    page().speedList.SelectItem(4);
+    Search("Band - Song");
+    EXPECT_EQ(ShownColumn(page().results, SearchColFileName),
+        (std::vector<std::string>{"Band - song a.mp3", "band - Song B.mp3", "Band - Song D.mp3"}));
+}
+
+TEST_F(SearchPageTest, ResultsShowTheirColumnsAndSortByTheChosenField)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    Search("Band - Song");
+    PMContainerDetailCtrl& list = page().results;
+    ASSERT_EQ(list.RecordCount(), 4);
+    EXPECT_EQ(ShownColumn(list, SearchColFileName), (std::vector<std::string>{"Band - song a.mp3",
+        "band - Song B.mp3", "Band - Song c.mp3", "Band - Song D.mp3"})) << "by name, ignoring case";
+
+    LONG d = list.ShownKeys()[3];
+    EXPECT_EQ(list.ShownText(d, SearchColPartial), "");
+    EXPECT_EQ(list.ShownText(d, SearchColSize), "400000");
+    EXPECT_EQ(list.ShownText(d, SearchColSpeed), "56k");
+    EXPECT_EQ(list.ShownText(d, SearchColBitRate), "160");
+    EXPECT_EQ(list.ShownText(d, SearchColSeconds), "200");
+    EXPECT_EQ(list.ShownText(d, SearchColNick), "dave");
+    EXPECT_EQ(list.ShownText(d, SearchColAddress), "10.0.0.7");
+    EXPECT_EQ(list.ShownText(d, SearchColMd5), "0123456789abcdef0123456789abcdef");
+
+    // Line speed sorts by code: "56k" (4) before "128k" (6).
+    WinPostMsg(page().hwnd, WM_COMMAND, MPFROMSHORT(CmdSortBySpeed), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    apptest::WaitFor([&] { return main->Settings().sortField == 3; });
+    EXPECT_EQ(ShownColumn(list, SearchColSpeed), (std::vector<std::string>{"56k", "128k", "128k", "128k"}));
+    WinSendMsg(page().hwnd, WM_COMMAND, MPFROMSHORT(CmdSortByBitRate), 0);
+    EXPECT_EQ(ShownColumn(list, SearchColBitRate), (std::vector<std::string>{"64", "128", "160", "192"}));
+    WinSendMsg(page().hwnd, WM_COMMAND, MPFROMSHORT(CmdSortByNick), 0);
+    EXPECT_EQ(ShownColumn(list, SearchColNick).back(), "dave");
+    EXPECT_EQ(main->Settings().sortField, 6);
+
+    // The pop-up menu names the record's nick and checks the current sort.
+    PMRecord record;
+    record.key = list.ShownKeys()[0];
+    PMTakePopupRecords();
+    WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdResultList, CN_CONTEXTMENU), MPFROMP(&record));
+    auto menus = PMTakePopupRecords();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].menuId, MenuSearchResult);
+    EXPECT_EQ(menus[0].checked, (std::vector<ULONG>{CmdSortByNick}));
+    EXPECT_EQ(page().contextNick, "carol");
+    EXPECT_EQ(list.SelectedKey(), record.key);
+}
+
+TEST_F(SearchPageTest, ListUsersFilesShowsTheirFilesWithTheirAddress)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    main->ListUserFiles("dave");
+    EXPECT_EQ(main->Status(), Searching);
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(main->Status(), Ready);
+    PMContainerDetailCtrl& list = page().results;
+    ASSERT_EQ(list.RecordCount(), 1);
+    LONG key = list.ShownKeys()[0];
+    EXPECT_EQ(list.ShownText(key, SearchColFileName), "Band - Song D.mp3");
+    EXPECT_EQ(list.ShownText(key, SearchColAddress), "10.0.0.7");
+    EXPECT_EQ(list.ShownText(key, SearchColSpeed), "N/A") << "browse results carry no link speed";
+
+    // From the pop-up menu of a result.
+    PMRecord record;
+    record.key = key;
+    PMSetPopupMenuAutoChoice(true, CmdListFiles);
+    WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdResultList, CN_CONTEXTMENU), MPFROMP(&record));
+    apptest::ProcessEvents(50);
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(list.RecordCount(), 1);
+    EXPECT_EQ(server.ReceivedFrom("ann").back().type, 211);
+}
+
+TEST_F(SearchPageTest, FailuresShowTheirCaptionsAndTheStatusReturnsToReady)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    main->ListUserFiles("nobody");
+    ASSERT_TRUE(WaitReady());
+    auto boxes = PMTakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error getting file list");
+    EXPECT_EQ(main->Status(), Ready);
+
+    server.SetSilent(true);
+    Search("song");
+    boxes = PMTakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Search Error");
+    EXPECT_EQ(boxes[0].text, "Error waiting for search response: Connection timed out");
+    EXPECT_EQ(main->Status(), Ready);
+    server.SetSilent(false);
+}
+
+TEST_F(SearchPageTest, BrowsingAHundredThousandFilesKeepsTheWindowAnswering)
+{
+    napstertest::VirtualUser big;
+    big.nick = "big";
+    for (int i = 0; i < 100000; ++i)
+        big.files.push_back(File(("C:\\mp3\\file " + std::to_string(i) + ".mp3").c_str(), 128));
+    server.AddVirtualUser(big);
+    ASSERT_TRUE(LoginAs("ann"));
+
+    auto start = std::chrono::steady_clock::now();
+    main->ListUserFiles("big");
+    // The window thread keeps serving its queue meanwhile: a posted message
+    // is answered long before the fill ends.
+    int longestGapMs = 0;
+    auto last = std::chrono::steady_clock::now();
+    while (page().WorkersRunning() != 0) {
+        apptest::ProcessEvents(5);
+        auto now = std::chrono::steady_clock::now();
+        int gap = int(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+        longestGapMs = std::max(longestGapMs, gap);
+        last = now;
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
+    }
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(page().results.RecordCount(), 100000);
+    std::printf("browse of 100000 files: %lld ms, longest pause of the window %d ms\n", (long long)took.count(),
+        longestGapMs);
+    EXPECT_LT(longestGapMs, 3000);
+}
