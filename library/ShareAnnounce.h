@@ -12,7 +12,7 @@ constexpr uint64_t MinimumSharedSize = 310000;
 // The "Add File" payload for one file: the quoted full path, the signature
 // text with "-" and the size, the size, bit rate, sample rate and playing
 // time, separated by single blanks. The path is normalised in place. On
-// false errorText says why and payload is unspecified.
+// false errorText says why and payload holds a part of the fields.
 bool AddFilePayload(Estring& path, Estring& payload, Estring& errorText);
 
 // Announces the file to the server (no answer is awaited) and enters its full

@@ -44,7 +44,7 @@ class AddFilePayloadTest : public TempDirTest {};
 TEST_F(AddFilePayloadTest, FieldsFromTheFile)
 {
     const PayloadCase cases[] = {
-        // The announcement the protocol documents for this file.
+        // A typical file: 4.5 MB at 128 kbit/s.
         {"4500000 bytes at 128 kbit/s and 44100 Hz", Mp3Bytes(4500000, 1), 128, 44100},
         {"exactly the smallest shared size", Mp3Bytes(310000, 2), 128, 44100},
         {"ID3v2 tag and junk before the first frame", Concat({Id3Tag(1000, 0xFF), Pattern(50, 3), Mp3Bytes(400000, 4)}),
