@@ -69,7 +69,7 @@ TEST_F(AddFilePayloadTest, FieldsFromTheFile)
     }
 }
 
-TEST_F(AddFilePayloadTest, DocumentedExampleEndsWithItsFourFields)
+TEST_F(AddFilePayloadTest, LastFourFieldsWrittenOut)
 {
     Estring path = dir.Write("x.mp3", Mp3Bytes(4500000, 1)).c_str();
     Estring payload, error;
