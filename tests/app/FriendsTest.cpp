@@ -1,0 +1,203 @@
+// The friends list of the Chat page: typing and adding nicks, the online
+// mark as the server reports friends coming and going, the pop-up menu,
+// and the list surviving a restart.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include "ChatTestSupport.h"
+#include "app/ChatPageColumns.h"
+#include "app/ChatWindowCollections.h"
+#include "app/ResourceIds.h"
+#include "toolkit/PMMenu.h"
+#include "toolkit/PMWin.h"
+#include "toolkit/internal/HandleTable.h"
+
+using namespace chattest;
+
+namespace {
+
+class Friends : public ChatFixture {
+protected:
+    CChatPage& Page() { return main->ChatPage(); }
+    HWND Entry() { return Page().nickEntry.hwnd; }
+
+    void PressAdd()
+    {
+        auto* button = pmq::WidgetAs<QPushButton>(WinWindowFromID(Page().hwnd, IdAddFriendButton));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        Pump(20);
+    }
+
+    // The list as shown: nick, and whether the online icon is on the row.
+    std::vector<std::string> Shown()
+    {
+        std::vector<std::string> rows;
+        PMContainerDetailCtrl& list = Page().friendList;
+        for (LONG key : list.ShownKeys()) {
+            PMRecord* r = list.index.Find(key);
+            bool online = r && r->values.size() > FriendColOnline && r->values[FriendColOnline] != 0;
+            EXPECT_TRUE(!online || r->values[FriendColOnline] == Page().onlineIcon);
+            rows.push_back(std::string(online ? "+" : "-") + list.ShownText(key, FriendColNick).Text());
+        }
+        return rows;
+    }
+
+    PMRecord* RecordOf(const char* nick)
+    {
+        int position = Page().Friends().PositionOf(nick);
+        return position < 0 ? nullptr : Page().friendList.index.Find(position);
+    }
+
+    void Notify(USHORT code, MPARAM mp2) { WinSendMsg(Page().hwnd, WM_CONTROL, MPFROM2SHORT(IdFriendList, code), mp2); }
+
+    std::vector<std::string> FromAnn(int type)
+    {
+        std::vector<std::string> payloads;
+        for (const auto& m : server.ReceivedFrom("ann"))
+            if (m.type == type)
+                payloads.push_back(m.payload);
+        return payloads;
+    }
+};
+
+}  // namespace
+
+TEST_F(Friends, TheNickEntryNeverKeepsTrailingBlanks)
+{
+    // Typed key by key, every blank is trailing when it arrives; pasted
+    // text loses only the blanks at its end.
+    struct Case {
+        const char* text;
+        bool pasted;
+        const char* shown;
+    } cases[] = {
+        {"bob ", false, "bob"},
+        {"   ", false, ""},
+        {" ann", false, "ann"},
+        {"a b", false, "ab"},
+        {" a b  ", true, " a b"},
+        {"carl \t", true, "carl \t"},
+        {"   ", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WinSetWindowText(Entry(), "");
+        if (c.pasted)
+            WinSetWindowText(Entry(), c.text);
+        else
+            Type(Entry(), c.text, false);
+        EXPECT_EQ(Text(Entry()), c.shown);
+    }
+}
+
+TEST_F(Friends, AddTakesTheTrimmedNickOnceWhateverTheLetterCase)
+{
+    Type(Entry(), "   ", false);
+    PressAdd();
+    EXPECT_EQ(Page().Friends().Count(), 0) << "blanks only add nothing";
+
+    Type(Entry(), "  bob", false);
+    PressAdd();
+    EXPECT_EQ(Text(Entry()), "");
+    EXPECT_EQ(Shown(), std::vector<std::string>{"-bob"});
+
+    Type(Entry(), "BOB", false);
+    PressAdd();
+    EXPECT_EQ(Text(Entry()), "") << "the entry is emptied although nothing was added";
+    EXPECT_EQ(Shown(), std::vector<std::string>{"-bob"});
+    EXPECT_FALSE(Page().AddFriend("Bob"));
+    EXPECT_TRUE(FromAnn(207).empty()) << "not logged in: no watch goes out";
+}
+
+TEST_F(Friends, FriendsGoingOnlineAndOfflineShowTheIcon)
+{
+    ASSERT_TRUE(LoginMain("ann"));
+    ASSERT_TRUE(Page().AddFriend("bob"));
+    ASSERT_TRUE(Page().AddFriend("carl"));
+    ASSERT_TRUE(WaitUntil([&] { return server.Watches("ann").size() == 2; }));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"-bob", "-carl"}));
+
+    CPeer bob(server, "bob");
+    bool in = false;
+    ASSERT_TRUE(RunAside([&] { in = bob.Login(); }));
+    ASSERT_TRUE(in);
+    ASSERT_TRUE(WaitUntil([&] { return Shown() == std::vector<std::string>{"+bob", "-carl"}; })) << Shown()[0];
+
+    server.SendTo("ann", 209, "zed 0");
+    server.SendTo("ann", 209, "BOB 0");
+    Pump(100);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"+bob", "-carl"})) << "a report about no friend changes nothing";
+    EXPECT_EQ(Page().Friends().Count(), 2);
+
+    bob.Logout();
+    ASSERT_TRUE(WaitUntil([&] { return Shown() == std::vector<std::string>{"-bob", "-carl"}; }));
+
+    CPeer carl(server, "carl");
+    ASSERT_TRUE(RunAside([&] { in = carl.Login(); }));
+    ASSERT_TRUE(in);
+    ASSERT_TRUE(WaitUntil([&] { return Shown() == std::vector<std::string>{"-bob", "+carl"}; }));
+    main->Server().Disconnect();
+    main->SetStatus(Disconnected);
+    Pump(100);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"-bob", "+carl"})) << "logging out keeps the last reports";
+}
+
+TEST_F(Friends, TheSelectionStaysAtItsPositionWhenTheListChanges)
+{
+    Page().AddFriend("dave");
+    Page().AddFriend("erin");
+    Page().friendList.SelectRecord(1);
+    ASSERT_EQ(Page().friendList.SelectedKey(), 1);
+    Page().AddFriend("carl");
+    EXPECT_EQ(Page().friendList.SelectedKey(), 1);
+    EXPECT_STREQ(Page().friendList.ShownText(1, FriendColNick).Text(), "dave")
+        << "carl sorts first, so the selection moves on to another friend";
+}
+
+TEST_F(Friends, ThePopupMenuChatsAndDeletes)
+{
+    ASSERT_TRUE(LoginMain("ann"));
+    Page().AddFriend("bob");
+    Page().AddFriend("carl");
+
+    PMSetPopupMenuAutoChoice(true, CmdChat);
+    Notify(CN_CONTEXTMENU, MPFROMP(RecordOf("carl")));
+    ASSERT_TRUE(WaitUntil([&] { return main->ChatWindows().Find("carl") != nullptr; }));
+    std::vector<PMPopupRecord> menus = PMTakePopupRecords();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].menuId, MenuFriend);
+    EXPECT_EQ(menus[0].items, (std::vector<ULONG>{CmdChat, CmdListFiles, CmdUserInfo, CmdDeleteFriend}));
+
+    PMSetPopupMenuAutoChoice(true, CmdDeleteFriend);
+    Notify(CN_CONTEXTMENU, MPFROMP(RecordOf("bob")));
+    ASSERT_TRUE(WaitUntil([&] { return Page().Friends().Count() == 1; }));
+    EXPECT_EQ(Shown(), std::vector<std::string>{"-carl"});
+    ASSERT_TRUE(WaitUntil([&] { return FromAnn(303).size() == 1; }));
+    EXPECT_EQ(FromAnn(303)[0], "bob");
+
+    // Over empty space there is no menu.
+    Notify(CN_CONTEXTMENU, 0);
+    EXPECT_TRUE(PMTakePopupRecords().size() == 1u) << "only the delete's menu was shown";
+
+    // Enter (or a double click) on a friend opens the chat.
+    NOTIFYRECORDENTER enter{Page().friendList.hwnd, 0, RecordOf("carl")};
+    WinSendMsg(main->ChatWindows().Find("carl")->hwnd, WM_CLOSE, 0, 0);
+    Notify(CN_ENTER, MPFROMP(&enter));
+    EXPECT_NE(main->ChatWindows().Find("carl"), nullptr);
+    EXPECT_EQ(Page().friendList.SelectedKey(), 0);
+}
+
+TEST_F(Friends, TheListSurvivesARestart)
+{
+    Page().AddFriend("bob");
+    Page().AddFriend("Ann_2");
+    Page().AddFriend("zed");
+    Page().SetFriendOnline("bob", true);
+    DestroyMain();
+    MakeMain();
+    EXPECT_STREQ(Page().FriendsText().Text(), "Ann_2 bob zed");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"-Ann_2", "-bob", "-zed"})) << "everyone starts offline";
+}
