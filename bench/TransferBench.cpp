@@ -1,0 +1,265 @@
+// Loopback download speed: a 256 MiB file downloaded directly and by push
+// between two sessions through the test server, beside a plain socket copy
+// of the same file with the same 2048-byte receives. Prints MB/s.
+//
+//   transfer_bench [size in MiB]
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/Paths.h"
+#include "protocol/NapsterMessage.h"
+#include "protocol/NapsterServer.h"
+#include "tests/testserver/NapsterTestServer.h"
+#include "transfer/TransferManager.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int FreePort()
+{
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    socklen_t length = sizeof at;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&at), &length);
+    ::close(s);
+    return ntohs(at.sin_port);
+}
+
+std::string ProgramPath(const std::string& posix)
+{
+    Estring path = posix.c_str();
+    MakeFullPath(path);
+    return path.Text();
+}
+
+bool SameFiles(const std::string& a, const std::string& b)
+{
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::vector<char> p(1 << 20), q(1 << 20);
+    for (;;) {
+        x.read(p.data(), static_cast<std::streamsize>(p.size()));
+        y.read(q.data(), static_cast<std::streamsize>(q.size()));
+        if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin()))
+            return false;
+        if (x.gcount() == 0)
+            return true;
+    }
+}
+
+// The baseline: read the file in 4096-byte blocks and send them; receive in
+// 2048-byte pieces and write each piece to a file.
+double PlainCopy(const std::string& source, const std::string& target)
+{
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    ::listen(listener, 1);
+    socklen_t length = sizeof at;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length);
+
+    auto start = Clock::now();
+    std::thread sender([&] {
+        int peer = ::accept(listener, nullptr, nullptr);
+        int in = ::open(source.c_str(), O_RDONLY);
+        char block[4096];
+        ssize_t n;
+        while ((n = ::read(in, block, sizeof block)) > 0)
+            for (ssize_t sent = 0; sent < n;) {
+                ssize_t put = ::send(peer, block + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
+                if (put <= 0)
+                    break;
+                sent += put;
+            }
+        ::close(in);
+        ::close(peer);
+    });
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::connect(s, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char piece[2048];
+    ssize_t n;
+    while ((n = ::recv(s, piece, sizeof piece, 0)) > 0)
+        if (::write(out, piece, static_cast<size_t>(n)) != n)
+            break;
+    double seconds = Seconds(start);
+    ::close(out);
+    ::close(s);
+    sender.join();
+    ::close(listener);
+    return seconds;
+}
+
+struct Client {
+    CTransferSettings settings;
+    std::unique_ptr<CNapsterServer> session;
+    std::unique_ptr<CTransferManager> manager;
+};
+
+std::unique_ptr<Client> MakeClient(napstertest::NapsterTestServer& server, const std::string& nick,
+                                   bool firewalled, const std::string& downloads)
+{
+    auto c = std::make_unique<Client>();
+    c->settings.SetDownloadDirectory(ProgramPath(downloads).c_str());
+    CNapsterSettings s;
+    s.firewalled = firewalled;
+    c->session = std::make_unique<CNapsterServer>(s);
+    c->manager = std::make_unique<CTransferManager>(*c->session, c->settings);
+    if (!firewalled) {
+        int port = FreePort();
+        c->manager->StartUploadListener(port);
+        c->session->Settings().listenPort = port;
+    }
+    Estring text = ("127.0.0.1:" + std::to_string(server.Port())).c_str();
+    if (!c->session->Connect(text) || !c->session->Login(nick.c_str(), "secret"))
+        return nullptr;
+    return c;
+}
+
+struct Timing {
+    double whole = -1;  // from the request to the last byte
+    double data = -1;   // from the first data to the last byte
+};
+
+// Downloads the shared file from the sharer.
+Timing Download(Client& sharer, Client& downloader, const std::string& path, uint64_t size,
+                const std::string& savedAs)
+{
+    Timing timing;
+    std::string full = ProgramPath(path);
+    std::string digits = std::to_string(size);
+    sharer.session->Send(CNapsterMessage(
+        MsgAddFile, ("\"" + full + "\" 0123456789abcdef0123456789abcdef-" + digits + " " + digits +
+                     " 128 44100 281").c_str()));
+    sharer.session->AddShared(full.c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    std::string payload = "\"" + full + "\" 0123456789abcdef0123456789abcdef-" + digits + " " + digits +
+                          " 128 44100 281 " + sharer.session->Nick().Text() + " 16777343 0";
+    CRemoteFile result(downloader.session.get(), CNapsterMessage(MsgFound, payload.c_str()), "bench");
+    std::filesystem::remove(savedAs);
+    auto start = Clock::now();
+    int rc = downloader.manager->RequestDownload(result);
+    if (rc == 0) {
+        std::fprintf(stderr, "download failed: %s\n", downloader.manager->ErrorText().Text());
+        return timing;
+    }
+    CTransferList& list = downloader.manager->Transfers();
+    Clock::time_point flowing{};
+    for (;;) {
+        {
+            MutexSemLock hold(list.Mutex());
+            CRemoteFile* record = list.ItemAt(list.Count() - 1);
+            if (flowing == Clock::time_point{} && record->state == TransferTransferring)
+                flowing = Clock::now();
+            if (record->state >= TransferComplete) {
+                if (record->state != TransferComplete) {
+                    std::fprintf(stderr, "download ended in state %d: %s\n", record->state.load(),
+                                 record->errorText.Text());
+                    return timing;
+                }
+                timing.whole = Seconds(start);
+                timing.data = Seconds(flowing == Clock::time_point{} ? start : flowing);
+                return timing;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void Report(const char* name, double seconds, uint64_t size, double plain)
+{
+    double mb = static_cast<double>(size) / 1e6;
+    if (seconds < 0) {
+        std::printf("%-34s failed\n", name);
+        return;
+    }
+    std::printf("%-34s %8.1f MB/s  %.2f of the plain copy\n", name, mb / seconds, plain / seconds);
+}
+
+void Report(const char* name, const Timing& timing, uint64_t size, double plain)
+{
+    Report(name, timing.whole, size, plain);
+    Report((std::string(name) + ", data only").c_str(), timing.data, size, plain);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
+    uint64_t size = mib << 20;
+    std::string pattern = (std::filesystem::temp_directory_path() / "quendrix-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        return 1;
+    std::filesystem::path dir = pattern;
+    std::filesystem::current_path(dir);
+    std::filesystem::create_directories(dir / "share");
+    std::filesystem::create_directories(dir / "downloads");
+    const std::string source = (dir / "share" / "Bench.mp3").string();
+    {
+        std::ofstream out(source, std::ios::binary);
+        std::vector<char> block(1 << 20);
+        uint32_t x = 1;
+        for (uint64_t done = 0; done < size; done += block.size()) {
+            for (char& c : block)
+                c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+    }
+    std::printf("File of %llu MiB over loopback, 2048-byte receives\n", static_cast<unsigned long long>(mib));
+
+    const std::string plainCopy = (dir / "downloads" / "plain.bin").string();
+    double plain = PlainCopy(source, plainCopy);
+    Report("plain socket copy", plain, size, plain);
+
+    napstertest::NapsterTestServer server;
+    if (!server.Start())
+        return 1;
+    int status = 0;
+    {
+        auto bob = MakeClient(server, "bob", false, (dir / "downloads").string());
+        auto ann = MakeClient(server, "ann", false, (dir / "downloads").string());
+        auto carl = MakeClient(server, "carl", true, (dir / "downloads").string());
+        if (!bob || !ann || !carl)
+            return 1;
+        const std::string saved = (dir / "downloads" / "Bench.mp3").string();
+        Timing direct = Download(*ann, *bob, source, size, saved);
+        Report("direct download", direct, size, plain);
+        if (direct.whole >= 0 && !SameFiles(source, saved))
+            status = std::printf("direct download differs from its source\n");
+        Timing pushed = Download(*carl, *bob, source, size, saved);
+        Report("download by push", pushed, size, plain);
+        if (pushed.whole >= 0 && !SameFiles(source, saved))
+            status = std::printf("pushed download differs from its source\n");
+        if (direct.whole < 0 || pushed.whole < 0)
+            status = 1;
+    }
+    server.Stop();
+    std::filesystem::current_path(dir.parent_path());
+    std::filesystem::remove_all(dir);
+    return status != 0;
+}
