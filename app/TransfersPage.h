@@ -69,4 +69,7 @@ private:
     std::unique_ptr<Changes> pending;
     // What each record shows, as far as the refresh thread knows.
     std::map<int32_t, CTransferRow> shown;
+    // Cells 2 and 3 show their counts from the first pass on, 0 included,
+    // rather than staying empty until the first transfer.
+    bool countsShown = false;
 };

@@ -53,14 +53,15 @@ void CTransfersPage::Refresh()
         }
     }
 
-    if (uploads != main->uploadsShown.load()) {
+    if (uploads != main->uploadsShown.load() || !countsShown) {
         main->uploadsShown = uploads;
         changes->uploadsChanged = true;
     }
-    if (downloads != main->downloadsShown.load()) {
+    if (downloads != main->downloadsShown.load() || !countsShown) {
         main->downloadsShown = downloads;
         changes->downloadsChanged = true;
     }
+    countsShown = true;
     changes->uploads = uploads;
     changes->downloads = downloads;
     if (changes->rows.empty() && changes->removed.empty() && !changes->uploadsChanged && !changes->downloadsChanged)

@@ -1,0 +1,247 @@
+// The Transfers page watching real downloads from peers the test plays:
+// the states in order, the figures, a resumed "*" file, Kill, Clear and the
+// status bar's counts. Also the screenshots of the pages with content.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "PagesTestSupport.h"
+#include "app/AccountEditDlg.h"
+#include "app/AccountsDlg.h"
+#include "foundation/StdFile.h"
+#include "library/FileAttributes.h"
+#include "toolkit/PMMenu.h"
+#include "toolkit/PMMessageBox.h"
+#include "toolkit/PMWin.h"
+
+using namespace pagestest;
+
+namespace {
+
+class TransfersPageTest : public PagesTest {
+protected:
+    // A virtual user sharing one file that the sharer serves.
+    void Share(const char* nick, const char* fileName, const std::string& content, const Sharer& sharer)
+    {
+        napstertest::VirtualUser user;
+        user.nick = nick;
+        user.dataPort = sharer.Port();
+        user.linkSpeed = 7;
+        napstertest::SharedFile f;
+        f.fileName = fileName;
+        f.md5 = Md5Field(content);
+        f.size = (long long)content.size();
+        f.bitRate = 128;
+        f.frequency = 44100;
+        f.length = 20;
+        user.files = {f};
+        server.AddVirtualUser(user);
+    }
+    static std::string Md5Field(const std::string& content)
+    {
+        // Any 32 digits will do for the server; a partial file records them.
+        char digits[33];
+        std::snprintf(digits, sizeof digits, "%08x%08x%08x%08x", unsigned(content.size()), 1u, 2u, 3u);
+        return std::string(digits) + "-" + std::to_string(content.size());
+    }
+
+    // Searches and double-clicks the result with that name.
+    void Download(const char* words, const char* shownName)
+    {
+        CSearchPage& page = main->SearchPage();
+        page.songEntry.SetText(words);
+        apptest::Click(page, IdSearchButton);
+        ASSERT_TRUE(WaitReady());
+        LONG key = -1;
+        for (LONG k : page.results.ShownKeys())
+            if (page.results.ShownText(k, SearchColFileName) == shownName)
+                key = k;
+        ASSERT_GE(key, 0) << shownName;
+        record.key = key;
+        enter.pRecord = &record;
+        WinSendMsg(page.hwnd, WM_CONTROL, MPFROM2SHORT(IdResultList, CN_ENTER), MPFROMP(&enter));
+        EXPECT_EQ(main->Status(), InitiatingDownload);
+        ASSERT_TRUE(WaitReady());
+        EXPECT_EQ(main->Status(), Ready);
+        for (const auto& box : PMTakeMessageBoxRecords())
+            ADD_FAILURE() << box.caption << ": " << box.text;
+    }
+
+    std::string Shown(const char* fileName, int column) const
+    {
+        LONG key = TransferKey(fileName);
+        return key < 0 ? std::string("(none)") : main->TransfersPage().transfers.ShownText(key, column).Text();
+    }
+    bool WaitStatus(const char* fileName, const char* status, int timeoutMs = 10000)
+    {
+        return apptest::WaitFor([&] { return Shown(fileName, 2) == status; }, timeoutMs);
+    }
+
+    PMRecord record;
+    NOTIFYRECORDENTER enter{};
+};
+
+}  // namespace
+
+TEST_F(TransfersPageTest, ADownloadGoesThroughItsStatesWithSensibleFigures)
+{
+    std::string content = Mp3Bytes(300000, 7);
+    Sharer sharer(content, 16384, 150);
+    Share("carol", "C:\\mp3\\Band - Song.mp3", content, sharer);
+    OpenPages();
+    ASSERT_TRUE(LoginAs("ann"));
+    Download("Song", "Band - Song.mp3");
+
+    ASSERT_TRUE(WaitStatus("Band - Song.mp3", "Downloading")) << Shown("Band - Song.mp3", 2);
+    EXPECT_EQ(Shown("Band - Song.mp3", 1), "carol");
+    EXPECT_TRUE(apptest::WaitFor([&] { return Cell(CellDownloads) == "Downloads: 1"; }));
+    EXPECT_EQ(Cell(CellUploads), "Uploads: 0");
+    ASSERT_TRUE(apptest::WaitFor([&] { return std::stoi(Shown("Band - Song.mp3", 4)) > 0; }, 5000));
+    EXPECT_TRUE(QRegularExpression("^\\d+/292k$").match(Shown("Band - Song.mp3", 3).c_str()).hasMatch())
+        << Shown("Band - Song.mp3", 3);
+    EXPECT_TRUE(QRegularExpression("^ ?\\d+:\\d\\d:\\d\\d$").match(Shown("Band - Song.mp3", 5).c_str()).hasMatch())
+        << Shown("Band - Song.mp3", 5);
+
+    main->TransfersPage().TurnToPage();
+    apptest::ProcessEvents(50);
+    Screenshot(main->hwndFrame, "transfers-running.png");
+
+    ASSERT_TRUE(WaitStatus("Band - Song.mp3", "Download Complete"));
+    EXPECT_EQ(Shown("Band - Song.mp3", 3), "292/292k");
+    EXPECT_GT(std::stoi(Shown("Band - Song.mp3", 4)), 0) << "a finished transfer keeps its rate";
+    EXPECT_EQ(Shown("Band - Song.mp3", 5), " 0:00:00");
+    EXPECT_TRUE(apptest::WaitFor([&] { return Cell(CellDownloads) == "Downloads: 0"; }));
+    EXPECT_TRUE(xfertest::SameBytes(xfertest::ReadFile(DownloadDir() + "Band - Song.mp3"), content));
+    EXPECT_EQ(sharer.RequestLine(), "GET|ann \"C:\\mp3\\Band - Song.mp3\" 0");
+}
+
+TEST_F(TransfersPageTest, APartialFileIsMarkedAndResumed)
+{
+    std::string content = Mp3Bytes(300000, 8);
+    Sharer sharer(content, 65536, 0);
+    Share("carol", "C:\\mp3\\Half Done.mp3", content, sharer);
+    std::string partial = DownloadDir() + "Half Done.mp3";
+    xfertest::WriteFile(partial, content.substr(0, 200000));
+    {
+        StdFile file(partial.c_str(), 1, 0);
+        ASSERT_EQ(SetTextAttribute(file, "QMZ.Ostravel.FileSize", "300000"), 0);
+        ASSERT_EQ(SetTextAttribute(file, "QMZ.Ostravel.MD5", Md5Field(content).substr(0, 32).c_str()), 0);
+        ASSERT_EQ(SetTextAttribute(file, "QMZ.Ostravel.Search", "Half"), 0);
+    }
+    OpenPages();
+    ASSERT_TRUE(LoginAs("ann"));
+    Download("Half", "Half Done.mp3");
+    PMContainerDetailCtrl& results = main->SearchPage().results;
+    EXPECT_EQ(results.ShownText(results.ShownKeys()[0], SearchColPartial), "*");
+
+    ASSERT_TRUE(WaitStatus("Half Done.mp3", "Download Complete")) << Shown("Half Done.mp3", 2);
+    EXPECT_EQ(sharer.RequestLine(), "GET|ann \"C:\\mp3\\Half Done.mp3\" 199872") << "128 bytes before the end";
+    EXPECT_TRUE(xfertest::SameBytes(xfertest::ReadFile(partial), content));
+}
+
+TEST_F(TransfersPageTest, KillStopsTheSelectedTransferAndClearKeepsRunningOnes)
+{
+    std::string quick = Mp3Bytes(100000, 9);
+    std::string slow = Mp3Bytes(400000, 10);
+    Sharer quickSharer(quick, 65536, 0);
+    Sharer slowSharer(slow, 2048, 100);
+    Share("carol", "C:\\mp3\\Quick One.mp3", quick, quickSharer);
+    Share("dave", "C:\\mp3\\Slow One.mp3", slow, slowSharer);
+    OpenPages();
+    ASSERT_TRUE(LoginAs("ann"));
+    Download("Quick", "Quick One.mp3");
+    ASSERT_TRUE(WaitStatus("Quick One.mp3", "Download Complete"));
+    Download("Slow", "Slow One.mp3");
+    ASSERT_TRUE(WaitStatus("Slow One.mp3", "Downloading"));
+
+    main->TransfersPage().TurnToPage();
+    apptest::ProcessEvents(50);
+    Screenshot(main->hwndFrame, "transfers.png");
+
+    apptest::Click(main->TransfersPage(), IdClearButton);
+    ASSERT_TRUE(apptest::WaitFor([&] { return TransferKey("Quick One.mp3") < 0; }));
+    EXPECT_EQ(Shown("Slow One.mp3", 2), "Downloading") << "Clear leaves a running transfer";
+
+    apptest::Click(main->TransfersPage(), IdKillButton);  // nothing selected: nothing happens
+    apptest::ProcessEvents(200);
+    EXPECT_EQ(Shown("Slow One.mp3", 2), "Downloading");
+    main->TransfersPage().transfers.SelectRecord(TransferKey("Slow One.mp3"));
+    apptest::Click(main->TransfersPage(), IdKillButton);
+    ASSERT_TRUE(WaitStatus("Slow One.mp3", "Download Aborted"));
+    EXPECT_TRUE(apptest::WaitFor([&] { return Cell(CellDownloads) == "Downloads: 0"; }));
+
+    // The pop-up menu of a transfer acts on its nick.
+    PMRecord rec;
+    rec.key = TransferKey("Slow One.mp3");
+    PMSetPopupMenuAutoChoice(true, CmdListFiles);
+    WinSendMsg(main->TransfersPage().hwnd, WM_CONTROL, MPFROM2SHORT(IdTransferList, CN_CONTEXTMENU), MPFROMP(&rec));
+    apptest::ProcessEvents(50);
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(main->SearchPage().contextNick, "dave");
+    EXPECT_EQ(main->Notebook().TopPageId(), main->SearchPage().pageId) << "the Search page comes to the top";
+    PMSetPopupMenuAutoChoice(true, 0);
+
+    apptest::Click(main->TransfersPage(), IdClearButton);
+    EXPECT_TRUE(apptest::WaitFor([&] { return main->TransfersPage().transfers.RecordCount() == 0; }));
+}
+
+TEST_F(TransfersPageTest, ScreenshotsOfTheLoginAndSearchPagesAndTheAccountsDialog)
+{
+    napstertest::VirtualUser carol;
+    carol.nick = "carol";
+    carol.linkSpeed = 8;
+    for (const char* name : {"Band - First Song.mp3", "Band - Second Song.mp3", "Other Band - A Song.mp3"}) {
+        napstertest::SharedFile f;
+        f.fileName = std::string("C:\\music\\") + name;
+        f.md5 = "00112233445566778899aabbccddeeff-4500000";
+        f.size = 4500000;
+        f.bitRate = 128;
+        f.frequency = 44100;
+        f.length = 281;
+        carol.files.push_back(f);
+    }
+    server.AddVirtualUser(carol);
+    OpenPages();
+    AddAccount("Home", "127.0.0.1:8875", "ann", "pw");
+    AddAccount("Test server", ServerText().c_str(), "ann", "pw");
+    ASSERT_TRUE(LoginAs("ann"));
+    main->LoginPage().AppendLog("Broadcast message from admin: maintenance at noon");
+    apptest::ProcessEvents(50);
+    Screenshot(main->hwndFrame, "login.png");
+
+    main->SearchPage().TurnToPage();
+    main->SearchPage().songEntry.SetText("Song");
+    apptest::Click(main->SearchPage(), IdSearchButton);
+    ASSERT_TRUE(WaitReady());
+    apptest::ProcessEvents(50);
+    Screenshot(main->hwndFrame, "search.png");
+
+    CAccountsDlg accounts(main.get(), &main->LoginPage());
+    CNapsterAccount fresh("", DefaultMetaServer);
+    pagestest::Steps steps({
+        [&] {
+            if (!accounts.hwnd)
+                return false;
+            apptest::ProcessEvents(30);
+            Screenshot(accounts.hwnd, "accounts.png");
+            WinPostMsg(accounts.hwnd, WM_COMMAND, MPFROMSHORT(IdNewAccount), 0);
+            return true;
+        },
+        [&] {
+            if (!accounts.editing || !accounts.editing->hwnd)
+                return false;
+            apptest::ProcessEvents(30);
+            Screenshot(accounts.editing->hwnd, "account-edit.png");
+            WinPostMsg(accounts.editing->hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), 0);
+            return true;
+        },
+        [&] {
+            if (accounts.editing)
+                return false;
+            WinPostMsg(accounts.hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), 0);
+            return true;
+        },
+    });
+    EXPECT_EQ(accounts.Process(), DID_OK);
+    EXPECT_TRUE(steps.Done());
+}
