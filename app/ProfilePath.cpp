@@ -28,10 +28,18 @@ Estring HomeDirectory()
     return Estring();
 }
 
+const char* OwnConfigDirectory()
+{
+    const char* own = std::getenv(ConfigDirectoryVariable);
+    return own && own[0] == '/' ? own : nullptr;
+}
+
 }  // namespace
 
 Estring ConfigDirectory()
 {
+    if (const char* own = OwnConfigDirectory())
+        return WithSlash(own);
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     // The base directory specification says a relative value is to be ignored.
     if (xdg && xdg[0] == '/')
@@ -73,6 +81,8 @@ Estring ProfileFilePath(const char* executableDir, const char* configDir)
 
 Estring ProfileFilePath()
 {
+    if (const char* own = OwnConfigDirectory())
+        return WithSlash(own) + ProfileFileName;
     return ProfileFilePath(ExecutableDirectory().Text(), ConfigDirectory().Text());
 }
 

@@ -7,8 +7,13 @@ inline constexpr const char* ProfileFileName = "Quendrix.ini";
 // Paths here are POSIX paths: they are handed to the file system and to the
 // profile service, never shown or sent.
 
-// $XDG_CONFIG_HOME/Quendrix/, or ~/.config/Quendrix/ when that variable is
-// unset or not absolute; ends with "/"; empty when no home is known.
+// Names the directory of one copy's profile and key file, so that a user
+// can run copies with profiles of their own; ignored unless absolute.
+inline constexpr const char* ConfigDirectoryVariable = "QUENDRIX_CONFIG_DIR";
+
+// $QUENDRIX_CONFIG_DIR when set; else $XDG_CONFIG_HOME/Quendrix/, or
+// ~/.config/Quendrix/ when that variable is unset or not absolute; ends with
+// "/"; empty when no home is known.
 Estring ConfigDirectory();
 
 // Directory of the running executable, ending with "/"; empty when unknown.
@@ -18,6 +23,7 @@ Estring ExecutableDirectory();
 // file is writable, or absent in a writable directory); otherwise in
 // configDir. Both directories end with "/".
 Estring ProfileFilePath(const char* executableDir, const char* configDir);
+// With $QUENDRIX_CONFIG_DIR set, the profile is there and nowhere else.
 Estring ProfileFilePath();
 
 // Makes the directory and any missing parents, new ones owner-only (0700).

@@ -242,6 +242,10 @@ void NapsterTestWorld::SetAddress(const std::string& nick, const std::string& do
 
 void NapsterTestWorld::SetDataPort(const std::string& nick, int port)
 {
+    if (port < 0) {
+        portOverrides.erase(LowerAscii(nick));
+        return;
+    }
     portOverrides[LowerAscii(nick)] = port;
 }
 

@@ -66,7 +66,8 @@ public:
     bool AddSharedFile(const std::string& nick, const SharedFile& file);
     void AddChannel(const std::string& name, const std::string& topic);
     // Override what the server reports for a user (its own loopback address and
-    // the port from its login otherwise); kept across logins.
+    // the port from its login otherwise); kept across logins. A negative port
+    // drops the override.
     void SetAddress(const std::string& nick, const std::string& dotted);
     void SetDataPort(const std::string& nick, int port);
 

@@ -1,0 +1,55 @@
+#pragma once
+
+// One quendrix-driven process with its own profile, share, download and
+// working directories under a root directory, and the driver's pipes.
+// Every wait is bounded; the destructor kills a process still running.
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace e2e {
+
+class DrivenClient {
+public:
+    DrivenClient() = default;
+    ~DrivenClient();
+    DrivenClient(const DrivenClient&) = delete;
+    DrivenClient& operator=(const DrivenClient&) = delete;
+
+    // Makes root/config, root/share, root/download and root/work (once),
+    // starts the program in root/work with its profile in root/config and
+    // waits for the driver's "ready".
+    bool Start(const std::string& root, std::string& error, int timeoutMs = 20000);
+    bool Running();
+
+    // Sends one command line and returns the answer line ("ok ...",
+    // "err ..."); "err no answer" after the time-out.
+    std::string Send(const std::string& line, int timeoutMs = 20000);
+    // The value of an "ok" answer, unescaped; false for any other answer,
+    // which is then left in lastError.
+    bool Ask(const std::string& line, std::string* value = nullptr, int timeoutMs = 20000);
+    std::string lastError;
+
+    // Waits for the process to end by itself; false after the time-out.
+    bool WaitExit(int timeoutMs);
+    void Kill();
+
+    const std::string& Root() const { return root; }
+    std::string ConfigDir() const { return root + "/config"; }
+    std::string ShareDir() const { return root + "/share"; }
+    std::string DownloadDir() const { return root + "/download"; }
+    std::string WorkDir() const { return root + "/work"; }
+
+private:
+    bool ReadLine(std::string& line, int timeoutMs);
+    void ClosePipes();
+
+    std::string root;
+    pid_t pid = -1;
+    int toChild = -1;
+    int fromChild = -1;
+    std::string pending;
+};
+
+}  // namespace e2e

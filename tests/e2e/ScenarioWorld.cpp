@@ -1,0 +1,64 @@
+#include "tests/e2e/ScenarioWorld.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/e2e/driver/DriverProtocol.h"
+
+namespace e2e {
+
+ScenarioWorld::ScenarioWorld() : ann(std::make_unique<DrivenClient>()), bob(std::make_unique<DrivenClient>()) {}
+
+ScenarioWorld::~ScenarioWorld()
+{
+    for (DrivenClient* c : {ann.get(), bob.get()}) {
+        if (c->Running()) {
+            c->Send("quit", 5000);
+            if (!c->WaitExit(10000))
+                c->Kill();
+        }
+    }
+    ann.reset();
+    bob.reset();
+    server.Stop();
+    if (!root.empty() && !std::getenv("E2E_KEEP")) {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+}
+
+bool ScenarioWorld::Start()
+{
+    char pattern[] = "/tmp/quendrix-e2e-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        error = "no temporary directory";
+        return false;
+    }
+    root = pattern;
+    if (!server.Start()) {
+        error = "test server did not start";
+        return false;
+    }
+    return StartClient(*ann, "ann") && StartClient(*bob, "bob");
+}
+
+bool ScenarioWorld::StartClient(DrivenClient& client, const char* name)
+{
+    std::string why;
+    if (!client.Start(root + "/" + name, why)) {
+        error = std::string(name) + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+void ScenarioWorld::Shot(DrivenClient& client, const std::string& name, const std::string& window)
+{
+    std::string dir = std::string(E2E_OUTPUT_DIR) + "/shots";
+    mkdir(dir.c_str(), 0755);
+    client.Ask("shot " + e2edriver::Quote(window) + " " + e2edriver::Quote(dir + "/" + name + ".png"));
+}
+
+}  // namespace e2e

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the scenario runs on: the test server in this process on loopback,
+// two driven clients ("ann" and "bob") each in a directory of its own under
+// a fresh temporary root, and their screenshots.
+
+#include <memory>
+#include <string>
+
+#include "tests/e2e/DrivenClient.h"
+#include "tests/testserver/NapsterTestServer.h"
+
+namespace e2e {
+
+class ScenarioWorld {
+public:
+    ScenarioWorld();
+    // Asks the clients to quit, kills what is left, stops the server and
+    // removes the temporary root unless E2E_KEEP is set.
+    ~ScenarioWorld();
+
+    bool Start();
+    // (Re)starts one client in its own directories.
+    bool StartClient(DrivenClient& client, const char* name);
+
+    DrivenClient& Ann() { return *ann; }
+    DrivenClient& Bob() { return *bob; }
+    napstertest::NapsterTestServer& Server() { return server; }
+
+    // Saves the client's main window (or the window named) as
+    // <E2E_OUTPUT_DIR>/shots/<name>.png.
+    void Shot(DrivenClient& client, const std::string& name, const std::string& window = "main");
+
+    std::string root;
+    std::string error;
+    bool ready = false;
+
+private:
+    napstertest::NapsterTestServer server;
+    std::unique_ptr<DrivenClient> ann;
+    std::unique_ptr<DrivenClient> bob;
+};
+
+}  // namespace e2e

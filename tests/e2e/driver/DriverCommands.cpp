@@ -1,0 +1,385 @@
+#include "tests/e2e/driver/DriverCommands.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+#include "tests/e2e/driver/DriverProtocol.h"
+#include "tests/e2e/driver/DriverWindows.h"
+#include "toolkit/PMMenu.h"
+#include "toolkit/PMMessageBox.h"
+#include "toolkit/PMScreenshot.h"
+
+namespace e2edriver {
+namespace {
+
+using Words = std::vector<std::string>;
+
+std::vector<PMMessageBoxRecord> boxesSeen;
+std::vector<PMPopupRecord> popupsSeen;
+
+std::string Ok(const std::string& value = std::string()) { return value.empty() ? "ok" : "ok " + Escape(value); }
+std::string Err(const std::string& reason) { return "err " + Escape(reason); }
+
+int Number(const std::string& s, bool& good)
+{
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    good = !s.empty() && !*end;
+    return static_cast<int>(v);
+}
+
+// Runs after the current command has answered, in whatever loop runs then.
+void Later(QWidget* target, std::function<void(QWidget*)> action)
+{
+    QPointer<QWidget> guard(target);
+    QMetaObject::invokeMethod(
+        qApp,
+        [guard, action = std::move(action)] {
+            if (guard)
+                action(guard.data());
+        },
+        Qt::QueuedConnection);
+}
+
+// Resolves words[1] (window) and, when wanted, words[2] (control).
+struct Target {
+    QWidget* window = nullptr;
+    QWidget* control = nullptr;
+    std::string error;
+};
+
+Target Resolve(const Words& w, bool wantControl)
+{
+    Target t;
+    if (w.size() < (wantControl ? 3u : 2u)) {
+        t.error = "missing arguments";
+        return t;
+    }
+    t.window = FindWindow(w[1]);
+    if (!t.window) {
+        t.error = "no window " + w[1];
+        return t;
+    }
+    if (!wantControl)
+        return t;
+    bool good = false;
+    int id = Number(w[2], good);
+    if (!good) {
+        t.error = "bad control id " + w[2];
+        return t;
+    }
+    t.control = FindControl(t.window, static_cast<ULONG>(id));
+    if (!t.control)
+        t.error = "no control " + w[2] + " in " + w[1];
+    return t;
+}
+
+bool Usable(QWidget* c, std::string& why)
+{
+    if (!c->isVisible()) {
+        why = "control is hidden";
+        return false;
+    }
+    if (!c->isEnabled()) {
+        why = "control is disabled";
+        return false;
+    }
+    return true;
+}
+
+void TakeBoxes()
+{
+    for (auto& r : PMTakeMessageBoxRecords())
+        boxesSeen.push_back(std::move(r));
+    for (auto& r : PMTakePopupRecords())
+        popupsSeen.push_back(std::move(r));
+}
+
+QTreeWidgetItem* RowItem(QWidget* control, const Words& w, size_t at, std::string& why)
+{
+    auto* tree = qobject_cast<QTreeWidget*>(control);
+    if (!tree || w.size() < at + 2) {
+        why = tree ? "missing column or text" : "not a container";
+        return nullptr;
+    }
+    int row = FindRow(control, w[at], w[at + 1]);
+    if (row < 0) {
+        why = "no row with " + w[at] + " = " + w[at + 1];
+        return nullptr;
+    }
+    return tree->topLevelItem(row);
+}
+
+std::string Settext(const Target& t, const std::string& text)
+{
+    QWidget* c = t.control;
+    std::string why;
+    if (!Usable(c, why))
+        return Err(why);
+    TurnToWidget(c);
+    QLineEdit* line = qobject_cast<QLineEdit*>(c);
+    if (auto* combo = qobject_cast<QComboBox*>(c); combo && combo->isEditable())
+        line = combo->lineEdit();
+    if (line) {
+        if (line->isReadOnly())
+            return Err("entry is read-only");
+        line->setFocus();
+        line->clear();
+        QTest::keyClicks(line, QString::fromStdString(text));
+        return Ok();
+    }
+    if (auto* mle = qobject_cast<QPlainTextEdit*>(c)) {
+        mle->setPlainText(QString::fromStdString(text));
+        return Ok();
+    }
+    if (auto* spin = qobject_cast<QSpinBox*>(c)) {
+        bool good = false;
+        int v = Number(text, good);
+        if (!good)
+            return Err("not a number");
+        spin->setValue(v);
+        return Ok();
+    }
+    return Err("not a text control");
+}
+
+std::string Select(const Target& t, const std::string& item)
+{
+    std::string why;
+    if (!Usable(t.control, why))
+        return Err(why);
+    TurnToWidget(t.control);
+    if (auto* combo = qobject_cast<QComboBox*>(t.control)) {
+        int i = combo->findText(QString::fromStdString(item), Qt::MatchFixedString);
+        if (i < 0)
+            return Err("no item " + item);
+        combo->setCurrentIndex(i);
+        return Ok();
+    }
+    if (auto* list = qobject_cast<QListWidget*>(t.control)) {
+        auto found = list->findItems(QString::fromStdString(item), Qt::MatchFixedString);
+        if (found.isEmpty())
+            return Err("no item " + item);
+        list->setCurrentItem(found.first());
+        return Ok();
+    }
+    return Err("not a list");
+}
+
+Qt::Key KeyNamed(const std::string& name)
+{
+    static const std::map<std::string, Qt::Key> keys = {
+        {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Tab", Qt::Key_Tab}, {"Up", Qt::Key_Up},
+        {"Down", Qt::Key_Down}, {"Escape", Qt::Key_Escape}, {"F1", Qt::Key_F1}, {"Space", Qt::Key_Space},
+    };
+    auto k = keys.find(name);
+    return k == keys.end() ? Qt::Key_unknown : k->second;
+}
+
+std::string Bool(bool b) { return b ? "ok 1" : "ok 0"; }
+
+std::string RowCommand(const std::string& cmd, const Target& t, const Words& w)
+{
+    std::string why;
+    if (!Usable(t.control, why))
+        return Err(why);
+    QTreeWidgetItem* item = RowItem(t.control, w, 3, why);
+    if (!item)
+        return Err(why);
+    TurnToWidget(t.control);
+    auto* tree = static_cast<QTreeWidget*>(t.control);
+    tree->scrollToItem(item);
+    tree->setCurrentItem(item);
+    if (cmd == "selectrow")
+        return Ok();
+    if (cmd == "menu") {
+        if (w.size() < 6)
+            return Err("missing menu item");
+        bool good = false;
+        int choice = Number(w[5], good);
+        if (!good)
+            return Err("bad menu item");
+        // The menu key on the current row; the choice is posted as the
+        // menu's WM_COMMAND, as a user's would be.
+        PMSetPopupMenuAutoChoice(true, static_cast<ULONG>(choice));
+        QContextMenuEvent ev(QContextMenuEvent::Keyboard, QPoint(1, 1), tree->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(tree, &ev);
+        PMSetPopupMenuAutoChoice(false);
+        TakeBoxes();
+        return Ok();
+    }
+    QPoint at = tree->visualItemRect(item).center();
+    if (cmd == "rclick") {
+        // A right click on the row: the event reaches the view through its
+        // viewport, in viewport coordinates.
+        PMSetPopupMenuAutoChoice(true, 0);
+        QContextMenuEvent ev(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &ev);
+        PMSetPopupMenuAutoChoice(false);
+        TakeBoxes();
+        return Ok();
+    }
+    // dblclick
+    Later(tree->viewport(), [at](QWidget* viewport) { QTest::mouseDClick(viewport, Qt::LeftButton, {}, at); });
+    return Ok();
+}
+
+std::string Run(const Words& w)
+{
+    const std::string& cmd = w[0];
+    if (cmd == "ping")
+        return Ok();
+    if (cmd == "windows")
+        return Ok(WindowList());
+    if (cmd == "status") {
+        bool good = false;
+        int cell = w.size() > 1 ? Number(w[1], good) : 0;
+        std::string text;
+        if (!good || !StatusCellText(cell, text))
+            return Err("no status cell");
+        return Ok(text);
+    }
+    if (cmd == "boxes" || cmd == "popups") {
+        TakeBoxes();
+        std::string out;
+        if (cmd == "boxes") {
+            for (const auto& b : boxesSeen)
+                out += (out.empty() ? "" : "\n") + b.caption + ": " + b.text;
+        } else {
+            for (const auto& p : popupsSeen) {
+                out += (out.empty() ? "" : "\n") + std::to_string(p.menuId);
+                for (ULONG id : p.checked)
+                    out += " checked:" + std::to_string(id);
+            }
+        }
+        return Ok(out);
+    }
+    if (cmd == "clearboxes") {
+        TakeBoxes();
+        boxesSeen.clear();
+        popupsSeen.clear();
+        return Ok();
+    }
+    if (cmd == "answer") {
+        bool good = false;
+        int id = w.size() > 1 ? Number(w[1], good) : 0;
+        if (!good)
+            return Err("bad answer");
+        PMSetMessageBoxAutoAnswer(true, static_cast<ULONG>(id));
+        return Ok();
+    }
+    if (cmd == "exists" || cmd == "visible") {
+        if (w.size() < 2)
+            return Err("missing window");
+        QWidget* win = FindWindow(w[1]);
+        QWidget* c = win;
+        if (win && w.size() > 2) {
+            bool good = false;
+            int id = Number(w[2], good);
+            c = good ? FindControl(win, static_cast<ULONG>(id)) : nullptr;
+        }
+        return Bool(c && (cmd == "exists" || c->isVisible()));
+    }
+    if (cmd == "title" || cmd == "page" || cmd == "shot" || cmd == "close" || cmd == "quit") {
+        Words args = w;
+        if (cmd == "quit")
+            args = {"close", "main"};
+        Target t = Resolve(args, false);
+        if (!t.window)
+            return Err(t.error);
+        if (cmd == "title")
+            return Ok(t.window->window()->windowTitle().toStdString());
+        if (cmd == "page") {
+            TurnToWidget(t.window);
+            return Ok();
+        }
+        if (cmd == "shot") {
+            if (w.size() < 3)
+                return Err("missing path");
+            QWidget* top = t.window->window();
+            return PMGrabWindow(HandleOfWidget(top), w[2].c_str()) ? Ok() : Err("grab failed");
+        }
+        Later(t.window->window(), [](QWidget* top) { top->close(); });
+        return Ok();
+    }
+
+    Target t = Resolve(w, true);
+    if (!t.control)
+        return Err(t.error);
+    QWidget* c = t.control;
+    if (cmd == "text")
+        return Ok(ControlText(c));
+    if (cmd == "enabled")
+        return Bool(c->isEnabled());
+    if (cmd == "checked") {
+        auto* b = qobject_cast<QAbstractButton*>(c);
+        return b ? Bool(b->isChecked()) : Err("not a button");
+    }
+    if (cmd == "rows")
+        return Ok(ContainerRows(c));
+    if (cmd == "items")
+        return Ok(ListItems(c));
+    if (cmd == "settext")
+        return Settext(t, w.size() > 3 ? w[3] : std::string());
+    if (cmd == "select")
+        return w.size() > 3 ? Select(t, w[3]) : Err("missing item");
+    if (cmd == "selectrow" || cmd == "menu" || cmd == "rclick" || cmd == "dblclick")
+        return RowCommand(cmd, t, w);
+
+    std::string why;
+    if (!Usable(c, why))
+        return Err(why);
+    TurnToWidget(c);
+    if (cmd == "click" || cmd == "check") {
+        auto* b = qobject_cast<QAbstractButton*>(c);
+        if (!b)
+            return Err("not a button");
+        if (cmd == "check") {
+            if (w.size() < 4)
+                return Err("missing state");
+            if (b->isChecked() == (w[3] == "1"))
+                return Ok();
+        }
+        Later(b, [](QWidget* button) { static_cast<QAbstractButton*>(button)->click(); });
+        return Ok();
+    }
+    if (cmd == "key") {
+        Qt::Key key = w.size() > 3 ? KeyNamed(w[3]) : Qt::Key_unknown;
+        if (key == Qt::Key_unknown)
+            return Err("unknown key");
+        Later(c, [key](QWidget* target) { QTest::keyClick(target, key); });
+        return Ok();
+    }
+    return Err("unknown command " + cmd);
+}
+
+}  // namespace
+
+void PrepareCommands()
+{
+    // Boxes are recorded and answered with their default button; the test
+    // reads them with "boxes".
+    PMSetMessageBoxAutoAnswer(true, 0);
+}
+
+std::string Execute(const std::vector<std::string>& words)
+{
+    if (words.empty())
+        return Err("empty command");
+    return Run(words);
+}
+
+}  // namespace e2edriver
