@@ -47,6 +47,8 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
         return false;
     };
 
+    if (closing)
+        return fail("Download not started: transfers are shutting down");
     if (socket->Connect(record->ip.Text(), record->port) != 0)
         return fail("Unable to open remote file server: " + SocketErrorText(socket->LastError()));
 

@@ -67,7 +67,9 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
         ok = false;
     };
 
-    if (socket->Connect(address.Text(), record->port) != 0) {
+    if (closing) {
+        ok = false;
+    } else if (socket->Connect(address.Text(), record->port) != 0) {
         session.LogLine(number, "Push: Error opening connection to " + address + ": " +
                                     SocketErrorText(socket->LastError()));
         ok = false;
