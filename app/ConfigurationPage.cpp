@@ -3,6 +3,7 @@
 #include "app/QuendrixMainDlg.h"
 #include "app/ResourceIds.h"
 #include "app/SettingsProcess.h"
+#include "app/SettingsStore.h"
 #include "toolkit/PMTemplates.h"
 #include "toolkit/PMWin.h"
 
@@ -26,9 +27,10 @@ void CConfigurationPage::OnInit()
         PMCtrl(this, IdLinkSpeedFirst + code).SetChecked(true);
 
     // The texts go in through the change notifications, so the download
-    // directory has its trailing backslash from here on.
+    // directory has its trailing backslash in memory from here on; the
+    // field shows it as the profile stores it.
     initialised = true;
-    downloadDirectory.SetText(process.DownloadDirectory());
+    downloadDirectory.SetText(WithoutTrailingBackslash(process.DownloadDirectory()));
     shareDirectory.SetText(main->Settings().shareDirectory);
     recurse.SetChecked(main->Settings().recurseSubdirs);
     listenPort.SetText(Estring::FromInt(process.ListenPort()));

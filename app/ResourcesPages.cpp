@@ -56,7 +56,7 @@ const PMControlTemplate chatControls[] = {
 // Link speeds in code order: id IdLinkSpeedFirst + code. Every control has
 // an id of its own: the page moves them all to keep them at its top.
 const PMControlTemplate configurationControls[] = {
-    {K::GroupBox, 1100, "Link Speed", 6, 60, 124, 104},
+    {K::GroupBox, 1100, "Link Speed", 6, 72, 124, 92},
     {K::RadioButton, 322, "~Unknown", 12, 140, 54, 10, WS_GROUP | WS_TABSTOP},
     {K::RadioButton, 323, "~14.4k", 12, 128, 54, 10},
     {K::RadioButton, 324, "~28.8k", 12, 116, 54, 10},

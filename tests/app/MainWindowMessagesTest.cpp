@@ -1,0 +1,159 @@
+// Server messages handed over by the session reach the window they belong
+// to, on the main thread, as WM_NAPSTERMESSAGE.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "MainWindowFixture.h"
+#include "app/ChatWindowCollections.h"
+#include "toolkit/PMMessageBox.h"
+#include "toolkit/PMWin.h"
+
+namespace {
+
+bool Contains(const Estring& text, const char* part) { return text.FindText(part) >= 0; }
+
+int CountOf(const Estring& text, const char* part)
+{
+    std::string s(text.Text());
+    int n = 0;
+    for (size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, PrivateMessagesGoToTheSendersOneChatWindow)
+{
+    CQuendrixMainDlg& w = Open();
+    Deliver(MsgPrivMessage, "ann hello there");
+    PMChatWindow* chat = w.ChatWindows().Find("ann");
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(w.ChatWindows().Count(), 1);
+    EXPECT_TRUE(Contains(PMQueryWindowText(chat->conversation.hwnd), "ann> hello there"));
+
+    // The same nick in other letters: the open window, no second one.
+    Deliver(MsgPrivMessage, "ANN second line");
+    EXPECT_EQ(w.ChatWindows().Count(), 1);
+    EXPECT_EQ(w.ChatWindows().Find("Ann"), chat);
+    EXPECT_TRUE(Contains(PMQueryWindowText(chat->conversation.hwnd), "ann> second line"));
+
+    Deliver(MsgPrivMessage, "\"bob\" quoted nick");
+    ASSERT_NE(w.ChatWindows().Find("bob"), nullptr);
+    EXPECT_EQ(w.ChatWindows().Count(), 2);
+    EXPECT_TRUE(Contains(PMQueryWindowText(w.ChatWindows().Find("bob")->conversation.hwnd), "bob> quoted nick"));
+}
+
+TEST_F(MainWindowTest, OpenChatWindowMakesOneWindowPerNick)
+{
+    CQuendrixMainDlg& w = Open();
+    PMChatWindow* first = w.OpenChatWindow("carl");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(w.OpenChatWindow("CARL"), first);
+    EXPECT_EQ(w.ChatWindows().Count(), 1);
+    EXPECT_EQ(PMQueryWindowText(first->hwndFrame), "Chatting with carl");
+}
+
+TEST_F(MainWindowTest, FriendsAreMarkedOnlineAndOfflineAsTheServerReports)
+{
+    CQuendrixMainDlg& w = Open();
+    w.ChatPage().AddFriend("dora");
+    CFriend* dora = w.ChatPage().Friends().Find("dora");
+    ASSERT_NE(dora, nullptr);
+    EXPECT_FALSE(dora->online);
+
+    Deliver(MsgUserOn, "DORA 3");
+    EXPECT_TRUE(w.ChatPage().Friends().Find("dora")->online);
+    Deliver(MsgUserOff, "dora");
+    EXPECT_FALSE(w.ChatPage().Friends().Find("dora")->online);
+    // A nick that is no friend changes nothing.
+    Deliver(MsgUserOn, "stranger 0");
+    EXPECT_EQ(w.ChatPage().Friends().Count(), 1);
+}
+
+TEST_F(MainWindowTest, ChannelTrafficReachesOnlyAnOpenChannelWindow)
+{
+    CQuendrixMainDlg& w = Open();
+    auto* rock = new PMChannelWindow(&w, "Rock");
+    ASSERT_EQ(w.ChannelWindows().Insert(rock), 0);
+
+    Deliver(MsgPublicMessage, "rock ann hi all");
+    EXPECT_TRUE(Contains(PMQueryWindowText(rock->conversation.hwnd), "ann> hi all"));
+
+    struct Case {
+        uint16_t type;
+        const char* payload;
+    };
+    // For channels whose window is not open: dropped, without a box.
+    const Case dropped[] = {
+        {MsgPublicMessage, "jazz ann hello"},
+        {MsgUserJoined, "jazz bob 10 7"},
+        {MsgUserLeft, "jazz bob"},
+        {MsgChannelUser, "jazz bob 10 7"},
+        {MsgChannelUserEnd, "jazz"},
+        {MsgChannelTopic, "jazz a new topic"},
+        {MsgPublicEmote, "jazz bob \"waves\""},
+    };
+    for (const Case& c : dropped)
+        Deliver(c.type, c.payload);
+    EXPECT_EQ(CountOf(PMQueryWindowText(rock->conversation.hwnd), "bob"), 0);
+
+    // Closing the window and traffic for it afterwards.
+    EXPECT_TRUE(w.ChannelWindows().Remove("ROCK"));
+    EXPECT_EQ(w.ChannelWindows().Find("rock"), nullptr);
+    Deliver(MsgPublicMessage, "rock ann anyone here");
+    EXPECT_EQ(w.ChannelWindows().Count(), 0);
+    EXPECT_TRUE(PMTakeMessageBoxRecords().empty());
+}
+
+TEST_F(MainWindowTest, MessageOfTheDayAndBroadcastsGoToTheLoginLog)
+{
+    CQuendrixMainDlg& w = Open();
+    Deliver(MsgMotd, "Welcome to the test server   ");
+    Deliver(MsgWall, "admin The server restarts at noon  ");
+    Deliver(MsgWall, "\"op x\" quoted sender");
+    Estring log = w.LoginPage().LogText();
+    EXPECT_TRUE(Contains(log, "Welcome to the test server\n")) << log.Text();
+    EXPECT_TRUE(Contains(log, "Broadcast message from admin: The server restarts at noon\n")) << log.Text();
+    EXPECT_EQ(CountOf(log, "admin"), 1);
+    EXPECT_TRUE(Contains(log, "Broadcast message from op x: quoted sender")) << log.Text();
+}
+
+TEST_F(MainWindowTest, ServerErrorsAndWarningsAreShownInABoxAndChangeNothingElse)
+{
+    CQuendrixMainDlg& w = Open();
+    PMTakeMessageBoxRecords();
+    struct Case {
+        uint16_t type;
+        const char* payload;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {MsgError, "nick is not online", "Error"},
+        {MsgLoginError, "you are sending too fast", "Warning"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        Deliver(c.type, c.payload);
+        auto boxes = PMTakeMessageBoxRecords();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.payload);
+        EXPECT_EQ(boxes[0].caption, c.caption);
+        EXPECT_EQ(boxes[0].style & 0xF0, MB_ERROR);
+        EXPECT_EQ(boxes[0].owner, HWND_DESKTOP);
+    }
+    EXPECT_EQ(w.Status(), Disconnected);
+    EXPECT_EQ(w.ChatWindows().Count(), 0);
+}
+
+TEST_F(MainWindowTest, OtherMessageTypesAreIgnored)
+{
+    CQuendrixMainDlg& w = Open();
+    PMTakeMessageBoxRecords();
+    for (uint16_t type : {uint16_t(MsgStats), uint16_t(999), uint16_t(MsgChannel), uint16_t(MsgWhoisAnswer)})
+        Deliver(type, "ann something");
+    EXPECT_TRUE(PMTakeMessageBoxRecords().empty());
+    EXPECT_EQ(w.ChatWindows().Count(), 0);
+    EXPECT_EQ(w.LoginPage().LogText(), "");
+}

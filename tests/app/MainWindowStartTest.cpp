@@ -1,0 +1,212 @@
+// Program start and end: the defaults of a first run, the profile written at
+// exit, the window's parts, and the window position kept between runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "MainWindowFixture.h"
+#include "app/AccountStore.h"
+#include "app/ProfilePrfStore.h"
+#include "app/ResourceIds.h"
+#include "app/SettingsProcess.h"
+#include "app/SettingsStore.h"
+#include "app/SettingsWindowPos.h"
+#include "toolkit/PMWin.h"
+
+using apptest::ProcessEvents;
+
+namespace {
+
+constexpr const char* App = ProfileAppSettings;
+
+CWindowPos StoredWindowPos(CProfileStore& store)
+{
+    uint8_t bytes[CWindowPos::StoredSize] = {};
+    EXPECT_TRUE(store.ReadData(App, "WindowPos", bytes, sizeof bytes));
+    return CWindowPos::Decode(bytes);
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, FirstStartWithoutProfileUsesTheDefaultsAndWritesTheProfileAtExit)
+{
+    ASSERT_FALSE(std::filesystem::exists(ProfilePath()));
+    CQuendrixMainDlg& w = Open();
+
+    CProcessSettings& process = ProcessSettings();
+    EXPECT_EQ(process.MaxUploads(), 5);
+    EXPECT_EQ(process.ListenPort(), 6699);
+    EXPECT_FALSE(process.Firewalled());
+    EXPECT_EQ(process.DownloadDirectory(), "");
+    EXPECT_EQ(w.SearchPage().QualitySelection(), 8);
+    EXPECT_EQ(PMCtrl(&w.SearchPage(), IdQualityList).GetText(), "Any");
+    EXPECT_TRUE(PMCtrl(&w.SearchPage(), IdCompareEqual).IsChecked());
+    EXPECT_EQ(w.SearchPage().SpeedSelection(), 11);
+    EXPECT_EQ(PMCtrl(&w.SearchPage(), IdSpeedList).GetText(), "Any");
+    EXPECT_EQ(w.Settings().sortField, 1);
+    EXPECT_EQ(w.LoginPage().SelectedAccount(), -1);
+    EXPECT_EQ(w.ChatPage().Friends().Count(), 0);
+    EXPECT_EQ(w.Status(), Disconnected);
+    EXPECT_EQ(w.StatusCell(CellStatus), "Disconnected");
+    Close();
+
+    ASSERT_TRUE(std::filesystem::exists(ProfilePath()));
+    CPrfProfileStore saved(ProfilePath().c_str());
+    ASSERT_TRUE(saved.IsOpen());
+    int32_t n = -1;
+    EXPECT_TRUE(ReadProfileLong(saved, App, "MaxUploads", n));
+    EXPECT_EQ(n, 5);
+    EXPECT_TRUE(ReadProfileLong(saved, App, "ListenPort", n));
+    EXPECT_EQ(n, 6699);
+    EXPECT_EQ(ReadProfileInt(saved, App, "Firewalled", -1), 0);
+    EXPECT_EQ(ReadProfileInt(saved, App, "BitRate", -1), 8);
+    EXPECT_EQ(ReadProfileInt(saved, App, "BitRateCompare", -1), 0);
+    EXPECT_EQ(ReadProfileInt(saved, App, "Speed", -1), 11);
+    EXPECT_EQ(ReadProfileInt(saved, App, "SortField", -1), 1);
+    EXPECT_EQ(ReadProfileInt(saved, App, "SelectedAccount", 99), -1);
+    Estring text("x");
+    saved.ReadString(App, "FriendList", text);
+    EXPECT_EQ(text, "");
+    StoredWindowPos(saved);
+    EXPECT_EQ(std::filesystem::status(ProfilePath()).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(MainWindowTest, TheFrameHasItsTitleFiveStatusCellsAndFivePages)
+{
+    CQuendrixMainDlg& w = Open();
+    EXPECT_EQ(PMQueryWindowText(w.hwndFrame), "Quendrix v1.0a21");
+    ASSERT_NE(w.StatusBar(), nullptr);
+    EXPECT_EQ(w.StatusBar()->CellCount(), 5);
+    ASSERT_EQ(w.Notebook().PageCount(), 5);
+
+    struct Page {
+        PMDialog* page;
+        const char* tab;
+        ULONG dialog;
+    };
+    const Page pages[] = {
+        {&w.LoginPage(), "~Login", DlgLogin},
+        {&w.SearchPage(), "~Search", DlgSearch},
+        {&w.TransfersPage(), "~Transfers", DlgTransfers},
+        {&w.ChatPage(), "~Chat", DlgChat},
+        {&w.ConfigurationPage(), "Con~figuration", DlgConfiguration},
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.tab);
+        ASSERT_NE(p.page->hwnd, NULLHANDLE);
+        EXPECT_EQ(p.page->dialogId, p.dialog);
+        EXPECT_EQ(p.page->notebook, &w.Notebook());
+        p.page->TurnToPage();
+        EXPECT_EQ(w.Notebook().TopPageText(), p.tab);
+    }
+}
+
+TEST_F(MainWindowTest, SavedSettingsAppearOnThePagesAndGoBackUnchanged)
+{
+    {
+        CPrfProfileStore store(ProfilePath().c_str());
+        store.WriteString(App, "DownloadDirectory", "C:\\MP3");
+        store.WriteString(App, "ShareDirectory", "D:\\Music;E:\\More");
+        WriteProfileInt(store, App, "RecurseSubdirs", 1);
+        WriteProfileLong(store, App, "MaxUploads", 12);
+        WriteProfileByte(store, App, "LinkSpeed", 7);
+        WriteProfileLong(store, App, "ListenPort", 7000);
+        WriteProfileInt(store, App, "Firewalled", 1);
+        store.WriteString(App, "FriendList", "ann \"bob\" carl");
+        WriteProfileInt(store, App, "BitRate", 3);
+        WriteProfileInt(store, App, "BitRateCompare", 2);
+        WriteProfileInt(store, App, "Speed", 4);
+        WriteProfileInt(store, App, "SortField", 6);
+        store.WriteString(ProfileAppAccounts, "home", "127.0.0.1:8888,ann,secret");
+        store.WriteString(ProfileAppAccounts, "work", "127.0.0.1:8875,bob,other");
+        WriteProfileInt(store, App, "SelectedAccount", 1);
+    }
+    CQuendrixMainDlg& w = Open();
+    CConfigurationPage& config = w.ConfigurationPage();
+    EXPECT_EQ(config.downloadDirectory.GetText(), "C:\\MP3");
+    EXPECT_EQ(ProcessSettings().DownloadDirectory(), "C:\\MP3\\");
+    EXPECT_EQ(w.TransferSettings().DownloadDirectory(), "C:\\MP3\\");
+    EXPECT_EQ(config.shareDirectory.GetText(), "D:\\Music;E:\\More");
+    EXPECT_TRUE(config.recurse.IsChecked());
+    EXPECT_EQ(config.listenPort.GetText(), "7000");
+    EXPECT_TRUE(config.firewalled.IsChecked());
+    EXPECT_EQ(config.maxUploads.GetValue(), 12);
+    EXPECT_TRUE(PMCtrl(&config, IdLinkSpeedFirst + 7).IsChecked());
+    EXPECT_EQ(w.Server().LinkSpeed(), 7);
+    EXPECT_EQ(w.Server().Settings().listenPort, 7000);
+    EXPECT_TRUE(w.Server().Settings().firewalled);
+    EXPECT_EQ(w.Server().Settings().maxUploads, 12);
+    EXPECT_EQ(w.ChatPage().FriendsText(), "ann bob carl");
+    EXPECT_EQ(w.SearchPage().QualitySelection(), 3);
+    EXPECT_TRUE(PMCtrl(&w.SearchPage(), IdCompareMax).IsChecked());
+    EXPECT_EQ(w.SearchPage().SpeedSelection(), 4);
+    EXPECT_EQ(w.LoginPage().SelectedAccount(), 1);
+    EXPECT_EQ(w.LoginPage().AccountText(), "work");
+    Close();
+
+    CPrfProfileStore saved(ProfilePath().c_str());
+    Estring text;
+    saved.ReadString(App, "DownloadDirectory", text);
+    EXPECT_EQ(text, "C:\\MP3");
+    saved.ReadString(App, "ShareDirectory", text);
+    EXPECT_EQ(text, "D:\\Music;E:\\More");
+    saved.ReadString(App, "FriendList", text);
+    EXPECT_EQ(text, "ann bob carl");
+    int8_t speed = -1;
+    EXPECT_TRUE(ReadProfileByte(saved, App, "LinkSpeed", speed));
+    EXPECT_EQ(speed, 7);
+    int32_t n = 0;
+    ReadProfileLong(saved, App, "MaxUploads", n);
+    EXPECT_EQ(n, 12);
+    ReadProfileLong(saved, App, "ListenPort", n);
+    EXPECT_EQ(n, 7000);
+    EXPECT_EQ(ReadProfileInt(saved, App, "RecurseSubdirs", -1), 1);
+    EXPECT_EQ(ReadProfileInt(saved, App, "Firewalled", -1), 1);
+    EXPECT_EQ(ReadProfileInt(saved, App, "BitRate", -1), 3);
+    EXPECT_EQ(ReadProfileInt(saved, App, "BitRateCompare", -1), 2);
+    EXPECT_EQ(ReadProfileInt(saved, App, "Speed", -1), 4);
+    EXPECT_EQ(ReadProfileInt(saved, App, "SortField", -1), 6);
+    EXPECT_EQ(ReadProfileInt(saved, App, "SelectedAccount", -1), 1);
+}
+
+TEST_F(MainWindowTest, QuittingMaximisedStoresTheNormalPositionAndTheNextStartUsesIt)
+{
+    CQuendrixMainDlg& w = Open();
+    w.PlaceFrame(40, 60, 650, 470);
+    ProcessEvents(30);
+    WinSetWindowPos(w.hwndFrame, NULLHANDLE, 0, 0, 0, 0, SWP_MAXIMIZE);
+    ProcessEvents(50);
+    SWP now{};
+    ASSERT_TRUE(WinQueryWindowPos(w.hwndFrame, &now));
+    ASSERT_TRUE(now.fl & SWP_MAXIMIZE) << "the platform does not maximise";
+    Close();
+
+    {
+        CPrfProfileStore saved(ProfilePath().c_str());
+        CWindowPos pos = StoredWindowPos(saved);
+        EXPECT_TRUE(pos.flags & CWindowPos::Maximized);
+        EXPECT_EQ(pos.x, 40);
+        EXPECT_EQ(pos.y, 60);
+        EXPECT_EQ(pos.cx, 650);
+        EXPECT_EQ(pos.cy, 470);
+    }
+
+    CQuendrixMainDlg& again = Open();
+    SWP swp{};
+    ASSERT_TRUE(WinQueryWindowPos(again.hwndFrame, &swp));
+    EXPECT_EQ(swp.x, 40);
+    EXPECT_EQ(swp.y, 60);
+    EXPECT_EQ(swp.cx, 650);
+    EXPECT_EQ(swp.cy, 470);
+    EXPECT_FALSE(swp.fl & SWP_MAXIMIZE);
+}
+
+TEST_F(MainWindowTest, AProfileThatCannotBeOpenedStillGivesAWorkingWindow)
+{
+    main = std::make_unique<CQuendrixMainDlg>(nullptr, KeyPath().c_str(), apptest::QuickSessionSettings());
+    EXPECT_EQ(main->Status(), Disconnected);
+    EXPECT_EQ(ProcessSettings().ListenPort(), 6699);
+    Close();
+    EXPECT_FALSE(std::filesystem::exists(ProfilePath()));
+}

@@ -1,0 +1,316 @@
+// The status table, help for each page, the layout of the client and the
+// pages, and the Configuration page's controls.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "MainWindowFixture.h"
+#include "app/PageLayout.h"
+#include "app/ProfilePrfStore.h"
+#include "app/ResourceIds.h"
+#include "app/Resources.h"
+#include "app/SettingsProcess.h"
+#include "toolkit/PMHelp.h"
+#include "toolkit/PMWin.h"
+
+using apptest::Click;
+using apptest::ControlWidget;
+using apptest::ProcessEvents;
+
+namespace {
+
+bool Enabled(const PMWindow& page, ULONG id) { return WinIsWindowEnabled(WinWindowFromID(page.hwnd, id)) != 0; }
+
+}  // namespace
+
+TEST_F(MainWindowTest, EachStatusSetsItsTextAndTheFourButtons)
+{
+    CQuendrixMainDlg& w = Open();
+    struct Row {
+        uint8_t code;
+        const char* text;
+        bool login, logout, search, channels;
+    };
+    const Row rows[] = {
+        {Ready, "Ready", false, true, true, true},
+        {LoggingIn, "Logging in...", false, false, false, false},
+        {Searching, "Searching...", false, false, false, false},
+        {Disconnected, "Disconnected", true, false, false, false},
+        {InitiatingDownload, "Initiating Download", false, false, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        w.SetStatus(r.code);
+        EXPECT_EQ(w.Status(), r.code);
+        EXPECT_EQ(w.StatusCell(CellStatus), r.text);
+        EXPECT_EQ(Enabled(w.LoginPage(), IdLoginButton), r.login);
+        EXPECT_EQ(Enabled(w.LoginPage(), IdLogoutButton), r.logout);
+        EXPECT_EQ(Enabled(w.SearchPage(), IdSearchButton), r.search);
+        EXPECT_EQ(Enabled(w.ChatPage(), IdChannelListButton), r.channels);
+    }
+
+    // A code beyond the table is kept, changes no text and disables all four.
+    w.SetStatus(Ready);
+    w.SetStatus(7);
+    EXPECT_EQ(w.Status(), 7);
+    EXPECT_EQ(w.StatusCell(CellStatus), "Ready");
+    EXPECT_FALSE(Enabled(w.LoginPage(), IdLogoutButton));
+    EXPECT_FALSE(Enabled(w.SearchPage(), IdSearchButton));
+
+    // Disconnected empties the shared count.
+    w.sharedCount = 12;
+    w.SetStatusCell(CellShared, "Shared: 12");
+    w.SetStatusCell(CellServer, "Server: 127.0.0.1:8888");
+    w.SetStatus(Disconnected);
+    EXPECT_EQ(w.sharedCount.load(), 0);
+    EXPECT_EQ(w.StatusCell(CellShared), "");
+    EXPECT_EQ(w.StatusCell(CellServer), "Server: 127.0.0.1:8888");
+}
+
+TEST_F(MainWindowTest, SetStatusFromAWorkerThreadReachesTheWindow)
+{
+    CQuendrixMainDlg& w = Open();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        w.SetStatus(Searching);
+        done = true;
+    });
+    EXPECT_TRUE(apptest::WaitFor([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(w.StatusCell(CellStatus), "Searching...");
+    EXPECT_FALSE(Enabled(w.SearchPage(), IdSearchButton));
+}
+
+TEST_F(MainWindowTest, HelpShowsThePanelOfThePageOnTop)
+{
+    CQuendrixMainDlg& w = Open();
+    HELPINIT init;
+    init.pszHelpWindowTitle = "Quendrix Help";
+    HWND help = WinCreateHelpInstance(1, &init);
+    ASSERT_NE(help, NULLHANDLE);
+    w.SetHelpInstance(help);
+
+    struct Case {
+        PMDialog* page;
+        const char* panel;
+        bool hasButton;
+    };
+    const Case cases[] = {
+        {&w.LoginPage(), "Login", true},
+        {&w.SearchPage(), "Search", true},
+        {&w.TransfersPage(), "Transfers", true},
+        {&w.ChatPage(), "Chat", false},
+        {&w.ConfigurationPage(), "Configuration", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        c.page->TurnToPage();
+        ProcessEvents(10);
+        if (c.hasButton)
+            Click(*c.page, IdHelpButton);  // the page's "Help" button
+        else
+            WinSendMsg(c.page->hwnd, WM_HELP, 0, 0);  // F1 on the page
+        ProcessEvents(10);
+        EXPECT_STREQ(PMCurrentHelpPanel(help), c.panel);
+    }
+
+    // The dialogs' and windows' panels exist too, with some text.
+    for (const char* name : {"Accounts", "accountedit", "channelwin"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(w.ShowHelpPanel(name));
+        EXPECT_STREQ(PMCurrentHelpPanel(help), name);
+    }
+    for (const PMHelpPanel& panel : HelpPanels())
+        EXPECT_GT(std::strlen(panel.html), 100u) << panel.name;
+
+    w.SetHelpInstance(NULLHANDLE);
+    WinDestroyHelpInstance(help);
+    // Without a help instance, help requests do nothing.
+    EXPECT_FALSE(w.ShowHelpPanel("Login"));
+    WinSendMsg(w.hwnd, WM_HELP, 0, 0);
+}
+
+TEST(PageLayoutTest, ListsKeepTheirCornerAndGrowToTheEdges)
+{
+    struct Case {
+        const char* what;
+        CPageBox got;
+        CPageBox want;
+    };
+    const Case cases[] = {
+        {"both", StretchBoth(600, 350, 10, 50), {10, 50, 580, 290}},
+        {"both, small page", StretchBoth(15, 40, 10, 50), {10, 50, 0, 0}},
+        {"height", StretchHeight(350, 10, 50, 190), {10, 50, 190, 290}},
+        {"right part", StretchRightPart(600, 350, 220, 50, 10), {220, 50, 370, 290}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.got.x, c.want.x);
+        EXPECT_EQ(c.got.y, c.want.y);
+        EXPECT_EQ(c.got.cx, c.want.cx);
+        EXPECT_EQ(c.got.cy, c.want.cy);
+    }
+}
+
+TEST_F(MainWindowTest, ResizingKeepsTheNotebookAboveTheBarAndTheListsFollowThePage)
+{
+    CQuendrixMainDlg& w = Open();
+    for (int size : {0, 1}) {
+        int width = size ? 900 : 700, height = size ? 640 : 500;
+        SCOPED_TRACE(width);
+        w.PlaceFrame(20, 20, width, height);
+        ProcessEvents(50);
+        for (PMDialog* page : {static_cast<PMDialog*>(&w.LoginPage()), static_cast<PMDialog*>(&w.ChatPage())}) {
+            page->TurnToPage();
+            ProcessEvents(20);
+        }
+        int clientW = 0, clientH = 0, barW = 0, barH = 0, nbX = 0, nbY = 0, nbW = 0, nbH = 0;
+        w.GetSize(clientW, clientH);
+        w.StatusBar()->GetSize(barW, barH);
+        w.Notebook().GetPosition(nbX, nbY);
+        w.Notebook().GetSize(nbW, nbH);
+        EXPECT_GT(barH, 0);
+        EXPECT_EQ(barW, clientW);
+        EXPECT_EQ(nbX, 0);
+        EXPECT_EQ(nbY, 2 * barH);
+        EXPECT_EQ(nbW, clientW);
+        EXPECT_EQ(nbH, clientH - 2 * barH);
+
+        int pageW = 0, pageH = 0;
+        w.Notebook().PageSize(pageW, pageH);
+        SWP log{}, friends{}, channels{};
+        ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(w.LoginPage().hwnd, IdLoginLog), &log));
+        EXPECT_EQ(log.cx, pageW - 2 * log.x);
+        EXPECT_EQ(log.cy, pageH - log.y - log.x);
+        ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(w.ChatPage().hwnd, IdFriendList), &friends));
+        ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(w.ChatPage().hwnd, IdChannelList), &channels));
+        EXPECT_EQ(friends.cy, pageH - friends.y - friends.x);
+        EXPECT_EQ(channels.cx, pageW - channels.x - friends.x);
+        EXPECT_EQ(channels.cy, pageH - channels.y - friends.x);
+    }
+}
+
+TEST_F(MainWindowTest, ListenPortIsReadWithToIntAsTheUserTypes)
+{
+    CQuendrixMainDlg& w = Open();
+    auto* field = qobject_cast<QLineEdit*>(ControlWidget(w.ConfigurationPage(), IdListenPort));
+    ASSERT_NE(field, nullptr);
+    struct Case {
+        const char* typed;
+        int32_t port;
+    };
+    const Case cases[] = {
+        {"7000", 7000}, {"6699x", 6699}, {"abc", 0}, {"", 0}, {" 42", 42}, {"12a34", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->clear();
+        QTest::keyClicks(field, c.typed);
+        EXPECT_EQ(ProcessSettings().ListenPort(), c.port);
+        EXPECT_EQ(w.Server().Settings().listenPort, c.port);
+    }
+    field->clear();
+    QTest::keyClicks(field, "letters");
+    Close();
+    CPrfProfileStore saved(ProfilePath().c_str());
+    int32_t port = -1;
+    EXPECT_TRUE(ReadProfileLong(saved, ProfileAppSettings, "ListenPort", port));
+    EXPECT_EQ(port, 0);
+}
+
+TEST_F(MainWindowTest, MaxUploadsStaysWithinZeroToAThousand)
+{
+    CQuendrixMainDlg& w = Open();
+    auto* spin = qobject_cast<QSpinBox*>(ControlWidget(w.ConfigurationPage(), IdMaxUploads));
+    ASSERT_NE(spin, nullptr);
+    struct Case {
+        int set;
+        int32_t stored;
+    };
+    const Case cases[] = {{17, 17}, {0, 0}, {1000, 1000}, {1001, 1000}, {-3, 0}, {5, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        spin->setValue(c.set);
+        EXPECT_EQ(ProcessSettings().MaxUploads(), c.stored);
+        EXPECT_EQ(w.Server().Settings().maxUploads, c.stored);
+    }
+    // Typing beyond the range is refused by the field.
+    spin->selectAll();
+    QTest::keyClicks(spin, "5000");
+    EXPECT_LE(ProcessSettings().MaxUploads(), 1000);
+}
+
+TEST_F(MainWindowTest, ConfigurationChangesTakeEffectInMemoryAtOnce)
+{
+    CQuendrixMainDlg& w = Open();
+    CConfigurationPage& page = w.ConfigurationPage();
+
+    struct Dir {
+        const char* typed;
+        const char* memory;
+    };
+    const Dir dirs[] = {{"C:\\MP3", "C:\\MP3\\"}, {"C:\\MP3\\", "C:\\MP3\\"}, {"", ""}, {"/home/ann/mp3", "/home/ann/mp3\\"}};
+    for (const Dir& d : dirs) {
+        SCOPED_TRACE(d.typed);
+        page.downloadDirectory.SetText(d.typed);
+        EXPECT_EQ(ProcessSettings().DownloadDirectory(), d.memory);
+        EXPECT_EQ(w.TransferSettings().DownloadDirectory(), d.memory);
+    }
+
+    page.shareDirectory.SetText("D:\\Music;E:\\More");
+    EXPECT_EQ(w.Settings().shareDirectory, "D:\\Music;E:\\More");
+
+    Click(page, IdRecurse);
+    EXPECT_TRUE(w.Settings().recurseSubdirs);
+    Click(page, IdRecurse);
+    EXPECT_FALSE(w.Settings().recurseSubdirs);
+
+    Click(page, IdFirewalled);
+    EXPECT_TRUE(ProcessSettings().Firewalled());
+    EXPECT_TRUE(w.Server().Settings().firewalled);
+    Click(page, IdFirewalled);
+    EXPECT_FALSE(ProcessSettings().Firewalled());
+
+    // Link speed: the session's code, sent at the next login.
+    for (int code : {7, 0, 10, 4}) {
+        SCOPED_TRACE(code);
+        Click(page, IdLinkSpeedFirst + code);
+        EXPECT_EQ(w.Server().LinkSpeed(), code);
+        for (int other = 0; other <= 10; ++other)
+            EXPECT_EQ(PMCtrl(&page, IdLinkSpeedFirst + other).IsChecked(), other == code);
+    }
+
+    // Enter on the page must not dismiss it.
+    page.TurnToPage();
+    ProcessEvents(10);
+    ASSERT_TRUE(WinIsWindowVisible(page.hwnd));
+    WinSendMsg(page.hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    ProcessEvents(10);
+    EXPECT_TRUE(WinIsWindowVisible(page.hwnd));
+    EXPECT_NE(WinWindowFromID(page.hwnd, IdListenPort), NULLHANDLE);
+}
+
+TEST_F(MainWindowTest, DownloadThreadsNeverSeeAHalfChangedDownloadDirectory)
+{
+    CQuendrixMainDlg& w = Open();
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+        while (!stop) {
+            Estring d = w.TransferSettings().DownloadDirectory();
+            if (!(d == "") && !(d == "C:\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\\") && !(d == "C:\\B\\"))
+                ++bad;
+        }
+    });
+    for (int i = 0; i < 300; ++i)
+        w.ConfigurationPage().downloadDirectory.SetText(i % 2 ? "C:\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA" : "C:\\B");
+    stop = true;
+    reader.join();
+    EXPECT_EQ(bad.load(), 0);
+}
