@@ -157,6 +157,7 @@ TEST_F(TransfersPageTest, KillStopsTheSelectedTransferAndClearKeepsRunningOnes)
     main->TransfersPage().TurnToPage();
     apptest::ProcessEvents(50);
     Screenshot(main->hwndFrame, "transfers.png");
+    Screenshot(main->TransfersPage().hwnd, "transfers-page.png");
 
     apptest::Click(main->TransfersPage(), IdClearButton);
     ASSERT_TRUE(apptest::WaitFor([&] { return TransferKey("Quick One.mp3") < 0; }));
@@ -208,6 +209,7 @@ TEST_F(TransfersPageTest, ScreenshotsOfTheLoginAndSearchPagesAndTheAccountsDialo
     main->LoginPage().AppendLog("Broadcast message from admin: maintenance at noon");
     apptest::ProcessEvents(50);
     Screenshot(main->hwndFrame, "login.png");
+    Screenshot(main->LoginPage().hwnd, "login-page.png");
 
     main->SearchPage().TurnToPage();
     main->SearchPage().songEntry.SetText("Song");
@@ -215,6 +217,7 @@ TEST_F(TransfersPageTest, ScreenshotsOfTheLoginAndSearchPagesAndTheAccountsDialo
     ASSERT_TRUE(WaitReady());
     apptest::ProcessEvents(50);
     Screenshot(main->hwndFrame, "search.png");
+    Screenshot(main->SearchPage().hwnd, "search-page.png");
 
     CAccountsDlg accounts(main.get(), &main->LoginPage());
     CNapsterAccount fresh("", DefaultMetaServer);
