@@ -73,8 +73,10 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
     // No server message reaches a window that is going.
     closing = true;
     server.SetReceiver(nullptr);
-    // The login thread and the upload server end here once the login
-    // exists; the transfer code's threads end with its own object.
+    // Settings are saved after the login thread has ended: it no longer
+    // changes what is saved. The upload server and the transfer threads end
+    // with the transfer manager, before the session.
+    loginPage.StopLogin();
     statusBar.reset();
     SaveAll();
     channelWindows.Clear();
