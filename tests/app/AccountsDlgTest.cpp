@@ -1,0 +1,265 @@
+// The Accounts and Account Edit dialogs, driven as a user would through
+// their modal loops: a new account registered on the test server, a taken
+// nick, a rename onto another account's name, a server change, Delete.
+#include <gtest/gtest.h>
+
+#include "PagesTestSupport.h"
+#include "app/AccountEditDlg.h"
+#include "app/AccountStore.h"
+#include "app/AccountsDlg.h"
+#include "app/SettingsStore.h"
+#include "toolkit/PMMessageBox.h"
+#include "toolkit/PMWin.h"
+
+using namespace pagestest;
+
+namespace {
+
+class AccountsDlgTest : public PagesTest {
+protected:
+    void SetUp() override
+    {
+        PagesTest::SetUp();
+        OpenPages();
+    }
+
+    // Runs the Accounts dialog with the steps, then Done.
+    void RunAccounts(std::vector<std::function<bool()>> steps)
+    {
+        dlg = std::make_unique<CAccountsDlg>(main.get(), &main->LoginPage());
+        steps.insert(steps.begin(), [&] { return dlg->hwnd != NULLHANDLE; });
+        steps.push_back([&] {
+            if (dlg->editing)
+                return false;
+            WinPostMsg(dlg->hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), 0);
+            return true;
+        });
+        Steps script(std::move(steps));
+        EXPECT_EQ(dlg->Process(), DID_OK);
+        EXPECT_TRUE(script.Done());
+        dlg.reset();
+    }
+    CAccountEditDlg* Edit() { return dlg && dlg->editing && dlg->editing->hwnd ? dlg->editing : nullptr; }
+    std::function<bool()> Post(ULONG command)
+    {
+        return [this, command] {
+            WinPostMsg(dlg->hwnd, WM_COMMAND, MPFROMSHORT(command), 0);
+            return true;
+        };
+    }
+    // Double-click on the account at that position of the list.
+    std::function<bool()> EditAt(LONG position)
+    {
+        return [this, position] {
+            record.key = position;
+            enter.pRecord = &record;
+            // Posted: the edit dialog's loop must not run inside this step.
+            WinPostMsg(dlg->hwnd, WM_CONTROL, MPFROM2SHORT(IdAccountContainer, CN_ENTER), MPFROMP(&enter));
+            return true;
+        };
+    }
+    std::function<bool()> Fill(const char* name, const char* nick, const char* password, const char* serverText)
+    {
+        return [=, this] {
+            CAccountEditDlg* e = Edit();
+            if (!e)
+                return false;
+            e->nameEntry.SetText(name);
+            e->nickEntry.SetText(nick);
+            e->passwordEntry.SetText(password);
+            if (serverText) {
+                e->otherServer.SetChecked(true);
+                e->defaultServer.SetChecked(false);
+                e->serverEntry.SetText(serverText);
+            }
+            return true;
+        };
+    }
+    std::function<bool()> EditCommand(ULONG command)
+    {
+        return [this, command] {
+            CAccountEditDlg* e = Edit();
+            if (!e || e->Registering())
+                return false;
+            WinPostMsg(e->hwnd, WM_COMMAND, MPFROMSHORT(command), 0);
+            return true;
+        };
+    }
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < main->Accounts().Count(); ++i)
+            names.push_back(main->Accounts().ItemAt(i)->name.Text());
+        return names;
+    }
+    bool Stored(const char* name)
+    {
+        Estring value;
+        return main->Profile().ReadString(ProfileAppAccounts, name, value);
+    }
+
+    std::unique_ptr<CAccountsDlg> dlg;
+    PMRecord record;
+    NOTIFYRECORDENTER enter{};
+    std::vector<PMMessageBoxRecord> boxes;
+};
+
+}  // namespace
+
+TEST_F(AccountsDlgTest, ANewAccountIsRegisteredOnTheServerBeforeItIsAdded)
+{
+    bool createShown = false;
+    bool createSet = false;
+    bool serviceSet = false;
+    RunAccounts({
+        Post(IdNewAccount),
+        [&] {
+            CAccountEditDlg* e = Edit();
+            if (!e)
+                return false;
+            createShown = e->createOnServer.IsVisible();
+            createSet = e->createOnServer.IsChecked();
+            serviceSet = e->defaultServer.IsChecked();
+            return true;
+        },
+        Fill("Home", "newbie", "pw", ServerText().c_str()),
+        EditCommand(DID_OK),
+        [&] { return main->Accounts().Find("Home") != nullptr; },
+    });
+    EXPECT_TRUE(createShown && createSet) << "a new account offers to create its nick";
+    EXPECT_TRUE(serviceSet) << "a new account starts on the default meta-server";
+    EXPECT_TRUE(PMTakeMessageBoxRecords().empty());
+    std::vector<int> types;
+    for (const auto& m : server.ReceivedFrom("newbie"))
+        types.push_back(m.type);
+    EXPECT_EQ(types, (std::vector<int>{7, 6})) << "register, then the alternate login";
+    EXPECT_TRUE(Stored("Home"));
+    EXPECT_EQ(main->LoginPage().AccountText(), "") << "the Login page lists it without choosing it";
+    EXPECT_EQ(main->Accounts().Find("Home")->server, ServerText().c_str());
+    EXPECT_FALSE(main->Server().IsConnected()) << "the registration used a session of its own";
+}
+
+TEST_F(AccountsDlgTest, ATakenNickKeepsTheDialogOpenAndOkThenSavesWithoutRegistering)
+{
+    server.AddUser("taken", "x");
+    bool stillOpen = false;
+    bool createCleared = false;
+    RunAccounts({
+        Post(IdNewAccount),
+        Fill("Mine", "taken", "pw", ServerText().c_str()),
+        EditCommand(DID_OK),
+        [&] {
+            CAccountEditDlg* e = Edit();
+            if (!e || e->Registering())
+                return false;
+            auto more = PMTakeMessageBoxRecords();
+            boxes.insert(boxes.end(), more.begin(), more.end());
+            if (boxes.empty())
+                return false;
+            stillOpen = true;
+            createCleared = !e->createOnServer.IsChecked() && e->progress.GetText().Length() == 0 &&
+                            e->okButton.IsEnabled() && e->cancelButton.IsEnabled();
+            return true;
+        },
+        EditCommand(DID_OK),
+        [&] { return main->Accounts().Find("Mine") != nullptr; },
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error creating account");
+    EXPECT_EQ(boxes[0].text, "Nick already registered");
+    EXPECT_EQ(boxes[0].owner, HWND_DESKTOP);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(createCleared);
+    EXPECT_TRUE(Stored("Mine"));
+    int registers = 0;
+    for (const auto& m : server.ReceivedFrom("taken"))
+        registers += m.type == 7;
+    EXPECT_EQ(registers, 1) << "the second OK does not register";
+}
+
+TEST_F(AccountsDlgTest, AnUnreachableServerIsReportedAndNothingIsAdded)
+{
+    std::string nowhere = "127.0.0.1:" + std::to_string(xfertest::FreePort());
+    RunAccounts({
+        Post(IdNewAccount),
+        Fill("Away", "someone", "pw", nowhere.c_str()),
+        EditCommand(DID_OK),
+        [&] {
+            auto more = PMTakeMessageBoxRecords();
+            boxes.insert(boxes.end(), more.begin(), more.end());
+            return !boxes.empty() && Edit() && !Edit()->Registering();
+        },
+        EditCommand(DID_CANCEL),
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error connecting to server");
+    EXPECT_EQ(boxes[0].text.rfind("Unable to open connection to server: ", 0), 0u) << boxes[0].text;
+    EXPECT_EQ(main->Accounts().Find("Away"), nullptr);
+    EXPECT_FALSE(Stored("Away"));
+}
+
+TEST_F(AccountsDlgTest, EditsRenamesAndDeletesKeepTheListAndTheProfileInStep)
+{
+    AddAccount("alpha", "s1:8888", "a", "pa");
+    AddAccount("kilo", DefaultMetaServer, "k", "pk");
+    SaveAccount(main->Profile(), *main->Accounts().Find("alpha"), main->Cipher());
+    SaveAccount(main->Profile(), *main->Accounts().Find("kilo"), main->Cipher());
+
+    bool serviceForDefault = false;
+    bool createHidden = false;
+    RunAccounts({
+        // A rename onto another account's name is refused with a message.
+        EditAt(0),
+        [&] {
+            CAccountEditDlg* e = Edit();
+            if (!e)
+                return false;
+            createHidden = !e->createOnServer.IsVisible();
+            e->nameEntry.SetText("KILO");
+            return true;
+        },
+        EditCommand(DID_OK),
+        [&] {
+            auto more = PMTakeMessageBoxRecords();
+            boxes.insert(boxes.end(), more.begin(), more.end());
+            return !boxes.empty() && Edit() != nullptr;
+        },
+        EditCommand(DID_CANCEL),
+        // The default server, in any letter case, opens on the service button.
+        EditAt(1),
+        [&] {
+            CAccountEditDlg* e = Edit();
+            if (!e)
+                return false;
+            serviceForDefault = e->defaultServer.IsChecked() && !e->otherServer.IsChecked();
+            // Renamed past the end of the list, server changed.
+            e->nameEntry.SetText("zulu");
+            e->otherServer.SetChecked(true);
+            e->defaultServer.SetChecked(false);
+            e->serverEntry.SetText("other:7777");
+            return true;
+        },
+        EditCommand(DID_OK),
+        [&] { return main->Accounts().Find("zulu") != nullptr && !dlg->editing; },
+        // Delete without confirmation: the selected record's account goes.
+        [&] {
+            dlg->list.SelectRecord(0);
+            return true;
+        },
+        Post(IdDeleteAccount),
+        [&] { return main->Accounts().Count() == 1; },
+        // With nothing selected Delete does nothing.
+        Post(IdDeleteAccount),
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "An account named \"kilo\" exists already. Choose another name.");
+    EXPECT_TRUE(createHidden) << "an existing account hides \"Create on server\"";
+    EXPECT_TRUE(serviceForDefault);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"zulu"}));
+    EXPECT_FALSE(Stored("alpha"));
+    EXPECT_FALSE(Stored("kilo"));
+    EXPECT_TRUE(Stored("zulu"));
+    EXPECT_EQ(main->Accounts().Find("zulu")->server, "other:7777");
+    EXPECT_EQ(main->Accounts().Find("zulu")->password, "pk");
+    EXPECT_EQ(main->LoginPage().accountList.ItemCount(), 1) << "the Login page follows";
+}
