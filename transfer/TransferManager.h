@@ -30,6 +30,12 @@ class UploadListener;
 // turn, and waits until every thread it started has returned and every
 // RequestDownload has left. Only then are the list and its records freed,
 // so no thread ever touches a freed record or the session after it.
+//
+// Wiring: the session's CNapsterSettings hold the listen port, the
+// firewalled flag and the upload limit; CTransferSettings holds the download
+// directory. Call StartUploadListener once, after the first successful
+// Connect, with 0 when firewalled, else the listen port (6699 when unset).
+// A record's errorText is complete once its state is final; read it then.
 class CTransferManager {
 public:
     CTransferManager(CNapsterServer& session, CTransferSettings& settings);
