@@ -11,7 +11,9 @@
 #include "app/SettingsProcess.h"
 #include "app/SettingsStore.h"
 #include "app/SettingsWindowPos.h"
+#include "toolkit/PMInit.h"
 #include "toolkit/PMWin.h"
+#include "toolkit/internal/GuiThread.h"
 
 using apptest::ProcessEvents;
 
@@ -209,4 +211,15 @@ TEST_F(MainWindowTest, AProfileThatCannotBeOpenedStillGivesAWorkingWindow)
     EXPECT_EQ(ProcessSettings().ListenPort(), 6699);
     Close();
     EXPECT_FALSE(std::filesystem::exists(ProfilePath()));
+}
+
+TEST_F(MainWindowTest, ClosingTheFrameEndsTheMessageLoop)
+{
+    CQuendrixMainDlg& w = Open();
+    ASSERT_TRUE(WinPostMsg(w.hwnd, WM_CLOSE, 0, 0));
+    w.RunMessageLoop();  // returns once the close has become WM_QUIT
+    EXPECT_TRUE(PMIsShuttingDown());
+    // Later tests need calls from other threads carried again.
+    pmq::ResetShutdown();
+    EXPECT_FALSE(PMIsShuttingDown());
 }
