@@ -75,6 +75,7 @@ MRESULT CAccountEditDlg::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
                 okButton.Enable(false);
                 cancelButton.Enable(false);
                 registering = true;
+                sessionSettings = main->Server().Settings();
                 if (StartWindowThread(RegistrationThread, ThreadStackSize, this) < 0) {
                     registering = false;
                     okButton.Enable(true);

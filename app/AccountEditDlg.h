@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "app/Account.h"
+#include "protocol/NapsterSettings.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
@@ -48,4 +49,7 @@ private:
     // The dialog must outlive its registration thread: while it runs the
     // dialog cannot be closed.
     std::atomic<bool> registering{false};
+    // The main session's settings, copied on the window thread for the
+    // registration's own session.
+    CNapsterSettings sessionSettings;
 };

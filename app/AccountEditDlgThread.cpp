@@ -14,7 +14,7 @@ void CAccountEditDlg::RegistrationThread(void* argument)
 
     bool registered = false;
     {
-        CNapsterServer session(dlg->main->Server().Settings());
+        CNapsterServer session(dlg->sessionSettings);
         Estring server = dlg->account->server;
         if (!session.Connect(server)) {
             WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, session.ErrorText().Text(), "Error connecting to server", 0,
