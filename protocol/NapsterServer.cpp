@@ -65,7 +65,13 @@ void CNapsterServer::LogLine(int number, const Estring& text)
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    Estring line = LogPrefix(local, number) + text + "\r\n";
+    // Peer-sent names end up in the text: a line break must not let a peer
+    // write a line of its own into the log.
+    Estring clean(text);
+    for (int i = 0; i < clean.Length(); ++i)
+        if (clean.Text()[i] == '\r' || clean.Text()[i] == '\n')
+            clean.Text()[i] = ' ';
+    Estring line = LogPrefix(local, number) + clean + "\r\n";
     MutexSemLock hold(logMutex);
     // Another session (registering a nick) may append to the same log: write
     // at the end as it is now, not where this handle last stopped.

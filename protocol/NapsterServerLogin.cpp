@@ -17,7 +17,7 @@ bool CNapsterServer::Login(const Estring& loginNick, const Estring& password)
     if (!connected)
         return false;
 
-    int port = settings.firewalled ? 0 : settings.listenPort;
+    int port = settings.firewalled ? 0 : settings.listenPort.Get();
     CNapsterMessage login(MsgLogin, loginNick + " " + password + " " + Estring::FromInt(port) + " " +
                                         Quoted(ClientIdentification) + " " +
                                         Estring::FromInt(linkSpeed.load()));

@@ -3,13 +3,15 @@
 #include <cstdint>
 
 #include "foundation/Estring.h"
+#include "foundation/SharedValue.h"
 
 // What the session reads from the program's settings. The defaults are the
 // program's; tests shorten the time-outs.
 struct CNapsterSettings {
-    int32_t listenPort = 6699;
-    bool firewalled = false;
-    int32_t maxUploads = 5;
+    // The Configuration page changes these while transfer threads read them.
+    SharedValue<int32_t> listenPort = 6699;
+    SharedValue<bool> firewalled = false;
+    SharedValue<int32_t> maxUploads = 5;
 
     // The bundled test server's meta-server listens here, so a fresh install
     // can try the client at once; users point it at their network.
