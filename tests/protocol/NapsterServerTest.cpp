@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -701,6 +702,14 @@ TEST_F(Session, LogLinesAreAppendedAndFlushed)
     EXPECT_NE(log.find(" #4] another\r\n"), std::string::npos);
     EXPECT_FALSE(second.TraceOpen()) << "the first session holds the trace";
     EXPECT_TRUE(session->TraceOpen());
+}
+
+TEST_F(Session, APeerCannotBreakALogLine)
+{
+    session->LogLine(5, "request for bad file \"a.mp3\r\n[2000-01-01  0:00:00 #9] forged\"");
+    std::string log = prototest::ReadFile(CNapsterServer::LogFileName);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("a.mp3  [2000-01-01"), std::string::npos) << log;
 }
 
 TEST_F(Session, DefaultsOfTheProgram)
