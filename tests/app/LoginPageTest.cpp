@@ -118,3 +118,22 @@ TEST_F(LoginPageTest, BehindAFirewallTheUploadServerListensNowhereForTheWholeRun
     EXPECT_EQ(main->Status(), Ready);
     EXPECT_EQ(main->Transfers().ListenPort(), 0) << "no second upload server";
 }
+
+TEST_F(LoginPageTest, AListenPortThatReadsAsZeroMeans6699)
+{
+    OpenPages();
+    ProcessSettings().SetListenPort(0);
+    main->ApplyProcessSettings();
+    AddAccount("ann", ServerText().c_str(), "ann", "pw");
+    PressLogin();
+    EXPECT_EQ(main->Status(), Ready);
+    auto boxes = PMTakeMessageBoxRecords();
+    if (main->Transfers().ListenPort() == 6699) {
+        EXPECT_TRUE(boxes.empty());
+    } else {
+        // Something else holds the port on this machine: the user is told so.
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Error starting upload server");
+        EXPECT_EQ(boxes[0].text.rfind("Unable to listen on port 6699: ", 0), 0u) << boxes[0].text;
+    }
+}

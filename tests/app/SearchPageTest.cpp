@@ -217,3 +217,21 @@ TEST_F(SearchPageTest, BrowsingAHundredThousandFilesKeepsTheWindowAnswering)
         longestGapMs);
     EXPECT_LT(longestGapMs, 3000);
 }
+
+TEST_F(SearchPageTest, DoubleClickStartsNothingWhileAnotherRequestRuns)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    Search("Band - Song");
+    PMRecord record;
+    record.key = page().results.ShownKeys()[0];
+    NOTIFYRECORDENTER enter{page().results.hwnd, 0, &record};
+    for (uint8_t busy : {uint8_t(Searching), uint8_t(InitiatingDownload), uint8_t(LoggingIn)}) {
+        main->SetStatus(busy);
+        WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdResultList, CN_ENTER), MPFROMP(&enter));
+        EXPECT_EQ(page().WorkersRunning(), 0);
+        EXPECT_EQ(main->Status(), busy);
+    }
+    main->SetStatus(Ready);
+    for (const auto& m : server.ReceivedFrom("ann"))
+        EXPECT_NE(m.type, 203) << "no download request was sent";
+}
