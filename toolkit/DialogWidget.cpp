@@ -13,6 +13,10 @@ namespace pmq {
 DialogWidget::DialogWidget(QWidget* parent, bool isPage)
     : QDialog(parent, isPage ? Qt::Widget : Qt::Dialog), page(isPage)
 {
+    // QDialog turns a plain widget type into Qt::Dialog; a page must be a
+    // child of its notebook, not a window of its own.
+    if (isPage)
+        setWindowFlags(Qt::Widget);
     setSizeGripEnabled(false);
 }
 
