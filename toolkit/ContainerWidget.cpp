@@ -3,6 +3,9 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMWin.h"
@@ -21,6 +24,10 @@ ContainerWidget::ContainerWidget(QWidget* parent) : QTreeWidget(parent)
     setSortingEnabled(false);  // order is ours: SortBy and SortFn
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(true);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+        if (!fitting)
+            FixColumn(column);
+    });
     connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item, int) {
         NOTIFYRECORDENTER notify{HandleOf(this), 0, RecordOf(item)};
         Notify(CN_ENTER, MPFROMP(&notify));
@@ -37,6 +44,41 @@ PMRecord* ContainerWidget::RecordOf(const QTreeWidgetItem* item)
 void ContainerWidget::SetRecord(QTreeWidgetItem* item, PMRecord* record)
 {
     item->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(record)));
+}
+
+void ContainerWidget::ScheduleFit()
+{
+    if (fitPending)
+        return;
+    fitPending = true;
+    QTimer::singleShot(0, this, [this] { Fit(); });
+}
+
+void ContainerWidget::SetLeastWidth(int column, int width)
+{
+    leastWidths[column] = width;
+    fitting = true;
+    setColumnWidth(column, width);
+    fitting = false;
+    ScheduleFit();
+}
+
+void ContainerWidget::Fit()
+{
+    fitPending = false;
+    fitting = true;
+    const int last = columnCount() - 1;  // the last one stretches
+    for (int c = 0; c < last; ++c) {
+        if (fixedColumns.count(c))
+            continue;
+        int title = header()->fontMetrics().horizontalAdvance(headerItem()->text(c)) + 16;
+        auto least = leastWidths.find(c);
+        int floor = least == leastWidths.end() ? 24 : least->second;
+        int wanted = std::max(std::min(std::max(sizeHintForColumn(c), title), 360), floor);
+        if (wanted != columnWidth(c))
+            setColumnWidth(c, wanted);
+    }
+    fitting = false;
 }
 
 void ContainerWidget::contextMenuEvent(QContextMenuEvent* e)

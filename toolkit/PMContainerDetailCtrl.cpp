@@ -79,8 +79,11 @@ int PMContainerDetailCtrl::AddColumn(const char* title, ULONG type, bool separat
             QTreeWidgetItem* header = view->headerItem();
             header->setText(c, ToQ(title));
             header->setTextAlignment(c, (type == CFA_ULONG ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-            if (type == CFA_BITMAPORICON)
+            if (type == CFA_BITMAPORICON) {
                 view->header()->resizeSection(c, 28);
+                view->FixColumn(c);
+            }
+            view->ScheduleFit();
         }
         return c;
     });
@@ -95,7 +98,7 @@ void PMContainerDetailCtrl::SetSplitBar(int column, int x)
         int left = 0;
         for (int c = 0; c < column; ++c)
             left += view->header()->sectionSize(c);
-        view->header()->resizeSection(column, std::max(x - left, 20));
+        view->SetLeastWidth(column, std::max(x - left, 20));
     });
 }
 
@@ -143,6 +146,8 @@ void PMContainerDetailCtrl::Refresh(PMRecord* r)
             break;
         }
     }
+    if (auto* view = dynamic_cast<ContainerWidget*>(item->treeWidget()))
+        view->ScheduleFit();
 }
 
 void PMContainerDetailCtrl::Show(PMRecord* r)
@@ -170,6 +175,7 @@ void PMContainerDetailCtrl::Show(PMRecord* r)
         at = lo;
     }
     view->insertTopLevelItem(at, item);
+    view->ScheduleFit();
 }
 
 bool PMContainerDetailCtrl::AddRecord(LONG key)

@@ -6,6 +6,9 @@
 
 #include <QTreeWidget>
 
+#include <map>
+#include <set>
+
 #include "toolkit/PMTypes.h"
 
 struct PMRecord;
@@ -19,12 +22,25 @@ public:
     static PMRecord* RecordOf(const QTreeWidgetItem* item);
     static void SetRecord(QTreeWidgetItem* item, PMRecord* record);
 
+    // Columns follow their contents (once per turn of the event loop) until
+    // the program or the user gives one a width of its own.
+    void ScheduleFit();
+    void FixColumn(int column) { fixedColumns.insert(column); }
+    // A width the column keeps at least while it follows its contents.
+    void SetLeastWidth(int column, int width);
+
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void Notify(unsigned code, MPARAM mp2);
+    void Fit();
+
+    std::set<int> fixedColumns;
+    std::map<int, int> leastWidths;
+    bool fitPending = false;
+    bool fitting = false;
 };
 
 }  // namespace pmq
