@@ -75,6 +75,9 @@ void PMUserInfoDlg::OnInit()
     client.Bind(this, IdUserClient);
     linkSpeed.Bind(this, IdUserLinkSpeed);
     group.SetText(nick);
+    // The fields are read-only: the focus belongs on OK.
+    PMCtrl ok(this, DID_OK);
+    ok.SetFocus();
 
     auto* query = new CUserInfoQuery;
     query->server = &main->Server();
