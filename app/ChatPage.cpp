@@ -71,6 +71,9 @@ MRESULT CChatPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_HELP:
         WinSendMsg(main->hwnd, WM_HELP, mp1, mp2);
         return 0;
+    case WM_CHANNELLISTDONE:
+        ChannelListDone();
+        return 0;
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }

@@ -9,6 +9,9 @@
 
 class CQuendrixMainDlg;
 
+// Sent by the channel-list thread to the page when its request is over.
+inline constexpr ULONG WM_CHANNELLISTDONE = WM_USER + 201;
+
 // The Chat page (dialog 1037): the friends list on the left with the nick
 // entry and "Add", the server's channel list on the right, fetched on its
 // own thread by "Get channel list". The friends collection is loaded from
@@ -65,6 +68,7 @@ private:
     void ChannelListControl(USHORT code, MPARAM mp2);
     void OpenChannel(const Estring& name);
     static void ChannelListThread(void* page);
+    void ChannelListDone();
 
     CQueryThreads queryThreads;
 };

@@ -38,9 +38,16 @@ void CChatPage::ChannelListThread(void* argument)
         }
         list.EnableUpdate(true);
     }
-    // A connection lost meanwhile has set Disconnected: keep that.
-    if (page->main->Status() == Searching)
-        page->main->SetStatus(Ready);
+    WinSendMsg(page->hwnd, WM_CHANNELLISTDONE, 0, 0);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
+}
+
+void CChatPage::ChannelListDone()
+{
+    // A connection lost meanwhile has set Disconnected: keep that. This runs
+    // on the main thread, as the connection-lost handling does, so the two
+    // cannot interleave.
+    if (main->Status() == Searching)
+        main->SetStatus(Ready);
 }

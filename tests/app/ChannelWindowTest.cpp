@@ -14,6 +14,8 @@
 #include "app/ChatPageColumns.h"
 #include "app/ChatWindowCollections.h"
 #include "app/ResourceIds.h"
+#include "toolkit/PMHelp.h"
+#include "toolkit/PMMenu.h"
 #include "toolkit/PMScreenshot.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/HandleTable.h"
@@ -303,4 +305,71 @@ TEST_F(Channels, ABusyChannelLooksRight)
     EXPECT_TRUE(HasLine(w, "ella> <b>not bold</b> & friends")) << "markup from the network is shown as text";
     EXPECT_EQ(w->UserAt(0).Length(), 40) << "the long nick is cut to 40 characters";
     PMGrabWindow(w->hwndFrame, ScreenshotPath("busy-channel.png").c_str());
+}
+
+TEST_F(Channels, ThePopupMenuOnAUserChatsAndAddsAFriend)
+{
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
+    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 2; }));
+    std::vector<LONG> keys = w->users.ShownKeys();
+    PMRecord* bobRecord = w->users.index.Find(keys[1]);
+    ASSERT_NE(bobRecord, nullptr);
+    auto notify = [&](USHORT code, MPARAM mp2) {
+        WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, code), mp2);
+    };
+
+    PMTakePopupRecords();
+    PMSetPopupMenuAutoChoice(true, CmdAddFriend);
+    notify(CN_CONTEXTMENU, MPFROMP(bobRecord));
+    ASSERT_TRUE(WaitUntil([&] { return Page().Friends().Find("bob") != nullptr; }));
+    EXPECT_STREQ(w->contextUser.Text(), "bob");
+    EXPECT_EQ(w->users.SelectedKey(), keys[1]) << "the user right-clicked is selected";
+    std::vector<PMPopupRecord> menus = PMTakePopupRecords();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].menuId, MenuChannelUser);
+    EXPECT_EQ(menus[0].items, (std::vector<ULONG>{CmdAddFriend, CmdChat, CmdUserInfo, CmdListFiles}));
+
+    PMSetPopupMenuAutoChoice(true, CmdChat);
+    notify(CN_CONTEXTMENU, MPFROMP(bobRecord));
+    ASSERT_TRUE(WaitUntil([&] { return main->ChatWindows().Find("bob") != nullptr; }));
+    WinSendMsg(main->ChatWindows().Find("bob")->hwnd, WM_CLOSE, 0, 0);
+
+    NOTIFYRECORDENTER enter{w->users.hwnd, 0, bobRecord};
+    notify(CN_ENTER, MPFROMP(&enter));
+    EXPECT_NE(main->ChatWindows().Find("bob"), nullptr) << "a double click on a user opens the chat";
+
+    notify(CN_CONTEXTMENU, 0);
+    EXPECT_TRUE(PMTakePopupRecords().size() == 1u) << "no menu over empty space";
+}
+
+TEST_F(Channels, HelpShowsTheChannelWindowPanel)
+{
+    HELPINIT init;
+    init.pszHelpWindowTitle = "Quendrix Help";
+    HWND help = WinCreateHelpInstance(0, &init);
+    ASSERT_NE(help, NULLHANDLE);
+    main->SetHelpInstance(help);
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_HELP), MPFROMHWND(w->users.hwnd));
+    EXPECT_STREQ(PMCurrentHelpPanel(help), "channelwin");
+    main->SetHelpInstance(NULLHANDLE);
+    WinDestroyHelpInstance(help);
+}
+
+TEST_F(Channels, AConnectionLostDuringTheListStaysDisconnected)
+{
+    server.SetHook(617, [&](const std::string& nick, const napstertest::NapsterTestServer::Msg&)
+                            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
+        server.Drop(nick);
+        return std::vector<napstertest::NapsterTestServer::Msg>{};
+    });
+    WinSendMsg(Page().hwnd, WM_COMMAND, MPFROMSHORT(IdChannelListButton), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    ASSERT_TRUE(WaitUntil([&] { return Page().QueryThreads().WaitAll(0); }));
+    Pump(100);
+    EXPECT_EQ(Page().channelList.RecordCount(), 0) << "a failed request leaves the list empty";
+    EXPECT_EQ(main->Status(), Disconnected) << "the channel-list thread does not claim Ready";
+    EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(Page().hwnd, IdChannelListButton)));
 }
