@@ -29,6 +29,11 @@ void CChatPage::OnInit()
     channelList.AddColumn("Channel", CFA_STRING, true);
     channelList.AddColumn("Users", CFA_ULONG, true);
     channelList.AddColumn("Subject", CFA_STRING);
+    // Wide enough for the titles and for channel names of common length;
+    // the icon column would otherwise cut its own title.
+    friendList.SetSplitBar(FriendColOnline, friendList.DlgUnitsToPixelsX(32));
+    channelList.SetSplitBar(ChannelColName, channelList.DlgUnitsToPixelsX(70));
+    channelList.SetSplitBar(ChannelColUsers, channelList.DlgUnitsToPixelsX(100));
 }
 
 MRESULT CChatPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)

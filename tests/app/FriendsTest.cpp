@@ -11,6 +11,7 @@
 #include "app/ChatWindowCollections.h"
 #include "app/ResourceIds.h"
 #include "toolkit/PMMenu.h"
+#include "toolkit/PMScreenshot.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/HandleTable.h"
 
@@ -200,4 +201,24 @@ TEST_F(Friends, TheListSurvivesARestart)
     MakeMain();
     EXPECT_STREQ(Page().FriendsText().Text(), "Ann_2 bob zed");
     EXPECT_EQ(Shown(), (std::vector<std::string>{"-Ann_2", "-bob", "-zed"})) << "everyone starts offline";
+}
+
+TEST_F(Friends, TheChatPageLooksRight)
+{
+    server.AddChannel("#jazz", "Smooth jazz all day");
+    server.AddChannel("Rock", "Loud and proud");
+    server.AddChannel("#classical", "Bach to Brahms");
+    ASSERT_TRUE(LoginMain("ann"));
+    for (const char* nick : {"bob", "carl", "dave_the_collector"})
+        Page().AddFriend(nick);
+    CPeer bob(server, "bob");
+    bool in = false;
+    ASSERT_TRUE(RunAside([&] { in = bob.Login(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown()[0] == "+bob"; }));
+    WinSendMsg(Page().hwnd, WM_COMMAND, MPFROMSHORT(IdChannelListButton), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    ASSERT_TRUE(WaitUntil([&] { return Page().channelList.RecordCount() == 3 && main->Status() == Ready; }));
+    Page().TurnToPage();
+    Type(Entry(), "erin", false);
+    Pump(100);
+    PMGrabWindow(main->hwndFrame, ScreenshotPath("chat-page.png").c_str());
 }
