@@ -46,8 +46,11 @@ int CNapsterServer::WaitReply(CNapsterMessage& message, int seconds)
         {
             std::lock_guard<std::mutex> hold(stateGuard);
             current = reader;
-            if (!current || !current->running)
-                return current ? current->result.load() : lastReaderResult;
+            if (!current || !current->running) {
+                int result = current ? current->result.load() : lastReaderResult;
+                // Without a reader no reply can come: never report success.
+                return result != 0 ? result : SocketConnectionClosed;
+            }
         }
         uint32_t waited = MilliSeconds() - start;
         if (waited >= limit)

@@ -42,8 +42,13 @@ void CNapsterServer::ReaderLoop(std::shared_ptr<Reader> self)
     int rc;
     for (;;) {
         rc = connection.ReceiveMessage(self->frames, message);
-        if (self->stopping)
+        if (self->stopping) {
+            // A frame may still have been waiting in the buffer: the reader
+            // ends all the same, and a waiting request must see a failure.
+            if (rc == 0)
+                rc = SocketConnectionClosed;
             break;
+        }
         if (rc == SocketTimedOut)
             continue;
         if (rc != 0)

@@ -321,6 +321,32 @@ TEST_F(Session, LostConnectionIsHandedOverAndWaitReplyReturnsAtOnce)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+TEST_F(Session, WaitReplyAfterADisconnectWithFramesStillBufferedFails)
+{
+    // The window disconnects while the reader still holds a whole frame it
+    // read in the same receive: a waiting request must not take that for a
+    // reply (a search would then repeat its last result for ever).
+    recorder.OnMessage([this](const CNapsterMessage& m) {
+        if (m.type == MsgPrivMessage)
+            session->Disconnect();
+    });
+    prototest::RawPeer peer([](NetTcpSocket& c) {
+        prototest::SendBytes(c, prototest::Frame(205, "bob hi") + prototest::Frame(201, "late") +
+                                    prototest::Frame(201, "later"));
+        prototest::ReadAll(c);
+    });
+    Estring text = peer.Text().c_str();
+    ASSERT_TRUE(session->Connect(text));
+    ASSERT_TRUE(recorder.WaitFor(MsgPrivMessage));
+    CQueryLock lock(*session, "test");
+    CNapsterMessage reply(77, "untouched");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(session->WaitReply(reply, 5), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(reply.type, 77);
+    EXPECT_EQ(session->ReaderResult(), -1);
+}
+
 TEST_F(Session, DisconnectInsideTheLostNoticeAndConnectAgain)
 {
     recorder.OnMessage([this](const CNapsterMessage& m) {
