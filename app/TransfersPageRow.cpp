@@ -52,6 +52,11 @@ CTransferRow ComputeTransferRow(const CRemoteFile& record, const Estring& localP
         return row;
     row.transfered = ProgressText(record.bytesDone, record.size);
     int32_t rate = TransferRate(record, now);
+    // The clock counts whole seconds, so a transfer that ended within the
+    // second it began shows no time at all: it took at most one second.
+    int32_t moved = record.bytesDone - record.startOffset;
+    if (record.state != TransferTransferring && ElapsedSeconds(record, now) == 0 && moved > 0)
+        rate = moved;
     row.cps = rate > 0 ? uint32_t(rate) : 0;
     row.eta = EtaText(RemainingSeconds(record, now));
     return row;

@@ -64,6 +64,12 @@ TEST(TransfersPageRow, FiguresOfRunningResumedAndFinishedTransfers)
         {"no time yet", 3, 102400, 0, 4096, 100, 0, 100, "Downloading", "4/100k", 0, " 0:00:00"},
         {"no byte yet", 1, 102400, 0, 0, 0, 0, 100, "Connecting", "0/100k", 0, " 0:00:00"},
         {"failed", 6, 5000, 1000, 1000, 100, 100, 500, "Download Failed", "0/4k", 0, " 0:00:00"},
+        // Ended within the second it began: at most a second, never no rate.
+        {"under a second", 4, 102400, 0, 102400, 100, 100, 500, "Download Complete", "100/100k", 102400, " 0:00:00"},
+        {"resumed, under a second", 4, 102400, 40960, 102400, 100, 100, 500, "Download Complete", "100/100k", 61440,
+            " 0:00:00"},
+        {"aborted, under a second", 5, 102400, 0, 51200, 100, 100, 500, "Download Aborted", "50/100k", 51200,
+            " 0:00:00"},
     };
     for (const auto& c : cases) {
         auto r = Record(c.state, DirectionDownload, c.size, c.startOffset, c.bytesDone, c.startTime, c.endTime);

@@ -151,6 +151,7 @@ TEST_F(TransfersPageTest, KillStopsTheSelectedTransferAndClearKeepsRunningOnes)
     ASSERT_TRUE(LoginAs("ann"));
     Download("Quick", "Quick One.mp3");
     ASSERT_TRUE(WaitStatus("Quick One.mp3", "Download Complete"));
+    EXPECT_GT(std::stoi(Shown("Quick One.mp3", 4)), 0) << "done within a second or two, still with a rate";
     Download("Slow", "Slow One.mp3");
     ASSERT_TRUE(WaitStatus("Slow One.mp3", "Downloading"));
 
