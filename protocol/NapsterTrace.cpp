@@ -21,7 +21,29 @@ bool IsWhite(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-Estring MaskPassword(const Estring& payload)
+// Index where the last count fields begin, read backwards; -1 when the text
+// holds fewer.
+int TrailingFieldsStart(const char* text, int length, int count)
+{
+    int i = length;
+    for (int k = 0; k < count; ++k) {
+        while (i > 0 && IsWhite(text[i - 1]))
+            --i;
+        if (i == 0)
+            return -1;
+        bool quoted = false;
+        while (i > 0 && (quoted || !IsWhite(text[i - 1]))) {
+            if (text[i - 1] == '"')
+                quoted = !quoted;
+            --i;
+        }
+    }
+    return i;
+}
+
+// The password goes unquoted between the nick and the fields we put after
+// it, so one typed with spaces spans several fields: mask up to those.
+Estring MaskPassword(const Estring& payload, int fieldsAfter)
 {
     const char* text = payload.Text();
     int nickEnd = FieldEnd(text, 0);
@@ -31,6 +53,13 @@ Estring MaskPassword(const Estring& payload)
     if (text[start] == '\0')
         return payload;
     int end = FieldEnd(text, start);
+    int after = TrailingFieldsStart(text, payload.Length(), fieldsAfter);
+    if (after > start) {
+        while (after > start && IsWhite(text[after - 1]))
+            --after;
+        if (after > end)
+            end = after;
+    }
     return payload.Left(start) + TracePasswordMask + payload.Mid(end);
 }
 
@@ -40,7 +69,9 @@ Estring TraceLine(const char* direction, const CNapsterMessage& message)
 {
     if (message.type != MsgLogin && message.type != MsgAlternateLogin)
         return direction + MessageName(message);
-    CNapsterMessage masked(message.type, MaskPassword(message.payload));
+    // Login: port, client, link speed follow; the alternate login adds the e-mail address.
+    int fieldsAfter = message.type == MsgLogin ? 3 : 4;
+    CNapsterMessage masked(message.type, MaskPassword(message.payload, fieldsAfter));
     return direction + MessageName(masked);
 }
 
