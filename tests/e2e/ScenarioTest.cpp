@@ -1,18 +1,35 @@
 // The program as its users meet it: two Quendrix processes and the test
 // server on loopback, driven through their windows. The steps build on each
-// other and share one fixture; a step whose ground is missing is skipped.
+// other and share one fixture, in this order; a step whose ground is missing
+// (an earlier step failed, or a page is not there) is skipped, saying why.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "tests/e2e/DrivenClient.h"
+#include "tests/e2e/ScenarioUser.h"
 #include "tests/e2e/ScenarioWorld.h"
+#include "tests/e2e/SlowProxy.h"
+#include "tests/e2e/TestFiles.h"
+#include "tests/e2e/driver/DriverProtocol.h"
 
 namespace e2e {
 namespace {
+
+using e2edriver::Quote;
+
+const char* const SunnyMorning = "Ann Singer - Sunny Morning.mp3";
+const char* const RainyEvening = "Ann Singer - Rainy Evening.mp3";
+const char* const BlueSky = "Bob Player - Blue Sky.mp3";
+const char* const OldTape = "Bob Player - Old Tape.mp3";  // 64 kbit/s: below the quality asked for
+const char* const LongNight = "Bob Player - Long Night.mp3";
+const char* const GreenField = "Bob Player - Green Field.mp3";
+constexpr int BobShares = 4;
+constexpr int AnnShares = 2;
 
 class Scenario : public ::testing::Test {
 protected:
@@ -20,33 +37,329 @@ protected:
     {
         signal(SIGPIPE, SIG_IGN);
         world = std::make_unique<ScenarioWorld>();
-        world->error.clear();
-        world->ready = world->Start();
+        world->ready = world->Start() && MakeShares();
+        ann = {&world->Ann(), "ann", "annsecret1", world->annPort};
+        bob = {&world->Bob(), "bob", "bobsecret2", world->bobPort};
     }
     static void TearDownTestSuite() { world.reset(); }
+
+    static bool MakeShares()
+    {
+        const std::string a = world->Ann().ShareDir() + "/";
+        const std::string b = world->Bob().ShareDir() + "/";
+        bool made = MakeMp3(a + SunnyMorning, 20, 128) && MakeMp3(a + RainyEvening, 25, 128) &&
+                    MakeMp3(b + BlueSky, 30, 128) && MakeMp3(b + OldTape, 45, 64) &&
+                    MakeMp3(b + LongNight, 240, 128) && MakeMp3(b + GreenField, 25, 128);
+        if (!made)
+            world->error = "lame could not make the shared files";
+        return made;
+    }
 
     void SetUp() override
     {
         if (!world->ready)
-            GTEST_FAIL() << "scenario did not start: " << world->error;
+            GTEST_FAIL() << "the scenario did not start: " << world->error;
+    }
+
+    // Skips a step that builds on one that did not pass.
+    static bool Passed(int step) { return world->passed[step]; }
+    void Mark(int step) { world->passed[step] = !HasFailure() && !IsSkipped(); }
+
+    std::string ServerText() const
+    {
+        // The default server when the meta-server listens where it says.
+        if (world->onDefaultMetaServer)
+            return std::string();
+        return "127.0.0.1:" + std::to_string(world->Server().Port());
     }
 
     static std::unique_ptr<ScenarioWorld> world;
+    static ScenarioUser ann;
+    static ScenarioUser bob;
 };
 
 std::unique_ptr<ScenarioWorld> Scenario::world;
+ScenarioUser Scenario::ann;
+ScenarioUser Scenario::bob;
 
-TEST_F(Scenario, TwoClientsStartWithTheirOwnProfiles)
+#define REQUIRE_STEP(n)                                                  \
+    do {                                                                 \
+        if (!Passed(n))                                                  \
+            GTEST_SKIP() << "builds on step " << n << ", which did not pass"; \
+    } while (0)
+
+TEST_F(Scenario, Step0_TwoClientsStartWithTheirOwnProfiles)
 {
-    DrivenClient& ann = world->Ann();
-    DrivenClient& bob = world->Bob();
-    std::string title;
-    ASSERT_TRUE(ann.Ask("title main", &title)) << ann.lastError;
-    EXPECT_EQ("Quendrix v1.0a21", title);
-    std::string status;
-    ASSERT_TRUE(bob.Ask("status 0", &status)) << bob.lastError;
-    EXPECT_EQ("Disconnected", status);
-    world->Shot(ann, "01-start");
+    DrivenClient& a = *ann.client;
+    std::string value;
+    ASSERT_TRUE(Do(a, "title main", &value));
+    EXPECT_EQ("Quendrix v1.0a21", value);
+    ASSERT_TRUE(Do(*bob.client, "status 0", &value));
+    EXPECT_EQ("Disconnected", value);
+    // The pages sit in the main window's notebook: the only window shown
+    // is the main window.
+    ASSERT_TRUE(Do(a, "windows", &value));
+    int shown = 0;
+    for (const auto& row : Rows(value))
+        shown += row[0].find(" 1 ") != std::string::npos;
+    EXPECT_EQ(1, shown) << value;
+    world->Shot(a, "00-start");
+    world->passed[0] = !HasFailure();
+}
+
+TEST_F(Scenario, Step1_RegisterLoginAndAnnounceShares)
+{
+    REQUIRE_STEP(0);
+    SKIP_WITHOUT(*ann.client, "200", "1053", "The Login page");
+    for (ScenarioUser* u : {&ann, &bob}) {
+        ASSERT_TRUE(Configure(*u)) << u->nick;
+        ASSERT_TRUE(Register(*u, ServerText())) << u->nick;
+    }
+    world->Shot(*ann.client, "01-registered");
+    ASSERT_TRUE(Login(ann, AnnShares));
+    ASSERT_TRUE(Login(bob, BobShares));
+    for (ScenarioUser* u : {&ann, &bob}) {
+        std::string cell;
+        ASSERT_TRUE(Do(*u->client, "status 4", &cell));
+        EXPECT_EQ("Server: 127.0.0.1:" + std::to_string(world->Server().Port()), cell);
+        ASSERT_TRUE(Do(*u->client, "status 0", &cell));
+        EXPECT_EQ("Ready", cell);
+    }
+    EXPECT_EQ(BobShares, world->Server().SharedCount("bob"));
+    EXPECT_EQ(AnnShares, world->Server().SharedCount("ann"));
+    world->Shot(*ann.client, "01-logged-in");
+    Mark(1);
+}
+
+TEST_F(Scenario, Step2_SearchSortAndDownload)
+{
+    REQUIRE_STEP(1);
+    DrivenClient& a = *ann.client;
+    DrivenClient& b = *bob.client;
+    SKIP_WITHOUT(a, "110", "115", "The Search page");
+    ASSERT_TRUE(Search(ann, "Player", BlueSky));
+    std::string rows;
+    ASSERT_TRUE(Do(a, "rows 110 115", &rows));
+    EXPECT_EQ(std::string::npos, rows.find(OldTape)) << "64 kbit/s file shown for quality 128 at least";
+    EXPECT_EQ(std::string::npos, rows.find(SunnyMorning)) << "own files or files without the word shown";
+    EXPECT_EQ(3u, Rows(rows).size()) << rows;
+
+    // Sort by size through the pop-up menu: ascending sizes.
+    ASSERT_TRUE(Do(a, "menu 110 115 1 " + Quote(BlueSky) + " 502"));
+    ASSERT_TRUE(WaitFor(a, 5000, "", "rows 110 115", &rows));
+    auto bySize = [](const std::string& text) {
+        std::vector<long long> sizes;
+        for (const auto& r : Rows(text))
+            sizes.push_back(r.size() > 2 ? std::atoll(r[2].c_str()) : -1);
+        return sizes;
+    };
+    for (int turn = 0; turn < 50 && !std::is_sorted(bySize(rows).begin(), bySize(rows).end()); ++turn)
+        Do(a, "waitfor 100 \"\" rows 110 115", &rows);
+    auto sizes = bySize(rows);
+    EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end())) << rows;
+    world->Shot(a, "02-search-by-size");
+
+    ASSERT_TRUE(Do(a, "dblclick 110 115 1 " + Quote(BlueSky)));
+    ASSERT_TRUE(WaitFor(a, 60000, "Download Complete", "rows 305 344", &rows)) << rows;
+    ASSERT_TRUE(WaitFor(b, 20000, "Upload Complete", "rows 305 344", &rows)) << rows;
+    EXPECT_TRUE(SameBytes(b.ShareDir() + "/" + BlueSky, a.DownloadDir() + "/" + BlueSky));
+    std::string log = ReadWhole(b.WorkDir() + "/Ostravel.log");
+    EXPECT_NE(std::string::npos, log.find("Blue Sky.mp3 to ann")) << log;
+    Do(a, "page 305");
+    world->Shot(a, "02-downloaded");
+    Do(b, "page 305");
+    world->Shot(b, "02-uploaded");
+    Mark(2);
+}
+
+TEST_F(Scenario, Step3_SharerQuitsMidDownloadThenResumes)
+{
+    REQUIRE_STEP(2);
+    DrivenClient& a = *ann.client;
+    DrivenClient& b = *bob.client;
+    // Loopback is too fast to stop a download in the middle: the sharer is
+    // reached through a slow relay for this step.
+    SlowProxy proxy;
+    ASSERT_TRUE(proxy.Start(bob.listenPort, 300 * 1024));
+    world->Server().SetDataPort("bob", proxy.Port());
+    ASSERT_TRUE(Search(ann, "Long Night", LongNight));
+    ASSERT_TRUE(Do(a, "dblclick 110 115 1 " + Quote(LongNight)));
+    ASSERT_TRUE(WaitFor(a, 30000, "Downloading", "rows 305 344"));
+    const std::string partial = a.DownloadDir() + "/" + LongNight;
+    for (int turn = 0; turn < 100 && FileSize(partial) < 200 * 1024; ++turn)
+        Do(a, "waitfor 100 never ping");
+    const long long full = FileSize(b.ShareDir() + "/" + LongNight);
+    ASSERT_GT(FileSize(partial), 0);
+    ASSERT_LT(FileSize(partial), full) << "the download ended before the sharer quit";
+    world->Shot(a, "03-downloading");
+
+    ASSERT_TRUE(Do(b, "quit"));
+    EXPECT_TRUE(b.WaitExit(30000)) << "the sharer did not end within 30 s while uploading";
+    if (b.Running())
+        b.Kill();
+    std::string rows;
+    EXPECT_TRUE(WaitFor(a, 60000, "Download Failed", "rows 305 344", &rows)) << rows;
+    world->Shot(a, "03-failed");
+    proxy.Stop();
+    world->Server().SetDataPort("bob", -1);
+    const long long kept = FileSize(partial);
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, full);
+
+    // The sharer comes back with the profile it left.
+    ASSERT_TRUE(world->StartClient(b, "bob")) << world->error;
+    ASSERT_TRUE(Do(b, "settext 317 335 " + std::to_string(bob.listenPort)));
+    ASSERT_TRUE(Login(bob, BobShares));
+    ASSERT_TRUE(Search(ann, "Long Night", LongNight));
+    ASSERT_TRUE(Do(a, "rows 110 115", &rows));
+    auto found = Rows(rows);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ("*", found[0][0]) << "the partial download is not marked: " << rows;
+    world->Shot(a, "03-marked");
+    ASSERT_TRUE(Do(a, "dblclick 110 115 1 " + Quote(LongNight)));
+    ASSERT_TRUE(WaitFor(a, 60000, "Download Complete\t", "rows 305 344", &rows));
+    for (int turn = 0; turn < 100 && rows.find(std::string(LongNight) + "\tbob\tDownload Complete") == std::string::npos;
+         ++turn)
+        Do(a, "waitfor 100 never ping"), Do(a, "rows 305 344", &rows);
+    EXPECT_NE(std::string::npos, rows.find(std::string(LongNight) + "\tbob\tDownload Complete")) << rows;
+    EXPECT_TRUE(SameBytes(b.ShareDir() + "/" + LongNight, partial));
+    std::string log = ReadWhole(b.WorkDir() + "/Ostravel.log");
+    EXPECT_NE(std::string::npos, log.find("Long Night.mp3 to ann from offset " + std::to_string(kept).substr(0, 1)))
+        << log;
+    world->Shot(a, "03-resumed");
+    Mark(3);
+}
+
+TEST_F(Scenario, Step4_FirewalledSharerPushes)
+{
+    REQUIRE_STEP(1);
+    DrivenClient& a = *ann.client;
+    DrivenClient& b = *bob.client;
+    SKIP_WITHOUT(a, "110", "115", "The Search page");
+    ASSERT_TRUE(Do(b, "click 200 1014"));
+    ASSERT_TRUE(WaitFor(b, 10000, "Disconnected", "status 0"));
+    ASSERT_TRUE(Do(b, "check 317 333 1"));
+    ASSERT_TRUE(WaitFor(b, 5000, "1", "checked 317 333"));
+    ASSERT_TRUE(Login(bob, BobShares));
+    ASSERT_TRUE(Search(ann, "Green Field", GreenField));
+    ASSERT_TRUE(Do(a, "dblclick 110 115 1 " + Quote(GreenField)));
+    std::string rows;
+    ASSERT_TRUE(WaitFor(a, 60000, std::string(GreenField) + "\tbob\tDownload Complete", "rows 305 344", &rows))
+        << rows;
+    EXPECT_TRUE(WaitFor(b, 20000, "Upload Complete", "rows 305 344"));
+    EXPECT_TRUE(SameBytes(b.ShareDir() + "/" + GreenField, a.DownloadDir() + "/" + GreenField));
+    std::string log = ReadWhole(b.WorkDir() + "/Ostravel.log");
+    EXPECT_NE(std::string::npos, log.find("Push upload to ann")) << log;
+    world->Shot(a, "04-pushed");
+    Mark(4);
+}
+
+TEST_F(Scenario, Step5_ChatChannelAndFriends)
+{
+    REQUIRE_STEP(1);
+    DrivenClient& a = *ann.client;
+    DrivenClient& b = *bob.client;
+    SKIP_WITHOUT(a, "1037", "1041", "The Chat page");
+    // Friends: each adds the other and sees them online.
+    ASSERT_TRUE(Do(a, "settext 1037 1018 bob"));
+    ASSERT_TRUE(Do(a, "click 1037 1038"));
+    ASSERT_TRUE(Do(b, "settext 1037 1018 ann"));
+    ASSERT_TRUE(Do(b, "click 1037 1038"));
+    ASSERT_TRUE(WaitFor(a, 10000, "@\tbob", "rows 1037 1041"));
+    ASSERT_TRUE(WaitFor(b, 10000, "@\tann", "rows 1037 1041"));
+    world->Shot(a, "05-friends");
+
+    // A private chat, opened from the friends list.
+    ASSERT_TRUE(Do(a, "dblclick 1037 1041 1 bob"));
+    ASSERT_TRUE(WaitFor(a, 10000, "1", "exists chat:bob"));
+    ASSERT_TRUE(Do(a, "settext chat:bob 201 " + Quote("Hello Bob")));
+    ASSERT_TRUE(Do(a, "key chat:bob 201 Return"));
+    ASSERT_TRUE(WaitFor(a, 10000, "> Hello Bob", "text chat:bob 200"));
+    ASSERT_TRUE(WaitFor(b, 10000, "1", "exists chat:ann"));
+    ASSERT_TRUE(WaitFor(b, 10000, "ann> Hello Bob", "text chat:ann 200"));
+    ASSERT_TRUE(Do(b, "settext chat:ann 201 " + Quote("Hi Ann")));
+    ASSERT_TRUE(Do(b, "key chat:ann 201 Return"));
+    ASSERT_TRUE(WaitFor(a, 10000, "bob> Hi Ann", "text chat:bob 200"));
+    world->Shot(a, "05-chat", "chat:bob");
+
+    // A channel: both join from the channel list.
+    for (DrivenClient* c : {&a, &b}) {
+        ASSERT_TRUE(Do(*c, "click 1037 1048"));
+        ASSERT_TRUE(WaitFor(*c, 20000, "Quendrix", "rows 1037 1042"));
+        ASSERT_TRUE(WaitFor(*c, 20000, "Ready", "status 0"));
+        ASSERT_TRUE(Do(*c, "dblclick 1037 1042 0 Quendrix"));
+        ASSERT_TRUE(WaitFor(*c, 10000, "1", "exists channel:Quendrix"));
+    }
+    world->Shot(a, "05-channels");
+    ASSERT_TRUE(WaitFor(a, 10000, "bob", "rows channel:Quendrix 202"));
+    ASSERT_TRUE(WaitFor(b, 10000, "ann", "rows channel:Quendrix 202"));
+    ASSERT_TRUE(WaitFor(a, 10000, "# bob has joined the channel", "text channel:Quendrix 200"));
+
+    ASSERT_TRUE(Do(a, "settext channel:Quendrix 201 " + Quote("Hi all")));
+    ASSERT_TRUE(Do(a, "key channel:Quendrix 201 Return"));
+    ASSERT_TRUE(Do(b, "settext channel:Quendrix 201 " + Quote("/me waves")));
+    ASSERT_TRUE(Do(b, "key channel:Quendrix 201 Return"));
+    ASSERT_TRUE(Do(a, "settext channel:Quendrix 201 " + Quote("/topic Testing Quendrix together")));
+    ASSERT_TRUE(Do(a, "key channel:Quendrix 201 Return"));
+    for (DrivenClient* c : {&a, &b}) {
+        EXPECT_TRUE(WaitFor(*c, 10000, "ann> Hi all", "text channel:Quendrix 200"));
+        EXPECT_TRUE(WaitFor(*c, 10000, "* bob waves *", "text channel:Quendrix 200"));
+        EXPECT_TRUE(WaitFor(*c, 10000, "Chatting on channel Quendrix: Testing Quendrix together",
+                            "title channel:Quendrix"));
+    }
+    EXPECT_EQ("Testing Quendrix together", world->Server().Topic("Quendrix"));
+    world->Shot(a, "05-channel", "channel:Quendrix");
+    world->Shot(b, "05-channel-bob", "channel:Quendrix");
+    Mark(5);
+}
+
+TEST_F(Scenario, Step6_QuitAndRestartKeepProfiles)
+{
+    REQUIRE_STEP(1);
+    DrivenClient& a = *ann.client;
+    DrivenClient& b = *bob.client;
+    const bool friends = Passed(5);
+    // Bob quits first: Ann sees her friend go offline.
+    ASSERT_TRUE(Do(b, "quit"));
+    ASSERT_TRUE(b.WaitExit(30000)) << "bob did not end within 30 s";
+    if (friends) {
+        EXPECT_TRUE(WaitNot(a, 10000, "@", "rows 1037 1041"));
+        world->Shot(a, "06-friend-offline");
+    }
+    ASSERT_TRUE(Do(a, "quit"));
+    ASSERT_TRUE(a.WaitExit(30000)) << "ann did not end within 30 s";
+
+    for (ScenarioUser* u : {&ann, &bob}) {
+        DrivenClient& c = *u->client;
+        const std::string ini = ReadWhole(c.ConfigDir() + "/Quendrix.ini");
+        EXPECT_NE(std::string::npos, ini.find(u->nick)) << ini;
+        EXPECT_EQ(std::string::npos, ini.find(u->password)) << "password in the clear: " << ini;
+        EXPECT_GT(FileSize(c.ConfigDir() + "/Quendrix.key"), 0);
+        if (friends) {
+            EXPECT_NE(std::string::npos, ini.find(u == &ann ? "FriendList=bob" : "FriendList=ann")) << ini;
+        }
+
+        ASSERT_TRUE(world->StartClient(c, u->nick.c_str())) << world->error;
+        std::string value;
+        EXPECT_TRUE(Do(c, "text 200 1059", &value));
+        EXPECT_EQ(u->nick, value) << "the account chosen last is not chosen again";
+        EXPECT_TRUE(Do(c, "text 317 335", &value));
+        EXPECT_EQ(std::to_string(u->listenPort), value);
+        EXPECT_TRUE(Do(c, "text 317 1007", &value));
+        EXPECT_NE(std::string::npos, value.find("share")) << value;
+        if (friends) {
+            EXPECT_TRUE(Do(c, "rows 1037 1041", &value));
+            EXPECT_NE(std::string::npos, value.find(u == &ann ? "bob" : "ann")) << value;
+        }
+        EXPECT_TRUE(Do(c, "click 200 1053"));
+        EXPECT_TRUE(WaitFor(c, 10000, u->nick, "rows 1054 1056"));
+        world->Shot(c, "06-restart-accounts-" + u->nick, "1054");
+        EXPECT_TRUE(Do(c, "click 1054 1"));
+        EXPECT_TRUE(WaitFor(c, 10000, "0", "exists 1054"));
+        // Logging in again works with the stored (sealed) password.
+        EXPECT_TRUE(Login(*u, -1));
+        world->Shot(c, "06-restart-" + u->nick);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/e2e/TestFiles.h"
 #include "tests/e2e/driver/DriverProtocol.h"
 
 namespace e2e {
@@ -22,7 +23,8 @@ ScenarioWorld::~ScenarioWorld()
     }
     ann.reset();
     bob.reset();
-    server.Stop();
+    if (server)
+        server->Stop();
     if (!root.empty() && !std::getenv("E2E_KEEP")) {
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
@@ -37,10 +39,20 @@ bool ScenarioWorld::Start()
         return false;
     }
     root = pattern;
-    if (!server.Start()) {
-        error = "test server did not start";
-        return false;
+    // The default meta-server when it is free, as a newcomer would run it;
+    // any free port otherwise (another test server may hold 8875).
+    server = std::make_unique<napstertest::NapsterTestServer>();
+    onDefaultMetaServer = server->Start(0, 8875);
+    if (!onDefaultMetaServer) {
+        server = std::make_unique<napstertest::NapsterTestServer>();
+        if (!server->Start()) {
+            error = "test server did not start";
+            return false;
+        }
     }
+    server->AddChannel("Quendrix", "Channel of the test server");
+    annPort = FreeLoopbackPort();
+    bobPort = FreeLoopbackPort();
     return StartClient(*ann, "ann") && StartClient(*bob, "bob");
 }
 

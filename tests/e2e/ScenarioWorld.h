@@ -25,7 +25,12 @@ public:
 
     DrivenClient& Ann() { return *ann; }
     DrivenClient& Bob() { return *bob; }
-    napstertest::NapsterTestServer& Server() { return server; }
+    napstertest::NapsterTestServer& Server() { return *server; }
+    // True when the meta-server listens on the default 127.0.0.1:8875, so
+    // that accounts can keep the default server; else they name the server.
+    bool onDefaultMetaServer = false;
+    int annPort = 0;
+    int bobPort = 0;
 
     // Saves the client's main window (or the window named) as
     // <E2E_OUTPUT_DIR>/shots/<name>.png.
@@ -34,9 +39,10 @@ public:
     std::string root;
     std::string error;
     bool ready = false;
+    bool passed[8] = {};
 
 private:
-    napstertest::NapsterTestServer server;
+    std::unique_ptr<napstertest::NapsterTestServer> server;
     std::unique_ptr<DrivenClient> ann;
     std::unique_ptr<DrivenClient> bob;
 };

@@ -87,8 +87,10 @@ Target Resolve(const Words& w, bool wantControl)
     return t;
 }
 
+// Turns to the control's notebook page first, as a user would.
 bool Usable(QWidget* c, std::string& why)
 {
+    TurnToWidget(c);
     if (!c->isVisible()) {
         why = "control is hidden";
         return false;
@@ -232,8 +234,19 @@ std::string RowCommand(const std::string& cmd, const Target& t, const Words& w)
         TakeBoxes();
         return Ok();
     }
-    // dblclick
-    Later(tree->viewport(), [at](QWidget* viewport) { QTest::mouseDClick(viewport, Qt::LeftButton, {}, at); });
+    // dblclick: the row is opened the way a double click opens it, through
+    // the view's activation. A synthetic double click does not reach the
+    // view off screen, so the user's other gesture is used: Enter on the
+    // selected row, which the view turns into the same activation.
+    QPersistentModelIndex index = tree->currentIndex();
+    Later(tree, [index](QWidget* view) {
+        auto* t = static_cast<QTreeWidget*>(view);
+        if (!index.isValid())
+            return;
+        t->setCurrentIndex(index);
+        t->setFocus();
+        QTest::keyClick(t, Qt::Key_Return);
+    });
     return Ok();
 }
 
