@@ -3,6 +3,7 @@
 // requests with their answers and error texts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <algorithm>
 #include <fstream>
@@ -345,6 +346,31 @@ TEST_F(Session, WaitReplyAfterADisconnectWithFramesStillBufferedFails)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(reply.type, 77);
     EXPECT_EQ(session->ReaderResult(), -1);
+}
+
+TEST_F(Session, AQueryLockWaitsForTheRequestInProgressThenFindsTheQueueEmpty)
+{
+    ASSERT_TRUE(ConnectAndLogin());
+    std::atomic<bool> taken{false};
+    int queuedWhenTaken = -1;
+    std::thread second;
+    {
+        CQueryLock first(*session, "first");
+        ASSERT_TRUE(server.SendTo("ann", 201, "stale one"));
+        ASSERT_TRUE(server.SendTo("ann", 202, ""));
+        ASSERT_TRUE(prototest::WaitUntil([&] { return session->Queue().Count() == 2; }));
+        second = std::thread([&] {
+            CQueryLock lock(*session, "second");
+            queuedWhenTaken = session->Queue().Count();
+            taken = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(taken);
+    }
+    second.join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(queuedWhenTaken, 0);
+    EXPECT_FALSE(session->QueryMutex().IsHeld());
 }
 
 TEST_F(Session, DisconnectInsideTheLostNoticeAndConnectAgain)
