@@ -224,8 +224,14 @@ TEST_F(Scenario, Step3_SharerQuitsMidDownloadThenResumes)
     EXPECT_NE(std::string::npos, rows.find(std::string(LongNight) + "\tbob\tDownload Complete")) << rows;
     EXPECT_TRUE(SameBytes(b.ShareDir() + "/" + LongNight, partial));
     std::string log = ReadWhole(b.WorkDir() + "/Ostravel.log");
-    EXPECT_NE(std::string::npos, log.find("Long Night.mp3 to ann from offset " + std::to_string(kept).substr(0, 1)))
-        << log;
+    // The sharer sent the second time from near the end of what was kept
+    // (less the overlap the downloader checks), not from 0.
+    const std::string sending = "Long Night.mp3 to ann from offset ";
+    size_t second = log.rfind(sending);
+    ASSERT_NE(std::string::npos, second) << log;
+    long long offset = std::atoll(log.c_str() + second + sending.size());
+    EXPECT_GT(offset, 0) << log;
+    EXPECT_LE(offset, kept) << log;
     world->Shot(a, "03-resumed");
     Mark(3);
 }
