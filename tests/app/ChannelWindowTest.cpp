@@ -373,3 +373,36 @@ TEST_F(Channels, AConnectionLostDuringTheListStaysDisconnected)
     EXPECT_EQ(main->Status(), Disconnected) << "the channel-list thread does not claim Ready";
     EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(Page().hwnd, IdChannelListButton)));
 }
+
+TEST_F(Channels, TheListIsFetchedOnItsOwnThreadWhileTheWindowGoesOn)
+{
+    server.SetHook(617, [](const std::string&, const napstertest::NapsterTestServer::Msg&)
+                            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
+        return std::vector<napstertest::NapsterTestServer::Msg>{};  // answered by hand below
+    });
+    WinSendMsg(Page().hwnd, WM_COMMAND, MPFROMSHORT(IdChannelListButton), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    EXPECT_EQ(main->Status(), Searching) << "the command returns at once";
+    EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(Page().hwnd, IdChannelListButton)));
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& m : server.ReceivedFrom("ann"))
+            if (m.type == 617)
+                return true;
+        return false;
+    }));
+    server.SendTo("ann", 618, "#one 3 first \"quoted\" topic");
+    server.SendTo("ann", 618, "#ONE 9 the same channel again");
+    server.SendTo("ann", 618, "#two 12");
+    Pump(100);
+    EXPECT_EQ(main->Status(), Searching);
+    server.SendTo("ann", 617, "");
+    ASSERT_TRUE(WaitUntil([&] { return main->Status() == Ready; }));
+    EXPECT_TRUE(WinIsWindowEnabled(WinWindowFromID(Page().hwnd, IdChannelListButton)));
+    PMContainerDetailCtrl& list = Page().channelList;
+    std::vector<LONG> keys = list.ShownKeys();
+    ASSERT_EQ(keys.size(), 2u) << "one entry per channel name, letter case ignored";
+    EXPECT_STREQ(list.ShownText(keys[0], ChannelColName).Text(), "#one");
+    EXPECT_STREQ(list.ShownText(keys[0], ChannelColUsers).Text(), "3");
+    EXPECT_STREQ(list.ShownText(keys[0], ChannelColTopic).Text(), "first \"quoted\" topic");
+    EXPECT_STREQ(list.ShownText(keys[1], ChannelColName).Text(), "#two");
+    EXPECT_STREQ(list.ShownText(keys[1], ChannelColTopic).Text(), "");
+}
