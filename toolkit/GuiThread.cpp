@@ -23,6 +23,7 @@ struct Call {
     std::function<void()> fn;
     CallState state = CallState::Queued;
     bool releasable = false;
+    bool async = false;  // Running without holding the GUI thread (WaitOnGui)
     MRESULT result = 0;
 };
 
@@ -30,6 +31,7 @@ std::mutex callMutex;
 std::condition_variable callDone;
 std::list<std::shared_ptr<Call>> waiting;
 std::atomic<bool> shutdown{false};
+void (*quitHook)() = nullptr;  // GUI thread only
 
 // Sends being handled on the GUI thread, innermost last.
 std::vector<std::shared_ptr<Call>> handling;
@@ -109,12 +111,58 @@ bool ShuttingDown() { return shutdown; }
 
 void BeginShutdown()
 {
-    std::lock_guard lock(callMutex);
-    shutdown = true;
-    for (auto& call : waiting)
-        if (call->state == CallState::Queued)
-            call->state = CallState::Cancelled;
-    callDone.notify_all();
+    {
+        std::lock_guard lock(callMutex);
+        shutdown = true;
+        for (auto& call : waiting)
+            if (call->state == CallState::Queued || (call->async && call->state == CallState::Running))
+                call->state = CallState::Cancelled;
+        callDone.notify_all();
+    }
+    if (quitHook && QCoreApplication::instance() && OnGuiThread())
+        quitHook();
+}
+
+void SetQuitHook(void (*hook)()) { quitHook = hook; }
+
+ULONG WaitOnGui(ULONG fallback, std::function<void(std::function<void(ULONG)>)> start)
+{
+    auto call = std::make_shared<Call>();
+    call->async = true;
+    {
+        std::lock_guard lock(callMutex);
+        if (shutdown)
+            return fallback;
+        waiting.push_back(call);
+    }
+    std::weak_ptr<Call> weak = call;
+    auto begin = [weak, start = std::move(start)] {
+        {
+            auto c = weak.lock();
+            if (!c)
+                return;
+            std::lock_guard lock(callMutex);
+            if (c->state != CallState::Queued)
+                return;  // cancelled by shutdown: the waiter is gone
+            c->state = CallState::Running;
+        }
+        start([weak](ULONG value) {
+            auto c = weak.lock();
+            if (!c)
+                return;
+            std::lock_guard lock(callMutex);
+            if (c->state != CallState::Running)
+                return;
+            c->result = static_cast<MRESULT>(value);
+            c->state = CallState::Done;
+            callDone.notify_all();
+        });
+    };
+    QCoreApplication::postEvent(TheDispatcher(), new CallEvent(std::move(begin)));
+    std::unique_lock lock(callMutex);
+    callDone.wait(lock, [&] { return call->state == CallState::Done || call->state == CallState::Cancelled; });
+    waiting.remove(call);
+    return call->state == CallState::Done ? static_cast<ULONG>(call->result) : fallback;
 }
 
 void ResetShutdown()
@@ -179,10 +227,15 @@ int RunMainLoop()
 
 void QuitMainLoop()
 {
-    if (mainLoop)
+    if (mainLoop) {
         mainLoop->exit(0);
-    else
+        // A box waiting for its answer in a loop of its own would hold the
+        // main loop until the user came back.
+        if (quitHook)
+            quitHook();
+    } else {
         quitPending = true;
+    }
 }
 
 bool PostToGui(std::function<void()> fn)

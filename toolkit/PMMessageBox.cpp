@@ -1,9 +1,14 @@
 #include "toolkit/PMMessageBox.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "toolkit/internal/GuiThread.h"
@@ -63,30 +68,90 @@ QMessageBox::Icon IconOf(ULONG style)
     }
 }
 
-ULONG ShowBox(HWND owner, const char* text, const char* caption, ULONG style)
+// The boxes open now; a quit closes them with MBID_ERROR. GUI thread only.
+std::set<QMessageBox*> openBoxes;
+bool quitting = false;
+
+void CloseOpenBoxes()
 {
+    quitting = true;
+    for (QMessageBox* box : std::vector<QMessageBox*>(openBoxes.begin(), openBoxes.end()))
+        box->done(0);
+    quitting = false;
+}
+
+QMessageBox* MakeBox(HWND owner, const char* text, const char* caption, ULONG style,
+                     std::vector<std::pair<QAbstractButton*, ULONG>>& made)
+{
+    static const bool hooked = (SetQuitHook(&CloseOpenBoxes), true);
+    (void)hooked;
     QWidget* ownerWidget = (owner && owner != HWND_DESKTOP) ? Widget(owner) : nullptr;
-    QMessageBox box(ownerWidget ? ownerWidget->window() : nullptr);
-    box.setTextFormat(Qt::PlainText);  // texts often come from the network
-    box.setText(ToQ(text));
-    box.setWindowTitle(ToQ(caption));
-    box.setIcon(IconOf(style));
-    auto buttons = ButtonsOf(style);
-    std::vector<std::pair<QAbstractButton*, ULONG>> made;
-    for (const ButtonSpec& b : buttons)
-        made.emplace_back(box.addButton(QString::fromLatin1(b.text), b.role), b.id);
-    box.setDefaultButton(static_cast<QPushButton*>(made[DefaultIndex(style, made.size())].first));
+    auto* box = new QMessageBox(ownerWidget ? ownerWidget->window() : nullptr);
+    box->setTextFormat(Qt::PlainText);  // texts often come from the network
+    box->setText(ToQ(text));
+    box->setWindowTitle(ToQ(caption));
+    box->setIcon(IconOf(style));
+    for (const ButtonSpec& b : ButtonsOf(style))
+        made.emplace_back(box->addButton(QString::fromLatin1(b.text), b.role), b.id);
+    box->setDefaultButton(static_cast<QPushButton*>(made[DefaultIndex(style, made.size())].first));
     if (style & MB_HELP)
-        made.emplace_back(box.addButton(QStringLiteral("Help"), QMessageBox::HelpRole), MBID_HELP);
-    box.exec();
+        made.emplace_back(box->addButton(QStringLiteral("Help"), QMessageBox::HelpRole), MBID_HELP);
+    openBoxes.insert(box);
+    // The owner's window may take the box with it.
+    QObject::connect(box, &QObject::destroyed, [box] { openBoxes.erase(box); });
+    return box;
+}
+
+ULONG AnswerOf(QMessageBox* box, ULONG style, const std::vector<std::pair<QAbstractButton*, ULONG>>& made)
+{
+    openBoxes.erase(box);
+    if (quitting)
+        return MBID_ERROR;
     for (auto& [button, id] : made)
-        if (box.clickedButton() == button)
+        if (box->clickedButton() == button)
             return id;
     // Closed without a button: the cancel button when there is one.
+    auto buttons = ButtonsOf(style);
     for (const ButtonSpec& b : buttons)
         if (b.id == MBID_CANCEL)
             return MBID_CANCEL;
     return buttons.size() == 1 ? buttons[0].id : MBID_ERROR;
+}
+
+// On the GUI thread the caller waits in the box's own loop.
+ULONG ShowBox(HWND owner, const char* text, const char* caption, ULONG style)
+{
+    std::vector<std::pair<QAbstractButton*, ULONG>> made;
+    QPointer<QMessageBox> box = MakeBox(owner, text, caption, style, made);
+    box->exec();
+    if (!box)
+        return MBID_ERROR;
+    ULONG answer = AnswerOf(box, style, made);
+    delete box;
+    return answer;
+}
+
+// For another thread the box is opened and the GUI thread goes on; the
+// answer reaches the waiting thread when the box closes. Modal for its
+// owner's window only, as a PM box is: a box without an owner blocks no
+// window, so the program can still be closed while it waits.
+void OpenBox(HWND owner, const std::string& text, const std::string& caption, ULONG style,
+             const std::function<void(ULONG)>& finish)
+{
+    auto made = std::make_shared<std::vector<std::pair<QAbstractButton*, ULONG>>>();
+    QMessageBox* box = MakeBox(owner, text.c_str(), caption.c_str(), style, *made);
+    box->setWindowModality(box->parentWidget() ? Qt::WindowModal : Qt::NonModal);
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(box, &QDialog::finished, box, [box, style, made, finish, answered] {
+        *answered = true;
+        finish(AnswerOf(box, style, *made));
+        box->deleteLater();
+    });
+    QObject::connect(box, &QObject::destroyed, [finish, answered] {
+        if (!*answered)
+            finish(MBID_ERROR);
+    });
+    box->show();
 }
 
 }  // namespace
@@ -95,8 +160,10 @@ ULONG WinMessageBox(HWND, HWND owner, const char* text, const char* caption, ULO
 {
     bool fromOtherThread = !OnGuiThread();
     // Automatic answers also go through the GUI thread, so that tests see
-    // the same carrying and shutdown rules as real boxes.
-    return CallOnGui<ULONG>(MBID_ERROR, [&]() -> ULONG {
+    // the same carrying and shutdown rules as real boxes. A real box for
+    // another thread is opened there without holding the GUI thread.
+    constexpr ULONG kOpenInstead = 0xFFFFFFFF;
+    ULONG answer = CallOnGui<ULONG>(MBID_ERROR, [&]() -> ULONG {
         {
             std::lock_guard lock(autoMutex);
             if (automatic) {
@@ -107,7 +174,15 @@ ULONG WinMessageBox(HWND, HWND owner, const char* text, const char* caption, ULO
                 return buttons[DefaultIndex(style, buttons.size())].id;
             }
         }
+        if (fromOtherThread)
+            return kOpenInstead;
         return ShowBox(owner, text, caption, style);
+    });
+    if (answer != kOpenInstead)
+        return answer;
+    std::string boxText = text ? text : "", boxCaption = caption ? caption : "";
+    return WaitOnGui(MBID_ERROR, [owner, boxText, boxCaption, style](std::function<void(ULONG)> finish) {
+        OpenBox(owner, boxText, boxCaption, style, finish);
     });
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -166,4 +169,42 @@ TEST(CrossThread, ShutdownReleasesBlockedSendersAndLaterCallsReturnAtOnce)
     // The GUI thread itself still works during shutdown.
     EXPECT_TRUE(WinSetWindowText(frame.hwnd, "still here"));
     pmq::ResetShutdown();
+}
+
+TEST(CrossThread, ClosingWhileAWorkerWaitsInAMessageBoxEndsTheLoopAndReleasesIt)
+{
+    MainFrame frame;
+    std::atomic<bool> returned{false};
+    ULONG answer = 0;
+    std::thread worker([&] {
+        answer = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Connection lost", "Error", 0, MB_OK | MB_ERROR);
+        returned = true;
+    });
+    auto openBox = [] () -> QMessageBox* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                return box;
+        return nullptr;
+    };
+    bool timedOut = false;
+    QTimer::singleShot(0, [&] {
+        // The user closes the main window while the box waits for an answer.
+        WaitFor([&] { return openBox() != nullptr; }, 3000);
+        WinPostMsg(frame.hwnd, WM_CLOSE, 0, 0);
+    });
+    QTimer::singleShot(4000, [&] {
+        timedOut = true;
+        if (QMessageBox* box = openBox())
+            box->done(0);
+    });
+    frame.RunMessageLoop();
+    auto start = std::chrono::steady_clock::now();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(timedOut) << "the box held the main loop";
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(answer, MBID_ERROR);
+    pmq::ResetShutdown();
+    ProcessEvents(20);
+    EXPECT_EQ(openBox(), nullptr) << "the box went with the loop";
 }

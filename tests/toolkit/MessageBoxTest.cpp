@@ -5,10 +5,13 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include "ToolkitTestSupport.h"
 #include "toolkit/PMMessageBox.h"
+#include "toolkit/PMWin.h"
 
 using namespace tktest;
 
@@ -78,4 +81,68 @@ TEST_F(MessageBox, RealBoxShowsPlainTextAndReportsTheButton)
     EXPECT_EQ(answer, MBID_NO);
     EXPECT_EQ(shownText.toStdString(), "<b>server</b> says");
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+namespace {
+
+QMessageBox* VisibleBox()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(MessageBox, WorkerBoxIsAnsweredWithoutHoldingTheGuiThread)
+{
+    AddDemoTemplates();
+    DemoDialog owner;
+    owner.Load();
+    struct Case {
+        HWND owner;
+        Qt::WindowModality modality;  // an owned box blocks its owner only
+    } cases[] = {{HWND_DESKTOP, Qt::NonModal}, {owner.hwnd, Qt::WindowModal}};
+    for (const Case& c : cases) {
+        std::atomic<bool> returned{false};
+        ULONG answer = 0;
+        std::thread worker([&] {
+            answer = WinMessageBox(HWND_DESKTOP, c.owner, "<i>peer</i> left", "Transfer", 0, MB_YESNO);
+            returned = true;
+        });
+        ASSERT_TRUE(WaitFor([] { return VisibleBox() != nullptr; }, 3000));
+        QMessageBox* box = VisibleBox();
+        EXPECT_EQ(box->windowModality(), c.modality);
+        EXPECT_EQ(box->text().toStdString(), "<i>peer</i> left");
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        // The GUI thread is free: this processEvents is not inside the box's loop.
+        ProcessEvents(50);
+        EXPECT_FALSE(returned);
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::NoRole)
+                b->click();
+        EXPECT_TRUE(WaitFor([&] { return returned.load(); }, 3000));
+        worker.join();
+        EXPECT_EQ(answer, MBID_NO);
+        WaitFor([] { return VisibleBox() == nullptr; }, 500);
+    }
+}
+
+TEST_F(MessageBox, WorkerBoxWhoseOwnerGoesAnswersError)
+{
+    AddDemoTemplates();
+    auto owner = std::make_unique<DemoDialog>();
+    owner->Load();
+    std::atomic<bool> returned{false};
+    ULONG answer = 0;
+    std::thread worker([&] {
+        answer = WinMessageBox(HWND_DESKTOP, owner->hwnd, "Not logged in", "Error", 0, MB_OK | MB_ERROR);
+        returned = true;
+    });
+    ASSERT_TRUE(WaitFor([] { return VisibleBox() != nullptr; }, 3000));
+    owner.reset();  // the box goes with its owner's window
+    EXPECT_TRUE(WaitFor([&] { return returned.load(); }, 3000)) << "the worker must not wait for ever";
+    worker.join();
+    EXPECT_EQ(answer, MBID_ERROR);
 }

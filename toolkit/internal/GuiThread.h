@@ -42,4 +42,15 @@ void QuitMainLoop();
 // Queues fn for the GUI thread; false when it cannot be queued.
 bool PostToGui(std::function<void()> fn);
 
+// Off the GUI thread: runs start on the GUI thread with a finish function
+// and waits until finish is called, without holding the GUI thread in the
+// meantime (a box answered later, for instance). Returns finish's value, or
+// fallback when the shutdown begins first. finish may be called at any time
+// later on the GUI thread; once the waiter has gone it does nothing.
+ULONG WaitOnGui(ULONG fallback, std::function<void(std::function<void(ULONG)>)> start);
+
+// Run on the GUI thread when WM_QUIT ends the main loop and when the
+// shutdown begins there: what waits for the user must let go.
+void SetQuitHook(void (*hook)());
+
 }  // namespace pmq
