@@ -72,6 +72,13 @@ TEST_F(ProfilePrfStoreTest, AccountsWithAwkwardNamesSurviveTheFile)
         CNapsterAccount("plain", "server.example:8875", "ann", "secret"),
         CNapsterAccount("a/b\\c %2F", "host:1", "n,i\"ck\\", "p,\"w\"\\d"),
         CNapsterAccount("with, comma \"and quotes\"", "", "", ""),
+        CNapsterAccount(" lead", "h:1", "n", "p"),
+        CNapsterAccount("trail ", "h:1", "n", "p"),
+        CNapsterAccount("a=b;c#d", "h:1", "n", "p"),
+        CNapsterAccount("[grp]", "h:1", "n", "p"),
+        CNapsterAccount("caf\xc3\xa9", "h:1", "n", "p"),
+        CNapsterAccount("General", "h:1", "n", "p"),
+        CNapsterAccount("tab\tx", "h:1", "n", "p"),
     };
     {
         CPrfProfileStore store(ProfilePath().c_str());
@@ -87,7 +94,7 @@ TEST_F(ProfilePrfStoreTest, AccountsWithAwkwardNamesSurviveTheFile)
     CPasswordCipher cipher(KeyPath().c_str());
     CNapsterAccountList list;
     int refused = -1;
-    ASSERT_EQ(LoadAccounts(store, list, cipher, &refused), 3);
+    ASSERT_EQ(LoadAccounts(store, list, cipher, &refused), 10);
     EXPECT_EQ(refused, 0);
     for (const CNapsterAccount& a : accounts) {
         CNapsterAccount* found = list.Find(a.name.Text());
@@ -100,7 +107,7 @@ TEST_F(ProfilePrfStoreTest, AccountsWithAwkwardNamesSurviveTheFile)
 
     EXPECT_TRUE(DeleteAccountKey(store, "a/b\\c %2F"));
     CNapsterAccountList after;
-    EXPECT_EQ(LoadAccounts(store, after, cipher), 2);
+    EXPECT_EQ(LoadAccounts(store, after, cipher), 9);
 }
 
 TEST_F(ProfilePrfStoreTest, ProfileThatCannotBeMadeIsReportedNotOpen)
