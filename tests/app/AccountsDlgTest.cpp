@@ -263,3 +263,30 @@ TEST_F(AccountsDlgTest, EditsRenamesAndDeletesKeepTheListAndTheProfileInStep)
     EXPECT_EQ(main->Accounts().Find("zulu")->password, "pk");
     EXPECT_EQ(main->LoginPage().accountList.ItemCount(), 1) << "the Login page follows";
 }
+
+TEST_F(AccountsDlgTest, TheHelpButtonsShowTheDialogsOwnPanels)
+{
+    OpenHelp();
+    std::string accountsPanel;
+    std::string editPanel;
+    RunAccounts({
+        [&] {
+            apptest::Click(*dlg, IdHelpButton);
+            accountsPanel = HelpPanel();
+            return true;
+        },
+        Post(IdNewAccount),
+        [&] {
+            CAccountEditDlg* e = Edit();
+            if (!e)
+                return false;
+            apptest::Click(*e, IdAccountEditHelp);
+            editPanel = HelpPanel();
+            return true;
+        },
+        EditCommand(DID_CANCEL),
+    });
+    EXPECT_EQ(accountsPanel, "Accounts");
+    EXPECT_EQ(editPanel, "accountedit");
+    EXPECT_EQ(main->Accounts().Count(), 0) << "Cancel adds nothing";
+}

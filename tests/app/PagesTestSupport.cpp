@@ -1,14 +1,19 @@
 #include "PagesTestSupport.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+
 #include <filesystem>
 
 #include "app/SettingsProcess.h"
 #include "library/Digest.h"
 #include "library/FileSignature.h"
+#include "toolkit/PMHelp.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMScreenshot.h"
 #include "toolkit/PMWin.h"
+#include "toolkit/internal/HandleTable.h"
 
 namespace pagestest {
 
@@ -93,7 +98,11 @@ void PagesTest::TearDown()
     if (main) {
         WaitReady(3000);
         main->LoginPage().StopLogin();
+        main->SetHelpInstance(NULLHANDLE);
     }
+    if (help)
+        WinDestroyHelpInstance(help);
+    help = NULLHANDLE;
     MainWindowTest::TearDown();
     PMSetPopupMenuAutoChoice(false);
     server.Stop();
@@ -161,4 +170,59 @@ void PagesTest::Screenshot(HWND hwnd, const char* name) const
     std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "screenshots";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(PMGrabWindow(hwnd, (dir / name).c_str())) << name;
+}
+
+PagesTest::UserInfoSeen PagesTest::UserInfoFrom(const std::function<void()>& open, int giveUpMs)
+{
+    UserInfoSeen seen;
+    bool over = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    // Runs inside the dialog's own loop; it gives up rather than leave a
+    // dialog open that would hold the test.
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (over)
+            return;
+        HWND dialog = pmq::HandleOf(QApplication::activeModalWidget());
+        bool late = clock.elapsed() > giveUpMs;
+        if (dialog == NULLHANDLE) {
+            over = late;
+            return;
+        }
+        seen.nick = PMQueryWindowText(WinWindowFromID(dialog, IdUserInfoGroup)).Text();
+        seen.linkSpeed = PMQueryWindowText(WinWindowFromID(dialog, IdUserLinkSpeed)).Text();
+        if (!seen.linkSpeed.empty() || late) {
+            over = true;
+            WinDismissDlg(dialog, DID_OK);
+        }
+    });
+    poll.start(10);
+    open();
+    apptest::WaitFor([&] { return over; }, giveUpMs + 3000);
+    return seen;
+}
+
+void PagesTest::ChooseFromMenu(HWND page, ULONG listId, LONG key, ULONG item)
+{
+    PMRecord record;
+    record.key = key;
+    PMSetPopupMenuAutoChoice(true, item);
+    WinSendMsg(page, WM_CONTROL, MPFROM2SHORT(listId, CN_CONTEXTMENU), MPFROMP(&record));
+    PMSetPopupMenuAutoChoice(true, 0);
+}
+
+void PagesTest::OpenHelp()
+{
+    HELPINIT init;
+    init.pszHelpWindowTitle = "Quendrix Help";
+    help = WinCreateHelpInstance(1, &init);
+    ASSERT_NE(help, NULLHANDLE);
+    main->SetHelpInstance(help);
+}
+
+std::string PagesTest::HelpPanel() const
+{
+    const char* panel = help ? PMCurrentHelpPanel(help) : nullptr;
+    return panel ? panel : "";
 }

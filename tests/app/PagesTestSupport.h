@@ -81,6 +81,22 @@ protected:
     LONG TransferKey(const char* fileName) const;
     void Screenshot(HWND hwnd, const char* name) const;
 
+    // What the user information dialog showed: the nick in its frame and
+    // the link speed once the answer came (empty when no dialog opened).
+    struct UserInfoSeen {
+        std::string nick;
+        std::string linkSpeed;
+    };
+    // Runs `open`, which is to bring up the user information dialog, reads
+    // it once the answer is in (or after giveUpMs) and closes it with OK.
+    UserInfoSeen UserInfoFrom(const std::function<void()>& open, int giveUpMs = 5000);
+    // A help instance for the window; HelpPanel() is the panel it shows.
+    void OpenHelp();
+    std::string HelpPanel() const;
+    // Chooses the pop-up menu item on the record of that list, as a user would.
+    void ChooseFromMenu(HWND page, ULONG listId, LONG key, ULONG item);
+
     napstertest::NapsterTestServer server;
     int listenPort = 0;
+    HWND help = NULLHANDLE;
 };

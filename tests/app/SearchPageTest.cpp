@@ -168,6 +168,35 @@ TEST_F(SearchPageTest, ListUsersFilesShowsTheirFilesWithTheirAddress)
     EXPECT_EQ(server.ReceivedFrom("ann").back().type, 211);
 }
 
+TEST_F(SearchPageTest, ThePopUpMenuActsOnTheResultsNickAndHelpComesFromTheList)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    Search("Band - Song");
+    PMContainerDetailCtrl& list = page().results;
+    LONG key = -1;
+    for (LONG k : list.ShownKeys())
+        if (list.ShownText(k, SearchColNick) == "dave")
+            key = k;
+    ASSERT_GE(key, 0);
+
+    UserInfoSeen seen = UserInfoFrom([&] { ChooseFromMenu(page().hwnd, IdResultList, key, CmdUserInfo); });
+    EXPECT_EQ(seen.nick, "dave");
+    EXPECT_EQ(seen.linkSpeed, "56k") << "the whois answer reached the dialog";
+
+    ChooseFromMenu(page().hwnd, IdResultList, key, CmdAddFriend);
+    EXPECT_TRUE(apptest::WaitFor([&] { return std::string(main->ChatPage().FriendsText().Text()).find("dave") != std::string::npos; }, 3000))
+        << main->ChatPage().FriendsText().Text();
+    ChooseFromMenu(page().hwnd, IdResultList, key, CmdChat);
+    EXPECT_TRUE(apptest::WaitFor([&] { return main->ChatWindows().Find("dave") != nullptr; }, 3000));
+
+    // F1 on the list is help for the page.
+    OpenHelp();
+    page().TurnToPage();
+    apptest::ProcessEvents(10);
+    WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdResultList, CN_HELP), 0);
+    EXPECT_EQ(HelpPanel(), "Search");
+}
+
 TEST_F(SearchPageTest, FailuresShowTheirCaptionsAndTheStatusReturnsToReady)
 {
     ASSERT_TRUE(LoginAs("ann"));

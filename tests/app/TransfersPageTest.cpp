@@ -183,8 +183,29 @@ TEST_F(TransfersPageTest, KillStopsTheSelectedTransferAndClearKeepsRunningOnes)
     EXPECT_EQ(main->Notebook().TopPageId(), main->SearchPage().pageId) << "the Search page comes to the top";
     PMSetPopupMenuAutoChoice(true, 0);
 
+    CTransfersPage& page = main->TransfersPage();
+    LONG slowKey = TransferKey("Slow One.mp3");
+    UserInfoSeen seen = UserInfoFrom([&] { ChooseFromMenu(page.hwnd, IdTransferList, slowKey, CmdUserInfo); });
+    EXPECT_EQ(seen.nick, "dave");
+    EXPECT_EQ(seen.linkSpeed, "Cable") << "the whois answer reached the dialog";
+    ChooseFromMenu(page.hwnd, IdTransferList, slowKey, CmdAddFriend);
+    EXPECT_TRUE(apptest::WaitFor(
+        [&] { return std::string(main->ChatPage().FriendsText().Text()).find("dave") != std::string::npos; }, 3000));
+    ChooseFromMenu(page.hwnd, IdTransferList, slowKey, CmdChat);
+    EXPECT_TRUE(apptest::WaitFor([&] { return main->ChatWindows().Find("dave") != nullptr; }, 3000));
+
+    // F1 on the list is help for the page.
+    OpenHelp();
+    page.TurnToPage();
+    apptest::ProcessEvents(10);
+    WinSendMsg(page.hwnd, WM_CONTROL, MPFROM2SHORT(IdTransferList, CN_HELP), 0);
+    EXPECT_EQ(HelpPanel(), "Transfers");
+
     apptest::Click(main->TransfersPage(), IdClearButton);
     EXPECT_TRUE(apptest::WaitFor([&] { return main->TransfersPage().transfers.RecordCount() == 0; }));
+    // The menu of a transfer cleared meanwhile does nothing.
+    seen = UserInfoFrom([&] { ChooseFromMenu(page.hwnd, IdTransferList, slowKey, CmdUserInfo); }, 500);
+    EXPECT_EQ(seen.nick, "") << "no dialog for a transfer that is gone";
 }
 
 TEST_F(TransfersPageTest, ScreenshotsOfTheLoginAndSearchPagesAndTheAccountsDialog)
