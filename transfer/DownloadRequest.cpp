@@ -56,6 +56,9 @@ int CTransferManager::RequestDownload(const CRemoteFile& result)
 
 int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
 {
+    // A reason left from an earlier request must not explain this one: a
+    // request made while logged out fails with no text of its own.
+    SetError(Estring());
     if (!session.IsLoggedIn())
         return 0;
     if (result.ip.Length() > 0) {

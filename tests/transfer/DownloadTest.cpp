@@ -412,5 +412,44 @@ TEST_F(DownloadTest, RefusalsOfTheServerBecomeTheErrorText)
     EXPECT_STREQ(bob.manager->ErrorText().Text(), "Error requesting download: User nobody is not online");
 }
 
+struct EarlyStopCase {
+    const char* name;
+    bool loggedIn;
+    const char* ip;
+    const char* error;
+};
+
+TEST_F(DownloadTest, RequestsThatStopBeforeTheServerIsAskedGiveTheirOwnReason)
+{
+    const EarlyStopCase cases[] = {
+        {"peer address that is not dotted", true, "not.an.address", "No response to PING"},
+        // No text: the page says the user is not logged in.
+        {"logged out", false, "127.0.0.1", ""},
+    };
+    Client& bob = MakeClient("bob");
+    auto asked = [&] {
+        int n = 0;
+        for (const auto& m : server.ReceivedFrom("bob"))
+            n += m.type == MsgDownloadReq;
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A reason left from an earlier request.
+        EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "nobody", "C:\\x.mp3", 1000)), 0);
+        EXPECT_STRNE(bob.manager->ErrorText().Text(), "");
+        if (!c.loggedIn)
+            bob.session->Disconnect();
+        int before = asked();
+        CRemoteFile result = Result(bob, "vic", "C:\\music\\Early.mp3", 1000);
+        result.ip = c.ip;
+        EXPECT_EQ(bob.manager->RequestDownload(result), 0);
+        EXPECT_STREQ(bob.manager->ErrorText().Text(), c.error);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(asked(), before);
+        EXPECT_EQ(bob.Transfers().Count(), 0);
+    }
+}
+
 } // namespace
 } // namespace xfertest
