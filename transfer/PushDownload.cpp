@@ -59,12 +59,14 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         record->errorText = text;
         record->state = TransferFailed;
     };
-    // A length of letters would read as 0 and pass an empty file as complete.
-    if (!AllDigits(lengthField)) {
+    // A length of letters would read as 0 and pass an empty file as complete;
+    // one beyond 32 bits would wrap and end a longer file early as complete.
+    int32_t announced = 0;
+    int digits = 0;
+    if (!AllDigits(lengthField) || !LeadingSize(lengthField.Text(), lengthField.Length(), &announced, &digits)) {
         failBeforeData("Invalid file size from file server: \"" + lengthField + "\"");
         return;
     }
-    int32_t announced = ToInt(lengthField);
     Estring path;
     Estring reason;
     if (!::LocalPath(*record, settings.DownloadDirectory(), path, reason)) {

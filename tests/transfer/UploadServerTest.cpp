@@ -317,5 +317,102 @@ TEST_F(UploadServerTest, PushIsMatchedToTheNewestPendingRecordOfThatAddressAndNa
     EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Twice.mp3")), content));
 }
 
+// A Pending download listed as the download request lists it, with no
+// request waiting on it.
+CRemoteFile* ListPending(Client& c, const std::string& fileName, size_t size)
+{
+    std::string payload = "\"" + fileName + "\" " + TestMd5 + "-" + std::to_string(size) + " " +
+                          std::to_string(size) + " 128 44100 281 vic 16777343 0";
+    auto* record = new CRemoteFile(c.session.get(), CNapsterMessage(MsgFound, payload.c_str()), "push search");
+    record->ip = "127.0.0.1";
+    record->state = TransferPending;
+    EXPECT_TRUE(c.Transfers().AddTransfer(record));
+    return record;
+}
+
+// The sharer's side of a push: "SEND", the announcement, then the offset the
+// downloader asks for ("" when it closes instead) and the bytes.
+std::string PushTo(int port, const std::string& announcement, const std::string& bytes)
+{
+    NetTcpSocket s;
+    s.SetTimeout(5);
+    if (s.Connect("127.0.0.1", port) != 0)
+        return "no connection";
+    Receive(s);
+    SendBytes(s, "SEND");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendBytes(s, announcement);
+    std::string offset = Receive(s);
+    if (!offset.empty() && !bytes.empty())
+        SendBytes(s, bytes);
+    return offset;
+}
+
+struct PushOutcomeCase {
+    const char* name;
+    size_t localLength;
+    std::string length;  // as announced
+    size_t sendFrom;     // the sharer sends the content from here on
+    size_t sendTo;
+    std::string offset;  // the downloader's reply
+    uint8_t state;
+    const char* errorText;
+    const char* logLine;
+    size_t bytesAfter;
+};
+
+TEST_F(UploadServerTest, PushDownloadOutcomes)
+{
+    Client& bob = MakeClient("bob");
+    const std::string content = Content(4000, 33);
+    const PushOutcomeCase cases[] = {
+        {"complete locally: nothing compared, nothing received", 4000, "4000", 0, 0, "3872", TransferComplete, "",
+         "Received 0 in ", 4000},
+        {"local file longer than announced", 4000, "3000", 0, 0, "3872", TransferFailed, "See log file", nullptr,
+         4000},
+        {"length beyond 32 bits", 0, "4294967396", 0, 4000, "", TransferFailed,
+         "Invalid file size from file server: \"4294967396\"", nullptr, 0},
+        {"sharer closes early", 0, "4000", 0, 1000, "0", TransferFailed, "Unexpected end of file",
+         "Unexpected end of file", 1000},
+        {"resumed", 1000, "4000", 872, 4000, "872", TransferComplete, "", "Overlap data match verified", 4000},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "Push" + std::to_string(n++) + ".mp3";
+        WriteFile(DownloadPath(bob, name), content.substr(0, c.localLength));
+        CRemoteFile* listed = ListPending(bob, "C:\\music\\" + name, content.size());
+        const int32_t id = listed->transferId;
+        std::string offset = PushTo(bob.listenPort, "vic \"C:\\music\\" + name + "\" " + c.length,
+                                    content.substr(c.sendFrom, c.sendTo - c.sendFrom));
+        EXPECT_EQ(offset, c.offset);
+        CRemoteFile* record = FinishedRecord(bob);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->transferId, id);
+        EXPECT_EQ(record->state, c.state);
+        EXPECT_STREQ(record->errorText.Text(), c.errorText);
+        if (c.logLine) {
+            EXPECT_TRUE(LogHas(c.logLine)) << c.logLine;
+        }
+        EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, name)), content.substr(0, c.bytesAfter)));
+    }
+}
+
+TEST_F(UploadServerTest, OfTwoPendingRecordsThePushTakesTheHigherNumber)
+{
+    Client& bob = MakeClient("bob");
+    const std::string content = Content(3000, 35);
+    CRemoteFile* older = ListPending(bob, "C:\\music\\Same.mp3", content.size());
+    CRemoteFile* newer = ListPending(bob, "C:\\music\\Same.mp3", content.size());
+    EXPECT_EQ(PushTo(bob.listenPort, "vic \"C:\\MUSIC\\same.MP3\" 3000", content), "0");
+    CRemoteFile* record = FinishedRecord(bob);
+    ASSERT_EQ(record, newer);
+    EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+    EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Same.mp3")), content));
+    MutexSemLock hold(bob.Transfers().Mutex());
+    EXPECT_EQ(older->state, TransferPending);
+    EXPECT_NE(older->pushEvent.Wait(0), 0);
+}
+
 } // namespace
 } // namespace xfertest
