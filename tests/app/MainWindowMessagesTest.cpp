@@ -81,6 +81,34 @@ TEST_F(MainWindowTest, ChannelTrafficReachesOnlyAnOpenChannelWindow)
     Deliver(MsgPublicMessage, "rock ann hi all");
     EXPECT_TRUE(Contains(PMQueryWindowText(rock->conversation.hwnd), "ann> hi all"));
 
+    // Every channel type reaches the open window, found whatever the letter
+    // case of the channel name, with the name taken off the payload.
+    struct Routed {
+        uint16_t type;
+        const char* payload;
+        const char* line;  // in the conversation, or nullptr
+        int users;         // users listed afterwards
+    };
+    const Routed routed[] = {
+        {MsgUserJoined, "ROCK dan 12 7", "# dan has joined the channel (12 files, Cable)", 1},
+        {MsgChannelUser, "Rock eve 3 2", nullptr, 2},
+        {MsgChannelUserEnd, "rock", nullptr, 2},
+        {MsgPublicEmote, "\"rock\" eve \"waves hello\"", "* eve waves hello *", 2},
+        {MsgUserLeft, "rOCK dan 12 7", "# dan has left the channel", 1},
+    };
+    for (const Routed& r : routed) {
+        SCOPED_TRACE(r.type);
+        Deliver(r.type, r.payload);
+        if (r.line) {
+            EXPECT_TRUE(Contains(PMQueryWindowText(rock->conversation.hwnd), r.line))
+                << PMQueryWindowText(rock->conversation.hwnd).Text();
+        }
+        EXPECT_EQ(rock->UserCount(), r.users);
+    }
+    EXPECT_EQ(rock->UserAt(0), "eve");
+    Deliver(MsgChannelTopic, "ROCK loud music only");
+    EXPECT_EQ(PMQueryWindowText(rock->hwndFrame), "Chatting on channel Rock: loud music only");
+
     struct Case {
         uint16_t type;
         const char* payload;
