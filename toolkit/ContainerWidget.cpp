@@ -87,7 +87,9 @@ void ContainerWidget::contextMenuEvent(QContextMenuEvent* e)
     if (e->reason() == QContextMenuEvent::Keyboard)
         item = currentItem();
     else
-        item = itemAt(viewport()->mapFrom(this, e->pos()));
+        // From the global position: the event comes through the viewport in
+        // its coordinates, and mapping it again would pick the row above.
+        item = itemAt(viewport()->mapFromGlobal(e->globalPos()));
     Notify(CN_CONTEXTMENU, MPFROMP(RecordOf(item)));
 }
 

@@ -256,6 +256,7 @@ TEST_F(Scenario, Step4_FirewalledSharerPushes)
     EXPECT_TRUE(SameBytes(b.ShareDir() + "/" + GreenField, a.DownloadDir() + "/" + GreenField));
     std::string log = ReadWhole(b.WorkDir() + "/Ostravel.log");
     EXPECT_NE(std::string::npos, log.find("Push upload to ann")) << log;
+    Do(a, "page 305");
     world->Shot(a, "04-pushed");
     Mark(4);
 }
@@ -275,7 +276,12 @@ TEST_F(Scenario, Step5_ChatChannelAndFriends)
     ASSERT_TRUE(WaitFor(b, 10000, "@\tann", "rows 1037 1041"));
     world->Shot(a, "05-friends");
 
-    // A private chat, opened from the friends list.
+    // A private chat, opened from the friend's pop-up menu (right mouse
+    // button on the row), closed, and opened again with a double click.
+    ASSERT_TRUE(Do(a, "rclick 1037 1041 1 bob 1044"));
+    ASSERT_TRUE(WaitFor(a, 10000, "1", "exists chat:bob")) << "the menu did not open on the row clicked";
+    ASSERT_TRUE(Do(a, "close chat:bob"));
+    ASSERT_TRUE(WaitFor(a, 10000, "0", "exists chat:bob"));
     ASSERT_TRUE(Do(a, "dblclick 1037 1041 1 bob"));
     ASSERT_TRUE(WaitFor(a, 10000, "1", "exists chat:bob"));
     ASSERT_TRUE(Do(a, "settext chat:bob 201 " + Quote("Hello Bob")));

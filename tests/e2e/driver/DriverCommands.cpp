@@ -227,7 +227,9 @@ std::string RowCommand(const std::string& cmd, const Target& t, const Words& w)
     if (cmd == "rclick") {
         // A right click on the row: the event reaches the view through its
         // viewport, in viewport coordinates.
-        PMSetPopupMenuAutoChoice(true, 0);
+        bool good = false;
+        int choice = w.size() > 5 ? Number(w[5], good) : 0;
+        PMSetPopupMenuAutoChoice(true, static_cast<ULONG>(good ? choice : 0));
         QContextMenuEvent ev(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
         QApplication::sendEvent(tree->viewport(), &ev);
         PMSetPopupMenuAutoChoice(false);

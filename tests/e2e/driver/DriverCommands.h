@@ -13,8 +13,8 @@
 //   select <win> <ctl> <item>           choose a list item by its text
 //   selectrow <win> <ctl> <col> <text>  select a container row
 //   menu <win> <ctl> <col> <text> <item>  pop-up menu on a row, choose item
-//   rclick <win> <ctl> <col> <text>     mouse pop-up request on a row; the
-//                                       menu is recorded, not shown ("popups")
+//   rclick <win> <ctl> <col> <text> [item]  right mouse button on a row; the
+//                                       menu is recorded ("popups"), item chosen
 //   popups
 //   click <win> <ctl> | check <win> <ctl> <0|1> | key <win> <ctl> <key>
 //   dblclick <win> <ctl> <col> <text> | close <win> | quit
