@@ -35,6 +35,14 @@ QAction* ItemOf(HWND menu, ULONG itemId)
     return nullptr;
 }
 
+// A PM menu shows a mark on checked items only; a checkable Qt action
+// shows an empty box when unchecked.
+void SetCheckMark(QAction* a, bool checked)
+{
+    a->setCheckable(checked);
+    a->setChecked(checked);
+}
+
 void PostCommand(HWND owner, ULONG itemId)
 {
     WinPostMsg(owner, WM_COMMAND, MPFROMSHORT(itemId), MPFROM2SHORT(CMDSRC_MENU, TRUE));
@@ -57,8 +65,7 @@ HWND WinLoadMenu(HWND owner, HMODULE, ULONG id)
             }
             QAction* a = menu->addAction(Mnemonic(item.text));
             a->setData(QVariant::fromValue<qulonglong>(item.id));
-            a->setCheckable(true);
-            a->setChecked((item.attribute & MIA_CHECKED) != 0);
+            SetCheckMark(a, (item.attribute & MIA_CHECKED) != 0);
             a->setEnabled((item.attribute & MIA_DISABLED) == 0);
         }
         return Register(menu, Kind::Menu, id, owner);
@@ -71,7 +78,7 @@ BOOL WinCheckMenuItem(HWND menu, ULONG itemId, BOOL checked)
         QAction* a = ItemOf(menu, itemId);
         if (!a)
             return FALSE;
-        a->setChecked(checked != FALSE);
+        SetCheckMark(a, checked != FALSE);
         return TRUE;
     });
 }

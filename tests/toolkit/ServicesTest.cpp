@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <QTextBrowser>
 
 #include <sys/stat.h>
@@ -90,6 +92,13 @@ TEST(PopupMenu, ChoosingAnItemPostsWmCommandAndCheckMarksShow)
     EXPECT_FALSE(WinIsMenuItemChecked(menu, 501));
     EXPECT_TRUE(WinCheckMenuItem(menu, 501, TRUE));
     EXPECT_TRUE(WinIsMenuItemChecked(menu, 501));
+    // Only checked items show a mark; Qt would draw an empty box beside
+    // every other checkable item.
+    for (QAction* a : WidgetOf<QMenu>(menu)->actions())
+        if (!a->isSeparator())
+            EXPECT_EQ(a->isCheckable(), a->data().toULongLong() == 501) << a->text().toStdString();
+    EXPECT_TRUE(WinCheckMenuItem(menu, 501, FALSE));
+    EXPECT_FALSE(WinIsMenuItemChecked(menu, 501));
     EXPECT_FALSE(WinCheckMenuItem(menu, 4711, TRUE));
     EXPECT_EQ(WinLoadMenu(owner.hwnd, NULLHANDLE, 9999), NULLHANDLE);
     WinDestroyWindow(menu);
