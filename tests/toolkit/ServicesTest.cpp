@@ -94,9 +94,11 @@ TEST(PopupMenu, ChoosingAnItemPostsWmCommandAndCheckMarksShow)
     EXPECT_TRUE(WinIsMenuItemChecked(menu, 501));
     // Only checked items show a mark; Qt would draw an empty box beside
     // every other checkable item.
-    for (QAction* a : WidgetOf<QMenu>(menu)->actions())
-        if (!a->isSeparator())
+    for (QAction* a : WidgetOf<QMenu>(menu)->actions()) {
+        if (!a->isSeparator()) {
             EXPECT_EQ(a->isCheckable(), a->data().toULongLong() == 501) << a->text().toStdString();
+        }
+    }
     EXPECT_TRUE(WinCheckMenuItem(menu, 501, FALSE));
     EXPECT_FALSE(WinIsMenuItemChecked(menu, 501));
     EXPECT_FALSE(WinCheckMenuItem(menu, 4711, TRUE));
