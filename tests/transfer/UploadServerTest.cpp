@@ -317,6 +317,28 @@ TEST_F(UploadServerTest, PushIsMatchedToTheNewestPendingRecordOfThatAddressAndNa
     EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Twice.mp3")), content));
 }
 
+TEST_F(UploadServerTest, AfterANewLoginEarlierAnnouncementsAreRefusedUntilAnnouncedAgain)
+{
+    Client& ann = MakeClient("ann");
+    const std::string content = Content(2000, 37);
+    const std::string full = Share(ann, "Old.mp3", content);
+    const std::string request = "raw \"" + full + "\" 0";
+    ann.session->Disconnect();
+    Estring text = ("127.0.0.1:" + std::to_string(server.Port())).c_str();
+    ASSERT_TRUE(ann.session->Connect(text));
+    ASSERT_TRUE(ann.session->Login("ann", "secret"));
+
+    Estring name = full.c_str();
+    EXPECT_FALSE(ann.manager->AcceptsUpload("bob", name));
+    EXPECT_EQ(RawGet(ann.listenPort, "GET", request).reply, "INVALID REQUEST");
+    EXPECT_TRUE(LogHas("requested file is not allowed: " + full));
+
+    Share(ann, "Old.mp3", content);
+    name = full.c_str();
+    EXPECT_TRUE(ann.manager->AcceptsUpload("bob", name));
+    EXPECT_TRUE(SameBytes(RawGet(ann.listenPort, "GET", request).reply, std::to_string(content.size()) + content));
+}
+
 // A Pending download listed as the download request lists it, with no
 // request waiting on it.
 CRemoteFile* ListPending(Client& c, const std::string& fileName, size_t size)
