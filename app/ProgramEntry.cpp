@@ -32,9 +32,10 @@ HWND CreateHelp(HAB hab, CQuendrixMainDlg& main)
 
 int RunQuendrix()
 {
-    PMInit init;
-    // Before any other thread: every thread reads the tables afterwards.
+    // Before any other thread, the window system's own included: every
+    // thread reads the tables afterwards, and the locale is set here.
     BuildCodePageTables();
+    PMInit init;
     RegisterQuendrixResources();
 
     HWND help = NULLHANDLE;
