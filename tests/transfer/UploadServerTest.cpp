@@ -117,6 +117,8 @@ TEST_F(UploadServerTest, AcceptanceRuleCountsUploadsAndLooksUpTheCanonicalName)
         int maxUploads;
         bool accepted;
         std::string canonical;
+        int uploads = 0;    // records in state 3 of each direction
+        int downloads = 0;
     };
     const std::string dirPart = full.substr(0, full.size() - 8);
     const RuleCase cases[] = {
@@ -126,13 +128,26 @@ TEST_F(UploadServerTest, AcceptanceRuleCountsUploadsAndLooksUpTheCanonicalName)
         {dirPart + "Other.mp3", 5, false, dirPart + "Other.mp3"},
         {"C:\\..", 5, false, "C:\\.."},
         {full, 0, false, full},
+        {full, 2, false, full, 2, 0},
+        {full, 2, true, full, 1, 0},
+        {full, 2, true, full, 1, 3},  // downloads do not count
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name + " with " + std::to_string(c.uploads) + " uploads");
+        for (int i = 0; i < c.uploads + c.downloads; ++i) {
+            auto* active = new CRemoteFile(ann.session.get(), CNapsterMessage(), Estring());
+            active->state = TransferTransferring;
+            active->direction = i < c.uploads ? DirectionUpload : DirectionDownload;
+            ASSERT_TRUE(ann.Transfers().AddTransfer(active));
+        }
         ann.session->Settings().maxUploads = c.maxUploads;
         Estring name = c.name.c_str();
         EXPECT_EQ(ann.manager->AcceptsUpload("bob", name), c.accepted);
         EXPECT_STREQ(name.Text(), c.canonical.c_str());
+        MutexSemLock hold(ann.Transfers().Mutex());
+        for (int i = 0; i < ann.Transfers().Count(); ++i)
+            ann.Transfers().ItemAt(i)->state = TransferComplete;
+        ann.Transfers().RemoveFinished();
     }
 }
 
