@@ -3,6 +3,8 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
@@ -12,9 +14,32 @@
 #include "toolkit/internal/HandleTable.h"
 
 namespace pmq {
+namespace {
+
+class SeparatorDelegate : public QStyledItemDelegate {
+public:
+    explicit SeparatorDelegate(ContainerWidget* v) : QStyledItemDelegate(v), view(v) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!view->HasSeparator(index.column()))
+            return;
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+
+private:
+    ContainerWidget* view;
+};
+
+}  // namespace
 
 ContainerWidget::ContainerWidget(QWidget* parent) : QTreeWidget(parent)
 {
+    setItemDelegate(new SeparatorDelegate(this));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);

@@ -79,6 +79,8 @@ int PMContainerDetailCtrl::AddColumn(const char* title, ULONG type, bool separat
             QTreeWidgetItem* header = view->headerItem();
             header->setText(c, ToQ(title));
             header->setTextAlignment(c, (type == CFA_ULONG ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            if (separator)
+                view->SetSeparator(c);
             if (type == CFA_BITMAPORICON) {
                 view->header()->resizeSection(c, 28);
                 view->FixColumn(c);

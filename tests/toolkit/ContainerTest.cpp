@@ -2,6 +2,8 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QImage>
 #include <QTreeWidget>
 
 #include <string>
@@ -190,4 +192,26 @@ TEST_F(Container, TwentyColumnsAtMost)
     while (dlg.cnr.columnCount < PMContainerDetailCtrl::MaxColumns)
         EXPECT_GE(dlg.cnr.AddColumn("c", CFA_STRING), 0);
     EXPECT_EQ(dlg.cnr.AddColumn("one too many", CFA_STRING), -1);
+}
+
+TEST_F(Container, VerticalSeparatorsFollowTheColumnsThatAskForOne)
+{
+    Add(1, "song.mp3", 4000000);
+    ProcessEvents(30);
+    auto* view = WidgetOf<QTreeWidget>(dlg.cnr.hwnd);
+    ASSERT_NE(view, nullptr);
+    QImage shot = view->viewport()->grab().toImage();
+    QColor line = view->palette().color(QPalette::Mid);
+    // The columns as added: icon (separator), name (none), size (separator).
+    const struct {
+        int column;
+        bool separator;
+    } cases[] = {{0, true}, {1, false}, {2, true}};
+    QTreeWidgetItem* row = view->topLevelItem(0);
+    for (const auto& c : cases) {
+        QRect cell = view->visualItemRect(row);
+        int x = view->header()->sectionViewportPosition(c.column) + view->header()->sectionSize(c.column) - 1;
+        int y = cell.center().y();
+        EXPECT_EQ(shot.pixel(x, y) == line.rgb(), c.separator) << "column " << c.column;
+    }
 }

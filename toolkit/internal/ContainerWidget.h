@@ -28,6 +28,9 @@ public:
     void FixColumn(int column) { fixedColumns.insert(column); }
     // A width the column keeps at least while it follows its contents.
     void SetLeastWidth(int column, int width);
+    // A vertical line after the column's cells.
+    void SetSeparator(int column) { separators.insert(column); }
+    bool HasSeparator(int column) const { return separators.count(column) != 0; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
@@ -38,6 +41,7 @@ private:
     void Fit();
 
     std::set<int> fixedColumns;
+    std::set<int> separators;
     std::map<int, int> leastWidths;
     bool fitPending = false;
     bool fitting = false;
