@@ -62,6 +62,9 @@ int NetTcpSocket::Fail(int error)
 
 int NetTcpSocket::WaitReady(short events)
 {
+    // poll skips a negative descriptor and would just sit out the time-out.
+    if (handle < 0)
+        return SocketErrorFromErrno(EBADF);
     pollfd p{handle, events, 0};
     for (;;) {
         int n = ::poll(&p, 1, timeout * 1000);
@@ -167,7 +170,10 @@ int NetTcpSocket::Send(const void* bytes, int length)
                 return Fail(error);
         }
         // MSG_NOSIGNAL: a peer that went away must give an error, not SIGPIPE.
-        ssize_t n = ::send(handle, data + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL);
+        // MSG_DONTWAIT: readiness only promises room for some bytes; a
+        // blocking send of the rest would wait for a stalled peer for ever.
+        int flags = MSG_NOSIGNAL | (timeout != 0 ? MSG_DONTWAIT : 0);
+        ssize_t n = ::send(handle, data + sent, static_cast<size_t>(length - sent), flags);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
@@ -199,7 +205,7 @@ int NetTcpSocket::Receive(void* destination, int size, int* received)
             if (error != 0)
                 return Fail(error);
         }
-        ssize_t n = ::recv(handle, destination, static_cast<size_t>(size), 0);
+        ssize_t n = ::recv(handle, destination, static_cast<size_t>(size), timeout != 0 ? MSG_DONTWAIT : 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n < 0)

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -126,6 +127,49 @@ TEST_F(ConnectedPair, AddressesAndOptions)
     EXPECT_EQ(client.Port(), port);
 }
 
+TEST_F(ConnectedPair, SendToAPeerThatStopsReadingTimesOut)
+{
+    // The peer reads nothing: once both socket buffers are full, the send must
+    // end with the time-out instead of blocking inside the system call.
+    client.SetTimeout(1);
+    std::string big(64 << 20, 'x');
+    std::promise<int> done;
+    std::future<int> result = done.get_future();
+    std::thread sender([&] { done.set_value(client.Send(big.data(), static_cast<int>(big.size()))); });
+    bool ended = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!ended)
+        server.reset();  // unblocks a send stuck in the kernel
+    sender.join();
+    ASSERT_TRUE(ended) << "Send did not return while the peer was stalled";
+    EXPECT_EQ(result.get(), SocketTimedOut);
+    EXPECT_EQ(client.LastError(), SocketTimedOut);
+}
+
+TEST(NetTcpSocketTest, WithoutAHandleEveryWaitFailsAtOnce)
+{
+    struct Case {
+        const char* what;
+        int (*call)(NetTcpSocket&);
+        int expected;
+    };
+    const Case cases[] = {
+        {"Send", [](NetTcpSocket& s) { return s.Send("x", 1); }, 10009},
+        {"Receive", [](NetTcpSocket& s) { char b[4]; int got = 0; return s.Receive(b, 4, &got); }, 10009},
+        {"ReceiveAll", [](NetTcpSocket& s) { char b[4]; int got = 0; return s.ReceiveAll(b, 4, &got); }, 10009},
+        {"ReadLine", [](NetTcpSocket& s) { Estring line; return s.ReadLine(line); }, -1},
+    };
+    for (const Case& c : cases) {
+        NetTcpSocket s;
+        s.SetTimeout(5);
+        s.Close();
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.call(s), c.expected) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
+        EXPECT_EQ(s.LastError(), 10009) << c.what;
+        EXPECT_STREQ(SocketErrorText(s.LastError()).Text(), "Bad file number") << c.what;
+    }
+}
+
 TEST(NetTcpSocketTest, AcceptAgainDoesNotBindAgain)
 {
     NetTcpSocket listener;
@@ -233,6 +277,83 @@ TEST(SocketErrorTextTest, Table)
     };
     for (const Case& c : cases)
         EXPECT_STREQ(SocketErrorText(c.number).Text(), c.text) << c.number;
+}
+
+// Every row of the table, in its order; nothing else has a text of its own.
+TEST(SocketErrorTextTest, TheFiftyTwoRows)
+{
+    struct Row {
+        int number;
+        const char* text;
+    };
+    const Row rows[] = {
+        {-1, "Connection closed"},
+        {11001, "DNS: Host Not Found"},
+        {11002, "DNS: Try Again"},
+        {11003, "DNS: Unrecoverable Error"},
+        {11004, "DNS: No Data"},
+        {10001, "Not owner"},
+        {10003, "No such process"},
+        {10004, "Interrupted system call"},
+        {10006, "No such device or address"},
+        {10009, "Bad file number"},
+        {10013, "Permission denied"},
+        {10014, "Bad address"},
+        {10022, "Invalid argument"},
+        {10024, "Too many open files"},
+        {10032, "Broken pipe"},
+        {10035, "Operation would block"},
+        {10036, "Operation now in progress"},
+        {10037, "Operation already in progress"},
+        {10038, "Socket operation on non-socket"},
+        {10039, "Destination address required"},
+        {10040, "Message too long"},
+        {10041, "Protocol wrong type for socket"},
+        {10042, "Protocol not available"},
+        {10043, "Protocol not supported"},
+        {10044, "Socket type not supported"},
+        {10045, "Operation not supported on socket"},
+        {10046, "Protocol family not supported"},
+        {10047, "Address family not supported by protocol family"},
+        {10048, "Address already in use"},
+        {10049, "Can't assign requested address"},
+        {10050, "Network is down"},
+        {10051, "Network is unreachable"},
+        {10052, "Network dropped connection on reset"},
+        {10053, "Software caused connection abort"},
+        {10054, "Connection reset by peer"},
+        {10055, "No buffer space available"},
+        {10056, "Socket is already connected"},
+        {10057, "Socket is not connected"},
+        {10058, "Can't send after socket shutdown"},
+        {10059, "Too many references: can't splice"},
+        {10060, "Connection timed out"},
+        {10061, "Connection refused"},
+        {10062, "Too many levels of symbolic links"},
+        {10063, "File name too long"},
+        {10064, "Host is down"},
+        {10065, "No route to host"},
+        {10066, "Directory not empty"},
+        {12001, "Format error"},
+        {12002, "Server failure"},
+        {12003, "Domain does not exist"},
+        {12004, "Unsupported query type"},
+        {12005, "Query refused"},
+    };
+    static_assert(sizeof rows / sizeof rows[0] == 52);
+    for (const Row& r : rows)
+        EXPECT_STREQ(SocketErrorText(r.number).Text(), r.text) << r.number;
+
+    // Any other number in and around the table's ranges is "Socket Error n".
+    for (int n = -100; n <= 13000; ++n) {
+        bool inTable = false;
+        for (const Row& r : rows)
+            inTable = inTable || r.number == n;
+        if (inTable)
+            continue;
+        std::string expected = "Socket Error " + std::to_string(n);
+        ASSERT_STREQ(SocketErrorText(n).Text(), expected.c_str()) << n;
+    }
 }
 
 TEST(SocketErrorTextTest, LinuxErrnoBecomesBsdNumber)
