@@ -67,7 +67,7 @@ void CSearchPage::ListUserFiles(const Estring& nick)
     contextNick = nick;
     main->SetStatus(Searching);
     if (!StartWorker(Work::FileList, nick, -1))
-        main->SetStatus(Ready);
+        EndWork();
 }
 
 bool CSearchPage::StartWorker(Work work, const Estring& nick, int position)
@@ -80,6 +80,19 @@ bool CSearchPage::StartWorker(Work work, const Estring& nick, int position)
         return false;
     }
     return true;
+}
+
+void CSearchPage::EndWork()
+{
+    // Ready only while logged in: a browse chosen from a menu after a logout,
+    // or a search whose connection was lost, must not offer searching and
+    // take the Login button away.
+    if (main->Server().IsLoggedIn())
+        main->SetStatus(Ready);
+    else if (main->LoginPage().LoginRunning())
+        main->SetStatus(LoggingIn);
+    else
+        main->SetStatus(Disconnected);
 }
 
 void CSearchPage::ShowContextMenu(PRECORDCORE record)
@@ -128,7 +141,7 @@ MRESULT CSearchPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         case IdSearchButton:
             main->SetStatus(Searching);
             if (!StartWorker(Work::Search, Estring(), -1))
-                main->SetStatus(Ready);
+                EndWork();
             break;
         case CmdSortByName:
         case CmdSortBySize:
@@ -158,7 +171,7 @@ MRESULT CSearchPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 chosenResult = key;
                 main->SetStatus(InitiatingDownload);
                 if (!StartWorker(Work::Download, results.ShownText(key, SearchColNick), key))
-                    main->SetStatus(Ready);
+                    EndWork();
             }
         } else if (id == IdResultList && code == CN_CONTEXTMENU) {
             ShowContextMenu(static_cast<PRECORDCORE>(PVOIDFROMMP(mp2)));

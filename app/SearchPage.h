@@ -68,6 +68,8 @@ private:
     void RunSearch();
     void RunDownload(const Estring& nick, int position);
     void RunFileList(const Estring& nick);
+    // The status once a worker ends (or could not start).
+    void EndWork();
     void ShowContextMenu(PRECORDCORE record);
     void ContextCommand(ULONG command);
 

@@ -45,7 +45,7 @@ void CSearchPage::RunSearch()
     if (!server.Search(words, filter, speed))
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
     FillResults();
-    main->SetStatus(Ready);
+    EndWork();
 }
 
 void CSearchPage::RunDownload(const Estring& nick, int position)
@@ -55,7 +55,7 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
     // A browse may have replaced the list since the double click: never
     // download a file other than the one the user chose.
     if (chosen == nullptr || CompareNoCase(chosen->nick, nick) != 0) {
-        main->SetStatus(Ready);
+        EndWork();
         return;
     }
     CRemoteFile result(*chosen);
@@ -68,7 +68,7 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
             text = server.IsLoggedIn() ? server.ErrorText() : Estring("You must be logged in");
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.Text(), "Error initiating download", 0, MB_OK | MB_ERROR);
     }
-    main->SetStatus(Ready);
+    EndWork();
 }
 
 void CSearchPage::RunFileList(const Estring& nick)
@@ -78,7 +78,7 @@ void CSearchPage::RunFileList(const Estring& nick)
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Error getting file list", 0,
             MB_OK | MB_ERROR);
     FillResults();
-    main->SetStatus(Ready);
+    EndWork();
 }
 
 void CSearchPage::FillResults()

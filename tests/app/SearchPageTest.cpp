@@ -217,6 +217,51 @@ TEST_F(SearchPageTest, FailuresShowTheirCaptionsAndTheStatusReturnsToReady)
     server.SetSilent(false);
 }
 
+TEST_F(SearchPageTest, AWorkerEndingOnADeadSessionLeavesTheStatusDisconnected)
+{
+    auto loginEnabled = [&] { return WinIsWindowEnabled(WinWindowFromID(main->LoginPage().hwnd, IdLoginButton)) != 0; };
+    struct {
+        const char* what;
+        std::function<void()> start;
+        const char* caption;
+    } cases[] = {
+        // The pop-up menus stay available after a logout.
+        {"browse after a logout",
+            [&] {
+                apptest::Click(main->LoginPage(), IdLogoutButton);
+                main->ListUserFiles("dave");
+            },
+            "Error getting file list"},
+        {"search whose connection is lost",
+            [&] {
+                server.SetSilent(true);
+                apptest::Click(page(), IdSearchButton);
+                // The search thread reads the words through the window thread.
+                ASSERT_TRUE(apptest::WaitFor([&] { return LastSearchPayload().size() > 0; }, 3000));
+                server.Drop("ann");
+            },
+            "Search Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.SetSilent(false);
+        ASSERT_TRUE(LoginAs("ann"));
+        PMTakeMessageBoxRecords();
+        page().songEntry.SetText("song");
+        c.start();
+        ASSERT_TRUE(WaitReady());
+        ASSERT_TRUE(apptest::WaitFor([&] { return !main->Server().IsConnected(); }, 3000));
+        apptest::ProcessEvents(50);
+        EXPECT_EQ(main->Status(), Disconnected);
+        EXPECT_TRUE(loginEnabled()) << "the user can log in again";
+        bool shown = false;
+        for (const auto& box : PMTakeMessageBoxRecords())
+            shown |= box.caption == c.caption;
+        EXPECT_TRUE(shown) << c.caption;
+    }
+    server.SetSilent(false);
+}
+
 TEST_F(SearchPageTest, BrowsingAHundredThousandFilesKeepsTheWindowAnswering)
 {
     napstertest::VirtualUser big;
