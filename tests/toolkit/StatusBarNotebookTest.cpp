@@ -187,3 +187,19 @@ TEST(Notebook, NewPageSizeFollowsTheWindowAndPagesKeepControlsAtTheBottom)
     EXPECT_EQ(lw, w2 - 2 * x);
     EXPECT_EQ(lh, h2 - y - x);
 }
+
+TEST(Notebook, APageDestroyedBeforeItsNotebookLeavesTheTabEmpty)
+{
+    AddDemoTemplates();
+    MainLike main;
+    main.pages.push_back(std::make_unique<DemoDialog>(&main));
+    main.notebook.AddPage(main.pages.back().get(), "~Login");
+    main.PlaceFrame(0, 0, 600, 400);
+    ProcessEvents(30);
+    main.pages.clear();  // as a window's members go: pages before the notebook
+    ProcessEvents(10);
+    // Resizing the tab afterwards must not reach the page that is gone.
+    main.PlaceFrame(0, 0, 700, 500);
+    ProcessEvents(30);
+    EXPECT_EQ(main.notebook.PageCount(), 1);
+}

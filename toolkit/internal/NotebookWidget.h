@@ -4,6 +4,7 @@
 // page dialog above its status line.
 
 #include <QLabel>
+#include <QPointer>
 #include <QTabWidget>
 
 namespace pmq {
@@ -21,7 +22,7 @@ class PageHolder : public QWidget {
 public:
     explicit PageHolder(QWidget* parent);
     QLabel* status;
-    QWidget* page = nullptr;
+    QPointer<QWidget> page;  // the page dialog may go before its notebook
     static int StatusHeight(const QWidget* w);
 
 protected:
