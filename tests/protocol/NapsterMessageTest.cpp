@@ -104,6 +104,64 @@ TEST(NapsterMessageNames, Table)
     }
 }
 
+// The 60 rows of the vocabulary with their exact names.
+TEST(NapsterMessageNames, EveryRowOfTheVocabulary)
+{
+    struct Row {
+        uint16_t type;
+        const char* name;
+    };
+    const Row rows[] = {
+        {0, "Login Error"},           {2, "Login"},
+        {3, "Login Ack"},             {6, "Alternate Login"},
+        {7, "Register Nick"},         {8, "Register Ack"},
+        {9, "Nick Taken"},            {10, "Register Failed"},
+        {100, "Add File"},            {200, "Search"},
+        {201, "Found"},               {202, "Search End"},
+        {203, "Download Req"},        {204, "Download Ack"},
+        {205, "Priv Message"},        {206, "Download Refused"},
+        {209, "User On"},             {210, "User Off"},
+        {211, "List User"},           {212, "User File"},
+        {213, "User Done"},           {214, "Stats"},
+        {215, "MD5 Search"},          {216, "MD5 Search Match"},
+        {217, "MD5 Search End"},      {218, "Download Inform"},
+        {219, "Download Done Inform"}, {220, "Upload Inform"},
+        {221, "Upload Done Inform"},  {404, "Error"},
+        {500, "Alt Download Req"},    {501, "Alt Download Ack"},
+        {603, "Whois"},               {604, "Whois Answer"},
+        {605, "WhoWas Answer"},       {607, "Upload Request"},
+        {608, "Upload Ack"},          {619, "Queue Limit"},
+        {620, "Queue Limit"},         {621, "MOTD"},
+        {751, "Ping"},                {752, "Pong"},
+        {400, "Join Channel"},        {405, "Join Channel Ack"},
+        {401, "Leave Channel"},       {403, "Public Message"},
+        {617, "List Channels"},       {618, "Channel"},
+        {207, "Add User Watch"},      {301, "User Watch Added"},
+        {302, "User Watch Not Added"}, {303, "Remove User Watch"},
+        {824, "Public Emote"},        {406, "User Joined"},
+        {407, "User Left"},           {408, "Channel User"},
+        {409, "Channel User End"},    {410, "Channel Topic"},
+        {402, "Send Public Message"}, {628, "Wall"},
+    };
+    static_assert(sizeof rows / sizeof rows[0] == 60);
+    for (const Row& r : rows) {
+        EXPECT_STREQ(MessageTypeName(r.type).Text(), r.name) << r.type;
+    }
+
+    // Every other type is "Numeric " and the type as a signed 16-bit number.
+    for (int type = 0; type <= 65535; ++type) {
+        bool inTable = false;
+        for (const Row& r : rows) {
+            inTable = inTable || r.type == type;
+        }
+        if (inTable) {
+            continue;
+        }
+        std::string expected = "Numeric " + std::to_string(static_cast<int16_t>(type));
+        ASSERT_STREQ(MessageTypeName(static_cast<uint16_t>(type)).Text(), expected.c_str()) << type;
+    }
+}
+
 TEST(NapsterMessageNames, EveryNamedConstantHasItsRow)
 {
     const uint16_t named[] = {
