@@ -7,15 +7,15 @@
 
 namespace {
 
-// Only the blank counts as white space in these files.
-Estring StripBlanks(const char* begin, const char* end, bool leading, bool trailing)
+// Only the blank counts as white space in these files; a value also loses
+// its line feed, a key does not (a line without "=" keeps it in its key, so
+// such a line never matches and a later "key = value" line still can).
+Estring StripBlanks(const char* begin, const char* end, bool lineFeeds)
 {
-    if (leading)
-        while (begin < end && *begin == ' ')
-            ++begin;
-    if (trailing)
-        while (end > begin && (end[-1] == ' ' || end[-1] == '\n'))
-            --end;
+    while (begin < end && *begin == ' ')
+        ++begin;
+    while (end > begin && (end[-1] == ' ' || (lineFeeds && end[-1] == '\n')))
+        --end;
     return Estring(begin).Left(static_cast<int>(end - begin));
 }
 
@@ -33,13 +33,13 @@ Estring ReadTextSetting(const char* key, const char* filePath)
     while (std::fgets(line, sizeof line, file)) {
         const char* end = line + std::strlen(line);
         const char* equals = std::strchr(line, '=');
-        Estring lineKey = StripBlanks(line, equals ? equals : end, true, true);
+        Estring lineKey = StripBlanks(line, equals ? equals : end, false);
         if (CompareNoCase(lineKey.Text(), key ? key : "") != 0)
             continue;
         if (equals) {
             const char* v = equals + 1;
             const char* comment = std::strchr(v, ';');
-            value = StripBlanks(v, comment ? comment : end, true, true);
+            value = StripBlanks(v, comment ? comment : end, true);
         }
         break;
     }

@@ -18,6 +18,8 @@ TEST(TextSettingsTest, Lookups)
               "LinkSpeed=9\n"
               "Empty=\n"
               "NoEquals\n"
+              "Later\n"
+              "Later = 5\n"
               "Path = C:\\mp3 dir ;x\n"
               "tab\t= t\n" +
                   std::string(120, 'k') + "=long\n");
@@ -31,6 +33,7 @@ TEST(TextSettingsTest, Lookups)
         {"OTHER", "1"},
         {"Empty", ""},
         {"NoEquals", ""},
+        {"Later", "5"},  // a line without "=" keeps its line feed in the key
         {"Path", "C:\\mp3 dir"},
         {"tab\t", "t"},  // only the blank is white space here
         {"Missing", ""},
