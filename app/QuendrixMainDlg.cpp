@@ -135,10 +135,17 @@ void CQuendrixMainDlg::SaveAll()
 void CQuendrixMainDlg::SetStatus(uint8_t code)
 {
     status = code;
-    const CMainStatusRow& row = MainStatusRow(code);
+    WinSendMsg(hwnd, WM_APPLYSTATUS, MPFROMSHORT(code), 0);
+}
+
+void CQuendrixMainDlg::ApplyStatus(uint8_t asked)
+{
+    // The latest stored code wins: an older call applied after a newer one
+    // shows the newer state.
+    const CMainStatusRow& row = MainStatusRow(status.load());
     if (row.text)
         SetStatusCell(CellStatus, row.text);
-    if (code == Disconnected) {
+    if (asked == Disconnected) {
         SetStatusCell(CellShared, "");
         sharedCount = 0;
     }

@@ -18,6 +18,7 @@
 #include "foundation/Estring.h"
 #include "protocol/NapsterMessageReceiver.h"
 #include "protocol/NapsterServer.h"
+#include "toolkit/PMMessages.h"
 #include "toolkit/PMFrameWindow.h"
 #include "toolkit/PMNotebookCtrl.h"
 #include "toolkit/PMStatusBar.h"
@@ -50,6 +51,9 @@ enum CStatusCell : int {
 // Destroy it on the main thread after the message loop has ended (calls
 // from other threads then return at once), or, in tests, after letting any
 // server message already on its way be handled.
+// Sent to the main window by SetStatus: mp1 is the code asked for.
+inline constexpr ULONG WM_APPLYSTATUS = WM_USER + 12;
+
 class CQuendrixMainDlg : public PMFrameWindow, public CNapsterMessageReceiver {
 public:
     static constexpr const char* Title = "Quendrix v1.0a21";
@@ -64,6 +68,9 @@ public:
     MRESULT WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
 
     // The status code with its status text and the four buttons' states.
+    // Stores the code at once; the status text and the buttons are set on
+    // the main thread, so calls from several threads cannot leave them
+    // disagreeing with the stored code.
     void SetStatus(uint8_t code);
     uint8_t Status() const { return status.load(); }
     void SetStatusCell(int cell, const char* text);
@@ -125,6 +132,7 @@ private:
     void LayoutPages();
     void HandleServerMessage(const CNapsterMessage& message);
     void ShowServerBox(const Estring& text, const char* caption);
+    void ApplyStatus(uint8_t asked);
 
     std::atomic<uint8_t> status{Disconnected};
     CNapsterAccountList accounts;
