@@ -1,8 +1,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "net/NetTcpSocket.h"
+#include "protocol/NapsterFrameReader.h"
 #include "protocol/NapsterServerConnection.h"
 
 namespace {
@@ -41,9 +43,9 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CNapsterServerConnection connection;
-    ScriptedSocket socket(data, size);
+    CNapsterFrameReader reader(std::make_shared<ScriptedSocket>(data, size));
     CNapsterMessage message;
-    for (int i = 0; i < 1000 && connection.ReceiveMessage(socket, message) == 0; ++i) {
+    for (int i = 0; i < 1000 && connection.ReceiveMessage(reader, message) == 0; ++i) {
     }
     return 0;
 }

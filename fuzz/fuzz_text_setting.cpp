@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = "/tmp/quendrix-fuzz-setting-" + std::to_string(getpid()) + ".ini";
+    static const bool cleanUp = std::atexit([] { std::remove(path.c_str()); }) == 0;
+    (void)cleanUp;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return 0;
