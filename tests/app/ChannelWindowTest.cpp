@@ -2,6 +2,7 @@
 // bare session, both logged in; the channel list fetched on the Chat page.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include "app/ChatPageColumns.h"
 #include "app/ChatWindowCollections.h"
 #include "app/ResourceIds.h"
+#include "app/SearchPageResults.h"
 #include "toolkit/PMHelp.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMScreenshot.h"
@@ -97,6 +99,33 @@ protected:
             if (m.type == type)
                 payloads.push_back(m.payload);
         return payloads;
+    }
+
+    // The nick and link speed shown by the user information dialog that
+    // open() brings up, read once the answer is in; the dialog is then
+    // closed with OK. Empty when no dialog came up in time.
+    std::pair<std::string, std::string> UserInfoFrom(const std::function<void()>& open)
+    {
+        std::pair<std::string, std::string> seen;
+        bool over = false;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            HWND dialog = pmq::HandleOf(QApplication::activeModalWidget());
+            if (over || dialog == NULLHANDLE)
+                return;
+            seen.first = Text(WinWindowFromID(dialog, IdUserInfoGroup));
+            seen.second = Text(WinWindowFromID(dialog, IdUserLinkSpeed));
+            if (!seen.second.empty() || clock.elapsed() > 5000) {
+                over = true;
+                WinDismissDlg(dialog, DID_OK);
+            }
+        });
+        poll.start(10);
+        open();
+        WaitUntil([&] { return over; }, 8000);
+        return seen;
     }
 
     CPeer bob{server, "bob", 7};
@@ -405,4 +434,59 @@ TEST_F(Channels, TheListIsFetchedOnItsOwnThreadWhileTheWindowGoesOn)
     EXPECT_STREQ(list.ShownText(keys[0], ChannelColTopic).Text(), "first \"quoted\" topic");
     EXPECT_STREQ(list.ShownText(keys[1], ChannelColName).Text(), "#two");
     EXPECT_STREQ(list.ShownText(keys[1], ChannelColTopic).Text(), "");
+}
+
+TEST_F(Channels, TheMenusOfAFriendAndOfAChannelUserListFilesAndShowUserInfo)
+{
+    napstertest::SharedFile tune;
+    tune.fileName = "C:\\Music\\Blue in Green.mp3";
+    tune.md5 = "0123456789abcdef0123456789abcdef-4000";
+    tune.size = 4000;
+    tune.bitRate = 128;
+    tune.frequency = 44100;
+    tune.length = 330;
+    ASSERT_TRUE(server.AddSharedFile("bob", tune));
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
+    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 2; }));
+    ASSERT_TRUE(Page().AddFriend("bob"));
+
+    auto chooseOnFriend = [&](ULONG item) {
+        LONG position = Page().Friends().PositionOf("bob");
+        PMRecord* record = Page().friendList.index.Find(position);
+        ASSERT_NE(record, nullptr);
+        PMSetPopupMenuAutoChoice(true, item);
+        WinSendMsg(Page().hwnd, WM_CONTROL, MPFROM2SHORT(IdFriendList, CN_CONTEXTMENU), MPFROMP(record));
+    };
+    auto chooseOnChannelUser = [&](ULONG item) {
+        PMRecord* record = w->users.index.Find(w->users.ShownKeys()[1]);
+        ASSERT_NE(record, nullptr);
+        PMSetPopupMenuAutoChoice(true, item);
+        WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_CONTEXTMENU), MPFROMP(record));
+    };
+    struct Source {
+        const char* name;
+        std::function<void(ULONG)> choose;
+    } sources[] = {
+        {"friends list", chooseOnFriend},
+        {"channel user list", chooseOnChannelUser},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        Page().TurnToPage();
+        size_t asked = FromAnn(211).size();
+        source.choose(CmdListFiles);
+        ASSERT_TRUE(WaitUntil([&] { return FromAnn(211).size() == asked + 1 && main->Status() == Ready; }));
+        EXPECT_EQ(FromAnn(211).back(), "bob");
+        EXPECT_EQ(main->Notebook().TopPageId(), main->SearchPage().pageId) << "the Search page comes to the top";
+        PMContainerDetailCtrl& results = main->SearchPage().results;
+        ASSERT_EQ(results.RecordCount(), 1);
+        EXPECT_STREQ(results.ShownText(results.ShownKeys()[0], SearchColFileName).Text(), "Blue in Green.mp3");
+
+        std::pair<std::string, std::string> seen = UserInfoFrom([&] { source.choose(CmdUserInfo); });
+        EXPECT_EQ(seen.first, "bob");
+        EXPECT_EQ(seen.second, "Cable") << "the whois answer reached the dialog";
+    }
+    PMSetPopupMenuAutoChoice(true, 0);
 }
