@@ -42,9 +42,12 @@ TEST_F(ConnectedPair, ReadLineCases)
         std::string bytes;
         bool closeAfter;
         int expected;
-        const char* line;
+        std::string line;
     };
+    const std::string longLine(3000, 'L');  // longer than the line buffer
     const Case cases[] = {
+        {longLine + "\r\n", false, 3000, longLine},
+        {std::string(1023, 'e') + "\n", false, 1023, std::string(1023, 'e')},
         {"abc\r\n", false, 3, "abc"},
         {"\r\n", false, 0, ""},
         {"x\r\r\n", false, 1, "x"},
@@ -65,8 +68,8 @@ TEST_F(ConnectedPair, ReadLineCases)
         if (c.closeAfter)
             writer.reset();
         Estring line("junk");
-        EXPECT_EQ(reader.ReadLine(line), c.expected) << c.bytes;
-        EXPECT_STREQ(line.Text(), c.line) << c.bytes;
+        EXPECT_EQ(reader.ReadLine(line), c.expected) << c.bytes.substr(0, 20);
+        EXPECT_EQ(std::string(line.Text()), c.line) << c.bytes.substr(0, 20);
     }
 }
 
