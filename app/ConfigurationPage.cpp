@@ -1,5 +1,7 @@
 #include "app/ConfigurationPage.h"
 
+#include "foundation/Paths.h"
+
 #include "app/QuendrixMainDlg.h"
 #include "app/ResourceIds.h"
 #include "app/SettingsProcess.h"
@@ -30,7 +32,11 @@ void CConfigurationPage::OnInit()
     // directory has its trailing backslash in memory from here on; the
     // field shows it as the profile stores it.
     initialised = true;
-    downloadDirectory.SetText(WithoutTrailingBackslash(process.DownloadDirectory()));
+    // Shown as a Linux user writes it; the program keeps its drive form.
+    Estring shown = WithoutTrailingBackslash(process.DownloadDirectory());
+    if (CompareNoCase(shown.Left(3), "C:\\") == 0)
+        shown = DrivePathToPosix(shown.Text());
+    downloadDirectory.SetText(shown);
     shareDirectory.SetText(main->Settings().shareDirectory);
     recurse.SetChecked(main->Settings().recurseSubdirs);
     listenPort.SetText(Estring::FromInt(process.ListenPort()));

@@ -25,6 +25,8 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
     case MsgPrivMessage: {
         // Shown, but not brought to the front when it is open already.
         Estring nick = NextField(rest);
+        if (nick.Length() == 0)
+            break;  // no partner to answer: nothing to open
         PMChatWindow* window = chatWindows.Find(nick);
         if (!window) {
             window = new PMChatWindow(this, nick);

@@ -1,5 +1,7 @@
 #include "app/SettingsProcess.h"
 
+#include "foundation/Paths.h"
+
 Estring CProcessSettings::DownloadDirectory() const
 {
     MutexSemLock hold(downloadLock);
@@ -8,7 +10,9 @@ Estring CProcessSettings::DownloadDirectory() const
 
 void CProcessSettings::SetDownloadDirectory(const char* directory)
 {
-    Estring value(directory);
+    // A POSIX path typed by the user takes the program's drive form, so the
+    // names built from it have one kind of separator.
+    Estring value = directory && directory[0] == '/' ? PosixToDrivePath(directory) : Estring(directory);
     int n = value.Length();
     if (n > 0 && value[n - 1] != '\\')
         value += '\\';

@@ -43,6 +43,11 @@ TEST_F(MainWindowTest, PrivateMessagesGoToTheSendersOneChatWindow)
     ASSERT_NE(w.ChatWindows().Find("bob"), nullptr);
     EXPECT_EQ(w.ChatWindows().Count(), 2);
     EXPECT_TRUE(Contains(PMQueryWindowText(w.ChatWindows().Find("bob")->conversation.hwnd), "bob> quoted nick"));
+
+    // A message without a sender has no one to chat with.
+    Deliver(MsgPrivMessage, "");
+    Deliver(MsgPrivMessage, "\"\" text");
+    EXPECT_EQ(w.ChatWindows().Count(), 2);
 }
 
 TEST_F(MainWindowTest, OpenChatWindowMakesOneWindowPerNick)

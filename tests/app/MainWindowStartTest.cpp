@@ -126,7 +126,7 @@ TEST_F(MainWindowTest, SavedSettingsAppearOnThePagesAndGoBackUnchanged)
     }
     CQuendrixMainDlg& w = Open();
     CConfigurationPage& config = w.ConfigurationPage();
-    EXPECT_EQ(config.downloadDirectory.GetText(), "C:\\MP3");
+    EXPECT_EQ(config.downloadDirectory.GetText(), "/MP3") << "shown as a Linux path";
     EXPECT_EQ(ProcessSettings().DownloadDirectory(), "C:\\MP3\\");
     EXPECT_EQ(w.TransferSettings().DownloadDirectory(), "C:\\MP3\\");
     EXPECT_EQ(config.shareDirectory.GetText(), "D:\\Music;E:\\More");

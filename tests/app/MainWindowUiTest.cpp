@@ -255,7 +255,7 @@ TEST_F(MainWindowTest, ConfigurationChangesTakeEffectInMemoryAtOnce)
         const char* typed;
         const char* memory;
     };
-    const Dir dirs[] = {{"C:\\MP3", "C:\\MP3\\"}, {"C:\\MP3\\", "C:\\MP3\\"}, {"", ""}, {"/home/ann/mp3", "/home/ann/mp3\\"}};
+    const Dir dirs[] = {{"C:\\MP3", "C:\\MP3\\"}, {"C:\\MP3\\", "C:\\MP3\\"}, {"", ""}, {"/home/ann/mp3", "C:\\home\\ann\\mp3\\"}};
     for (const Dir& d : dirs) {
         SCOPED_TRACE(d.typed);
         page.downloadDirectory.SetText(d.typed);
