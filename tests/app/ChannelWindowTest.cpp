@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -201,16 +202,26 @@ TEST_F(Channels, ClosingLeavesAndOpeningAgainJoinsWithAFreshUserList)
     ASSERT_NE(w, nullptr);
     server.SendTo("ann", 408, "#jazz ghost 0 0");
     ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 2; }));
+    auto forJazz = [&](int type) {
+        std::vector<std::string> all = FromAnn(type);
+        return std::count(all.begin(), all.end(), "#jazz");
+    };
 
+    ActivateChannel("Rock");
+    PMChannelWindow* rock = main->ChannelWindows().Find("Rock");
+    ASSERT_NE(rock, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == pmq::Widget(rock->hwndFrame); }));
     ActivateChannel("#jazz");
-    EXPECT_EQ(main->ChannelWindows().Count(), 1) << "an open channel is brought to the front, not opened twice";
+    EXPECT_EQ(main->ChannelWindows().Count(), 2) << "an open channel is brought to the front, not opened twice";
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == pmq::Widget(w->hwndFrame); }))
+        << "the open window comes to the front";
+    WinSendMsg(rock->hwnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(main->ChannelWindows().Find("#JAZZ"), w) << "channel names ignore letter case";
-    EXPECT_EQ(FromAnn(400).size(), 1u);
+    EXPECT_EQ(forJazz(400), 1);
 
     WinSendMsg(w->hwnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(main->ChannelWindows().Find("#jazz"), nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return FromAnn(401).size() == 1; }));
-    EXPECT_EQ(FromAnn(401)[0], "#jazz");
+    ASSERT_TRUE(WaitUntil([&] { return forJazz(401) == 1; }));
     EXPECT_TRUE(WaitUntil([&] { return server.ChannelMembers("#jazz").empty(); }));
 
     // Traffic for the closed channel is dropped.
@@ -223,7 +234,7 @@ TEST_F(Channels, ClosingLeavesAndOpeningAgainJoinsWithAFreshUserList)
     ASSERT_TRUE(WaitUntil([&] { return again->UserCount() == 1; }));
     Pump(100);
     EXPECT_EQ(Users(again), std::vector<std::string>{"ann"}) << "the ghost of the last visit is gone";
-    EXPECT_EQ(FromAnn(400).size(), 2u);
+    EXPECT_EQ(forJazz(400), 2);
     EXPECT_FALSE(HasLine(again, "bob> still there?"));
 }
 
