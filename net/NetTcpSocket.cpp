@@ -113,6 +113,9 @@ int NetTcpSocket::Connect(const char* hostText, int portNumber)
 {
     host = hostText;
     port = portNumber;
+    // A port that does not fit 16 bits would quietly reach another port.
+    if (portNumber < 0 || portNumber > 65535)
+        return Fail(10049);
     int error = Resolve(hostText, remoteAddress);
     if (error != 0)
         return error;
@@ -252,6 +255,12 @@ int NetTcpSocket::ReadLine(Estring& line)
         any = true;
         if (c == '\n')
             break;
+        // A peer that never ends its line must not grow it without bound
+        // (every byte restarts the time-out).
+        if (line.Length() >= MaxLineLength) {
+            Fail(10040);
+            return -1;
+        }
         line += c;
     }
     if (!any)

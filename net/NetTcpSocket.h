@@ -16,6 +16,8 @@ class NetTcpSocket {
 public:
     static constexpr int DefaultTimeout = 180;  // seconds
     static constexpr int LineBufferSize = 1024;
+    // ReadLine gives up (-1, 10040) on a longer line.
+    static constexpr int MaxLineLength = 65536;
 
     NetTcpSocket();                          // creates a socket
     explicit NetTcpSocket(int existingHandle);  // adopts an accepted one
@@ -27,7 +29,7 @@ public:
     virtual int Send(const void* bytes, int length);
     virtual int Receive(void* destination, int size, int* received);
     int ReceiveAll(void* destination, int length, int* received);
-    int ReadLine(Estring& line);  // length without CR/LF, or -1 at end of data
+    int ReadLine(Estring& line);  // length without CR/LF, or -1 at end of data or on a line too long
     int SendText(const Estring& text);
 
     // Listens on the port on first use (every local address, backlog 5), then

@@ -73,6 +73,30 @@ TEST_F(ConnectedPair, ReadLineCases)
     }
 }
 
+TEST_F(ConnectedPair, ALineThatNeverEndsIsRefused)
+{
+    // Bytes keep coming, so no wait runs out: only the length bound ends it.
+    std::thread flood([this] {
+        std::string chunk(8192, 'x');
+        for (int i = 0; i < 12; ++i)
+            if (server->Send(chunk.data(), static_cast<int>(chunk.size())) != 0)
+                break;
+    });
+    Estring line;
+    EXPECT_EQ(client.ReadLine(line), -1);
+    EXPECT_EQ(client.LastError(), 10040);
+    flood.join();
+}
+
+TEST_F(ConnectedPair, PortsOutsideSixteenBitsAreRefused)
+{
+    for (int bad : {-1, 65536, 65536 + port}) {
+        NetTcpSocket s;
+        s.SetTimeout(2);
+        EXPECT_EQ(s.Connect("127.0.0.1", bad), 10049) << bad;
+    }
+}
+
 TEST_F(ConnectedPair, ReceiveDeliversWhatReadLineBuffered)
 {
     ServerSends("HEADER 12\nbinary");
