@@ -54,22 +54,28 @@ Estring PMChannelWindow::UserAt(int index) const
     return users.ShownText(keys[index], UserColumn);
 }
 
+Estring PMChannelWindow::NickOf(LONG key) const
+{
+    auto it = nicks.find(key);
+    return it == nicks.end() ? Estring() : it->second;
+}
+
 void PMChannelWindow::AddUser(const Estring& nick)
 {
     if (nick.Length() == 0)
         return;
     users.columns[UserColumn].text = nick;
+    nicks[usersAdded] = nick;
     users.AddRecord(usersAdded++);
 }
 
 void PMChannelWindow::RemoveUser(const Estring& nick)
 {
-    // The first record in the order shown whose user is the nick. The list
-    // shows nicks cut to 40 characters, so compare what was stored.
-    Estring shownNick = nick.Left(UserTextLimit);
+    // The first record in the order shown whose user is the nick.
     for (LONG key : users.ShownKeys()) {
-        if (CompareNoCase(users.ShownText(key, UserColumn), shownNick) == 0) {
+        if (CompareNoCase(NickOf(key), nick) == 0) {
             users.RemoveRecord(key);
+            nicks.erase(key);
             return;
         }
     }
@@ -116,8 +122,11 @@ void PMChannelWindow::UserListControl(USHORT code, MPARAM mp2)
         LONG key = notify ? PMContainerDetailCtrl::RecordKey(notify->pRecord) : -1;
         if (key < 0)
             return;
+        Estring nick = NickOf(key);
+        if (nick.Length() == 0)
+            return;
         users.SelectRecord(key);
-        main->OpenChatWindow(users.ShownText(key, UserColumn));
+        main->OpenChatWindow(nick);
         return;
     }
     case CN_CONTEXTMENU: {
@@ -125,7 +134,7 @@ void PMChannelWindow::UserListControl(USHORT code, MPARAM mp2)
         if (key < 0)
             return;
         users.SelectRecord(key);
-        contextUser = users.ShownText(key, UserColumn);
+        contextUser = NickOf(key);
         PMPopupMenuAtPointer(hwnd, MenuChannelUser);
         return;
     }

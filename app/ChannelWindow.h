@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+
 #include "app/ChannelWindowInput.h"
 #include "foundation/Estring.h"
 #include "toolkit/PMContainerDetailCtrl.h"
@@ -43,9 +45,14 @@ public:
     CInputHistory history;
 
 private:
+    // The whole nick of a user record: the list shows at most 40
+    // characters, which is no nick to chat with or to match a leave.
+    Estring NickOf(LONG key) const;
     void AddUser(const Estring& nick);
     void RemoveUser(const Estring& nick);
     void UserListControl(USHORT code, MPARAM mp2);
     void MenuCommand(USHORT command);
     void Layout(int width, int height);
+
+    std::map<LONG, Estring> nicks;  // by record key
 };

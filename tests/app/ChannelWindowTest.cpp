@@ -17,6 +17,7 @@
 #include "app/ChatWindowCollections.h"
 #include "app/ResourceIds.h"
 #include "app/SearchPageResults.h"
+#include "foundation/CodePage.h"
 #include "toolkit/PMHelp.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMScreenshot.h"
@@ -281,6 +282,57 @@ TEST_F(Channels, LeavingRemovesOnlyTheFirstMatchingUser)
     server.SendTo("ann", 407, "#jazz nobody 0 0");
     ASSERT_TRUE(WaitLine(w, "# nobody has left the channel"));
     EXPECT_EQ(w->UserCount(), 3);
+}
+
+TEST_F(Channels, NicksLongerThanTheListShowsAreUsedWhole)
+{
+    // The list shows 40 characters of a nick; leaving, chatting and the
+    // menu still need all of it. The server speaks code page 1252.
+    bool wasUtf8 = LocalCodePageIsUtf8();
+    SetLocalCodePageUtf8(true);
+    struct Case {
+        const char* name;
+        std::string sent;  // as the server sends it
+        std::string nick;  // as the program holds it
+        size_t shownChars;
+    } cases[] = {
+        {"longer than the list shows", std::string(45, 'x'), std::string(45, 'x'), 40},
+        {"40 characters in more than 40 bytes", std::string(39, 'm') + "\xFC", std::string(39, 'm') + "\xC3\xBC", 40},
+        {"accented and short", "J\xFCrgen", "J\xC3\xBCrgen", 6},
+    };
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.SendTo("ann", 408, "#jazz " + c.sent + " 0 0");
+        ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 2; }));
+        LONG key = -1;
+        for (LONG k : w->users.ShownKeys())
+            if (w->users.ShownText(k, 0) != "ann")
+                key = k;
+        ASSERT_GE(key, 0);
+        EXPECT_EQ(QString::fromStdString(w->users.ShownText(key, 0).Text()).size(), static_cast<qsizetype>(c.shownChars));
+        PMRecord* record = w->users.index.Find(key);
+        ASSERT_NE(record, nullptr);
+
+        NOTIFYRECORDENTER enter{w->users.hwnd, 0, record};
+        WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_ENTER), MPFROMP(&enter));
+        PMChatWindow* chat = main->ChatWindows().Find(c.nick.c_str());
+        ASSERT_NE(chat, nullptr) << "the chat is with the whole nick";
+        EXPECT_EQ(main->ChatWindows().Count(), 1);
+        WinSendMsg(chat->hwnd, WM_CLOSE, 0, 0);
+
+        PMSetPopupMenuAutoChoice(true, CmdChat);
+        WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_CONTEXTMENU), MPFROMP(record));
+        EXPECT_STREQ(w->contextUser.Text(), c.nick.c_str());
+        ASSERT_TRUE(WaitUntil([&] { return main->ChatWindows().Find(c.nick.c_str()) != nullptr; }));
+        WinSendMsg(main->ChatWindows().Find(c.nick.c_str())->hwnd, WM_CLOSE, 0, 0);
+        PMSetPopupMenuAutoChoice(true, 0);
+
+        server.SendTo("ann", 407, "#jazz " + c.sent + " 0 0");
+        EXPECT_TRUE(WaitUntil([&] { return w->UserCount() == 1; })) << "leaving removes the user";
+    }
+    SetLocalCodePageUtf8(wasUtf8);
 }
 
 TEST_F(Channels, AFloodOfPublicMessagesIsShownWithoutFreezing)
