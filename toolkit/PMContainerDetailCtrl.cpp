@@ -4,6 +4,7 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <iterator>
 
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/ContainerWidget.h"
@@ -350,6 +351,49 @@ void PMContainerDetailCtrl::SortBy(int column)
     });
 }
 
+void PMContainerDetailCtrl::ShowPending()
+{
+    std::vector<PMRecord*> pending;
+    pending.reserve(static_cast<size_t>(pendingCount));
+    for (PMRecord* r = pendingFirst; r;) {
+        PMRecord* next = r->nextPending;
+        r->nextPending = nullptr;
+        pending.push_back(r);
+        r = next;
+    }
+    auto* view = WidgetAs<ContainerWidget>(hwnd);
+    if (!view || pending.empty())
+        return;
+    for (PMRecord* r : pending) {
+        auto* item = new QTreeWidgetItem;
+        r->item = item;
+        ContainerWidget::SetRecord(item, r);
+        Refresh(r);
+    }
+    // One insertion for all of them; one at a time into a sorted view would
+    // move the rows below each new one.
+    auto before = [this](PMRecord* a, PMRecord* b) { return SortFn(a, b, this) < 0; };
+    std::vector<PMRecord*> rows;
+    if (sortColumn >= 0) {
+        std::stable_sort(pending.begin(), pending.end(), before);
+        std::vector<PMRecord*> shown;
+        shown.reserve(static_cast<size_t>(view->topLevelItemCount()));
+        for (QTreeWidgetItem* item : view->invisibleRootItem()->takeChildren())
+            shown.push_back(ContainerWidget::RecordOf(item));
+        rows.reserve(shown.size() + pending.size());
+        // Rows already shown come first among equals, as at arrival.
+        std::merge(shown.begin(), shown.end(), pending.begin(), pending.end(), std::back_inserter(rows), before);
+    } else {
+        rows = std::move(pending);
+    }
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (PMRecord* r : rows)
+        items.append(static_cast<QTreeWidgetItem*>(r->item));
+    view->addTopLevelItems(items);
+    view->ScheduleFit();
+}
+
 void PMContainerDetailCtrl::EnableUpdate(bool enable)
 {
     RunOnGui([&] {
@@ -361,12 +405,7 @@ void PMContainerDetailCtrl::EnableUpdate(bool enable)
             return;
         }
         deferred = false;
-        for (PMRecord* r = pendingFirst; r;) {
-            PMRecord* next = r->nextPending;
-            r->nextPending = nullptr;
-            Show(r);
-            r = next;
-        }
+        ShowPending();
         pendingFirst = pendingLast = nullptr;
         pendingCount = 0;
         refreshPending = false;

@@ -116,6 +116,7 @@ private:
     void Store(PMRecord* record);
     void Load(const PMRecord* record);
     void Show(PMRecord* record);
+    void ShowPending();
     void Refresh(PMRecord* record);
     void FreeAll();
 

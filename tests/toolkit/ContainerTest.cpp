@@ -215,3 +215,20 @@ TEST_F(Container, VerticalSeparatorsFollowTheColumnsThatAskForOne)
         EXPECT_EQ(shot.pixel(x, y) == line.rgb(), c.separator) << "column " << c.column;
     }
 }
+
+TEST_F(Container, RecordsAddedWhileDeferredJoinASortedListInPlace)
+{
+    dlg.cnr.SortBy(1);
+    Add(1, "b", 1);
+    Add(2, "d", 1);
+    dlg.cnr.EnableUpdate(false);
+    Add(3, "c", 1);
+    Add(4, "a", 1);
+    Add(5, "B", 1);  // equal to "b" ignoring case: after the one shown first
+    Add(6, "e", 1, 1);  // group key 1 after every group 0 record
+    EXPECT_EQ(dlg.cnr.ShownKeys(), (std::vector<LONG>{1, 2}));
+    dlg.cnr.EnableUpdate(true);
+    EXPECT_EQ(dlg.cnr.ShownKeys(), (std::vector<LONG>{4, 1, 5, 3, 2, 6}));
+    Add(7, "bb", 1);  // later insertions keep the order too
+    EXPECT_EQ(dlg.cnr.ShownKeys(), (std::vector<LONG>{4, 1, 5, 7, 3, 2, 6}));
+}
