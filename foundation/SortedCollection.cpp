@@ -1,32 +1,22 @@
 #include "foundation/SortedCollection.h"
 
-#include <cstring>
-#include <new>
-
 namespace {
 
 constexpr int InitialCapacity = 100;
 
 } // namespace
 
-SortedCollection::SortedCollection()
-    : items(new void*[InitialCapacity]), count(0), capacity(InitialCapacity), cursor(0)
+SortedCollection::SortedCollection() : PointerArray(InitialCapacity)
 {
-}
-
-SortedCollection::~SortedCollection()
-{
-    Clear();
-    delete[] items;
 }
 
 bool SortedCollection::Search(const void* key, int* position) const
 {
     int low = 0;
-    int high = count - 1;
+    int high = Count() - 1;
     while (low <= high) {
         int middle = (low + high) / 2;
-        int c = Compare(key, items[middle]);
+        int c = Compare(key, ItemAt(middle));
         if (c < 0) {
             high = middle - 1;
         } else if (c > 0) {
@@ -46,21 +36,7 @@ int SortedCollection::Insert(void* item)
     if (Search(KeyOf(item), &position)) {
         return -1;
     }
-    if (count == capacity) {
-        int grown = capacity * 13 / 10;
-        if (grown <= capacity) {
-            grown = capacity + 1;
-        }
-        void** larger = new void*[grown];
-        std::memcpy(larger, items, sizeof(void*) * static_cast<size_t>(count));
-        delete[] items;
-        items = larger;
-        capacity = grown;
-    }
-    std::memmove(items + position + 1, items + position,
-                 sizeof(void*) * static_cast<size_t>(count - position));
-    items[position] = item;
-    ++count;
+    InsertAt(position, item);
     return 0;
 }
 
@@ -70,56 +46,12 @@ void* SortedCollection::Lookup(const void* key)
     if (!Search(key, &position)) {
         return nullptr;
     }
-    cursor = position;
-    return items[position];
-}
-
-void* SortedCollection::First()
-{
-    cursor = 0;
-    return ItemAt(0);
+    return Select(position);
 }
 
 void* SortedCollection::Next()
 {
-    ++cursor;
-    return ItemAt(cursor);
-}
-
-void* SortedCollection::Select(int i)
-{
-    cursor = i;
-    return ItemAt(i);
-}
-
-void* SortedCollection::ItemAt(int i) const
-{
-    return (i >= 0 && i < count) ? items[i] : nullptr;
-}
-
-void SortedCollection::RemoveCurrent()
-{
-    if (cursor < 0 || cursor >= count) {
-        return;
-    }
-    void* item = items[cursor];
-    std::memmove(items + cursor, items + cursor + 1,
-                 sizeof(void*) * static_cast<size_t>(count - cursor - 1));
-    --count;
-    FreeItem(item);
-}
-
-void SortedCollection::Clear()
-{
-    for (int i = 0; i < count; ++i) {
-        FreeItem(items[i]);
-    }
-    count = 0;
-}
-
-void SortedCollection::FreeItem(void* item)
-{
-    ::operator delete(item);
+    return Select(Cursor() + 1);
 }
 
 StringCollection::~StringCollection()

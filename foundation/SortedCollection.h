@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Estring.h"
+#include "foundation/PointerArray.h"
 
 // Owning array of item pointers kept in key order, keys unique, found by
 // binary search. A concrete collection says what an item's key is (KeyOf)
@@ -8,44 +9,24 @@
 //
 // A class that overrides FreeItem must call Clear() in its own destructor:
 // by the time a base destructor runs, the override is gone.
-class SortedCollection {
+class SortedCollection : public PointerArray {
 public:
     SortedCollection();
-    virtual ~SortedCollection();
-
-    SortedCollection(const SortedCollection&) = delete;
-    SortedCollection& operator=(const SortedCollection&) = delete;
 
     // 0 when inserted; -1 for a duplicate key, and the item stays with the
     // caller. The cursor does not move.
     int Insert(void* item);
     void* Lookup(const void* key);  // cursor on the match; unchanged when absent
-    void* First();                  // cursor := 0
     void* Next();                   // cursor + 1; null past the end
-    void RemoveCurrent();           // the cursor then designates the next item
-    void Clear();
-    int Count() const { return count; }
-
-    void* Select(int i);            // cursor := i; null when out of range
-    void* ItemAt(int i) const;      // no cursor change
-    int Cursor() const { return cursor; }
-    int Capacity() const { return capacity; }
 
 protected:
     virtual const void* KeyOf(void* item) const = 0;
     // Negative when key sorts before the item's key, 0 equal, positive after.
     virtual int Compare(const void* key, void* item) const = 0;
-    // Releases the item's memory without running a destructor.
-    virtual void FreeItem(void* item);
 
 private:
     // True when found at *position; otherwise *position is where it belongs.
     bool Search(const void* key, int* position) const;
-
-    void** items;
-    int count;
-    int capacity;
-    int cursor;
 };
 
 template <typename T>
