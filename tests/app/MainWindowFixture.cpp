@@ -1,9 +1,6 @@
 #include "MainWindowFixture.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <unistd.h>
 
@@ -11,6 +8,7 @@
 #include <thread>
 
 #include "app/ProfilePrfStore.h"
+#include "tests/support/GuiEvents.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/HandleTable.h"
@@ -19,27 +17,10 @@ namespace apptest {
 
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeoutMs)
-            return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    }
-    return true;
+    return testsupport::WaitForEvents(pred, timeoutMs);
 }
 
-void ProcessEvents(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (timer.elapsed() < ms);
-}
+void ProcessEvents(int ms) { testsupport::ProcessEventsFor(ms); }
 
 QWidget* WidgetOf(HWND hwnd) { return pmq::Widget(hwnd); }
 

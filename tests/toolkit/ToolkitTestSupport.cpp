@@ -1,36 +1,16 @@
 #include "ToolkitTestSupport.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
+#include "tests/support/GuiEvents.h"
 #include "toolkit/PMWin.h"
 
 namespace tktest {
 
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeoutMs)
-            return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    }
-    return true;
+    return testsupport::WaitForEvents(pred, timeoutMs);
 }
 
-void ProcessEvents(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (timer.elapsed() < ms);
-}
+void ProcessEvents(int ms) { testsupport::ProcessEventsFor(ms); }
 
 namespace {
 
