@@ -22,6 +22,9 @@
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterMessageReceiver.h"
 #include "protocol/NapsterServer.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/Polling.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tests/testserver/NapsterTestServer.h"
 
 namespace prototest {
@@ -29,22 +32,10 @@ namespace prototest {
 // Polls pred until it holds or timeoutMs ran out.
 inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return testsupport::WaitUntil(pred, timeoutMs);
 }
 
-inline std::string ReadFile(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
+using testsupport::ReadFile;
 
 inline std::vector<std::string> TraceLines()
 {
@@ -62,17 +53,10 @@ protected:
     void SetUp() override
     {
         previous = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "quendrix-proto-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        std::filesystem::current_path(dir);
+        dir = testsupport::EnterScratchDirectory("quendrix-proto");
+        ASSERT_FALSE(dir.empty());
     }
-    void TearDown() override
-    {
-        std::filesystem::current_path(previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
+    void TearDown() override { testsupport::LeaveScratchDirectory(previous, dir); }
 
     std::filesystem::path previous;
     std::filesystem::path dir;

@@ -24,6 +24,11 @@
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/LoopbackPort.h"
+#include "tests/support/Polling.h"
+#include "tests/support/ProgramPath.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tests/testserver/NapsterTestServer.h"
 #include "transfer/TransferManager.h"
 #include "transfer/TransferSettings.h"
@@ -32,27 +37,11 @@ namespace xfertest {
 
 inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 10000)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return testsupport::WaitUntil(pred, timeoutMs);
 }
 
-inline std::string ReadFile(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-inline void WriteFile(const std::string& name, const std::string& content)
-{
-    std::ofstream(name, std::ios::binary | std::ios::trunc) << content;
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // Bytes that differ from block to block, so a misplaced block shows.
 inline std::string Content(size_t size, unsigned seed = 1)
@@ -78,26 +67,8 @@ inline ::testing::AssertionResult SameBytes(const std::string& actual, const std
                                          << ", first difference at " << i;
 }
 
-// A port nobody listens on right now.
-inline int FreePort()
-{
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    socklen_t length = sizeof at;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&at), &length);
-    ::close(s);
-    return ntohs(at.sin_port);
-}
-
-inline std::string ProgramPath(const std::string& posix)
-{
-    Estring path = posix.c_str();
-    MakeFullPath(path);
-    return path.Text();
-}
+using testsupport::FreePort;
+using testsupport::ProgramPath;
 
 // A peer that accepts one connection on loopback and runs a script on it.
 class ScriptedSharer {
@@ -185,10 +156,8 @@ protected:
     void SetUp() override
     {
         previous = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "quendrix-xfer-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        std::filesystem::current_path(dir);
+        dir = testsupport::EnterScratchDirectory("quendrix-xfer");
+        ASSERT_FALSE(dir.empty());
         std::filesystem::create_directories(dir / "share");
         ASSERT_TRUE(server.Start());
     }
@@ -196,9 +165,7 @@ protected:
     {
         clients.clear();
         server.Stop();
-        std::filesystem::current_path(previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
+        testsupport::LeaveScratchDirectory(previous, dir);
     }
 
     CNapsterSettings SessionSettings(bool firewalled)
