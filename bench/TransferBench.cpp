@@ -22,6 +22,8 @@
 #include "foundation/Paths.h"
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterServer.h"
+#include "tests/support/LoopbackPort.h"
+#include "tests/support/ProgramPath.h"
 #include "tests/testserver/NapsterTestServer.h"
 #include "transfer/TransferManager.h"
 
@@ -34,25 +36,8 @@ double Seconds(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-int FreePort()
-{
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at);
-    socklen_t length = sizeof at;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&at), &length);
-    ::close(s);
-    return ntohs(at.sin_port);
-}
-
-std::string ProgramPath(const std::string& posix)
-{
-    Estring path = posix.c_str();
-    MakeFullPath(path);
-    return path.Text();
-}
+using testsupport::FreePort;
+using testsupport::ProgramPath;
 
 bool SameFiles(const std::string& a, const std::string& b)
 {
