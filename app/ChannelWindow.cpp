@@ -5,7 +5,7 @@
 #include "app/QuendrixMainDlg.h"
 #include "app/ResourceIds.h"
 #include "app/Resources.h"
-#include "app/UserInfoDlg.h"
+#include "app/UserMenuCommand.h"
 #include "protocol/NapsterMessage.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
@@ -153,24 +153,7 @@ void PMChannelWindow::MenuCommand(USHORT command)
     // A copy: the commands may open windows and dialogs that outlive a
     // later right-click.
     Estring nick = contextUser;
-    switch (command) {
-    case CmdListFiles:
-        main->ListUserFiles(nick);
-        break;
-    case CmdUserInfo: {
-        PMUserInfoDlg dialog(main, nick);
-        dialog.Process();
-        break;
-    }
-    case CmdChat:
-        main->OpenChatWindow(nick);
-        break;
-    case CmdAddFriend:
-        main->ChatPage().AddFriend(nick);
-        break;
-    default:
-        break;
-    }
+    RunUserMenuCommand(main, nick, command);
 }
 
 void PMChannelWindow::Layout(int width, int height)

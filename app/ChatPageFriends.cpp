@@ -3,7 +3,7 @@
 #include "app/ChatWindowCollections.h"
 #include "app/QuendrixMainDlg.h"
 #include "app/ResourceIds.h"
-#include "app/UserInfoDlg.h"
+#include "app/UserMenuCommand.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
 
@@ -109,22 +109,8 @@ void CChatPage::FriendCommand(USHORT command)
         return;
     // A copy: deleting the friend destroys its record.
     Estring nick = friends.ItemAt(contextFriend)->nick;
-    switch (command) {
-    case CmdChat:
-        main->OpenChatWindow(nick);
-        break;
-    case CmdListFiles:
-        main->ListUserFiles(nick);
-        break;
-    case CmdUserInfo: {
-        PMUserInfoDlg dialog(main, nick);
-        dialog.Process();
-        break;
-    }
-    case CmdDeleteFriend:
+    if (command == CmdDeleteFriend)
         DeleteFriend(nick);
-        break;
-    default:
-        break;
-    }
+    else
+        RunUserMenuCommand(main, nick, command);
 }

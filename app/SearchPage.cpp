@@ -5,7 +5,7 @@
 
 #include "app/QuendrixMainDlg.h"
 #include "app/ResourceIds.h"
-#include "app/UserInfoDlg.h"
+#include "app/UserMenuCommand.h"
 #include "foundation/Thread.h"
 #include "library/Digest.h"
 #include "protocol/RemoteFile.h"
@@ -113,23 +113,11 @@ void CSearchPage::ShowContextMenu(PRECORDCORE record)
 
 void CSearchPage::ContextCommand(ULONG command)
 {
-    switch (command) {
-    case CmdUserInfo:
-    {
-        PMUserInfoDlg dialog(main, contextNick);
-        dialog.Process();
-        break;
-    }
-    case CmdListFiles:
+    // The page lists the files itself: it is already the one shown.
+    if (command == CmdListFiles)
         ListUserFiles(contextNick);
-        break;
-    case CmdAddFriend:
-        main->ChatPage().AddFriend(contextNick);
-        break;
-    case CmdChat:
-        main->OpenChatWindow(contextNick);
-        break;
-    }
+    else
+        RunUserMenuCommand(main, contextNick, command);
 }
 
 MRESULT CSearchPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)

@@ -2,7 +2,7 @@
 
 #include "app/QuendrixMainDlg.h"
 #include "app/ResourceIds.h"
-#include "app/UserInfoDlg.h"
+#include "app/UserMenuCommand.h"
 #include "foundation/Thread.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
@@ -59,23 +59,7 @@ void CTransfersPage::ContextCommand(ULONG command)
     Estring nick;
     if (!ContextNick(nick))
         return;
-    switch (command) {
-    case CmdUserInfo:
-    {
-        PMUserInfoDlg dialog(main, nick);
-        dialog.Process();
-        break;
-    }
-    case CmdListFiles:
-        main->ListUserFiles(nick);
-        break;
-    case CmdChat:
-        main->OpenChatWindow(nick);
-        break;
-    case CmdAddFriend:
-        main->ChatPage().AddFriend(nick);
-        break;
-    }
+    RunUserMenuCommand(main, nick, command);
 }
 
 MRESULT CTransfersPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "foundation/Estring.h"
+#include "toolkit/PMTypes.h"
+
+class CQuendrixMainDlg;
+
+// The entries every pop-up menu of a user has in common, wherever the nick
+// was right-clicked: user info, list files, chat, add to friends. False,
+// doing nothing, for any other command; the caller handles that one itself.
+bool RunUserMenuCommand(CQuendrixMainDlg* main, const Estring& nick, ULONG command);
