@@ -13,10 +13,13 @@ static_assert(SecretKeySize == crypto_secretbox_KEYBYTES);
 
 namespace {
 
-bool WriteAll(int fd, const unsigned char* data, size_t size)
+// Moves all size bytes through io (read or write), going on after an
+// interruption; false on an error or an early end of file.
+template <typename Io, typename Byte>
+bool TransferAll(Io io, int fd, Byte* data, size_t size)
 {
     while (size > 0) {
-        ssize_t n = write(fd, data, size);
+        ssize_t n = io(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -27,18 +30,16 @@ bool WriteAll(int fd, const unsigned char* data, size_t size)
     return true;
 }
 
-bool ReadAll(int fd, unsigned char* data, size_t size)
+bool WriteAll(int fd, const unsigned char* data, size_t size) { return TransferAll(::write, fd, data, size); }
+
+bool ReadAll(int fd, unsigned char* data, size_t size) { return TransferAll(::read, fd, data, size); }
+
+// Writes the whole key to disk and closes fd.
+bool WriteKeyAndClose(int fd, const unsigned char (&key)[SecretKeySize])
 {
-    while (size > 0) {
-        ssize_t n = read(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
+    bool written = WriteAll(fd, key, SecretKeySize) && fsync(fd) == 0;
+    close(fd);
+    return written;
 }
 
 // Writes the key into a private temporary file and links it into place, so
@@ -50,8 +51,7 @@ bool PublishKey(const Estring& path, const unsigned char (&key)[SecretKeySize])
     int fd = mkstemp(temp.Text());  // 0600
     if (fd < 0)
         return false;
-    bool written = WriteAll(fd, key, SecretKeySize) && fsync(fd) == 0;
-    close(fd);
+    bool written = WriteKeyAndClose(fd, key);
     bool linked = written && link(temp.Text(), path.Text()) == 0;
     int linkError = errno;
     unlink(temp.Text());
@@ -65,8 +65,7 @@ bool PublishKey(const Estring& path, const unsigned char (&key)[SecretKeySize])
     fd = open(path.Text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
-    written = WriteAll(fd, key, SecretKeySize) && fsync(fd) == 0;
-    close(fd);
+    written = WriteKeyAndClose(fd, key);
     if (!written)
         unlink(path.Text());
     return written;
