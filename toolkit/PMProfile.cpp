@@ -96,6 +96,20 @@ std::string KeyNames(QSettings* s, const char* app)
     return names;
 }
 
+// What the size and data queries return: the value's stored bytes, or
+// with no key the application's key names. profileMutex is held.
+bool QueriedBytes(HINI hini, const char* app, const char* key, std::string& value)
+{
+    QSettings* s = Find(hini);
+    if (!s)
+        return false;
+    if (!key) {
+        value = KeyNames(s, app);
+        return true;
+    }
+    return ValueBytes(s, app, key, value);
+}
+
 }  // namespace
 
 HINI PrfOpenProfile(HAB, const char* fileName)
@@ -188,13 +202,8 @@ BOOL PrfQueryProfileSize(HINI hini, const char* app, const char* key, ULONG* siz
     if (!size)
         return FALSE;
     std::lock_guard lock(profileMutex);
-    QSettings* s = Find(hini);
     std::string value;
-    if (!s)
-        return FALSE;
-    if (!key)
-        value = KeyNames(s, app);
-    else if (!ValueBytes(s, app, key, value))
+    if (!QueriedBytes(hini, app, key, value))
         return FALSE;
     *size = static_cast<ULONG>(value.size());
     return TRUE;
@@ -205,13 +214,8 @@ BOOL PrfQueryProfileData(HINI hini, const char* app, const char* key, void* buff
     if (!buffer || !size)
         return FALSE;
     std::lock_guard lock(profileMutex);
-    QSettings* s = Find(hini);
     std::string value;
-    if (!s)
-        return FALSE;
-    if (!key)
-        value = KeyNames(s, app);
-    else if (!ValueBytes(s, app, key, value))
+    if (!QueriedBytes(hini, app, key, value))
         return FALSE;
     if (value.size() > *size)
         return FALSE;
