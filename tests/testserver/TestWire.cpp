@@ -48,9 +48,12 @@ bool FrameDecoder::Next(NapsterTestMsg& msg)
     return true;
 }
 
-std::string NextField(std::string& payload)
+namespace {
+
+// Reads the leading field of payload into field: up to the first space
+// outside double quotes, quotes dropped. Returns where it ended.
+std::size_t ReadField(const std::string& payload, std::string& field)
 {
-    std::string field;
     bool quoted = false;
     std::size_t i = 0;
     for (; i < payload.size(); ++i) {
@@ -62,6 +65,15 @@ std::string NextField(std::string& payload)
         else
             field.push_back(c);
     }
+    return i;
+}
+
+}  // namespace
+
+std::string NextField(std::string& payload)
+{
+    std::string field;
+    std::size_t i = ReadField(payload, field);
     while (i < payload.size() && (payload[i] == ' ' || payload[i] == '\t' || payload[i] == '\r' ||
                                   payload[i] == '\n'))
         ++i;
@@ -72,17 +84,7 @@ std::string NextField(std::string& payload)
 std::string NextWord(std::string& payload)
 {
     std::string field;
-    bool quoted = false;
-    std::size_t i = 0;
-    for (; i < payload.size(); ++i) {
-        const char c = payload[i];
-        if (c == ' ' && !quoted)
-            break;
-        if (c == '"')
-            quoted = !quoted;
-        else
-            field.push_back(c);
-    }
+    std::size_t i = ReadField(payload, field);
     payload.erase(0, i < payload.size() ? i + 1 : i);
     return field;
 }
