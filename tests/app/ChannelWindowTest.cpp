@@ -93,16 +93,6 @@ protected:
 
     bool WaitLine(PMChannelWindow* w, const std::string& line) { return WaitUntil([&] { return HasLine(w, line); }); }
 
-    // Messages ann sent of a type, as the server received them.
-    std::vector<std::string> FromAnn(int type)
-    {
-        std::vector<std::string> payloads;
-        for (const auto& m : server.ReceivedFrom("ann"))
-            if (m.type == type)
-                payloads.push_back(m.payload);
-        return payloads;
-    }
-
     // The nick and link speed shown by the user information dialog that
     // open() brings up, read once the answer is in; the dialog is then
     // closed with OK. Empty when no dialog came up in time.

@@ -209,4 +209,13 @@ bool ChatFixture::LoginMain(const char* nick)
     return ok;
 }
 
+std::vector<std::string> ChatFixture::FromAnn(int type)
+{
+    std::vector<std::string> payloads;
+    for (const auto& m : server.ReceivedFrom("ann"))
+        if (m.type == type)
+            payloads.push_back(m.payload);
+    return payloads;
+}
+
 }  // namespace chattest

@@ -77,6 +77,8 @@ protected:
     void MakeMain();
     void DestroyMain();
     bool LoginMain(const char* nick = "ann");
+    // The payloads of the messages of a type ann sent, as the server received them.
+    std::vector<std::string> FromAnn(int type);
 
     napstertest::NapsterTestServer server;
     std::unique_ptr<CQuendrixMainDlg> main;

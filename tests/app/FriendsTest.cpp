@@ -53,15 +53,6 @@ protected:
     }
 
     void Notify(USHORT code, MPARAM mp2) { WinSendMsg(Page().hwnd, WM_CONTROL, MPFROM2SHORT(IdFriendList, code), mp2); }
-
-    std::vector<std::string> FromAnn(int type)
-    {
-        std::vector<std::string> payloads;
-        for (const auto& m : server.ReceivedFrom("ann"))
-            if (m.type == type)
-                payloads.push_back(m.payload);
-        return payloads;
-    }
 };
 
 }  // namespace
