@@ -21,6 +21,18 @@ void OnOtherThread(F step)
     ASSERT_EQ(WaitThread(id, Bounded), 0);
 }
 
+// Starts a thread that takes m, posts held, and keeps m until release is
+// posted; its id, or 0 or less when it did not start.
+int HoldOnOtherThread(MutexSem& m, EventSem& held, EventSem& release)
+{
+    return StartThread(std::function<void()>([&m, &held, &release] {
+        m.Lock();
+        held.Post();
+        release.Wait(Bounded);
+        m.Unlock();
+    }));
+}
+
 TEST(MutexSemTest, RecursiveHoldNeedsAsManyUnlocks)
 {
     MutexSem m;
@@ -73,12 +85,7 @@ TEST(MutexSemTest, FormerOwnerCannotReleaseTheNextHolder)
 
     EventSem held;
     EventSem release;
-    int holder = StartThread(std::function<void()>([&] {
-        m.Lock();
-        held.Post();
-        release.Wait(Bounded);
-        m.Unlock();
-    }));
+    int holder = HoldOnOtherThread(m, held, release);
     ASSERT_GT(holder, 0);
     ASSERT_EQ(held.Wait(Bounded), 0);
     m.Unlock();  // we took it last before, but do not hold it now
@@ -95,12 +102,7 @@ TEST(MutexSemTest, IsHeldSeesAnyThreadsHold)
     EXPECT_FALSE(m.IsHeld());
     EventSem held;
     EventSem release;
-    int holder = StartThread(std::function<void()>([&] {
-        m.Lock();
-        held.Post();
-        release.Wait(Bounded);
-        m.Unlock();
-    }));
+    int holder = HoldOnOtherThread(m, held, release);
     ASSERT_GT(holder, 0);
     ASSERT_EQ(held.Wait(Bounded), 0);
     EXPECT_TRUE(m.IsHeld());
