@@ -22,13 +22,20 @@ constexpr off_t ShareBase = static_cast<off_t>(1) << 62;
 constexpr off_t AccessByte[2] = {ShareBase, ShareBase + 1};  // read, write
 constexpr off_t DenyByte[2] = {ShareBase + 2, ShareBase + 3};
 
-int ShareLock(int fd, off_t offset)
+// A lock of the one byte at offset.
+struct flock ByteLock(short type, off_t offset)
 {
     struct flock lock {};
-    lock.l_type = F_RDLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = offset;
     lock.l_len = 1;
+    return lock;
+}
+
+int ShareLock(int fd, off_t offset)
+{
+    struct flock lock = ByteLock(F_RDLCK, offset);
     for (;;) {
         if (fcntl(fd, F_OFD_SETLK, &lock) == 0)
             return 0;
@@ -40,11 +47,7 @@ int ShareLock(int fd, off_t offset)
 // True when another open file description holds a lock on the byte.
 bool HeldByOthers(int fd, off_t offset)
 {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = offset;
-    lock.l_len = 1;
+    struct flock lock = ByteLock(F_WRLCK, offset);
     if (fcntl(fd, F_OFD_GETLK, &lock) != 0)
         return false;
     return lock.l_type != F_UNLCK;
