@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/Estring.h"
@@ -46,16 +48,39 @@ struct PMContainerField {
 };
 
 // The records by key, largest key first; it does not own them.
+//
+// Keys mostly arrive in rising order, each one in front of all others: a
+// record that does not belong at the end waits in a batch instead, and the
+// batch joins the array in one pass when the order is next needed. The
+// cursor keeps designating the same record across that.
 class CRecordIndex : public TSortedCollection<PMRecord> {
 public:
     ~CRecordIndex() override { Clear(); }
+    // The cursor on the match; unchanged when absent.
     PMRecord* Find(LONG key);
+    // 0 when added; -1 for a key present already. The cursor does not move.
+    int Insert(PMRecord* record);
+    PMRecord* Lookup(const void* key) { return Find(*static_cast<const LONG*>(key)); }
+    PMRecord* First();
+    PMRecord* Next();
+    PMRecord* Select(int i);
+    PMRecord* ItemAt(int i) const;
+    void RemoveCurrent();
+    void Clear();
+    int Count() const;
 
 protected:
     const void* ItemKey(PMRecord* item) const override;
     // Item key minus key, so the order is descending.
     int CompareKeys(const void* key, const void* itemKey) const override;
     void FreeItem(void*) override {}
+
+private:
+    void Join() const;
+
+    mutable std::unordered_map<LONG, PMRecord*> batch;
+    // Set when Find's match was still in the batch.
+    mutable std::optional<LONG> cursorKey;
 };
 
 // A multi-column detail view of records identified by keys (unique within
