@@ -42,6 +42,21 @@ RawReply RawGet(int port, const std::string& word, const std::string& line, bool
     return r;
 }
 
+// The sharer's side of a push up to its announcement: connects, takes the
+// greeting, sends "SEND" and, after a pause, the announcement. False when
+// there is no connection.
+bool AnnouncePush(NetTcpSocket& s, int port, const std::string& announcement)
+{
+    s.SetTimeout(5);
+    if (s.Connect("127.0.0.1", port) != 0)
+        return false;
+    Receive(s);
+    SendBytes(s, "SEND");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendBytes(s, announcement);
+    return true;
+}
+
 std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -271,12 +286,7 @@ TEST_F(UploadServerTest, PushDownloadRefusesWhatNoPendingRecordExpects)
     Client& bob = MakeClient("bob");
     auto push = [&](const std::string& announcement) {
         NetTcpSocket s;
-        s.SetTimeout(5);
-        s.Connect("127.0.0.1", bob.listenPort);
-        Receive(s);
-        SendBytes(s, "SEND");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        SendBytes(s, announcement);
+        AnnouncePush(s, bob.listenPort, announcement);
         return ReceiveAll(s);
     };
     EXPECT_EQ(push("vic \"C:\\music\\Unasked.mp3\" 100"), "");
@@ -314,12 +324,7 @@ TEST_F(UploadServerTest, PushIsMatchedToTheNewestPendingRecordOfThatAddressAndNa
     ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
     {
         NetTcpSocket s;
-        s.SetTimeout(5);
-        s.Connect("127.0.0.1", bob.listenPort);
-        Receive(s);
-        SendBytes(s, "SEND");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        SendBytes(s, "vic \"C:\\Music\\TWICE.mp3\" " + std::to_string(content.size()));
+        AnnouncePush(s, bob.listenPort, "vic \"C:\\Music\\TWICE.mp3\" " + std::to_string(content.size()));
         EXPECT_EQ(Receive(s), "0");
         SendBytes(s, content);
     }
@@ -372,13 +377,8 @@ CRemoteFile* ListPending(Client& c, const std::string& fileName, size_t size)
 std::string PushTo(int port, const std::string& announcement, const std::string& bytes)
 {
     NetTcpSocket s;
-    s.SetTimeout(5);
-    if (s.Connect("127.0.0.1", port) != 0)
+    if (!AnnouncePush(s, port, announcement))
         return "no connection";
-    Receive(s);
-    SendBytes(s, "SEND");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    SendBytes(s, announcement);
     std::string offset = Receive(s);
     if (!offset.empty() && !bytes.empty())
         SendBytes(s, bytes);
