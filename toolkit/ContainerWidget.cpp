@@ -12,6 +12,8 @@
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/HandleTable.h"
+#include "toolkit/internal/Icons.h"
+#include "toolkit/internal/Text.h"
 
 namespace pmq {
 namespace {
@@ -59,16 +61,55 @@ ContainerWidget::ContainerWidget(QWidget* parent) : QTreeWidget(parent)
     });
 }
 
-PMRecord* ContainerWidget::RecordOf(const QTreeWidgetItem* item)
+QVariant RecordItem::data(int column, int role) const
 {
-    if (!item)
-        return nullptr;
-    return reinterpret_cast<PMRecord*>(item->data(0, Qt::UserRole).value<quintptr>());
+    const PMContainerDetailCtrl* cnr = record->container;
+    // Columns added after the record was stored show nothing yet.
+    if (!cnr || column < 0 || column >= cnr->columnCount || column >= static_cast<int>(record->values.size()))
+        return QTreeWidgetItem::data(column, role);
+    ULONG type = cnr->columns[column].type;
+    ULONG value = record->values[column];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (type == CFA_STRING)
+            return column < static_cast<int>(record->texts.size()) ? ToQ(record->texts[column]) : QString();
+        if (type == CFA_ULONG)
+            return QString::number(value);
+        break;
+    case Qt::TextAlignmentRole:
+        if (type == CFA_ULONG)
+            return static_cast<int>(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    case Qt::DecorationRole:
+        if (type == CFA_BITMAPORICON) {
+            auto* view = static_cast<ContainerWidget*>(treeWidget());
+            return view ? view->Icon(value) : IconOf(value);
+        }
+        break;
+    case Qt::UserRole:
+        if (column == 0)
+            return QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(record));
+        break;
+    default:
+        break;
+    }
+    return QTreeWidgetItem::data(column, role);
 }
 
-void ContainerWidget::SetRecord(QTreeWidgetItem* item, PMRecord* record)
+PMRecord* ContainerWidget::RecordOf(const QTreeWidgetItem* item)
 {
-    item->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(record)));
+    if (!item || item->type() != RecordItem::Kind)
+        return nullptr;
+    return static_cast<const RecordItem*>(item)->record;
+}
+
+QIcon ContainerWidget::Icon(HPOINTER pointer)
+{
+    auto found = icons.find(pointer);
+    if (found == icons.end())
+        found = icons.emplace(pointer, IconOf(pointer)).first;
+    return found->second;
 }
 
 void ContainerWidget::ScheduleFit()

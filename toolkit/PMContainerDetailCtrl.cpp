@@ -12,7 +12,6 @@
 #include "toolkit/internal/Fatal.h"
 #include "toolkit/internal/GuiThread.h"
 #include "toolkit/internal/HandleTable.h"
-#include "toolkit/internal/Icons.h"
 #include "toolkit/internal/Text.h"
 
 using namespace pmq;
@@ -129,27 +128,11 @@ void PMContainerDetailCtrl::Load(const PMRecord* r)
 
 void PMContainerDetailCtrl::Refresh(PMRecord* r)
 {
-    auto* item = static_cast<QTreeWidgetItem*>(r->item);
+    auto* item = static_cast<RecordItem*>(static_cast<QTreeWidgetItem*>(r->item));
     if (!item)
         return;
-    for (int c = 0; c < columnCount; ++c) {
-        ULONG v = c < static_cast<int>(r->values.size()) ? r->values[c] : 0;
-        switch (columns[c].type) {
-        case CFA_STRING:
-            item->setText(c, c < static_cast<int>(r->texts.size()) ? ToQ(r->texts[c]) : QString());
-            break;
-        case CFA_ULONG:
-            item->setText(c, QString::number(v));
-            item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-            break;
-        case CFA_BITMAPORICON:
-            item->setIcon(c, IconOf(v));
-            break;
-        default:
-            break;
-        }
-    }
-    if (auto* view = dynamic_cast<ContainerWidget*>(item->treeWidget()))
+    item->Changed();
+    if (auto* view = static_cast<ContainerWidget*>(item->treeWidget()))
         view->ScheduleFit();
 }
 
@@ -158,10 +141,8 @@ void PMContainerDetailCtrl::Show(PMRecord* r)
     auto* view = WidgetAs<ContainerWidget>(hwnd);
     if (!view)
         return;
-    auto* item = new QTreeWidgetItem;
+    QTreeWidgetItem* item = new RecordItem(r);
     r->item = item;
-    ContainerWidget::SetRecord(item, r);
-    Refresh(r);
     int count = view->topLevelItemCount();
     int at = count;
     if (sortColumn >= 0) {
@@ -364,12 +345,8 @@ void PMContainerDetailCtrl::ShowPending()
     auto* view = WidgetAs<ContainerWidget>(hwnd);
     if (!view || pending.empty())
         return;
-    for (PMRecord* r : pending) {
-        auto* item = new QTreeWidgetItem;
-        r->item = item;
-        ContainerWidget::SetRecord(item, r);
-        Refresh(r);
-    }
+    for (PMRecord* r : pending)
+        r->item = static_cast<QTreeWidgetItem*>(new RecordItem(r));
     // One insertion for all of them; one at a time into a sorted view would
     // move the rows below each new one.
     auto before = [this](PMRecord* a, PMRecord* b) { return SortFn(a, b, this) < 0; };

@@ -15,12 +15,26 @@ struct PMRecord;
 
 namespace pmq {
 
+// A row that shows its record's fields as they are now, so making one costs
+// no copies of the texts; Changed repaints it after the record changed.
+class RecordItem : public QTreeWidgetItem {
+public:
+    static constexpr int Kind = QTreeWidgetItem::UserType + 1;
+
+    explicit RecordItem(PMRecord* r) : QTreeWidgetItem(Kind), record(r) {}
+    QVariant data(int column, int role) const override;
+    void Changed() { emitDataChanged(); }
+
+    PMRecord* const record;
+};
+
 class ContainerWidget : public QTreeWidget {
 public:
     explicit ContainerWidget(QWidget* parent);
 
     static PMRecord* RecordOf(const QTreeWidgetItem* item);
-    static void SetRecord(QTreeWidgetItem* item, PMRecord* record);
+    // Icons by handle, made once: a resource icon is read from its image.
+    QIcon Icon(HPOINTER pointer);
 
     // Columns follow their contents (once per turn of the event loop) until
     // the program or the user gives one a width of its own.
@@ -43,6 +57,7 @@ private:
     std::set<int> fixedColumns;
     std::set<int> separators;
     std::map<int, int> leastWidths;
+    std::map<HPOINTER, QIcon> icons;
     bool fitPending = false;
     bool fitting = false;
 };
