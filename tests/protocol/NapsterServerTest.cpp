@@ -461,7 +461,14 @@ TEST_F(Session, TwoThreadsSendingAtOnce)
     std::thread b(sender, "Beta");
     a.join();
     b.join();
-    ASSERT_TRUE(server.WaitFor([&] { return server.ReceivedFrom("ann").size() >= 2 * perThread; }, 5000));
+    // Count the public messages alone: the login is among ann's messages too.
+    auto publicMessages = [&] {
+        size_t n = 0;
+        for (const Msg& m : server.ReceivedFrom("ann"))
+            n += m.type == 402;
+        return n;
+    };
+    ASSERT_TRUE(server.WaitFor([&] { return publicMessages() >= 2 * perThread; }, 5000));
     int next[2] = {0, 0};
     for (const Msg& m : server.ReceivedFrom("ann")) {
         if (m.type != 402)
