@@ -20,6 +20,13 @@ namespace {
 
 int Sign(long long v) { return (v > 0) - (v < 0); }
 
+// A record's sort field beside it, so comparing touches one array.
+struct SortEntry {
+    ULONG value;
+    const char* text;
+    PMRecord* record;
+};
+
 }  // namespace
 
 PMContainerDetailCtrl::~PMContainerDetailCtrl()
@@ -316,16 +323,20 @@ void PMContainerDetailCtrl::SortBy(int column)
         if (!view)
             return;
         std::vector<PMRecord*> shown;
+        shown.reserve(static_cast<size_t>(view->topLevelItemCount()));
         for (int i = 0; i < view->topLevelItemCount(); ++i)
             shown.push_back(ContainerWidget::RecordOf(view->topLevelItem(i)));
-        std::stable_sort(shown.begin(), shown.end(), [this](PMRecord* a, PMRecord* b) { return SortFn(a, b, this) < 0; });
+        SortRecords(shown);
         QTreeWidgetItem* current = view->currentItem();
         bool updates = view->updatesEnabled();
         view->setUpdatesEnabled(false);
-        while (view->topLevelItemCount() > 0)
-            view->takeTopLevelItem(view->topLevelItemCount() - 1);
+        // All rows out and back in one step each, not one row at a time.
+        view->invisibleRootItem()->takeChildren();
+        QList<QTreeWidgetItem*> items;
+        items.reserve(static_cast<qsizetype>(shown.size()));
         for (PMRecord* r : shown)
-            view->addTopLevelItem(static_cast<QTreeWidgetItem*>(r->item));
+            items.append(static_cast<QTreeWidgetItem*>(r->item));
+        view->addTopLevelItems(items);
         if (current)
             view->setCurrentItem(current);
         view->setUpdatesEnabled(updates);
@@ -352,7 +363,7 @@ void PMContainerDetailCtrl::ShowPending()
     auto before = [this](PMRecord* a, PMRecord* b) { return SortFn(a, b, this) < 0; };
     std::vector<PMRecord*> rows;
     if (sortColumn >= 0) {
-        std::stable_sort(pending.begin(), pending.end(), before);
+        SortRecords(pending);
         std::vector<PMRecord*> shown;
         shown.reserve(static_cast<size_t>(view->topLevelItemCount()));
         for (QTreeWidgetItem* item : view->invisibleRootItem()->takeChildren())
@@ -369,6 +380,34 @@ void PMContainerDetailCtrl::ShowPending()
         items.append(static_cast<QTreeWidgetItem*>(r->item));
     view->addTopLevelItems(items);
     view->ScheduleFit();
+}
+
+void PMContainerDetailCtrl::SortRecords(std::vector<PMRecord*>& records) const
+{
+    const int c = sortColumn;
+    if (c < 0 || c >= columnCount)
+        return;  // SortFn finds all equal
+    const ULONG type = columns[c].type;
+    if (type != CFA_STRING && type != CFA_ULONG)
+        return;
+    std::vector<SortEntry> entries;
+    entries.reserve(records.size());
+    for (PMRecord* r : records) {
+        bool has = c < static_cast<int>(r->values.size());
+        bool hasText = type == CFA_STRING && c < static_cast<int>(r->texts.size());
+        entries.push_back({has ? r->values[c] : 0, hasText ? r->texts[c].c_str() : nullptr, r});
+    }
+    if (type == CFA_STRING)
+        std::stable_sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
+            if (a.value != b.value)
+                return a.value < b.value;
+            return a.text && b.text && CompareNoCase(a.text, b.text) < 0;
+        });
+    else
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const SortEntry& a, const SortEntry& b) { return a.value < b.value; });
+    for (size_t i = 0; i < entries.size(); ++i)
+        records[i] = entries[i].record;
 }
 
 void PMContainerDetailCtrl::EnableUpdate(bool enable)

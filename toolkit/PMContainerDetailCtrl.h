@@ -142,6 +142,8 @@ private:
     void Load(const PMRecord* record);
     void Show(PMRecord* record);
     void ShowPending();
+    // Stable, by the sort column, as SortFn orders them.
+    void SortRecords(std::vector<PMRecord*>& records) const;
     void Refresh(PMRecord* record);
     void FreeAll();
 
