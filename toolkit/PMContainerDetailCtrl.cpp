@@ -20,6 +20,20 @@ namespace {
 
 int Sign(long long v) { return (v > 0) - (v < 0); }
 
+// The text cut to maxChars characters, as UTF-8 again. ASCII, the usual
+// case, needs no round trip through UTF-16: its bytes are its characters.
+std::string CutText(const char* text, LONG maxChars)
+{
+    if (!text)
+        return std::string();
+    size_t n = 0;
+    while (text[n] && static_cast<unsigned char>(text[n]) < 0x80)
+        ++n;
+    if (text[n] == '\0')
+        return std::string(text, maxChars < 0 ? n : std::min(n, static_cast<size_t>(maxChars)));
+    return FromQ(CutChars(ToQ(text), maxChars));
+}
+
 // A record's sort field beside it, so comparing touches one array.
 struct SortEntry {
     ULONG value;
@@ -119,7 +133,7 @@ void PMContainerDetailCtrl::Store(PMRecord* r)
         const PMContainerField& f = columns[c];
         r->values[c] = f.value;
         if (f.type == CFA_STRING)
-            r->texts[c] = FromQ(CutChars(ToQ(f.text.Text()), f.maxLength));
+            r->texts[c] = CutText(f.text.Text(), f.maxLength);
     }
 }
 
