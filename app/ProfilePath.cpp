@@ -41,7 +41,7 @@ Estring ConfigDirectory()
     if (const char* own = OwnConfigDirectory())
         return WithSlash(own);
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    // The base directory specification says a relative value is to be ignored.
+    // By the XDG base directory rules a relative value is to be ignored.
     if (xdg && xdg[0] == '/')
         return WithSlash(xdg) + "Quendrix/";
     Estring home = HomeDirectory();

@@ -59,7 +59,7 @@ protected:
     }
 };
 
-QWidget* MakeWidget(const ControlSpec& s, QWidget* parent)
+QWidget* MakeWidget(const ControlDesc& s, QWidget* parent)
 {
     switch (s.kind) {
     case PMControlKind::Static: {
@@ -140,7 +140,7 @@ Kind KindOf(PMControlKind k)
     return Kind::Static;
 }
 
-void Wire(HWND hwnd, QWidget* w, const ControlSpec& s)
+void Wire(HWND hwnd, QWidget* w, const ControlDesc& s)
 {
     switch (s.kind) {
     case PMControlKind::PushButton:
@@ -194,14 +194,14 @@ void ForwardKeysToOwner(QWidget* control)
     control->installEventFilter(new KeyForwarder(control));
 }
 
-HWND CreateControl(const ControlSpec& spec, QWidget* parent, HWND owner, QButtonGroup*& radioGroup)
+HWND CreateControl(const ControlDesc& desc, QWidget* parent, HWND owner, QButtonGroup*& radioGroup)
 {
-    QWidget* w = MakeWidget(spec, parent);
+    QWidget* w = MakeWidget(desc, parent);
     if (!w)
         return NULLHANDLE;
-    HWND hwnd = Register(w, KindOf(spec.kind), spec.id, owner, nullptr, spec.style);
-    if (spec.kind == PMControlKind::RadioButton) {
-        if (!radioGroup || (spec.style & WS_GROUP)) {
+    HWND hwnd = Register(w, KindOf(desc.kind), desc.id, owner, nullptr, desc.style);
+    if (desc.kind == PMControlKind::RadioButton) {
+        if (!radioGroup || (desc.style & WS_GROUP)) {
             radioGroup = new QButtonGroup(parent);
             radioGroup->setExclusive(true);
         }
@@ -209,18 +209,18 @@ HWND CreateControl(const ControlSpec& spec, QWidget* parent, HWND owner, QButton
     } else {
         radioGroup = nullptr;
     }
-    if (spec.kind != PMControlKind::EntryField && spec.kind != PMControlKind::MLE &&
-        spec.kind != PMControlKind::ListBox && spec.kind != PMControlKind::DropDownList &&
-        spec.kind != PMControlKind::ComboBox && spec.kind != PMControlKind::SpinButton &&
-        spec.kind != PMControlKind::Container)
-        WinSetWindowText(hwnd, spec.text);
-    else if (spec.kind == PMControlKind::EntryField || spec.kind == PMControlKind::MLE)
-        WinSetWindowText(hwnd, spec.text);
-    if (spec.kind == PMControlKind::GroupBox)
+    if (desc.kind != PMControlKind::EntryField && desc.kind != PMControlKind::MLE &&
+        desc.kind != PMControlKind::ListBox && desc.kind != PMControlKind::DropDownList &&
+        desc.kind != PMControlKind::ComboBox && desc.kind != PMControlKind::SpinButton &&
+        desc.kind != PMControlKind::Container)
+        WinSetWindowText(hwnd, desc.text);
+    else if (desc.kind == PMControlKind::EntryField || desc.kind == PMControlKind::MLE)
+        WinSetWindowText(hwnd, desc.text);
+    if (desc.kind == PMControlKind::GroupBox)
         w->lower();
-    if (spec.style & WS_DISABLED)
+    if (desc.style & WS_DISABLED)
         w->setEnabled(false);
-    Wire(hwnd, w, spec);
+    Wire(hwnd, w, desc);
     return hwnd;
 }
 
@@ -228,13 +228,13 @@ HWND CreateControl(const ControlSpec& spec, QWidget* parent, HWND owner, QButton
 
 namespace pmq {
 
-HWND CreateControlAt(const ControlSpec& spec, HWND parent, int x, int y, int cx, int cy)
+HWND CreateControlAt(const ControlDesc& desc, HWND parent, int x, int y, int cx, int cy)
 {
     QWidget* p = Widget(parent);
     if (!p)
         return NULLHANDLE;
     QButtonGroup* group = nullptr;
-    HWND h = CreateControl(spec, p, parent, group);
+    HWND h = CreateControl(desc, p, parent, group);
     if (QWidget* w = Widget(h)) {
         w->setGeometry(ToQtRect(p, x, y, cx, cy));
         w->show();

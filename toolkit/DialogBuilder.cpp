@@ -36,8 +36,8 @@ HWND BuildDialog(const PMDialogTemplate& tmpl, QWidget* pageParent, HWND owner)
 
     QButtonGroup* radioGroup = nullptr;
     for (const PMControlTemplate& c : tmpl.controls) {
-        ControlSpec spec{c.kind, c.id, c.text, c.style, c.limit, c.lower, c.upper};
-        HWND child = CreateControl(spec, dlg, hwnd, radioGroup);
+        ControlDesc desc{c.kind, c.id, c.text, c.style, c.limit, c.lower, c.upper};
+        HWND child = CreateControl(desc, dlg, hwnd, radioGroup);
         if (QWidget* w = Widget(child))
             w->setGeometry(ToQtRect(dlg, DluToPixelsX(font, c.x), DluToPixelsY(font, c.y),
                                     DluToPixelsX(font, c.cx), DluToPixelsY(font, c.cy)));

@@ -58,8 +58,8 @@ void PMContainerDetailCtrl::Create(PMWindow* parentWindow, ULONG controlId, int 
     parent = parentWindow;
     id = controlId;
     bool ran = RunOnGui([&] {
-        ControlSpec spec{PMControlKind::Container, id, "", 0, 0, 0, 0};
-        hwnd = CreateControlAt(spec, parent ? parent->hwnd : NULLHANDLE, x, y, width, height);
+        ControlDesc desc{PMControlKind::Container, id, "", 0, 0, 0, 0};
+        hwnd = CreateControlAt(desc, parent ? parent->hwnd : NULLHANDLE, x, y, width, height);
         created = hwnd != NULLHANDLE;
     });
     if (ran)

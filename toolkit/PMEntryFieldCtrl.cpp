@@ -17,8 +17,8 @@ void PMEntryFieldCtrl::Create(PMWindow* parentWindow, ULONG id, int x, int y, in
 {
     parent = parentWindow;
     bool made = RunOnGui([&] {
-        ControlSpec spec{PMControlKind::EntryField, id, "", 0, MaxChars, 0, 0};
-        hwnd = CreateControlAt(spec, parent ? parent->hwnd : NULLHANDLE, x, y, width, height);
+        ControlDesc desc{PMControlKind::EntryField, id, "", 0, MaxChars, 0, 0};
+        hwnd = CreateControlAt(desc, parent ? parent->hwnd : NULLHANDLE, x, y, width, height);
     });
     if (made)
         Require(hwnd != NULLHANDLE, "hwnd != NULL", "PMEntryFieldCtrl");

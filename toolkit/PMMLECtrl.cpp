@@ -23,8 +23,8 @@ void PMMLECtrl::Create(PMWindow* parentWindow, ULONG id, int x, int y, int width
 {
     parent = parentWindow;
     bool made = RunOnGui([&] {
-        ControlSpec spec{PMControlKind::MLE, id, "", MLS_READONLY | MLS_WORDWRAP, 0, 0, 0};
-        hwnd = CreateControlAt(spec, parent ? parent->hwnd : NULLHANDLE, x, y, width, height);
+        ControlDesc desc{PMControlKind::MLE, id, "", MLS_READONLY | MLS_WORDWRAP, 0, 0, 0};
+        hwnd = CreateControlAt(desc, parent ? parent->hwnd : NULLHANDLE, x, y, width, height);
     });
     if (made)
         Require(hwnd != NULLHANDLE, "hwnd != NULL", "PMMLECtrl");

@@ -537,18 +537,18 @@ BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG length, const void* value)
 {
     if (id != PP_FONTNAMESIZE || !value)
         return FALSE;
-    std::string spec(static_cast<const char*>(value), strnlen(static_cast<const char*>(value), length));
+    std::string fontText(static_cast<const char*>(value), strnlen(static_cast<const char*>(value), length));
     return CallOnGui<BOOL>(FALSE, [&]() -> BOOL {
         QWidget* w = Widget(hwnd);
         if (!w)
             return FALSE;
         QFont font = w->font();
-        size_t dot = spec.find('.');
-        int size = ToInt(spec.substr(0, dot).c_str());
+        size_t dot = fontText.find('.');
+        int size = ToInt(fontText.substr(0, dot).c_str());
         if (size > 0)
             font.setPointSize(size);
         if (dot != std::string::npos) {
-            QString face = ToQ(spec.substr(dot + 1));
+            QString face = ToQ(fontText.substr(dot + 1));
             if (QFontDatabase::hasFamily(face))
                 font.setFamily(face);
         }

@@ -12,7 +12,7 @@ class QButtonGroup;
 
 namespace pmq {
 
-struct ControlSpec {
+struct ControlDesc {
     PMControlKind kind;
     ULONG id;
     const char* text;
@@ -24,7 +24,7 @@ struct ControlSpec {
 
 // radioGroup: the group a radio button joins; the factory starts a new one
 // when the control is not a radio button or has WS_GROUP.
-HWND CreateControl(const ControlSpec& spec, QWidget* parent, HWND owner, QButtonGroup*& radioGroup);
+HWND CreateControl(const ControlDesc& desc, QWidget* parent, HWND owner, QButtonGroup*& radioGroup);
 
 // Enter, Tab, Up and Down that an entry field does not use go to its owner
 // as WM_CHAR; a nonzero answer consumes the key.
@@ -36,6 +36,6 @@ namespace pmq {
 
 // A visible control in the parent window at x, y pixels from its bottom
 // left, owned by the parent. NULLHANDLE when the parent has no window.
-HWND CreateControlAt(const ControlSpec& spec, HWND parent, int x, int y, int cx, int cy);
+HWND CreateControlAt(const ControlDesc& desc, HWND parent, int x, int y, int cx, int cy);
 
 }  // namespace pmq
