@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/AccountField.h"
+#include "app/settings/AccountField.h"
 
 // Splits a stored account value into fields, and checks that a field written
 // back is read back unchanged.

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AccountStore.h"
-#include "app/AccountsDlgRules.h"
-#include "app/ProfileMemoryStore.h"
-#include "app/SettingsStore.h"
+#include "app/settings/AccountStore.h"
+#include "app/accounts/AccountsDlgRules.h"
+#include "app/settings/MemoryProfileStore.h"
+#include "app/settings/QuendrixSettings.h"
 #include "tests/app/ProfileTestDir.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "PagesTestSupport.h"
-#include "app/AccountEditDlg.h"
-#include "app/AccountStore.h"
-#include "app/AccountsDlg.h"
-#include "app/SettingsStore.h"
+#include "app/accounts/AccountEditDlg.h"
+#include "app/settings/AccountStore.h"
+#include "app/accounts/AccountsDlg.h"
+#include "app/settings/QuendrixSettings.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AccountField.h"
-#include "app/AccountStore.h"
-#include "app/ProfileMemoryStore.h"
+#include "app/settings/AccountField.h"
+#include "app/settings/AccountStore.h"
+#include "app/settings/MemoryProfileStore.h"
 #include "tests/app/ProfileTestDir.h"
 
 namespace {

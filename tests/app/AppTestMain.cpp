@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/Resources.h"
+#include "app/resources/Resources.h"
 #include "foundation/CodePage.h"
 #include "toolkit/PMInit.h"
 

@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "ChatTestSupport.h"
-#include "app/ChatPageColumns.h"
-#include "app/ChatWindowCollections.h"
-#include "app/ResourceIds.h"
-#include "app/SearchPageResults.h"
+#include "app/chat/ChatPageColumns.h"
+#include "app/chat/ChatWindowCollections.h"
+#include "app/resources/ResourceIds.h"
+#include "app/pages/SearchPageResults.h"
 #include "foundation/CodePage.h"
 #include "toolkit/PMHelp.h"
 #include "toolkit/PMMenu.h"

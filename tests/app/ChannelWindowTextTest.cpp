@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "app/ChannelWindowInput.h"
-#include "app/ChannelWindowText.h"
-#include "app/FriendList.h"
+#include "app/chat/ChannelWindowInput.h"
+#include "app/chat/ChannelWindowText.h"
+#include "app/chat/UserList.h"
 #include "protocol/NapsterMessage.h"
 
 namespace {

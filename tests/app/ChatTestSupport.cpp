@@ -11,8 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/ProfilePrfStore.h"
-#include "app/Resources.h"
+#include "app/settings/PrfProfileStore.h"
+#include "app/resources/Resources.h"
 #include "toolkit/PMInit.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMMessageBox.h"

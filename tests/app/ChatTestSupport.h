@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ProfileTestDir.h"
-#include "app/QuendrixMainDlg.h"
+#include "app/mainwindow/QuendrixMainDlg.h"
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterMessageReceiver.h"
 #include "protocol/NapsterServer.h"

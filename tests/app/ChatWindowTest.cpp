@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "ChatTestSupport.h"
-#include "app/ChatWindowCollections.h"
-#include "app/ResourceIds.h"
+#include "app/chat/ChatWindowCollections.h"
+#include "app/resources/ResourceIds.h"
 #include "toolkit/PMScreenshot.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/HandleTable.h"

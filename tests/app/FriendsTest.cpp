@@ -7,9 +7,9 @@
 #include <QTest>
 
 #include "ChatTestSupport.h"
-#include "app/ChatPageColumns.h"
-#include "app/ChatWindowCollections.h"
-#include "app/ResourceIds.h"
+#include "app/chat/ChatPageColumns.h"
+#include "app/chat/ChatWindowCollections.h"
+#include "app/resources/ResourceIds.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMScreenshot.h"
 #include "toolkit/PMWin.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "PagesTestSupport.h"
-#include "app/SettingsProcess.h"
+#include "app/settings/ProcessSettings.h"
 #include "toolkit/PMMessageBox.h"
 
 using namespace pagestest;

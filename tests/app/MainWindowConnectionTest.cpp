@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "MainWindowFixture.h"
-#include "app/ChatWindowCollections.h"
-#include "app/ResourceIds.h"
+#include "app/chat/ChatWindowCollections.h"
+#include "app/resources/ResourceIds.h"
 #include "tests/testserver/NapsterTestServer.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/ProfilePrfStore.h"
+#include "app/settings/PrfProfileStore.h"
 #include "tests/support/GuiEvents.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ProfileTestDir.h"
-#include "app/QuendrixMainDlg.h"
+#include "app/mainwindow/QuendrixMainDlg.h"
 #include "protocol/NapsterMessage.h"
 
 namespace apptest {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "MainWindowFixture.h"
-#include "app/ChatWindowCollections.h"
+#include "app/chat/ChatWindowCollections.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "MainWindowFixture.h"
-#include "app/ResourceIds.h"
+#include "app/resources/ResourceIds.h"
 #include "toolkit/PMScreenshot.h"
 #include "toolkit/PMWin.h"
 

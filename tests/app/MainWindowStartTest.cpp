@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "MainWindowFixture.h"
-#include "app/AccountStore.h"
-#include "app/ProfilePrfStore.h"
-#include "app/ResourceIds.h"
-#include "app/SettingsProcess.h"
-#include "app/SettingsStore.h"
-#include "app/SettingsWindowPos.h"
+#include "app/settings/AccountStore.h"
+#include "app/settings/PrfProfileStore.h"
+#include "app/resources/ResourceIds.h"
+#include "app/settings/ProcessSettings.h"
+#include "app/settings/QuendrixSettings.h"
+#include "app/settings/WindowPos.h"
 #include "toolkit/PMInit.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/GuiThread.h"

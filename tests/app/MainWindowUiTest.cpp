@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "MainWindowFixture.h"
-#include "app/PageLayout.h"
-#include "app/ProfilePrfStore.h"
-#include "app/ResourceIds.h"
-#include "app/Resources.h"
-#include "app/SettingsProcess.h"
+#include "app/pages/PageLayout.h"
+#include "app/settings/PrfProfileStore.h"
+#include "app/resources/ResourceIds.h"
+#include "app/resources/Resources.h"
+#include "app/settings/ProcessSettings.h"
 #include "toolkit/PMHelp.h"
 #include "toolkit/PMWin.h"
 

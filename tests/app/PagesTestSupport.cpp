@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/SettingsProcess.h"
+#include "app/settings/ProcessSettings.h"
 #include "library/Digest.h"
 #include "library/FileSignature.h"
 #include "toolkit/PMHelp.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
-#include "app/ResourceIds.h"
+#include "app/resources/ResourceIds.h"
 #include "tests/testserver/NapsterTestServer.h"
 #include "tests/transfer/TransferTestSupport.h"
 

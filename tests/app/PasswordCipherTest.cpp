@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/PasswordCipher.h"
+#include "app/settings/PasswordCipher.h"
 #include "tests/app/ProfileTestDir.h"
 
 namespace {

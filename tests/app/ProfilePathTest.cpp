@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ProfilePath.h"
+#include "app/settings/ProfilePath.h"
 #include "tests/app/ProfileTestDir.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AccountStore.h"
-#include "app/ProfilePrfStore.h"
-#include "app/SettingsStore.h"
+#include "app/settings/AccountStore.h"
+#include "app/settings/PrfProfileStore.h"
+#include "app/settings/QuendrixSettings.h"
 #include "tests/app/ProfileTestDir.h"
 
 namespace {

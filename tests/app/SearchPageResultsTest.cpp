@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/SearchPageResults.h"
+#include "app/pages/SearchPageResults.h"
 
 TEST(SearchPageResults, BitRateConditionFromQualityAndCompareButtons)
 {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ProfileMemoryStore.h"
-#include "app/SettingsStore.h"
+#include "app/settings/MemoryProfileStore.h"
+#include "app/settings/QuendrixSettings.h"
 
 namespace {
 

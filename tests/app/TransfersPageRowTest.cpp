@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/TransfersPageRow.h"
+#include "app/pages/TransferRow.h"
 #include "protocol/NapsterMessage.h"
 #include "protocol/RemoteFile.h"
 

@@ -6,8 +6,8 @@
 #include <QRegularExpression>
 
 #include "PagesTestSupport.h"
-#include "app/AccountEditDlg.h"
-#include "app/AccountsDlg.h"
+#include "app/accounts/AccountEditDlg.h"
+#include "app/accounts/AccountsDlg.h"
 #include "foundation/StdFile.h"
 #include "library/FileAttributes.h"
 #include "toolkit/PMMenu.h"

@@ -8,8 +8,8 @@
 #include <atomic>
 
 #include "ChatTestSupport.h"
-#include "app/ResourceIds.h"
-#include "app/UserInfoDlg.h"
+#include "app/resources/ResourceIds.h"
+#include "app/chat/UserInfoDlg.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMScreenshot.h"
 #include "toolkit/PMWin.h"

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "app/ProfilePath.h"
-#include "app/SecretKeyFile.h"
+#include "app/settings/ProfilePath.h"
+#include "app/settings/SecretKeyFile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // quendrix-driven: the Quendrix program with the test driver on standard
 // input and output, for the end-to-end tests. Not installed.
-#include "app/ProgramEntry.h"
+#include "app/mainwindow/ProgramEntry.h"
 #include "tests/e2e/driver/TestDriver.h"
 
 int main()

@@ -1,0 +1,98 @@
+#include "app/accounts/AccountEditDlg.h"
+
+#include "app/accounts/AccountsDlgRules.h"
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/resources/ResourceIds.h"
+#include "foundation/Thread.h"
+#include "toolkit/PMMessageBox.h"
+#include "toolkit/PMWin.h"
+
+CAccountEditDlg::CAccountEditDlg(CQuendrixMainDlg* mainWindow, CNapsterAccount* editedAccount,
+    const CNapsterAccount* listAccount, PMWindow* owner)
+    : PMDialog(DlgAccountEdit, owner), main(mainWindow), account(editedAccount), self(listAccount)
+{
+}
+
+void CAccountEditDlg::OnInit()
+{
+    nameEntry.Bind(this, IdAccountName);
+    nickEntry.Bind(this, IdAccountNick);
+    passwordEntry.Bind(this, IdAccountPassword);
+    createOnServer.Bind(this, IdCreateOnServer);
+    defaultServer.Bind(this, IdDefaultServerRadio);
+    otherServer.Bind(this, IdOtherServerRadio);
+    serverEntry.Bind(this, IdOtherServerEntry);
+    progress.Bind(this, IdRegisterProgress);
+    okButton.Bind(this, DID_OK);
+    cancelButton.Bind(this, DID_CANCEL);
+
+    nameEntry.SetTextLimit(60);
+    nickEntry.SetTextLimit(30);
+    passwordEntry.SetTextLimit(30);
+    serverEntry.SetTextLimit(32);
+
+    nameEntry.SetText(account->name);
+    nickEntry.SetText(account->nick);
+    passwordEntry.SetText(account->password);
+    if (CompareNoCase(account->server, DefaultMetaServer) == 0) {
+        defaultServer.SetChecked(true);
+    } else {
+        otherServer.SetChecked(true);
+        serverEntry.SetText(account->server);
+    }
+    if (account->name.Length() == 0)
+        createOnServer.SetChecked(true);
+    else
+        createOnServer.Show(false);
+}
+
+bool CAccountEditDlg::TakeEntries()
+{
+    Estring name = nameEntry.GetText();
+    Estring problem = AccountNameProblem(main->Accounts(), name, self);
+    if (problem.Length() > 0) {
+        WinMessageBox(HWND_DESKTOP, hwnd, problem.Text(), "Account Name", 0, MB_OK | MB_ERROR);
+        nameEntry.SetFocus();
+        return false;
+    }
+    account->name = name;
+    account->nick = nickEntry.GetText();
+    account->password = passwordEntry.GetText();
+    account->server = defaultServer.IsChecked() ? Estring(DefaultMetaServer) : serverEntry.GetText();
+    return true;
+}
+
+MRESULT CAccountEditDlg::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_COMMAND:
+        if (registering.load())
+            return 0;  // Escape and stray commands wait for the registration
+        if (SHORT1FROMMP(mp1) == DID_OK) {
+            if (!TakeEntries())
+                return 0;
+            if (createOnServer.IsVisible() && createOnServer.IsChecked()) {
+                okButton.Enable(false);
+                cancelButton.Enable(false);
+                registering = true;
+                sessionSettings = main->Server().Settings();
+                if (StartWindowThread(RegistrationThread, ThreadStackSize, this) < 0) {
+                    registering = false;
+                    okButton.Enable(true);
+                    cancelButton.Enable(true);
+                }
+                return MRFROMLONG(1);
+            }
+        }
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case WM_CLOSE:
+        if (registering.load())
+            return 0;
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case WM_HELP:
+        main->ShowHelpPanel("accountedit");
+        return 0;
+    default:
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}

@@ -1,0 +1,40 @@
+#include "app/accounts/AccountEditDlg.h"
+
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "protocol/NapsterServer.h"
+#include "toolkit/PMMessageBox.h"
+#include "toolkit/PMWin.h"
+
+// Registers the nick with a session of its own, so the main session and its
+// login stay untouched; the dialog stays open until this ends.
+void CAccountEditDlg::RegistrationThread(void* argument)
+{
+    auto* dlg = static_cast<CAccountEditDlg*>(argument);
+    dlg->progress.SetText("Registering nick, please wait");
+
+    bool registered = false;
+    {
+        CNapsterServer session(dlg->sessionSettings);
+        Estring server = dlg->account->server;
+        if (!session.Connect(server)) {
+            WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, session.ErrorText().Text(), "Error connecting to server", 0,
+                MB_OK | MB_ERROR);
+        } else if (!session.Register(dlg->account->nick, dlg->account->password)) {
+            WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, session.ErrorText().Text(), "Error creating account", 0,
+                MB_OK | MB_ERROR);
+        } else {
+            registered = true;
+        }
+    }
+
+    dlg->okButton.Enable(true);
+    dlg->cancelButton.Enable(true);
+    dlg->createOnServer.SetChecked(false);
+    dlg->progress.SetText("");
+    // Once registering is false the dialog may go at any moment: touch only
+    // its handle after that, which is harmless when stale.
+    HWND hwnd = dlg->hwnd;
+    dlg->registering = false;
+    if (registered)
+        WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+}

@@ -1,0 +1,55 @@
+#include "app/accounts/AccountsDlgRules.h"
+
+#include <cstring>
+
+#include "app/settings/AccountStore.h"
+
+Estring AccountNameProblem(CNapsterAccountList& accounts, const Estring& name, const CNapsterAccount* self)
+{
+    if (name.Trim().Length() == 0)
+        return "An account needs a name.";
+    CNapsterAccount* other = accounts.Find(name.Text());
+    if (other != nullptr && other != self)
+        return Estring("An account named \"") + other->name + "\" exists already. Choose another name.";
+    return Estring();
+}
+
+bool AddNewAccount(CNapsterAccountList& accounts, CNapsterAccount* account, CProfileStore& store,
+    CPasswordCipher& cipher)
+{
+    if (accounts.Insert(account) != 0) {
+        delete account;
+        return false;
+    }
+    SaveAccount(store, *account, cipher);
+    return true;
+}
+
+bool ApplyAccountEdit(CNapsterAccountList& accounts, CNapsterAccount* account, const CNapsterAccount& edited,
+    CProfileStore& store, CPasswordCipher& cipher)
+{
+    Estring oldName = account->name;
+    CNapsterAccount* target = account;
+    if (CompareNoCase(edited.name, oldName) != 0) {
+        if (accounts.Find(edited.name.Text()) != nullptr)
+            return false;
+        // The list is sorted by name: a renamed account needs a new place.
+        target = new CNapsterAccount(edited.name.Text());
+        if (accounts.Insert(target) != 0) {
+            delete target;
+            return false;
+        }
+        if (accounts.Find(oldName.Text()) == account)
+            accounts.RemoveCurrent();
+    }
+    target->name = edited.name;
+    target->server = edited.server;
+    target->nick = edited.nick;
+    target->password = edited.password;
+    // Profile keys are case-sensitive, so even a change of letter case needs
+    // the old key gone, or the next start could read the stale one first.
+    if (std::strcmp(oldName.Text(), target->name.Text()) != 0)
+        DeleteAccountKey(store, oldName.Text());
+    SaveAccount(store, *target, cipher);
+    return true;
+}

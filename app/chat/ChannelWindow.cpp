@@ -1,0 +1,224 @@
+#include "app/chat/ChannelWindow.h"
+
+#include "app/chat/ChannelWindowText.h"
+#include "app/chat/ChatWindowLayout.h"
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/resources/ResourceIds.h"
+#include "app/resources/Resources.h"
+#include "app/chat/UserMenuCommand.h"
+#include "protocol/NapsterMessage.h"
+#include "toolkit/PMMenu.h"
+#include "toolkit/PMWin.h"
+
+namespace {
+
+constexpr int UserColumn = 0;
+constexpr LONG UserTextLimit = 40;
+// Channel windows open wider than the default frame: the user list takes
+// 80 dialog units of it.
+constexpr int InitialWidth = 560;
+constexpr int InitialHeight = 340;
+
+}  // namespace
+
+PMChannelWindow::PMChannelWindow(CQuendrixMainDlg* mainWindow, const Estring& channelName)
+    : PMFrameWindow(IdChatIcon), channel(channelName), main(mainWindow)
+{
+    SetTitle(ChannelWindowTitle(channel));
+    WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, InitialWidth, InitialHeight, SWP_SIZE);
+    Show(true);
+    CDluPlacer place(this);
+    std::span<const PMControlTemplate> layout = ChannelWindowLayout();
+    CControlRect in = place.Rect(layout, IdChatInput);
+    CControlRect list = place.Rect(layout, IdChannelUsers);
+    CControlRect talk = place.Rect(layout, IdConversation);
+    users.Create(this, IdChannelUsers, list.x, list.y, list.cx, list.cy);
+    users.AddColumn("User", CFA_STRING, false, UserTextLimit);
+    users.SortBy(UserColumn);
+    conversation.Create(this, IdConversation, talk.x, talk.y, talk.cx, talk.cy);
+    input.Create(this, IdChatInput, in.x, in.y, in.cx, in.cy);
+    int width = 0, height = 0;
+    GetSize(width, height);
+    Layout(width, height);
+    input.SetFocus();
+    main->Server().JoinChannel(channel);
+}
+
+PMChannelWindow::~PMChannelWindow() { main->Server().LeaveChannel(channel); }
+
+Estring PMChannelWindow::UserAt(int index) const
+{
+    std::vector<LONG> keys = users.ShownKeys();
+    if (index < 0 || index >= static_cast<int>(keys.size()))
+        return Estring();
+    return users.ShownText(keys[index], UserColumn);
+}
+
+Estring PMChannelWindow::NickOf(LONG key) const
+{
+    auto it = nicks.find(key);
+    return it == nicks.end() ? Estring() : it->second;
+}
+
+void PMChannelWindow::AddUser(const Estring& nick)
+{
+    if (nick.Length() == 0)
+        return;
+    users.columns[UserColumn].text = nick;
+    nicks[usersAdded] = nick;
+    users.AddRecord(usersAdded++);
+}
+
+void PMChannelWindow::RemoveUser(const Estring& nick)
+{
+    // The first record in the order shown whose user is the nick.
+    for (LONG key : users.ShownKeys()) {
+        if (CompareNoCase(NickOf(key), nick) == 0) {
+            users.RemoveRecord(key);
+            nicks.erase(key);
+            return;
+        }
+    }
+}
+
+void PMChannelWindow::ChannelMessage(const CNapsterMessage& message)
+{
+    CChannelUpdate update = InterpretChannelMessage(channel, message.Type(), message.Payload());
+    if (update.line.Length() > 0)
+        conversation.AppendLine(update.line);
+    if (update.addUser.Length() > 0)
+        AddUser(update.addUser);
+    if (update.removeUser.Length() > 0)
+        RemoveUser(update.removeUser);
+    if (update.retitle)
+        SetTitle(update.title);
+}
+
+void PMChannelWindow::HandleInputLine(const Estring& typed)
+{
+    Estring line = typed.Trim();
+    // An empty line would go out as an empty public message.
+    if (line.Length() == 0)
+        return;
+    history.Add(line);
+    CChannelInput in = ParseChannelInput(line);
+    if (in.command.Length() == 0) {
+        if (in.text.Length() > 0)
+            main->Server().SendPublicMessage(channel, in.text, false);
+    } else if (CompareNoCase(in.command, "me") == 0) {
+        main->Server().SendPublicMessage(channel, in.text, true);
+    } else if (CompareNoCase(in.command, "topic") == 0) {
+        main->Server().SetTopic(channel, in.text);
+    } else {
+        conversation.AppendLine("# Unknown command: " + in.command);
+    }
+}
+
+void PMChannelWindow::UserListControl(USHORT code, MPARAM mp2)
+{
+    switch (code) {
+    case CN_ENTER: {
+        auto* notify = static_cast<NOTIFYRECORDENTER*>(PVOIDFROMMP(mp2));
+        LONG key = notify ? PMContainerDetailCtrl::RecordKey(notify->pRecord) : -1;
+        if (key < 0)
+            return;
+        Estring nick = NickOf(key);
+        if (nick.Length() == 0)
+            return;
+        users.SelectRecord(key);
+        main->OpenChatWindow(nick);
+        return;
+    }
+    case CN_CONTEXTMENU: {
+        LONG key = PMContainerDetailCtrl::RecordKey(static_cast<PRECORDCORE>(PVOIDFROMMP(mp2)));
+        if (key < 0)
+            return;
+        users.SelectRecord(key);
+        contextUser = NickOf(key);
+        PMPopupMenuAtPointer(hwnd, MenuChannelUser);
+        return;
+    }
+    case CN_HELP:
+        WinSendMsg(hwnd, WM_HELP, 0, 0);
+        return;
+    default:
+        return;
+    }
+}
+
+void PMChannelWindow::MenuCommand(USHORT command)
+{
+    if (contextUser.Length() == 0)
+        return;
+    // A copy: the commands may open windows and dialogs that outlive a
+    // later right-click.
+    Estring nick = contextUser;
+    RunUserMenuCommand(main, nick, command);
+}
+
+void PMChannelWindow::Layout(int width, int height)
+{
+    CDluPlacer place(this);
+    CControlRect in = place.InputRect(width);
+    input.SetPosSize(in.x, in.y, in.cx, in.cy);
+    int x = 0, y = 0;
+    conversation.GetPosition(x, y);
+    conversation.SetPosSize(x, y, width - x - place.X(4), height - y - place.Y(4));
+    int ux = 0, uy = 0, uw = 0, uh = 0;
+    users.GetPosition(ux, uy);
+    users.GetSize(uw, uh);
+    users.SetPosSize(ux, uy, uw, height - y - place.Y(4));
+}
+
+MRESULT PMChannelWindow::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_CHAR: {
+        USHORT flags = SHORT1FROMMP(mp1);
+        if (!(flags & KC_VIRTUALKEY) || (flags & KC_KEYUP))
+            return 0;
+        Estring shown;
+        switch (SHORT2FROMMP(mp2)) {
+        case VK_NEWLINE:
+        case VK_ENTER:
+            HandleInputLine(input.GetText());
+            input.SetText("");
+            return TRUE;
+        case VK_UP:
+            if (history.Up(input.GetText(), shown))
+                input.SetText(shown);
+            return TRUE;
+        case VK_DOWN:
+            if (history.Down(shown))
+                input.SetText(shown);
+            return TRUE;
+        case VK_TAB:
+            users.SetFocus();
+            return TRUE;
+        default:
+            return 0;
+        }
+    }
+    case WM_CONTROL:
+        if (SHORT1FROMMP(mp1) == IdChannelUsers)
+            UserListControl(SHORT2FROMMP(mp1), mp2);
+        return TRUE;
+    case WM_COMMAND:
+        MenuCommand(SHORT1FROMMP(mp1));
+        return TRUE;
+    case WM_HELP:
+        main->ShowHelpPanel("channelwin");
+        return TRUE;
+    case WM_SIZE:
+        Layout(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
+        return TRUE;
+    case WM_CLOSE: {
+        // Removing destroys this window, which leaves the channel.
+        Estring key = channel;
+        main->ChannelWindows().Remove(key);
+        return TRUE;
+    }
+    default:
+        return PMFrameWindow::WindowProc(h, msg, mp1, mp2);
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <map>
+
+#include "app/chat/ChannelWindowInput.h"
+#include "foundation/Estring.h"
+#include "toolkit/PMContainerDetailCtrl.h"
+#include "toolkit/PMEntryFieldCtrl.h"
+#include "toolkit/PMFrameWindow.h"
+#include "toolkit/PMMLECtrl.h"
+
+class CNapsterMessage;
+class CQuendrixMainDlg;
+
+// One channel: its users on the left, the conversation on the right, the
+// input field below. It joins the channel when it is made and leaves it
+// when it is destroyed, whichever way that comes. Typed lines go to the
+// channel; "/me text" sends an emote and "/topic text" sets the topic.
+class PMChannelWindow : public PMFrameWindow {
+public:
+    // Shown at once, with the focus in the input field. The creator adds it
+    // to the main window's channel windows.
+    PMChannelWindow(CQuendrixMainDlg* mainWindow, const Estring& channelName);
+    ~PMChannelWindow() override;
+
+    MRESULT WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
+
+    // Server traffic for this channel; the payload no longer holds the
+    // channel name.
+    void ChannelMessage(const CNapsterMessage& message);
+    // What Enter does with the input field's text.
+    void HandleInputLine(const Estring& typed);
+
+    // The users in the order shown.
+    int UserCount() const { return users.RecordCount(); }
+    Estring UserAt(int index) const;
+
+    Estring channel;
+    CQuendrixMainDlg* main;
+    PMContainerDetailCtrl users;
+    PMMLECtrl conversation;
+    PMEntryFieldCtrl input;
+    Estring contextUser;
+    LONG usersAdded = 0;  // the key of the next user record
+    CInputHistory history;
+
+private:
+    // The whole nick of a user record: the list shows at most 40
+    // characters, which is no nick to chat with or to match a leave.
+    Estring NickOf(LONG key) const;
+    void AddUser(const Estring& nick);
+    void RemoveUser(const Estring& nick);
+    void UserListControl(USHORT code, MPARAM mp2);
+    void MenuCommand(USHORT command);
+    void Layout(int width, int height);
+
+    std::map<LONG, Estring> nicks;  // by record key
+};

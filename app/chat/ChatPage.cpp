@@ -1,0 +1,115 @@
+#include "app/chat/ChatPage.h"
+
+#include "app/chat/ChatPageColumns.h"
+#include "app/chat/ChatWindowCollections.h"
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/resources/ResourceIds.h"
+#include "toolkit/PMIcons.h"
+#include "toolkit/PMWin.h"
+
+CChatPage::CChatPage(CQuendrixMainDlg* mainWindow) : PMDialog(DlgChat, mainWindow), main(mainWindow)
+{
+    onlineIcon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, IdOnlinePointer);
+}
+
+CChatPage::~CChatPage()
+{
+    queryThreads.StopAll(main->Server());
+    if (onlineIcon)
+        WinDestroyPointer(onlineIcon);
+}
+
+void CChatPage::OnInit()
+{
+    friendList.Bind(this, IdFriendList);
+    friendList.AddColumn("Online", CFA_BITMAPORICON, true);
+    friendList.AddColumn("Friends", CFA_STRING);
+    nickEntry.Bind(this, IdFriendEntry);
+    channelList.Bind(this, IdChannelList);
+    channelList.AddColumn("Channel", CFA_STRING, true);
+    channelList.AddColumn("Users", CFA_ULONG, true);
+    channelList.AddColumn("Subject", CFA_STRING);
+    // Wide enough for the titles and for channel names of common length;
+    // the icon column would otherwise cut its own title.
+    friendList.SetSplitBar(FriendColOnline, friendList.DlgUnitsToPixelsX(32));
+    channelList.SetSplitBar(ChannelColName, channelList.DlgUnitsToPixelsX(70));
+    channelList.SetSplitBar(ChannelColUsers, channelList.DlgUnitsToPixelsX(100));
+}
+
+MRESULT CChatPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_COMMAND:
+        switch (SHORT1FROMMP(mp1)) {
+        case IdChannelListButton:
+            GetChannelList();
+            break;
+        case IdAddFriendButton:
+            AddTypedFriend();
+            break;
+        case CmdChat:
+        case CmdListFiles:
+        case CmdUserInfo:
+        case CmdDeleteFriend:
+            FriendCommand(SHORT1FROMMP(mp1));
+            break;
+        default:
+            break;
+        }
+        return 0;
+    case WM_CONTROL:
+        switch (SHORT1FROMMP(mp1)) {
+        case IdFriendList:
+            FriendListControl(SHORT2FROMMP(mp1), mp2);
+            break;
+        case IdFriendEntry:
+            if (SHORT2FROMMP(mp1) == EN_CHANGE)
+                NickEntryChanged();
+            break;
+        case IdChannelList:
+            ChannelListControl(SHORT2FROMMP(mp1), mp2);
+            break;
+        default:
+            break;
+        }
+        return 0;
+    case WM_HELP:
+        WinSendMsg(main->hwnd, WM_HELP, mp1, mp2);
+        return 0;
+    case WM_CHANNELLISTDONE:
+        ChannelListDone();
+        return 0;
+    default:
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+void CChatPage::ChannelListControl(USHORT code, MPARAM mp2)
+{
+    if (code == CN_HELP) {
+        WinSendMsg(main->hwnd, WM_HELP, 0, 0);
+        return;
+    }
+    if (code != CN_ENTER)
+        return;
+    auto* notify = static_cast<NOTIFYRECORDENTER*>(PVOIDFROMMP(mp2));
+    LONG key = notify ? PMContainerDetailCtrl::RecordKey(notify->pRecord) : -1;
+    if (key < 0)
+        return;
+    channelList.SelectRecord(key);
+    OpenChannel(channelList.ShownText(key, ChannelColName));
+}
+
+void CChatPage::OpenChannel(const Estring& name)
+{
+    if (name.Length() == 0)
+        return;
+    PMChannelWindowCollection& windows = main->ChannelWindows();
+    if (PMChannelWindow* open = windows.Find(name)) {
+        open->Activate();
+        return;
+    }
+    auto* window = new PMChannelWindow(main, name);
+    if (!windows.Add(window))
+        delete window;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/chat/QueryThreads.h"
+#include "app/chat/UserList.h"
+#include "foundation/Estring.h"
+#include "toolkit/PMContainerDetailCtrl.h"
+#include "toolkit/PMCtrl.h"
+#include "toolkit/PMDialog.h"
+
+class CQuendrixMainDlg;
+
+// Sent by the channel-list thread to the page when its request is over.
+inline constexpr ULONG WM_CHANNELLISTDONE = WM_USER + 201;
+
+// The Chat page (dialog 1037): the friends list on the left with the nick
+// entry and "Add", the server's channel list on the right, fetched on its
+// own thread by "Get channel list". The friends collection is loaded from
+// and saved to the settings by the main window, which also hands it the
+// server's online reports.
+//
+// Implementation: ChatPage.cpp (page and channel list), ChatPageFriends.cpp
+// (friends list), ChatPageChannels.cpp (channel-list thread).
+class CChatPage : public PMDialog {
+public:
+    explicit CChatPage(CQuendrixMainDlg* mainWindow);
+    // Waits for its request threads (and the user information queries);
+    // run it after the message loop has ended, or once they are done.
+    ~CChatPage() override;
+
+    void OnInit() override;
+    MRESULT DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
+
+    // False when the nick is a friend already (ignoring letter case).
+    // Otherwise the list shows it and the server is asked to watch it (the
+    // request goes out only while logged in).
+    bool AddFriend(const Estring& nick);
+    // False when the nick is no friend; otherwise it goes and the server
+    // stops watching it.
+    bool DeleteFriend(const Estring& nick);
+    // For the server's reports 209 and 210; a nick that is no friend
+    // changes nothing.
+    void SetFriendOnline(const Estring& nick, bool online);
+    // The nicks joined by single spaces.
+    Estring FriendsText() const { return friends.Text(); }
+    CUserList& Friends() { return friends; }
+    // Shows the collection again; the selection stays at its position.
+    void RefreshFriends();
+
+    // "Get channel list": status Searching and the channel-list thread.
+    // False when the thread could not start.
+    bool GetChannelList();
+    // The channel list's thread, and the user information queries.
+    CQueryThreads& QueryThreads() { return queryThreads; }
+
+    CQuendrixMainDlg* main;
+    PMContainerDetailCtrl friendList;
+    PMContainerDetailCtrl channelList;
+    PMCtrl nickEntry;
+    CUserList friends;
+    int contextFriend = -1;  // position of the friend last right-clicked
+    HPOINTER onlineIcon = NULLHANDLE;
+
+private:
+    void FriendListControl(USHORT code, MPARAM mp2);
+    void NickEntryChanged();
+    void AddTypedFriend();
+    void FriendCommand(USHORT command);
+    void ChannelListControl(USHORT code, MPARAM mp2);
+    void OpenChannel(const Estring& name);
+    static void ChannelListThread(void* page);
+    void ChannelListDone();
+
+    CQueryThreads queryThreads;
+};

@@ -1,0 +1,53 @@
+#include "app/chat/ChatPage.h"
+#include "app/chat/ChatPageColumns.h"
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "foundation/Thread.h"
+#include "protocol/ChannelList.h"
+#include "toolkit/PMWin.h"
+
+bool CChatPage::GetChannelList()
+{
+    main->SetStatus(Searching);
+    int id = StartThread(ChannelListThread, ThreadStackSize, this);
+    if (id < 0) {
+        main->SetStatus(Ready);
+        return false;
+    }
+    queryThreads.Add(id);
+    return true;
+}
+
+// The page outlives this thread: its destructor waits for it.
+void CChatPage::ChannelListThread(void* argument)
+{
+    auto* page = static_cast<CChatPage*>(argument);
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    CNapsterServer& server = page->main->Server();
+    PMContainerDetailCtrl& list = page->channelList;
+    list.RemoveAllRecords();
+    if (server.ListChannels()) {
+        list.EnableUpdate(false);
+        CChannelList& channels = server.Channels();
+        for (int i = 0; i < channels.Count(); ++i) {
+            const ChannelEntry* entry = channels.ItemAt(i);
+            list.columns[ChannelColName].text = entry->name;
+            list.columns[ChannelColUsers].value = static_cast<ULONG>(entry->userCount);
+            list.columns[ChannelColTopic].text = entry->topic;
+            list.AddRecord(i);
+        }
+        list.EnableUpdate(true);
+    }
+    WinSendMsg(page->hwnd, WM_CHANNELLISTDONE, 0, 0);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+}
+
+void CChatPage::ChannelListDone()
+{
+    // A connection lost meanwhile has set Disconnected: keep that. This runs
+    // on the main thread, as the connection-lost handling does, so the two
+    // cannot interleave.
+    if (main->Status() == Searching)
+        main->SetStatus(Ready);
+}

@@ -1,0 +1,81 @@
+#include "app/chat/ChatWindow.h"
+
+#include "app/chat/ChatWindowLayout.h"
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/resources/ResourceIds.h"
+#include "app/resources/Resources.h"
+#include "toolkit/PMWin.h"
+
+PMChatWindow::PMChatWindow(CQuendrixMainDlg* mainWindow, const Estring& who)
+    : PMFrameWindow(IdChatIcon), nick(who), main(mainWindow)
+{
+    SetTitle("Chatting with " + nick);
+    Show(true);
+    CDluPlacer place(this);
+    CControlRect in = place.Rect(ChatWindowLayout(), IdChatInput);
+    CControlRect talk = place.Rect(ChatWindowLayout(), IdConversation);
+    input.Create(this, IdChatInput, in.x, in.y, in.cx, in.cy);
+    conversation.Create(this, IdConversation, talk.x, talk.y, talk.cx, talk.cy);
+    int width = 0, height = 0;
+    GetSize(width, height);
+    Layout(width, height);
+    input.SetFocus();
+}
+
+PMChatWindow::~PMChatWindow() = default;
+
+void PMChatWindow::AddReceivedText(const Estring& text) { conversation.AppendLine(nick + "> " + text); }
+
+void PMChatWindow::SendInput()
+{
+    Estring text = input.GetText();
+    // An empty line would reach the other user as an empty message.
+    if (text.Trim().Length() == 0)
+        return;
+    main->Server().SendPrivateMessage(nick, text);
+    conversation.AppendLine("> " + text);
+    input.SetText("");
+}
+
+void PMChatWindow::Layout(int width, int height)
+{
+    CDluPlacer place(this);
+    CControlRect in = place.InputRect(width);
+    input.SetPosSize(in.x, in.y, in.cx, in.cy);
+    int x = 0, y = 0;
+    conversation.GetPosition(x, y);
+    conversation.SetPosSize(x, y, width - 2 * x, height - y - place.Y(4));
+}
+
+MRESULT PMChatWindow::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_CHAR: {
+        USHORT flags = SHORT1FROMMP(mp1);
+        if (!(flags & KC_VIRTUALKEY) || (flags & KC_KEYUP))
+            return 0;
+        switch (SHORT2FROMMP(mp2)) {
+        case VK_NEWLINE:
+        case VK_ENTER:
+            SendInput();
+            return TRUE;
+        case VK_TAB:
+            conversation.SetFocus();
+            return TRUE;
+        default:
+            return 0;
+        }
+    }
+    case WM_SIZE:
+        Layout(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
+        return TRUE;
+    case WM_CLOSE: {
+        // Removing destroys this window: nothing of it may be used after.
+        Estring key = nick;
+        main->ChatWindows().Remove(key);
+        return TRUE;
+    }
+    default:
+        return PMFrameWindow::WindowProc(h, msg, mp1, mp2);
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/chat/ChannelWindow.h"
+#include "app/chat/ChatWindow.h"
+#include "foundation/Estring.h"
+#include "foundation/SortedCollection.h"
+
+// The open chat windows by nick, and the open channel windows by channel
+// name, letter case ignored. Each collection owns its windows: removing an
+// entry, or destroying the collection, destroys the window.
+class PMChatWindowCollection : public TSortedCollection<PMChatWindow> {
+public:
+    PMChatWindow* Find(const Estring& nick) { return Lookup(&nick); }
+    // False when a window for that nick is there already; the caller then
+    // keeps the window.
+    bool Add(PMChatWindow* window) { return Insert(window) == 0; }
+    // Destroys the nick's window; false when there is none.
+    bool Remove(const Estring& nick);
+
+protected:
+    const void* ItemKey(PMChatWindow* item) const override { return &item->nick; }
+    int CompareKeys(const void* key1, const void* key2) const override;
+};
+
+class PMChannelWindowCollection : public TSortedCollection<PMChannelWindow> {
+public:
+    PMChannelWindow* Find(const Estring& channel) { return Lookup(&channel); }
+    bool Add(PMChannelWindow* window) { return Insert(window) == 0; }
+    // Destroys the channel's window, which leaves the channel.
+    bool Remove(const Estring& channel);
+
+protected:
+    const void* ItemKey(PMChannelWindow* item) const override { return &item->channel; }
+    int CompareKeys(const void* key1, const void* key2) const override;
+};

@@ -1,0 +1,105 @@
+#include "app/chat/UserInfoDlg.h"
+
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/resources/ResourceIds.h"
+#include "foundation/Thread.h"
+#include "protocol/NapsterServer.h"
+#include "protocol/RemoteFile.h"
+#include "protocol/WhoisInfo.h"
+#include "toolkit/PMMessageBox.h"
+#include "toolkit/PMWin.h"
+
+namespace {
+
+// What the query thread needs, copied at the start: it never looks at the
+// dialog object, which may be gone by the time the answer comes.
+struct CUserInfoQuery {
+    CNapsterServer* server = nullptr;
+    Estring nick;
+    HWND dialog = NULLHANDLE;
+    HWND userLevel = NULLHANDLE;
+    HWND onlineTime = NULLHANDLE;
+    HWND status = NULLHANDLE;
+    HWND sharedFiles = NULLHANDLE;
+    HWND downloads = NULLHANDLE;
+    HWND uploads = NULLHANDLE;
+    HWND client = NULLHANDLE;
+    HWND linkSpeed = NULLHANDLE;
+};
+
+void QueryThread(void* argument)
+{
+    auto* query = static_cast<CUserInfoQuery*>(argument);
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    auto* info = new CWhoisInfo;
+    if (query->server->Whois(query->nick, *info)) {
+        WinSetWindowText(query->userLevel, info->userLevel.Text());
+        WinSetWindowText(query->onlineTime, (FromInt(info->onlineTime) + " secs").Text());
+        WinSetWindowText(query->status, info->status.Text());
+        WinSetWindowText(query->sharedFiles, FromInt(info->sharedFiles).Text());
+        WinSetWindowText(query->downloads, FromInt(info->downloads).Text());
+        WinSetWindowText(query->uploads, FromInt(info->uploads).Text());
+        WinSetWindowText(query->client, info->client.Text());
+        WinSetWindowText(query->linkSpeed, LinkSpeedText(info->linkSpeed));
+    } else {
+        Estring error = query->server->ErrorText();
+        // Nobody is waiting for an answer once the dialog is closed.
+        if (WinIsWindow(hab, query->dialog)) {
+            WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, error.Text(), "Error querying server", 0, MB_OK | MB_ERROR);
+            WinPostMsg(query->dialog, WM_CLOSE, 0, 0);
+        }
+    }
+    delete info;
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    delete query;
+}
+
+}  // namespace
+
+PMUserInfoDlg::PMUserInfoDlg(CQuendrixMainDlg* mainWindow, const Estring& who)
+    : PMDialog(DlgUserInfo, nullptr), nick(who), main(mainWindow)
+{
+}
+
+void PMUserInfoDlg::OnInit()
+{
+    group.Bind(this, IdUserInfoGroup);
+    userLevel.Bind(this, IdUserLevel);
+    onlineTime.Bind(this, IdOnlineTime);
+    status.Bind(this, IdUserStatus);
+    sharedFiles.Bind(this, IdSharedFiles);
+    downloads.Bind(this, IdUserDownloads);
+    uploads.Bind(this, IdUserUploads);
+    client.Bind(this, IdUserClient);
+    linkSpeed.Bind(this, IdUserLinkSpeed);
+    group.SetText(nick);
+    // The fields are read-only: the focus belongs on OK.
+    PMCtrl ok(this, DID_OK);
+    ok.SetFocus();
+
+    auto* query = new CUserInfoQuery;
+    query->server = &main->Server();
+    query->nick = nick;
+    query->dialog = hwnd;
+    query->userLevel = userLevel.hwnd;
+    query->onlineTime = onlineTime.hwnd;
+    query->status = status.hwnd;
+    query->sharedFiles = sharedFiles.hwnd;
+    query->downloads = downloads.hwnd;
+    query->uploads = uploads.hwnd;
+    query->client = client.hwnd;
+    query->linkSpeed = linkSpeed.hwnd;
+    queryThread = StartThread(QueryThread, ThreadStackSize, query);
+    if (queryThread < 0) {
+        delete query;
+        return;
+    }
+    main->ChatPage().QueryThreads().Add(queryThread);
+}
+
+MRESULT PMUserInfoDlg::DialogProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    return WinDefDlgProc(h, msg, mp1, mp2);
+}

@@ -1,3 +1,0 @@
-#include "app/ProgramEntry.h"
-
-int main() { return RunQuendrix(); }

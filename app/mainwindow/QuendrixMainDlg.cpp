@@ -1,0 +1,205 @@
+#include "app/mainwindow/QuendrixMainDlg.h"
+
+#include "app/settings/AccountStore.h"
+#include "app/settings/MemoryProfileStore.h"
+#include "app/resources/ResourceIds.h"
+#include "app/settings/ProcessSettings.h"
+#include "protocol/NapsterMessage.h"
+#include "toolkit/PMHelp.h"
+#include "toolkit/PMWin.h"
+
+namespace {
+
+// Status-bar cells 0-3 in dialog units; cell 4 takes the rest.
+constexpr int CellWidths[] = {100, 60, 60, 60};
+
+// The frame's size on a first start, when no "WindowPos" was saved.
+constexpr int FirstWidth = 720;
+constexpr int FirstHeight = 520;
+
+}  // namespace
+
+CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, const char* keyFilePath,
+    const CNapsterSettings& sessionSettings)
+    : PMFrameWindow(IdProgramIcon),
+      profile(std::move(profileStore)),
+      cipher(std::make_unique<CPasswordCipher>(keyFilePath ? keyFilePath : "")),
+      server(sessionSettings),
+      transferManager(server, transferSettings),
+      loginPage(this),
+      searchPage(this),
+      transfersPage(this),
+      chatPage(this),
+      configurationPage(this)
+{
+    // Without a profile the run goes on with the defaults and keeps nothing.
+    if (!profile)
+        profile = std::make_unique<CMemoryProfileStore>();
+
+    CProcessSettings& process = ProcessSettings();
+    process.Reset();
+    settings.linkSpeed = server.LinkSpeed();
+    LoadSettings(*profile, settings, process);
+    server.SetLinkSpeed(settings.linkSpeed);
+    LoadAccounts(*profile, accounts, *cipher);
+    ApplyProcessSettings();
+
+    statusBar = std::make_unique<PMStatusBar>(this);
+    for (int width : CellWidths)
+        statusBar->AddCell(width);
+    SetTitle(Title);
+
+    notebook.Create(this, IdNotebook, 8, 24, 600, 400);
+    notebook.AddPage(&loginPage, "~Login");
+    notebook.AddPage(&searchPage, "~Search");
+    notebook.AddPage(&transfersPage, "~Transfers");
+    notebook.AddPage(&chatPage, "~Chat");
+    notebook.AddPage(&configurationPage, "Con~figuration");
+
+    LoadFriends();
+    WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, FirstWidth, FirstHeight, SWP_SIZE);
+    ApplyWindowPos();
+    LoadSelectedAccount(*profile, settings);
+    if (settings.selectedAccount >= 0)
+        loginPage.SelectAccount(settings.selectedAccount);
+
+    server.SetReceiver(this);
+    Show(true);
+    SetStatus(Disconnected);
+}
+
+CQuendrixMainDlg::~CQuendrixMainDlg()
+{
+    // No server message reaches a window that is going.
+    closing = true;
+    server.SetReceiver(nullptr);
+    // Settings are saved after the login thread has ended: it no longer
+    // changes what is saved. The upload server and the transfer threads end
+    // with the transfer manager, before the session.
+    loginPage.StopLogin();
+    statusBar.reset();
+    SaveAll();
+    channelWindows.Clear();
+    chatWindows.Clear();
+    // The pages, the notebook, the partial downloads, the session (which
+    // ends its reader thread) and the accounts go in that order with the
+    // members; the frame goes last.
+}
+
+void CQuendrixMainDlg::LoadFriends()
+{
+    Estring rest = settings.friendList;
+    while (rest.Length() > 0) {
+        Estring nick = NextField(rest);
+        if (nick.Length() > 0)
+            chatPage.AddFriend(nick);
+    }
+}
+
+void CQuendrixMainDlg::ApplyWindowPos()
+{
+    if (!LoadWindowPos(*profile, settings))
+        return;
+    const CWindowPos& pos = settings.windowPos;
+    PlaceFrame(pos.x, pos.y, pos.cx, pos.cy);
+}
+
+void CQuendrixMainDlg::SaveAll()
+{
+    settings.linkSpeed = server.LinkSpeed();
+    settings.friendList = chatPage.FriendsText();
+    settings.bitRate = searchPage.QualitySelection();
+    settings.speed = searchPage.SpeedSelection();
+    settings.selectedAccount = loginPage.SelectedAccount();
+
+    SWP swp{};
+    if (WinQueryWindowPos(hwndFrame, &swp)) {
+        settings.hasWindowPos = true;
+        CWindowPos& pos = settings.windowPos;
+        pos = CWindowPos{};
+        pos.flags = swp.fl;
+        pos.x = swp.x;
+        pos.y = swp.y;
+        pos.cx = swp.cx;
+        pos.cy = swp.cy;
+        // The restore words are PM's signed shorts.
+        settings.windowRestore.x = static_cast<int16_t>(WinQueryWindowUShort(hwndFrame, QWS_XRESTORE));
+        settings.windowRestore.y = static_cast<int16_t>(WinQueryWindowUShort(hwndFrame, QWS_YRESTORE));
+        settings.windowRestore.cx = static_cast<int16_t>(WinQueryWindowUShort(hwndFrame, QWS_CXRESTORE));
+        settings.windowRestore.cy = static_cast<int16_t>(WinQueryWindowUShort(hwndFrame, QWS_CYRESTORE));
+    }
+    Estring port = configurationPage.listenPort.GetText();
+    SaveSettings(*profile, settings, ProcessSettings(), configurationPage.listenPort.hwnd ? port.Text() : nullptr);
+}
+
+void CQuendrixMainDlg::SetStatus(uint8_t code)
+{
+    status = code;
+    WinSendMsg(hwnd, WM_APPLYSTATUS, MPFROMSHORT(code), 0);
+}
+
+void CQuendrixMainDlg::ApplyStatus(uint8_t asked)
+{
+    // The latest stored code wins: an older call applied after a newer one
+    // shows the newer state.
+    const CMainStatusRow& row = MainStatusRow(status.load());
+    if (row.text)
+        SetStatusCell(CellStatus, row.text);
+    if (asked == Disconnected) {
+        SetStatusCell(CellShared, "");
+        sharedCount = 0;
+    }
+    WinEnableWindow(WinWindowFromID(loginPage.hwnd, IdLoginButton), row.login);
+    WinEnableWindow(WinWindowFromID(loginPage.hwnd, IdLogoutButton), row.logout);
+    WinEnableWindow(WinWindowFromID(searchPage.hwnd, IdSearchButton), row.search);
+    WinEnableWindow(WinWindowFromID(chatPage.hwnd, IdChannelListButton), row.channelList);
+}
+
+void CQuendrixMainDlg::SetStatusCell(int cell, const char* text)
+{
+    if (statusBar)
+        statusBar->SetCellText(cell, text);
+}
+
+Estring CQuendrixMainDlg::StatusCell(int cell) const { return statusBar ? statusBar->CellText(cell) : Estring(); }
+
+PMChatWindow* CQuendrixMainDlg::OpenChatWindow(const Estring& nick)
+{
+    if (PMChatWindow* open = chatWindows.Find(nick)) {
+        open->Activate();
+        return open;
+    }
+    auto* window = new PMChatWindow(this, nick);
+    chatWindows.Insert(window);
+    return window;
+}
+
+void CQuendrixMainDlg::ShowPageHelp()
+{
+    Estring tab = notebook.TopPageText();
+    tab.ReplaceFirst("~", "");
+    ShowHelpPanel(tab.Text());
+}
+
+bool CQuendrixMainDlg::ShowHelpPanel(const char* name)
+{
+    if (!helpInstance)
+        return false;
+    return WinSendMsg(helpInstance, HM_DISPLAY_HELP, MPFROMP(name), MPFROMSHORT(HM_PANELNAME)) == 0;
+}
+
+void CQuendrixMainDlg::ListUserFiles(const Estring& nick)
+{
+    searchPage.TurnToPage();
+    searchPage.ListUserFiles(nick);
+}
+
+void CQuendrixMainDlg::ApplyProcessSettings()
+{
+    CProcessSettings& process = ProcessSettings();
+    transferSettings.SetDownloadDirectory(process.DownloadDirectory().Text());
+    CNapsterSettings& session = server.Settings();
+    session.listenPort = process.ListenPort();
+    session.firewalled = process.Firewalled();
+    session.maxUploads = process.MaxUploads();
+}

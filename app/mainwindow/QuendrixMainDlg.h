@@ -1,0 +1,160 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "app/settings/NapsterAccount.h"
+#include "app/chat/ChatPage.h"
+#include "app/chat/ChatWindowCollections.h"
+#include "app/pages/ConfigurationPage.h"
+#include "app/pages/LoginPage.h"
+#include "app/mainwindow/MainStatus.h"
+#include "app/settings/PasswordCipher.h"
+#include "app/settings/ProfileStore.h"
+#include "app/pages/SearchPage.h"
+#include "app/settings/QuendrixSettings.h"
+#include "app/pages/TransfersPage.h"
+#include "foundation/Estring.h"
+#include "protocol/NapsterMessageReceiver.h"
+#include "protocol/NapsterServer.h"
+#include "toolkit/PMMessages.h"
+#include "toolkit/PMFrameWindow.h"
+#include "toolkit/PMNotebookCtrl.h"
+#include "toolkit/PMStatusBar.h"
+#include "transfer/PartialDownloadSet.h"
+#include "transfer/TransferManager.h"
+#include "transfer/TransferSettings.h"
+
+class CNapsterMessage;
+
+// Status-bar cells.
+enum CStatusCell : int {
+    CellStatus = 0,
+    CellShared = 1,
+    CellUploads = 2,
+    CellDownloads = 3,
+    CellServer = 4,
+};
+
+// The program's one main window: it owns the session, the accounts, the
+// notebook with the five pages, the status bar and the chat and channel
+// windows; it loads the settings when it is built and saves them when it
+// goes. It is the session's receiver: every server message that no request
+// waits for reaches WindowProc as WM_NAPSTERMESSAGE on the main thread.
+//
+// Pages and windows reach it through a pointer and use the operations
+// below. Any thread may call SetStatus, SetStatusCell and the accessors of
+// objects that carry their own locking (the session, ProcessSettings); the
+// rest belong to the main thread.
+//
+// Destroy it on the main thread after the message loop has ended (calls
+// from other threads then return at once), or, in tests, after letting any
+// server message already on its way be handled.
+// Sent to the main window by SetStatus: mp1 is the code asked for.
+inline constexpr ULONG WM_APPLYSTATUS = WM_USER + 12;
+
+class CQuendrixMainDlg : public PMFrameWindow, public CNapsterMessageReceiver {
+public:
+    static constexpr const char* Title = "Quendrix v1.0a21";
+
+    // profile: the open profile, owned from now on. keyFilePath: where the
+    // password key lives. sessionSettings: the session's waits and
+    // meta-server (tests shorten and redirect them).
+    CQuendrixMainDlg(std::unique_ptr<CProfileStore> profile, const char* keyFilePath,
+        const CNapsterSettings& sessionSettings = CNapsterSettings());
+    ~CQuendrixMainDlg() override;
+
+    MRESULT WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
+
+    // The status code with its status text and the four buttons' states.
+    // Stores the code at once; the status text and the buttons are set on
+    // the main thread, so calls from several threads cannot leave them
+    // disagreeing with the stored code.
+    void SetStatus(uint8_t code);
+    uint8_t Status() const { return status.load(); }
+    void SetStatusCell(int cell, const char* text);
+    Estring StatusCell(int cell) const;
+
+    // The nick's chat window, made and shown when there is none; an open one
+    // is brought to the top with the focus.
+    PMChatWindow* OpenChatWindow(const Estring& nick);
+
+    // Shows the help panel of the page on top ("Login", ... "Configuration").
+    void ShowPageHelp();
+    // Shows a panel by name; false without a help instance or panel.
+    bool ShowHelpPanel(const char* name);
+    void SetHelpInstance(HWND help) { helpInstance = help; }
+    HWND HelpInstance() const { return helpInstance; }
+
+    // Turns the notebook to the Search page and lists the nick's files there
+    // (from the Chat and Transfers pages and the channel windows).
+    void ListUserFiles(const Estring& nick);
+
+    // The Configuration page's values in memory: copies the process-wide
+    // settings into the session and the transfer code. Run on every change.
+    void ApplyProcessSettings();
+
+    // CNapsterMessageReceiver: hands the message to the main thread as a
+    // synchronous WM_NAPSTERMESSAGE.
+    void NapsterMessage(const CNapsterMessage& message) override;
+
+    CNapsterServer& Server() { return server; }
+    CNapsterAccountList& Accounts() { return accounts; }
+    CProfileStore& Profile() { return *profile; }
+    CPasswordCipher& Cipher() { return *cipher; }
+    CQuendrixSettings& Settings() { return settings; }
+    CTransferSettings& TransferSettings() { return transferSettings; }
+    CTransferManager& Transfers() { return transferManager; }
+    CPartialDownloadSet& PartialDownloads() { return partialDownloads; }
+    PMNotebookCtrl& Notebook() { return notebook; }
+    PMStatusBar* StatusBar() { return statusBar.get(); }
+    CLoginPage& LoginPage() { return loginPage; }
+    CSearchPage& SearchPage() { return searchPage; }
+    CTransfersPage& TransfersPage() { return transfersPage; }
+    CChatPage& ChatPage() { return chatPage; }
+    CConfigurationPage& ConfigurationPage() { return configurationPage; }
+    PMChatWindowCollection& ChatWindows() { return chatWindows; }
+    PMChannelWindowCollection& ChannelWindows() { return channelWindows; }
+
+    // Files announced since login; the share walk counts up, Disconnected
+    // sets 0.
+    std::atomic<int32_t> sharedCount{0};
+    // The counts last written to cells 2 and 3 by the Transfers page.
+    std::atomic<int32_t> uploadsShown{0};
+    std::atomic<int32_t> downloadsShown{0};
+
+private:
+    void LoadFriends();
+    void ApplyWindowPos();
+    void SaveAll();
+    void LayoutClient(int width, int height);
+    void LayoutPages();
+    void HandleServerMessage(const CNapsterMessage& message);
+    void ShowServerBox(const Estring& text, const char* caption);
+    void ApplyStatus(uint8_t asked);
+
+    std::atomic<uint8_t> status{Disconnected};
+    CNapsterAccountList accounts;
+    std::unique_ptr<CProfileStore> profile;
+    std::unique_ptr<CPasswordCipher> cipher;
+    CQuendrixSettings settings;
+    CTransferSettings transferSettings;
+    CNapsterServer server;
+    // The transfer side of the session: the transfer list, downloads and the
+    // upload server, which the login starts at the first successful
+    // connection (StartUploadListener) and which then runs to the end.
+    CTransferManager transferManager;
+    CPartialDownloadSet partialDownloads;
+    PMNotebookCtrl notebook;
+    CLoginPage loginPage;
+    CSearchPage searchPage;
+    CTransfersPage transfersPage;
+    CChatPage chatPage;
+    CConfigurationPage configurationPage;
+    std::unique_ptr<PMStatusBar> statusBar;
+    PMChatWindowCollection chatWindows;
+    PMChannelWindowCollection channelWindows;
+    HWND helpInstance = NULLHANDLE;
+    std::atomic<bool> closing{false};
+};

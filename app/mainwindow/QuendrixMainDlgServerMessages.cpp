@@ -1,0 +1,79 @@
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "protocol/NapsterMessage.h"
+#include "toolkit/PMMessageBox.h"
+#include "toolkit/PMWin.h"
+
+// What the main window does with each server message the session hands
+// over (on the main thread, through WM_NAPSTERMESSAGE).
+
+void CQuendrixMainDlg::NapsterMessage(const CNapsterMessage& message)
+{
+    if (closing)
+        return;
+    WinSendMsg(hwnd, WM_NAPSTERMESSAGE, MPFROMP(&message), 0);
+}
+
+void CQuendrixMainDlg::ShowServerBox(const Estring& text, const char* caption)
+{
+    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.Text(), caption, 0, MB_OK | MB_ERROR);
+}
+
+void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
+{
+    Estring rest = message.Payload();
+    switch (message.Type()) {
+    case MsgPrivMessage: {
+        // Shown, but not brought to the front when it is open already.
+        Estring nick = NextField(rest);
+        if (nick.Length() == 0)
+            break;  // no partner to answer: nothing to open
+        PMChatWindow* window = chatWindows.Find(nick);
+        if (!window) {
+            window = new PMChatWindow(this, nick);
+            chatWindows.Insert(window);
+        }
+        window->AddReceivedText(rest);
+        break;
+    }
+    case MsgUserOn:
+    case MsgUserOff:
+        chatPage.SetFriendOnline(NextField(rest), message.Type() == MsgUserOn);
+        break;
+    case MsgPublicMessage:
+    case MsgUserJoined:
+    case MsgUserLeft:
+    case MsgChannelUser:
+    case MsgChannelUserEnd:
+    case MsgChannelTopic:
+    case MsgPublicEmote: {
+        // Traffic for a channel whose window is closed is dropped.
+        Estring channel = NextField(rest);
+        if (PMChannelWindow* window = channelWindows.Find(channel))
+            window->ChannelMessage(CNapsterMessage(message.Type(), rest));
+        break;
+    }
+    case MsgError:
+        ShowServerBox(message.Payload(), "Error");
+        break;
+    case MsgLoginError:
+        ShowServerBox(message.Payload(), "Warning");
+        break;
+    case MsgMotd:
+        loginPage.AppendLog(message.Payload().TrimRight());
+        break;
+    case MsgWall: {
+        Estring sender = NextField(rest);
+        loginPage.AppendLog("Broadcast message from " + sender + ": " + rest.TrimRight());
+        break;
+    }
+    case MsgConnectionLost:
+        // The reader thread that sent this is ending: Disconnect does not
+        // wait for it.
+        ShowServerBox(message.Payload(), "Connection lost");
+        server.Disconnect();
+        SetStatus(Disconnected);
+        break;
+    default:
+        break;
+    }
+}

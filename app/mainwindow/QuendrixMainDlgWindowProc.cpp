@@ -1,0 +1,96 @@
+#include "app/pages/PageLayout.h"
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/resources/ResourceIds.h"
+#include "toolkit/PMCanvas.h"
+#include "toolkit/PMWin.h"
+
+// The client window's messages: painting, layout, help and the server's.
+
+MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_PAINT: {
+        PMCanvas canvas(h);
+        canvas.FillRect(0, 0, canvas.Width(), canvas.Height(), SYSCLR_DIALOGBACKGROUND);
+        return 0;
+    }
+    case WM_SIZE:
+        LayoutClient(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
+        return 0;
+    case WM_CONTROL:
+        if (SHORT1FROMMP(mp1) == IdNotebook && SHORT2FROMMP(mp1) == BKN_NEWPAGESIZE)
+            LayoutPages();
+        return 0;
+    case WM_HELP:
+        ShowPageHelp();
+        return 0;
+    case WM_APPLYSTATUS:
+        ApplyStatus(static_cast<uint8_t>(SHORT1FROMMP(mp1)));
+        return 0;
+    case WM_NAPSTERMESSAGE: {
+        const auto* sent = static_cast<const CNapsterMessage*>(PVOIDFROMMP(mp1));
+        if (!sent)
+            return 0;
+        CNapsterMessage message(*sent);
+        // The boxes wait for the user: let the reader thread go on meanwhile
+        // (answering pings, or ending after a lost connection) rather than
+        // hold it for as long as a box is open.
+        uint16_t type = message.Type();
+        if (type == MsgLoginError || type == MsgError || type == MsgConnectionLost)
+            PMReleaseSender();
+        HandleServerMessage(message);
+        return 0;
+    }
+    default:
+        return PMFrameWindow::WindowProc(h, msg, mp1, mp2);
+    }
+}
+
+void CQuendrixMainDlg::LayoutClient(int width, int height)
+{
+    if (!statusBar)
+        return;
+    statusBar->Layout();
+    int barWidth = 0, barHeight = 0;
+    statusBar->GetSize(barWidth, barHeight);
+    // One bar height of room between the bar and the notebook.
+    int notebookHeight = height - 2 * barHeight;
+    notebook.SetPosSize(0, 2 * barHeight, width, notebookHeight > 0 ? notebookHeight : 0);
+}
+
+namespace {
+
+void Place(HWND control, const CPageBox& box)
+{
+    WinSetWindowPos(control, NULLHANDLE, box.x, box.y, box.cx, box.cy, SWP_MOVE | SWP_SIZE);
+}
+
+void StretchList(const PMWindow& page, ULONG id, int width, int height)
+{
+    HWND list = WinWindowFromID(page.hwnd, id);
+    SWP swp{};
+    if (list && WinQueryWindowPos(list, &swp))
+        Place(list, StretchBoth(width, height, swp.x, swp.y));
+}
+
+}  // namespace
+
+void CQuendrixMainDlg::LayoutPages()
+{
+    int width = 0, height = 0;
+    notebook.PageSize(width, height);
+    if (width <= 0 || height <= 0)
+        return;
+    StretchList(loginPage, IdLoginLog, width, height);
+    StretchList(searchPage, IdResultList, width, height);
+    StretchList(transfersPage, IdTransferList, width, height);
+
+    HWND friends = WinWindowFromID(chatPage.hwnd, IdFriendList);
+    HWND channels = WinWindowFromID(chatPage.hwnd, IdChannelList);
+    SWP left{}, right{};
+    if (friends && channels && WinQueryWindowPos(friends, &left) && WinQueryWindowPos(channels, &right)) {
+        Place(friends, StretchHeight(height, left.x, left.y, left.cx));
+        Place(channels, StretchRightPart(width, height, right.x, right.y, left.x));
+    }
+    configurationPage.KeepAtTop(height);
+}

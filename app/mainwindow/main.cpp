@@ -1,0 +1,3 @@
+#include "app/mainwindow/ProgramEntry.h"
+
+int main() { return RunQuendrix(); }

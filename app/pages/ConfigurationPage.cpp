@@ -1,0 +1,117 @@
+#include "app/pages/ConfigurationPage.h"
+
+#include "foundation/Paths.h"
+
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/resources/ResourceIds.h"
+#include "app/settings/ProcessSettings.h"
+#include "app/settings/QuendrixSettings.h"
+#include "toolkit/PMTemplates.h"
+#include "toolkit/PMWin.h"
+
+CConfigurationPage::CConfigurationPage(CQuendrixMainDlg* mainWindow)
+    : PMDialog(DlgConfiguration, mainWindow), main(mainWindow)
+{
+}
+
+void CConfigurationPage::OnInit()
+{
+    downloadDirectory.Bind(this, IdDownloadDirectory);
+    shareDirectory.Bind(this, IdShareDirectory);
+    recurse.Bind(this, IdRecurse);
+    listenPort.Bind(this, IdListenPort);
+    firewalled.Bind(this, IdFirewalled);
+    maxUploads.Bind(this, IdMaxUploads);
+
+    CProcessSettings& process = ProcessSettings();
+    int code = main->Server().LinkSpeed();
+    if (code >= 0 && code <= static_cast<int>(IdLinkSpeedLast - IdLinkSpeedFirst))
+        PMCtrl(this, IdLinkSpeedFirst + code).SetChecked(true);
+
+    // The texts go in through the change notifications, so the download
+    // directory has its trailing backslash in memory from here on; the
+    // field shows it as the profile stores it.
+    initialised = true;
+    // Shown as a Linux user writes it; the program keeps its drive form.
+    Estring shown = WithoutTrailingBackslash(process.DownloadDirectory());
+    if (CompareNoCase(shown.Left(3), "C:\\") == 0)
+        shown = DrivePathToPosix(shown.Text());
+    downloadDirectory.SetText(shown);
+    shareDirectory.SetText(main->Settings().shareDirectory);
+    recurse.SetChecked(main->Settings().recurseSubdirs);
+    listenPort.SetText(Estring::FromInt(process.ListenPort()));
+    firewalled.SetChecked(process.Firewalled());
+    maxUploads.SetLimits(0, 1000);
+    maxUploads.SetValue(process.MaxUploads());
+    main->ApplyProcessSettings();
+}
+
+MRESULT CConfigurationPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_CONTROL:
+        Changed(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+        return 0;
+    case WM_COMMAND:
+        return 0;  // Enter must not dismiss the page
+    case WM_HELP:
+        WinSendMsg(main->hwnd, WM_HELP, mp1, mp2);
+        return 0;
+    default:
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+void CConfigurationPage::Changed(USHORT id, USHORT code)
+{
+    if (!initialised)
+        return;
+    CProcessSettings& process = ProcessSettings();
+    if (id >= IdLinkSpeedFirst && id <= IdLinkSpeedLast) {
+        // Sent at the next login; the current session keeps the one it gave.
+        if (code == BN_CLICKED)
+            main->Server().SetLinkSpeed(static_cast<int8_t>(id - IdLinkSpeedFirst));
+        return;
+    }
+    switch (id) {
+    case IdDownloadDirectory:
+        if (code == EN_CHANGE)
+            process.SetDownloadDirectory(downloadDirectory.GetText().Text());
+        break;
+    case IdShareDirectory:
+        if (code == EN_CHANGE)
+            main->Settings().shareDirectory = shareDirectory.GetText();
+        break;
+    case IdRecurse:
+        main->Settings().recurseSubdirs = recurse.IsChecked();
+        break;
+    case IdListenPort:
+        if (code == EN_CHANGE)
+            process.SetListenPort(ToInt(listenPort.GetText()));
+        break;
+    case IdFirewalled:
+        process.SetFirewalled(firewalled.IsChecked());
+        break;
+    case IdMaxUploads:
+        if (code == SPBN_CHANGE)
+            process.SetMaxUploads(maxUploads.GetValue());
+        break;
+    default:
+        return;
+    }
+    main->ApplyProcessSettings();
+}
+
+void CConfigurationPage::KeepAtTop(int pageHeight)
+{
+    const PMDialogTemplate* tmpl = PMFindDialogTemplate(dialogId);
+    if (!tmpl || !hwnd)
+        return;
+    // Negative on a small page: the bottom is cut rather than the top.
+    int shift = pageHeight - DlgUnitsToPixelsY(tmpl->cy);
+    for (const PMControlTemplate& c : tmpl->controls) {
+        HWND child = WinWindowFromID(hwnd, c.id);
+        if (child)
+            WinSetWindowPos(child, NULLHANDLE, DlgUnitsToPixelsX(c.x), DlgUnitsToPixelsY(c.y) + shift, 0, 0, SWP_MOVE);
+    }
+}

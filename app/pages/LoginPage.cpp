@@ -1,0 +1,131 @@
+#include "app/pages/LoginPage.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/accounts/AccountsDlg.h"
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/resources/ResourceIds.h"
+#include "foundation/Thread.h"
+#include "toolkit/PMMessageBox.h"
+#include "toolkit/PMWin.h"
+
+CLoginPage::CLoginPage(CQuendrixMainDlg* mainWindow) : PMDialog(DlgLogin, mainWindow), main(mainWindow) {}
+
+CLoginPage::~CLoginPage() { StopLogin(); }
+
+void CLoginPage::OnInit()
+{
+    accountList.Bind(this, IdAccountList);
+    log.Bind(this, IdLoginLog);
+    FillAccountList();
+}
+
+MRESULT CLoginPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_COMMAND:
+        switch (SHORT1FROMMP(mp1)) {
+        case IdLoginButton:
+            StartLogin();
+            break;
+        case IdLogoutButton:
+            main->SetStatus(Disconnected);
+            main->Server().Disconnect();
+            break;
+        case IdAccountsButton: {
+            CAccountsDlg accounts(main, this);
+            accounts.Process();
+            break;
+        }
+        }
+        return 0;  // so that Enter never dismisses the page
+    case WM_HELP:
+        WinSendMsg(main->hwnd, WM_HELP, mp1, mp2);
+        return 0;
+    case WM_LOGINSNAPSHOT: {
+        auto* snapshot = static_cast<LoginSnapshot*>(PVOIDFROMMP(mp1));
+        snapshot->friends = main->ChatPage().FriendsText();
+        snapshot->shareDirectory = main->Settings().shareDirectory;
+        snapshot->recurse = main->Settings().recurseSubdirs;
+        return 0;
+    }
+    default:
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+void CLoginPage::StartLogin()
+{
+    Estring name = accountList.GetText();
+    if (name.Length() == 0) {
+        WinMessageBox(HWND_DESKTOP, hwnd, "An account must be selected to login", "Error Logging In", 0,
+            MB_OK | MB_ERROR);
+        return;
+    }
+    // Login is enabled only while Disconnected; a second press while the
+    // thread starts up must not start another.
+    if (LoginRunning())
+        return;
+    auto* request = new LoginRequest{this, false, {}, {}, {}};
+    if (const CNapsterAccount* account = main->Accounts().Find(name.Text())) {
+        request->found = true;
+        request->server = account->server;
+        request->nick = account->nick;
+        request->password = account->password;
+    }
+    main->SetStatus(LoggingIn);
+    stopping = false;
+    loginThread = -1;  // taken before the thread can end and clear it
+    int id = StartThread(LoginThread, ThreadStackSize, request);
+    if (id < 0) {
+        delete request;
+        loginThread = 0;
+        main->SetStatus(Disconnected);
+        return;
+    }
+    int expected = -1;
+    loginThread.compare_exchange_strong(expected, id);
+}
+
+void CLoginPage::StopLogin()
+{
+    if (loginThread.load() == 0)
+        return;
+    stopping = true;
+    main->Server().Disconnect();  // ends the thread's waits on the server
+    while (loginThread.load() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void CLoginPage::FillAccountList()
+{
+    Estring previous = accountList.GetText();
+    accountList.DeleteAllItems();
+    CNapsterAccountList& accounts = main->Accounts();
+    int select = -1;
+    for (int i = 0; i < accounts.Count(); ++i) {
+        const CNapsterAccount* account = accounts.ItemAt(i);
+        accountList.InsertItem(account->name);
+        if (select < 0 && previous.Length() > 0 && CompareNoCase(account->name, previous) == 0)
+            select = i;
+    }
+    if (select >= 0)
+        accountList.SelectItem(select);
+}
+
+int CLoginPage::SelectedAccount() const { return accountList.SelectedItem(); }
+
+void CLoginPage::SelectAccount(int position)
+{
+    if (position >= 0 && position < accountList.ItemCount())
+        accountList.SelectItem(position);
+}
+
+Estring CLoginPage::AccountText() const { return accountList.GetText(); }
+
+void CLoginPage::AppendLog(const Estring& line) { log.AppendLine(line); }
+
+void CLoginPage::ClearLog() { log.ClearText(); }
+
+Estring CLoginPage::LogText() const { return PMQueryWindowText(log.hwnd); }

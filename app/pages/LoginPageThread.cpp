@@ -1,0 +1,123 @@
+#include <cstdio>
+
+#include "app/pages/LoginPage.h"
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/settings/ProcessSettings.h"
+#include "library/ShareList.h"
+#include "library/ShareWalkWindow.h"
+#include "protocol/NapsterMessage.h"
+#include "toolkit/PMMessageBox.h"
+#include "toolkit/PMWin.h"
+
+namespace {
+
+// The share walk's view of the main window; message boxes belong to the
+// Login page.
+class CLoginShareWindow : public CShareWalkWindow {
+public:
+    CLoginShareWindow(CQuendrixMainDlg& mainWindow, HWND page) : main(mainWindow), owner(page) {}
+
+    uint8_t Status() override { return main.Status(); }
+    int32_t SharedCount() override { return main.sharedCount.load(); }
+    void SetSharedCount(int32_t count) override { main.sharedCount = count; }
+    void SetSharedCell(const Estring& text) override { main.SetStatusCell(CellShared, text.Text()); }
+    void ShowMessageBox(const Estring& caption, const Estring& text, uint32_t flags) override
+    {
+        WinMessageBox(HWND_DESKTOP, owner, text.Text(), caption.Text(), 0, flags);
+    }
+
+private:
+    CQuendrixMainDlg& main;
+    HWND owner;
+};
+
+}  // namespace
+
+void CLoginPage::LoginThread(void* argument)
+{
+    auto* request = static_cast<LoginRequest*>(argument);
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    CLoginPage* page = request->page;
+    page->RunLogin(*request);
+    delete request;
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    page->loginThread = 0;
+}
+
+void CLoginPage::RunLogin(const LoginRequest& request)
+{
+    CNapsterServer& server = main->Server();
+    if (!request.found || stopping.load()) {
+        main->SetStatus(Disconnected);
+        return;
+    }
+    std::printf("a->Server=%s\n", request.server.Text());
+    std::fflush(stdout);
+
+    Estring serverText = request.server;
+    if (!server.Connect(serverText)) {
+        if (!stopping.load())
+            WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Connecting", 0, MB_OK | MB_NOICON);
+        main->SetStatus(Disconnected);
+        return;
+    }
+    StartUploadServer();
+    ClearLog();
+    if (stopping.load() || !server.Login(request.nick, request.password)) {
+        if (!stopping.load())
+            WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Logging In", 0, MB_OK | MB_NOICON);
+        // A connection whose login failed is of no use; the session drops
+        // it itself on most failures, and this covers the rest.
+        server.Disconnect();
+        main->SetStatus(Disconnected);
+        return;
+    }
+
+    main->SetStatusCell(CellServer, (Estring("Server: ") + server.ServerAddress()).Text());
+    main->SetStatus(Ready);
+
+    LoginSnapshot snapshot;
+    WinSendMsg(hwnd, WM_LOGINSNAPSHOT, MPFROMP(&snapshot), 0);
+    Estring friends = snapshot.friends;
+    while (friends.Length() > 0 && !stopping.load()) {
+        Estring nick = NextField(friends);
+        if (nick.Length() > 0)
+            server.WatchUser(nick);
+    }
+    AnnounceShares(snapshot);
+}
+
+void CLoginPage::StartUploadServer()
+{
+    if (uploadServerMade.load())
+        return;
+    CProcessSettings& process = ProcessSettings();
+    int port = 0;
+    if (!process.Firewalled()) {
+        port = process.ListenPort();
+        if (port == 0)
+            port = CProcessSettings::DefaultListenPort;
+    }
+    uploadServerMade = true;
+    if (!main->Transfers().StartUploadListener(port)) {
+        // Logging in still works; only other users cannot reach our files.
+        Estring text = Estring("Unable to listen on port ") + FromInt(port) +
+                       ": other users cannot download from you until the program is started again.";
+        WinMessageBox(HWND_DESKTOP, hwnd, text.Text(), "Error starting upload server", 0, MB_OK | MB_WARNING);
+    }
+}
+
+void CLoginPage::AnnounceShares(const LoginSnapshot& snapshot)
+{
+    CLoginShareWindow window(*main, hwnd);
+    Estring rest = snapshot.shareDirectory.Trim();
+    while (rest.Length() > 0 && !stopping.load()) {
+        int semicolon = rest.Find(';');
+        Estring directory = (semicolon < 0 ? rest : rest.Left(semicolon)).Trim();
+        rest = semicolon < 0 ? Estring() : rest.Mid(semicolon + 1);
+        if (!UploadShareList(main->Server(), window, snapshot.recurse, directory))
+            break;
+    }
+}

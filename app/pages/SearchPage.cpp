@@ -1,0 +1,177 @@
+#include "app/pages/SearchPage.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/resources/ResourceIds.h"
+#include "app/chat/UserMenuCommand.h"
+#include "foundation/Thread.h"
+#include "library/Digest.h"
+#include "protocol/RemoteFile.h"
+#include "toolkit/PMMenu.h"
+#include "toolkit/PMWin.h"
+
+CSearchPage::CSearchPage(CQuendrixMainDlg* mainWindow) : PMDialog(DlgSearch, mainWindow), main(mainWindow) {}
+
+CSearchPage::~CSearchPage()
+{
+    if (workers.load() == 0)
+        return;
+    main->Server().Disconnect();
+    while (workers.load() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void CSearchPage::OnInit()
+{
+    songEntry.Bind(this, IdSongEntry);
+    qualityList.Bind(this, IdQualityList);
+    speedList.Bind(this, IdSpeedList);
+    compareEqual.Bind(this, IdCompareEqual);
+    compareMin.Bind(this, IdCompareMin);
+    compareMax.Bind(this, IdCompareMax);
+    results.Bind(this, IdResultList);
+    songEntry.SetTextLimit(100);
+
+    const CQuendrixSettings& s = main->Settings();
+    for (int i = 0; i < QualityItemCount; ++i)
+        qualityList.InsertItem(QualityItemText(i));
+    qualityList.SelectItem(s.bitRate);
+
+    PMCtrl* compare[] = {&compareEqual, &compareMin, &compareMax};
+    if (s.bitRateCompare >= 0 && s.bitRateCompare < 3)
+        compare[s.bitRateCompare]->SetChecked(true);
+
+    for (int i = 0; i < SpeedItemCount; ++i)
+        speedList.InsertItem(SpeedItemText(i));
+    speedList.SelectItem(s.speed);
+
+    AddSearchColumns(results);
+    if (s.sortField >= 0)
+        results.SortBy(s.sortField);
+}
+
+int CSearchPage::QualitySelection() const { return qualityList.SelectedItem(); }
+
+int CSearchPage::SpeedSelection() const { return speedList.SelectedItem(); }
+
+void CSearchPage::SortResults(int field)
+{
+    main->Settings().sortField = field;
+    results.SortBy(field);
+}
+
+void CSearchPage::ListUserFiles(const Estring& nick)
+{
+    contextNick = nick;
+    main->SetStatus(Searching);
+    if (!StartWorker(Work::FileList, nick, -1))
+        EndWork();
+}
+
+bool CSearchPage::StartWorker(Work work, const Estring& nick, int position)
+{
+    auto* order = new WorkOrder{this, work, nick, position};
+    ++workers;
+    if (StartThread(WorkerThread, ThreadStackSize, order) < 0) {
+        --workers;
+        delete order;
+        return false;
+    }
+    return true;
+}
+
+void CSearchPage::EndWork()
+{
+    // Ready only while logged in: a browse chosen from a menu after a logout,
+    // or a search whose connection was lost, must not offer searching and
+    // take the Login button away.
+    if (main->Server().IsLoggedIn())
+        main->SetStatus(Ready);
+    else if (main->LoginPage().LoginRunning())
+        main->SetStatus(LoggingIn);
+    else
+        main->SetStatus(Disconnected);
+}
+
+void CSearchPage::ShowContextMenu(PRECORDCORE record)
+{
+    LONG key = PMContainerDetailCtrl::RecordKey(record);
+    if (key < 0)
+        return;
+    chosenResult = key;
+    results.SelectRecord(key);
+    // The shown text, not the staging fields: a worker may be filling them.
+    contextNick = results.ShownText(key, SearchColNick);
+    int field = main->Settings().sortField;
+    if (field >= 0)
+        PMPopupMenuAtPointer(hwnd, MenuSearchResult, {ULONG(500 + field)});
+    else
+        PMPopupMenuAtPointer(hwnd, MenuSearchResult);
+}
+
+void CSearchPage::ContextCommand(ULONG command)
+{
+    // The page lists the files itself: it is already the one shown.
+    if (command == CmdListFiles)
+        ListUserFiles(contextNick);
+    else
+        RunUserMenuCommand(main, contextNick, command);
+}
+
+MRESULT CSearchPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_COMMAND: {
+        USHORT id = SHORT1FROMMP(mp1);
+        switch (id) {
+        case IdSearchButton:
+            main->SetStatus(Searching);
+            if (!StartWorker(Work::Search, Estring(), -1))
+                EndWork();
+            break;
+        case CmdSortByName:
+        case CmdSortBySize:
+        case CmdSortBySpeed:
+        case CmdSortByBitRate:
+        case CmdSortByNick:
+            SortResults(id - 500);
+            break;
+        case CmdUserInfo:
+        case CmdListFiles:
+        case CmdAddFriend:
+        case CmdChat:
+            ContextCommand(id);
+            break;
+        }
+        return 0;
+    }
+    case WM_CONTROL: {
+        USHORT id = SHORT1FROMMP(mp1);
+        USHORT code = SHORT2FROMMP(mp1);
+        if (code == BN_CLICKED && (id == IdCompareEqual || id == IdCompareMin || id == IdCompareMax)) {
+            main->Settings().bitRateCompare = id == IdCompareEqual ? 0 : id == IdCompareMin ? 1 : 2;
+        } else if (id == IdResultList && code == CN_ENTER) {
+            auto* enter = static_cast<NOTIFYRECORDENTER*>(PVOIDFROMMP(mp2));
+            LONG key = enter ? PMContainerDetailCtrl::RecordKey(enter->pRecord) : -1;
+            if (key >= 0 && main->Status() == Ready) {
+                chosenResult = key;
+                main->SetStatus(InitiatingDownload);
+                if (!StartWorker(Work::Download, results.ShownText(key, SearchColNick), key))
+                    EndWork();
+            }
+        } else if (id == IdResultList && code == CN_CONTEXTMENU) {
+            ShowContextMenu(static_cast<PRECORDCORE>(PVOIDFROMMP(mp2)));
+        } else if (id == IdResultList && code == CN_HELP) {
+            WinSendMsg(main->hwnd, WM_HELP, 0, 0);
+        }
+        return 0;
+    }
+    case WM_HELP:
+        WinSendMsg(main->hwnd, WM_HELP, mp1, mp2);
+        return 0;
+    default:
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "app/pages/SearchPageResults.h"
+#include "foundation/Estring.h"
+#include "toolkit/PMContainerDetailCtrl.h"
+#include "toolkit/PMCtrl.h"
+#include "toolkit/PMDialog.h"
+
+class CQuendrixMainDlg;
+
+// The Search page (dialog 110): the words, quality, compare and speed
+// choices, "Search" and the result list, which also shows a user's files.
+// Searches, browses and download requests run on threads of the page
+// (SearchPageThreads.cpp); the list shows the session's result list.
+class CSearchPage : public PMDialog {
+public:
+    explicit CSearchPage(CQuendrixMainDlg* mainWindow);
+    // Waits for a running worker thread (after disconnecting the session,
+    // which ends its waits).
+    ~CSearchPage() override;
+
+    void OnInit() override;
+    MRESULT DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
+
+    // Lists the nick's files in the result list (browse), on a thread; also
+    // called from the Chat and Transfers pages and the channel windows.
+    void ListUserFiles(const Estring& nick);
+
+    // The choice lists' selections, -1 for none: what "BitRate" and
+    // "Speed" store at exit.
+    int QualitySelection() const;
+    int SpeedSelection() const;
+
+    // Rebuilds the result list from the session's result list, marking the
+    // files the partial-download set can resume. Any thread.
+    void FillResults();
+    // "SortField" := field, and the list sorted by it.
+    void SortResults(int field);
+    // Worker threads of the page that have not ended yet.
+    int WorkersRunning() const { return workers.load(); }
+
+    CQuendrixMainDlg* main;
+    PMCtrl songEntry;
+    PMCtrl qualityList;
+    PMCtrl speedList;
+    PMCtrl compareEqual;
+    PMCtrl compareMin;
+    PMCtrl compareMax;
+    PMContainerDetailCtrl results;
+    Estring contextNick;
+    // The position in the session's result list of the result last chosen.
+    int chosenResult = -1;
+
+private:
+    enum class Work { Search, Download, FileList };
+    struct WorkOrder {
+        CSearchPage* page;
+        Work work;
+        Estring nick;  // browse: whose files; download: the chosen result's nick
+        int position;  // download: the chosen result
+    };
+
+    bool StartWorker(Work work, const Estring& nick, int position);
+    static void WorkerThread(void* order);
+    void RunSearch();
+    void RunDownload(const Estring& nick, int position);
+    void RunFileList(const Estring& nick);
+    // The status once a worker ends (or could not start).
+    void EndWork();
+    void ShowContextMenu(PRECORDCORE record);
+    void ContextCommand(ULONG command);
+
+    // The workers share the session's result list and this list; each
+    // holds this lock for its whole run, so they take turns.
+    std::mutex workLock;
+    std::atomic<int> workers{0};
+};

@@ -1,0 +1,81 @@
+#include "app/pages/SearchPageResults.h"
+
+#include "library/Digest.h"
+#include "protocol/RemoteFile.h"
+#include "toolkit/PMContainerDetailCtrl.h"
+
+namespace {
+
+const char* const qualityTexts[QualityItemCount] = {"32", "64", "96", "128", "160", "192", "224", "256", "Any"};
+
+}  // namespace
+
+const char* QualityItemText(int index)
+{
+    return index >= 0 && index < QualityItemCount ? qualityTexts[index] : "";
+}
+
+const char* SpeedItemText(int index)
+{
+    if (index == SpeedItemCount - 1)
+        return "Any";
+    return index >= 0 && index < SpeedItemCount ? LinkSpeedText(index) : "";
+}
+
+BitRateFilter SearchBitRateFilter(int32_t bitRate, bool equal, bool min, bool max)
+{
+    BitRateFilter filter;
+    filter.bitRate = bitRate;
+    if (bitRate == 0)
+        filter.compare = 0;
+    else if (equal)
+        filter.compare = 1;
+    else if (min)
+        filter.compare = 2;
+    else if (max)
+        filter.compare = 3;
+    return filter;
+}
+
+uint8_t SearchSpeedCondition(int selected)
+{
+    if (selected < 0 || selected >= NoLinkSpeedFilter)
+        return NoLinkSpeedFilter;
+    return uint8_t(selected);
+}
+
+void AddSearchColumns(PMContainerDetailCtrl& list)
+{
+    list.AddColumn("", CFA_STRING, true);
+    list.AddColumn("File Name", CFA_STRING, false);
+    list.AddColumn("Size", CFA_ULONG, true);
+    list.AddColumn("Speed", CFA_STRING, true);
+    list.AddColumn("Kb/s", CFA_ULONG, true);
+    list.AddColumn("Secs", CFA_ULONG, true);
+    list.AddColumn("Nick", CFA_STRING, true);
+    list.AddColumn("Remote IP", CFA_STRING, true);
+    list.AddColumn("MD5", CFA_STRING, false);
+    list.SetSplitBar(SearchColFileName, 250);
+}
+
+Estring ResultBaseName(const Estring& fileName)
+{
+    return fileName.Mid(fileName.FindLast('\\') + 1);
+}
+
+void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, bool partial)
+{
+    PMContainerField* c = list.columns;
+    for (int i = 0; i < SearchColumnCount; ++i)
+        c[i].value = 0;
+    c[SearchColPartial].text = partial ? "*" : "";
+    c[SearchColFileName].text = ResultBaseName(result.fileName);
+    c[SearchColSize].value = ULONG(int32_t(result.size));
+    c[SearchColSpeed].text = LinkSpeedText(result.linkSpeed);
+    c[SearchColSpeed].value = result.linkSpeed;  // sorts by code, not by text
+    c[SearchColBitRate].value = ULONG(result.bitRate);
+    c[SearchColSeconds].value = ULONG(result.length);
+    c[SearchColNick].text = result.nick;
+    c[SearchColAddress].text = result.ip;
+    c[SearchColMd5].text = IsEmptyDigest(result.md5) ? Estring() : DigestText(result.md5);
+}

@@ -1,0 +1,97 @@
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/pages/SearchPage.h"
+#include "library/Digest.h"
+#include "protocol/RemoteFile.h"
+#include "toolkit/PMMessageBox.h"
+#include "toolkit/PMWin.h"
+
+void CSearchPage::WorkerThread(void* argument)
+{
+    auto* order = static_cast<WorkOrder*>(argument);
+    CSearchPage* page = order->page;
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    {
+        std::lock_guard<std::mutex> turn(page->workLock);
+        switch (order->work) {
+        case Work::Search:
+            page->RunSearch();
+            break;
+        case Work::Download:
+            page->RunDownload(order->nick, order->position);
+            break;
+        case Work::FileList:
+            page->RunFileList(order->nick);
+            break;
+        }
+    }
+    delete order;
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    --page->workers;
+}
+
+void CSearchPage::RunSearch()
+{
+    Estring words = songEntry.GetText();
+    int32_t bitRate = ToInt(qualityList.GetText());
+    CPartialDownloadSet& partials = main->PartialDownloads();
+    partials.Rebuild(main->TransferSettings().DownloadDirectory());
+    BitRateFilter filter =
+        SearchBitRateFilter(bitRate, compareEqual.IsChecked(), compareMin.IsChecked(), compareMax.IsChecked());
+    uint8_t speed = SearchSpeedCondition(speedList.SelectedItem());
+
+    CNapsterServer& server = main->Server();
+    if (!server.Search(words, filter, speed))
+        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
+    FillResults();
+    EndWork();
+}
+
+void CSearchPage::RunDownload(const Estring& nick, int position)
+{
+    CNapsterServer& server = main->Server();
+    const CRemoteFile* chosen = server.Results().ItemAt(position);
+    // A browse may have replaced the list since the double click: never
+    // download a file other than the one the user chose.
+    if (chosen == nullptr || CompareNoCase(chosen->nick, nick) != 0) {
+        EndWork();
+        return;
+    }
+    CRemoteFile result(*chosen);
+    if (const PartialDownload* partial = main->PartialDownloads().Lookup(result.md5))
+        result.localName = partial->path;
+    CTransferManager& transfers = main->Transfers();
+    if (transfers.RequestDownload(result) == 0) {
+        Estring text = transfers.ErrorText();
+        if (text.Length() == 0)
+            text = server.IsLoggedIn() ? server.ErrorText() : Estring("You must be logged in");
+        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.Text(), "Error initiating download", 0, MB_OK | MB_ERROR);
+    }
+    EndWork();
+}
+
+void CSearchPage::RunFileList(const Estring& nick)
+{
+    CNapsterServer& server = main->Server();
+    if (!server.ListUser(nick))
+        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Error getting file list", 0,
+            MB_OK | MB_ERROR);
+    FillResults();
+    EndWork();
+}
+
+void CSearchPage::FillResults()
+{
+    results.RemoveAllRecords();
+    results.EnableUpdate(false);
+    RemoteFileList& list = main->Server().Results();
+    CPartialDownloadSet& partials = main->PartialDownloads();
+    for (int i = 0; i < list.Count(); ++i) {
+        const CRemoteFile* result = list.ItemAt(i);
+        bool partial = !IsEmptyDigest(result->md5) && partials.Lookup(result->md5) != nullptr;
+        StageSearchResult(results, *result, partial);
+        results.AddRecord(i);
+    }
+    results.EnableUpdate(true);
+}

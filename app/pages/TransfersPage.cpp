@@ -1,0 +1,112 @@
+#include "app/pages/TransfersPage.h"
+
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/resources/ResourceIds.h"
+#include "app/chat/UserMenuCommand.h"
+#include "foundation/Thread.h"
+#include "toolkit/PMMenu.h"
+#include "toolkit/PMWin.h"
+
+CTransfersPage::CTransfersPage(CQuendrixMainDlg* mainWindow)
+    : PMDialog(DlgTransfers, mainWindow), main(mainWindow)
+{
+}
+
+CTransfersPage::~CTransfersPage()
+{
+    StopRefresh();
+    transfers.RemoveAllRecords();
+}
+
+void CTransfersPage::OnInit()
+{
+    transfers.Bind(this, IdTransferList);
+    transfers.AddColumn("File Name", CFA_STRING, false, 100);
+    transfers.AddColumn("Nick", CFA_STRING, true, 20);
+    transfers.AddColumn("Status", CFA_STRING, true, 20);
+    transfers.AddColumn("Transfered", CFA_STRING, true, 20);
+    transfers.AddColumn("CPS", CFA_ULONG, true);
+    transfers.AddColumn("ETA", CFA_STRING, true, 20);
+    transfers.SetSplitBar(0, 250);
+    if (refreshThread == 0) {
+        int id = StartThread(RefreshThread, ThreadStackSize, this);
+        refreshThread = id > 0 ? id : 0;
+    }
+}
+
+void CTransfersPage::StopRefresh()
+{
+    if (refreshThread == 0)
+        return;
+    stopEvent.Post();
+    WaitThread(refreshThread);
+    refreshThread = 0;
+}
+
+bool CTransfersPage::ContextNick(Estring& nick)
+{
+    CTransferList& list = main->Transfers().Transfers();
+    list.Lock();
+    const CRemoteFile* record = list.Lookup(&contextId);
+    if (record != nullptr)
+        nick = record->nick;
+    list.Unlock();
+    return record != nullptr;
+}
+
+void CTransfersPage::ContextCommand(ULONG command)
+{
+    Estring nick;
+    if (!ContextNick(nick))
+        return;
+    RunUserMenuCommand(main, nick, command);
+}
+
+MRESULT CTransfersPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_COMMAND: {
+        USHORT id = SHORT1FROMMP(mp1);
+        switch (id) {
+        case IdKillButton: {
+            LONG key = transfers.SelectedKey();
+            if (key >= 0)
+                main->Transfers().Transfers().RequestAbort(key);
+            break;
+        }
+        case IdClearButton:
+            main->Transfers().Transfers().RemoveFinished();
+            break;
+        case CmdUserInfo:
+        case CmdListFiles:
+        case CmdChat:
+        case CmdAddFriend:
+            ContextCommand(id);
+            break;
+        }
+        return 0;
+    }
+    case WM_CONTROL: {
+        USHORT id = SHORT1FROMMP(mp1);
+        USHORT code = SHORT2FROMMP(mp1);
+        if (id == IdTransferList && code == CN_CONTEXTMENU) {
+            LONG key = PMContainerDetailCtrl::RecordKey(static_cast<PRECORDCORE>(PVOIDFROMMP(mp2)));
+            if (key >= 0) {
+                contextId = key;
+                PMPopupMenuAtPointer(hwnd, MenuTransfer);
+            }
+        } else if (id == IdTransferList && code == CN_HELP) {
+            WinSendMsg(main->hwnd, WM_HELP, 0, 0);
+        }
+        return 0;
+    }
+    case WM_TRANSFERSCHANGED:
+        ApplyChanges();
+        return 0;
+    case WM_HELP:
+        WinSendMsg(main->hwnd, WM_HELP, mp1, mp2);
+        return 0;
+    default:
+        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}

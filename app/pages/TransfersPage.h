@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/pages/TransferRow.h"
+#include "foundation/EventSem.h"
+#include "toolkit/PMContainerDetailCtrl.h"
+#include "toolkit/PMDialog.h"
+
+class CQuendrixMainDlg;
+
+// The page hands the refresh thread's changes to the window thread with
+// this message (no parameters).
+inline constexpr ULONG WM_TRANSFERSCHANGED = WM_USER + 11;
+
+// The Transfers page (dialog 305): every upload and download of the
+// session with state, progress, rate and time left, refreshed once a
+// second by a thread of its own (TransfersPageRefresh.cpp), and the
+// status bar's upload and download counts. "Kill" stops the selected
+// transfer, "Clear" removes the finished ones.
+class CTransfersPage : public PMDialog {
+public:
+    explicit CTransfersPage(CQuendrixMainDlg* mainWindow);
+    // Ends the refresh thread and waits for it.
+    ~CTransfersPage() override;
+
+    void OnInit() override;
+    MRESULT DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
+
+    // Asks the refresh thread to end and waits until it has; twice is harmless.
+    void StopRefresh();
+    // One pass of the refresh: compares the transfer list with what the list
+    // shows and hands the differences to the window thread.
+    void Refresh();
+
+    CQuendrixMainDlg* main;
+    PMContainerDetailCtrl transfers;
+    EventSem stopEvent;
+    int refreshThread = 0;
+    // The transferId of the transfer last right-clicked.
+    int32_t contextId = -1;
+
+private:
+    // What one pass found: rows to add or change, records to drop, counts.
+    struct Changes {
+        std::vector<std::pair<int32_t, CTransferRow>> rows;
+        std::vector<int32_t> removed;
+        bool uploadsChanged = false;
+        bool downloadsChanged = false;
+        int32_t uploads = 0;
+        int32_t downloads = 0;
+    };
+
+    static void RefreshThread(void* page);
+    // On the window thread: applies what the refresh thread left.
+    void ApplyChanges();
+    // The nick of the transfer with the context id, taken under the list's
+    // lock; false when it is gone.
+    bool ContextNick(Estring& nick);
+    void ContextCommand(ULONG command);
+
+    // The refresh thread never waits for the window thread, so the page can
+    // wait for it when it goes: it leaves its changes here and posts.
+    std::mutex changesLock;
+    std::unique_ptr<Changes> pending;
+    // What each record shows, as far as the refresh thread knows.
+    std::map<int32_t, CTransferRow> shown;
+    // Cells 2 and 3 show their counts from the first pass on, 0 included,
+    // rather than staying empty until the first transfer.
+    bool countsShown = false;
+};

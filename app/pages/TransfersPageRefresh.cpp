@@ -1,0 +1,113 @@
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/pages/TransfersPage.h"
+#include "toolkit/PMWin.h"
+#include "transfer/TransferFigures.h"
+
+void CTransfersPage::RefreshThread(void* argument)
+{
+    auto* page = static_cast<CTransfersPage*>(argument);
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    do {
+        page->Refresh();
+    } while (page->stopEvent.Wait(1000) != 0);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+}
+
+void CTransfersPage::Refresh()
+{
+    auto changes = std::make_unique<Changes>();
+    CTransferManager& manager = main->Transfers();
+    Estring directory = manager.Settings().DownloadDirectory();
+    int32_t now = TransferSeconds();
+    int32_t uploads = 0;
+    int32_t downloads = 0;
+
+    CTransferList& list = manager.Transfers();
+    list.Lock();
+    std::map<int32_t, bool> present;
+    for (int i = 0; i < list.Count(); ++i) {
+        const CRemoteFile* record = list.ItemAt(i);
+        present[record->transferId] = true;
+        if (record->state == TransferTransferring) {
+            if (record->direction == DirectionDownload)
+                ++downloads;
+            else
+                ++uploads;
+        }
+        CTransferRow row = ComputeTransferRow(*record, manager.LocalPath(*record), directory, now);
+        auto it = shown.find(record->transferId);
+        if (it == shown.end() || row.DiffersFrom(it->second)) {
+            shown[record->transferId] = row;
+            changes->rows.emplace_back(record->transferId, row);
+        }
+    }
+    list.Unlock();
+    for (auto it = shown.begin(); it != shown.end();) {
+        if (present.count(it->first) == 0) {
+            changes->removed.push_back(it->first);
+            it = shown.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    if (uploads != main->uploadsShown.load() || !countsShown) {
+        main->uploadsShown = uploads;
+        changes->uploadsChanged = true;
+    }
+    if (downloads != main->downloadsShown.load() || !countsShown) {
+        main->downloadsShown = downloads;
+        changes->downloadsChanged = true;
+    }
+    countsShown = true;
+    changes->uploads = uploads;
+    changes->downloads = downloads;
+    if (changes->rows.empty() && changes->removed.empty() && !changes->uploadsChanged && !changes->downloadsChanged)
+        return;  // an idle list redraws nothing
+
+    std::lock_guard<std::mutex> hold(changesLock);
+    if (pending) {
+        // The window thread has not taken the last pass yet: merge.
+        for (auto& row : changes->rows)
+            pending->rows.push_back(std::move(row));
+        for (int32_t id : changes->removed)
+            pending->removed.push_back(id);
+        pending->uploadsChanged |= changes->uploadsChanged;
+        pending->downloadsChanged |= changes->downloadsChanged;
+        pending->uploads = changes->uploads;
+        pending->downloads = changes->downloads;
+        return;
+    }
+    pending = std::move(changes);
+    WinPostMsg(hwnd, WM_TRANSFERSCHANGED, 0, 0);
+}
+
+void CTransfersPage::ApplyChanges()
+{
+    std::unique_ptr<Changes> changes;
+    {
+        std::lock_guard<std::mutex> hold(changesLock);
+        changes = std::move(pending);
+    }
+    if (!changes)
+        return;
+    for (const auto& [id, row] : changes->rows) {
+        PMContainerField* c = transfers.columns;
+        c[0].text = row.fileName;
+        c[1].text = row.nick;
+        c[2].text = row.status;
+        c[3].text = row.transfered;
+        c[4].value = row.cps;
+        c[5].text = row.eta;
+        if (!transfers.UpdateRecord(id))
+            transfers.AddRecord(id);
+    }
+    for (int32_t id : changes->removed)
+        transfers.RemoveRecord(id);
+    if (changes->uploadsChanged)
+        main->SetStatusCell(CellUploads, (Estring("Uploads: ") + FromInt(changes->uploads)).Text());
+    if (changes->downloadsChanged)
+        main->SetStatusCell(CellDownloads, (Estring("Downloads: ") + FromInt(changes->downloads)).Text());
+}

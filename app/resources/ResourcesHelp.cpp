@@ -1,0 +1,100 @@
+#include "app/resources/Resources.h"
+
+// The help panels, by the names the pages and windows ask for: the page's
+// tab text without "~", and the dialogs' own names.
+
+namespace {
+
+const char loginHelp[] = R"(<h2>Login</h2>
+<p>Choose an account in <b>Account</b> and press <b>Login</b>. Quendrix asks
+the account's server (or the meta-server it names) for a Napster server,
+connects and logs in. When the status bar says <i>Ready</i> you can search,
+chat and share; your shared directories are announced to the server in the
+background.</p>
+<p><b>Logout</b> ends the session. Uploads already running go on.</p>
+<p><b>Accounts</b> opens the list of accounts, where you add, change and
+delete them, or register a new nick on a server.</p>
+<p>The large field shows the server's message of the day and broadcast
+messages.</p>)";
+
+const char searchHelp[] = R"(<h2>Search</h2>
+<p>Type words of the file name into <b>Song</b>, for example
+<i>artist - title</i>, and press <b>Search</b>. Words before the dash and
+after it are both looked for.</p>
+<p><b>Quality</b> limits the bit rate: with <b>Equal</b>, <b>Min</b> or
+<b>Max</b> the files must have exactly, at least or at most that rate;
+<i>Any</i> sets no limit. <b>Speed</b> asks for users with at least that
+line speed.</p>
+<p>Double-click a result to download it. A <b>*</b> in the first column
+marks a file you have partly downloaded already: the download resumes it.
+Right-click a result to sort the list, see information about the user,
+list all the user's files, add the user to your friends or chat.</p>)";
+
+const char transfersHelp[] = R"(<h2>Transfers</h2>
+<p>Every download and upload of this session, refreshed once a second:
+its state, how much has been transferred, the speed in bytes per second
+(<b>CPS</b>) and the time still needed (<b>ETA</b>).</p>
+<p><b>Kill</b> stops the selected transfer. <b>Clear</b> removes the
+finished, stopped and failed ones from the list. Right-click a transfer
+for information about the user, the user's files, friends and chat.</p>)";
+
+const char chatHelp[] = R"(<h2>Chat</h2>
+<p>On the left is your friends list: type a nick into <b>Nick</b> and press
+<b>Add</b>. Friends who are online carry a green mark. Double-click a friend
+to chat privately; right-click for the friend's files, information or to
+delete the friend.</p>
+<p>On the right, <b>Get channel list</b> fetches the server's channels with
+their number of users and subject. Double-click a channel to join it in a
+window of its own.</p>)";
+
+const char configurationHelp[] = R"(<h2>Configuration</h2>
+<p><b>Link Speed</b> is the speed of your connection as other users see
+it; it is sent at the next login.</p>
+<p><b>Download directory</b> is where downloaded files are written.
+<b>Share directory</b> names the directories whose MP3 files you share;
+separate several with <b>;</b>. With <b>Recurse subdirectories</b> their
+subdirectories are shared too.</p>
+<p><b>Listen port</b> is the TCP port other users connect to for your
+files (6699 unless you change it). Check <b>Behind firewall</b> when
+nobody can connect to you: files are then pushed instead.
+<b>Max uploads</b> is how many uploads may run at once (0 to 1000).</p>
+<p>Changes take effect at once and are saved when you quit.</p>)";
+
+const char accountsHelp[] = R"(<h2>Accounts</h2>
+<p>The accounts you log in with: a name of your choice, the server and the
+nick. <b>New</b> adds an account, <b>Delete</b> removes the selected one,
+and a double-click changes it. <b>Done</b> closes the list.</p>)";
+
+const char accountEditHelp[] = R"(<h2>Account Edit</h2>
+<p><b>Account name</b> is how the account appears in the Login page's list.
+<b>Nick</b> and <b>Password</b> are those of your Napster account; the
+password is stored encrypted.</p>
+<p>Under <b>Server</b> keep the default meta-server, or choose
+<b>Other</b> and type <i>host:port</i> of a meta-server (port 8875) or of a
+server.</p>
+<p>With <b>Create on server</b> checked, OK first registers the nick on the
+server; the dialog stays open until the server has answered.</p>)";
+
+const char channelHelp[] = R"(<h2>Channel window</h2>
+<p>Type a line and press Enter to send it to the channel. Commands start
+with a slash: <b>/me</b> <i>text</i> sends an action, <b>/topic</b>
+<i>text</i> sets the channel's topic. Up and Down bring back the lines you
+typed before.</p>
+<p>The list on the left shows the channel's users: double-click one to chat
+privately, right-click for more.</p>
+<p>Closing the window leaves the channel.</p>)";
+
+const PMHelpPanel panels[] = {
+    {"Login", loginHelp},
+    {"Search", searchHelp},
+    {"Transfers", transfersHelp},
+    {"Chat", chatHelp},
+    {"Configuration", configurationHelp},
+    {"Accounts", accountsHelp},
+    {"accountedit", accountEditHelp},
+    {"channelwin", channelHelp},
+};
+
+}  // namespace
+
+std::span<const PMHelpPanel> HelpPanels() { return panels; }

@@ -1,0 +1,49 @@
+#include "app/resources/ResourceIds.h"
+#include "app/resources/Resources.h"
+
+namespace {
+
+const PMMenuItemTemplate searchResultItems[] = {
+    {CmdSortByName, "Sort by file ~name"},
+    {CmdSortBySize, "Sort by ~size"},
+    {CmdSortBySpeed, "Sort by line s~peed"},
+    {CmdSortByBitRate, "Sort by bit ~rate"},
+    {CmdSortByNick, "Sort by ~nick"},
+    {0, "", MIS_SEPARATOR},
+    {CmdUserInfo, "~User info"},
+    {CmdListFiles, "~List user's files"},
+    {CmdAddFriend, "~Add to friends list"},
+    {CmdChat, "~Chat"},
+};
+
+const PMMenuItemTemplate transferItems[] = {
+    {CmdUserInfo, "~User info"},
+    {CmdListFiles, "~List user's files"},
+    {CmdAddFriend, "~Add to friends list"},
+    {CmdChat, "~Chat"},
+};
+
+const PMMenuItemTemplate friendItems[] = {
+    {CmdChat, "~Chat"},
+    {CmdListFiles, "~List files"},
+    {CmdUserInfo, "~User info"},
+    {CmdDeleteFriend, "~Delete"},
+};
+
+const PMMenuItemTemplate channelUserItems[] = {
+    {CmdAddFriend, "~Add to friends list"},
+    {CmdChat, "~Chat"},
+    {CmdUserInfo, "~User info"},
+    {CmdListFiles, "~List user's files"},
+};
+
+const PMMenuTemplate menus[] = {
+    {MenuSearchResult, searchResultItems},
+    {MenuTransfer, transferItems},
+    {MenuFriend, friendItems},
+    {MenuChannelUser, channelUserItems},
+};
+
+}  // namespace
+
+std::span<const PMMenuTemplate> PopupMenuTemplates() { return menus; }

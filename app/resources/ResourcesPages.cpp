@@ -1,0 +1,94 @@
+#include "app/resources/ResourceIds.h"
+#include "app/resources/Resources.h"
+#include "toolkit/PMMessages.h"
+
+// The notebook pages. A page is stretched to the notebook's page area; its
+// controls keep their distance from the bottom edge, so every page has its
+// buttons along the bottom and the list that grows above them (the main
+// window stretches the lists, the Configuration page keeps its controls at
+// the top itself).
+
+namespace {
+
+using K = PMControlKind;
+
+const PMControlTemplate loginControls[] = {
+    {K::MLE, IdLoginLog, "", 6, 26, 348, 138, MLS_READONLY | MLS_WORDWRAP},
+    {K::Static, 1073, "Account", 6, 8, 34, 10},
+    {K::DropDownList, IdAccountList, "", 42, 6, 120, 14, WS_TABSTOP},
+    {K::PushButton, IdLoginButton, "Login", 168, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
+    {K::PushButton, IdLogoutButton, "Logout", 216, 6, 44, 14, WS_TABSTOP},
+    {K::PushButton, IdAccountsButton, "Accounts", 264, 6, 44, 14, WS_TABSTOP},
+    {K::PushButton, IdHelpButton, "Help", 312, 6, 42, 14, BS_HELP | WS_TABSTOP},
+};
+
+const PMControlTemplate searchControls[] = {
+    {K::Container, IdResultList, "", 6, 44, 348, 120, WS_TABSTOP},
+    {K::Static, 101, "Song", 6, 26, 24, 10},
+    {K::EntryField, IdSongEntry, "", 32, 25, 150, 12, WS_TABSTOP, 100},
+    {K::Static, 104, "Quality", 188, 26, 30, 10},
+    {K::DropDownList, IdQualityList, "", 220, 24, 40, 14, WS_TABSTOP},
+    {K::Static, 103, "Speed", 266, 26, 28, 10},
+    {K::DropDownList, IdSpeedList, "", 296, 24, 58, 14, WS_TABSTOP},
+    {K::RadioButton, IdCompareEqual, "~Equal", 32, 6, 40, 12, WS_GROUP | WS_TABSTOP},
+    {K::RadioButton, IdCompareMin, "~Min", 74, 6, 34, 12},
+    {K::RadioButton, IdCompareMax, "Ma~x", 110, 6, 34, 12},
+    {K::PushButton, IdSearchButton, "Search", 256, 5, 50, 14, BS_DEFAULT | WS_TABSTOP},
+    {K::PushButton, IdHelpButton, "Help", 312, 5, 42, 14, BS_HELP | WS_TABSTOP},
+};
+
+const PMControlTemplate transfersControls[] = {
+    {K::Container, IdTransferList, "", 6, 26, 348, 138, WS_TABSTOP},
+    {K::PushButton, IdKillButton, "Kill", 6, 6, 44, 14, WS_TABSTOP},
+    {K::PushButton, IdClearButton, "Clear", 54, 6, 44, 14, WS_TABSTOP},
+    {K::PushButton, IdHelpButton, "Help", 312, 6, 42, 14, BS_HELP | WS_TABSTOP},
+};
+
+const PMControlTemplate chatControls[] = {
+    {K::Container, IdFriendList, "", 6, 26, 114, 138, WS_TABSTOP},
+    {K::Container, IdChannelList, "", 126, 26, 228, 138, WS_TABSTOP},
+    {K::Static, 1040, "Nick", 6, 8, 20, 10},
+    {K::EntryField, IdFriendEntry, "", 28, 7, 58, 12, WS_TABSTOP, 32},
+    {K::PushButton, IdAddFriendButton, "Add", 90, 6, 30, 14, WS_TABSTOP},
+    {K::PushButton, IdChannelListButton, "Get channel list", 126, 6, 70, 14, WS_TABSTOP},
+};
+
+// Link speeds in code order: id IdLinkSpeedFirst + code. Every control has
+// an id of its own: the page moves them all to keep them at its top.
+const PMControlTemplate configurationControls[] = {
+    {K::GroupBox, 1100, "Link Speed", 6, 72, 124, 92},
+    {K::RadioButton, 322, "~Unknown", 12, 140, 54, 10, WS_GROUP | WS_TABSTOP},
+    {K::RadioButton, 323, "~14.4k", 12, 128, 54, 10},
+    {K::RadioButton, 324, "~28.8k", 12, 116, 54, 10},
+    {K::RadioButton, 325, "~33.3k", 12, 104, 54, 10},
+    {K::RadioButton, 326, "~56k", 12, 92, 54, 10},
+    {K::RadioButton, 327, "~64k", 12, 80, 54, 10},
+    {K::RadioButton, 328, "12~8k", 70, 140, 54, 10},
+    {K::RadioButton, 329, "~Cable", 70, 128, 54, 10},
+    {K::RadioButton, 330, "~DSL", 70, 116, 54, 10},
+    {K::RadioButton, 331, "~T1", 70, 104, 54, 10},
+    {K::RadioButton, 332, "T3", 70, 92, 54, 10},
+    {K::Static, 1101, "Download directory", 140, 154, 120, 9},
+    {K::EntryField, IdDownloadDirectory, "", 140, 142, 214, 12, WS_TABSTOP, 256},
+    {K::Static, 1102, "Share directory", 140, 128, 120, 9},
+    {K::EntryField, IdShareDirectory, "", 140, 116, 214, 12, WS_TABSTOP, 256},
+    {K::CheckBox, IdRecurse, "~Recurse subdirectories", 140, 102, 140, 10, WS_TABSTOP},
+    {K::Static, 1103, "Listen port", 140, 86, 52, 9},
+    {K::EntryField, IdListenPort, "", 196, 85, 40, 12, WS_TABSTOP, 32},
+    {K::CheckBox, IdFirewalled, "Behind ~firewall", 246, 86, 90, 10, WS_TABSTOP},
+    {K::Static, 1104, "Max uploads", 140, 70, 52, 9},
+    {K::SpinButton, IdMaxUploads, "", 196, 68, 40, 12, WS_TABSTOP, 0, 0, 1000},
+    {K::PushButton, IdHelpButton, "Help", 312, 60, 42, 14, BS_HELP | WS_TABSTOP},
+};
+
+const PMDialogTemplate pages[] = {
+    {DlgLogin, "Login", 0, 0, 360, 170, 0, loginControls},
+    {DlgSearch, "Search", 0, 0, 360, 170, 0, searchControls},
+    {DlgTransfers, "Transfers", 0, 0, 360, 170, 0, transfersControls},
+    {DlgChat, "Chat", 0, 0, 360, 170, 0, chatControls},
+    {DlgConfiguration, "Configuration", 0, 0, 360, 170, 0, configurationControls},
+};
+
+}  // namespace
+
+std::span<const PMDialogTemplate> PageDialogTemplates() { return pages; }

@@ -1,0 +1,35 @@
+#include "app/settings/ProcessSettings.h"
+
+#include "foundation/Paths.h"
+
+Estring CProcessSettings::DownloadDirectory() const
+{
+    MutexSemLock hold(downloadLock);
+    return downloadDirectory;
+}
+
+void CProcessSettings::SetDownloadDirectory(const char* directory)
+{
+    // A POSIX path typed by the user takes the program's drive form, so the
+    // names built from it have one kind of separator.
+    Estring value = directory && directory[0] == '/' ? PosixToDrivePath(directory) : Estring(directory);
+    int n = value.Length();
+    if (n > 0 && value[n - 1] != '\\')
+        value += '\\';
+    MutexSemLock hold(downloadLock);
+    downloadDirectory = value;
+}
+
+void CProcessSettings::Reset()
+{
+    SetDownloadDirectory("");
+    SetMaxUploads(DefaultMaxUploads);
+    SetListenPort(DefaultListenPort);
+    SetFirewalled(false);
+}
+
+CProcessSettings& ProcessSettings()
+{
+    static CProcessSettings settings;
+    return settings;
+}

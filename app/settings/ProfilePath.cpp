@@ -1,0 +1,120 @@
+#include "app/settings/ProfilePath.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+Estring WithSlash(const char* dir)
+{
+    Estring d(dir);
+    if (d.Length() > 0 && d[d.Length() - 1] != '/')
+        d += '/';
+    return d;
+}
+
+Estring HomeDirectory()
+{
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return Estring(home);
+    struct passwd* pw = getpwuid(getuid());
+    if (pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return Estring(pw->pw_dir);
+    return Estring();
+}
+
+const char* OwnConfigDirectory()
+{
+    const char* own = std::getenv(ConfigDirectoryVariable);
+    return own && own[0] == '/' ? own : nullptr;
+}
+
+}  // namespace
+
+Estring ConfigDirectory()
+{
+    if (const char* own = OwnConfigDirectory())
+        return WithSlash(own);
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    // By the XDG base directory rules a relative value is to be ignored.
+    if (xdg && xdg[0] == '/')
+        return WithSlash(xdg) + "Quendrix/";
+    Estring home = HomeDirectory();
+    if (home.Length() == 0)
+        return home;
+    return WithSlash(home.Text()) + ".config/Quendrix/";
+}
+
+Estring ExecutableDirectory()
+{
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return Estring();
+    buffer[n] = 0;
+    Estring path(buffer);
+    int slash = path.FindLast('/');
+    if (slash < 0)
+        return Estring();
+    return path.Left(slash + 1);
+}
+
+Estring ProfileFilePath(const char* executableDir, const char* configDir)
+{
+    if (executableDir && executableDir[0]) {
+        Estring dir = WithSlash(executableDir);
+        Estring beside = dir + ProfileFileName;
+        if (access(beside.Text(), F_OK) == 0) {
+            if (access(beside.Text(), W_OK) == 0)
+                return beside;
+        } else if (access(dir.Text(), W_OK | X_OK) == 0) {
+            return beside;
+        }
+    }
+    return WithSlash(configDir) + ProfileFileName;
+}
+
+Estring ProfileFilePath()
+{
+    if (const char* own = OwnConfigDirectory())
+        return WithSlash(own) + ProfileFileName;
+    return ProfileFilePath(ExecutableDirectory().Text(), ConfigDirectory().Text());
+}
+
+bool MakeOwnerDirectory(const char* directory)
+{
+    Estring dir(directory);
+    if (dir.Length() == 0)
+        return false;
+    // Each prefix ending before a "/" in turn, then the whole path.
+    for (int i = 1; i <= dir.Length(); ++i) {
+        if (i < dir.Length() && dir[i] != '/')
+            continue;
+        Estring part = dir.Left(i);
+        if (mkdir(part.Text(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st;
+    return stat(dir.Text(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateProfileFile(const char* path)
+{
+    Estring p(path);
+    int slash = p.FindLast('/');
+    if (slash > 0 && !MakeOwnerDirectory(p.Left(slash).Text()))
+        return false;
+    int fd = open(p.Text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        // A strict umask may have taken the owner's write bit too.
+        fchmod(fd, 0600);
+        close(fd);
+        return true;
+    }
+    return errno == EEXIST;
+}

@@ -1,0 +1,86 @@
+#include "app/settings/QuendrixSettings.h"
+
+namespace {
+
+constexpr const char* App = ProfileAppSettings;
+
+}  // namespace
+
+Estring WithoutTrailingBackslash(const Estring& directory)
+{
+    int n = directory.Length();
+    if (n > 0 && directory[n - 1] == '\\')
+        return directory.Chop(1);
+    return directory;
+}
+
+void LoadSettings(CProfileStore& store, CQuendrixSettings& settings, CProcessSettings& process)
+{
+    Estring text;
+    store.ReadString(App, "DownloadDirectory", text);
+    // The Configuration page appends the backslash as soon as it shows the
+    // value; doing it here keeps readers from ever seeing the bare form.
+    process.SetDownloadDirectory(text.Text());
+
+    store.ReadString(App, "ShareDirectory", settings.shareDirectory);
+    settings.recurseSubdirs = ReadProfileInt(store, App, "RecurseSubdirs", 0) != 0;
+
+    int32_t n = process.MaxUploads();
+    if (ReadProfileLong(store, App, "MaxUploads", n))
+        process.SetMaxUploads(n);
+    ReadProfileByte(store, App, "LinkSpeed", settings.linkSpeed);
+    n = process.ListenPort();
+    if (ReadProfileLong(store, App, "ListenPort", n))
+        process.SetListenPort(n);
+
+    process.SetFirewalled(ReadProfileInt(store, App, "Firewalled", 0) != 0);
+    store.ReadString(App, "FriendList", settings.friendList);
+
+    settings.bitRate = ReadProfileInt(store, App, "BitRate", BitRateAny);
+    settings.bitRateCompare = ReadProfileInt(store, App, "BitRateCompare", 0);
+    settings.speed = ReadProfileInt(store, App, "Speed", SpeedAny);
+    settings.sortField = ReadProfileInt(store, App, "SortField", SortByFileName);
+}
+
+bool LoadWindowPos(CProfileStore& store, CQuendrixSettings& settings)
+{
+    uint8_t bytes[CWindowPos::StoredSize];
+    settings.hasWindowPos = store.ReadData(App, "WindowPos", bytes, sizeof bytes);
+    if (settings.hasWindowPos)
+        settings.windowPos = CWindowPos::Decode(bytes);
+    return settings.hasWindowPos;
+}
+
+void LoadSelectedAccount(CProfileStore& store, CQuendrixSettings& settings)
+{
+    settings.selectedAccount = ReadProfileInt(store, App, "SelectedAccount", -1);
+}
+
+void SaveSettings(CProfileStore& store, const CQuendrixSettings& settings, CProcessSettings& process,
+    const char* listenPortText)
+{
+    store.WriteString(App, "DownloadDirectory", WithoutTrailingBackslash(process.DownloadDirectory()).Text());
+    store.WriteString(App, "ShareDirectory", WithoutTrailingBackslash(settings.shareDirectory).Text());
+    WriteProfileInt(store, App, "RecurseSubdirs", settings.recurseSubdirs ? 1 : 0);
+    WriteProfileLong(store, App, "MaxUploads", process.MaxUploads());
+    WriteProfileByte(store, App, "LinkSpeed", settings.linkSpeed);
+
+    if (listenPortText)
+        process.SetListenPort(ToInt(listenPortText));
+    WriteProfileLong(store, App, "ListenPort", process.ListenPort());
+
+    WriteProfileInt(store, App, "Firewalled", process.Firewalled() ? 1 : 0);
+
+    if (settings.hasWindowPos) {
+        uint8_t bytes[CWindowPos::StoredSize];
+        WindowPosToSave(settings.windowPos, settings.windowRestore).Encode(bytes);
+        store.WriteData(App, "WindowPos", bytes, sizeof bytes);
+    }
+
+    store.WriteString(App, "FriendList", settings.friendList.Text());
+    WriteProfileInt(store, App, "BitRate", settings.bitRate);
+    WriteProfileInt(store, App, "BitRateCompare", settings.bitRateCompare);
+    WriteProfileInt(store, App, "Speed", settings.speed);
+    WriteProfileInt(store, App, "SortField", settings.sortField);
+    WriteProfileInt(store, App, "SelectedAccount", settings.selectedAccount);
+}

@@ -1,0 +1,120 @@
+#include "app/settings/SecretKeyFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/settings/ProfilePath.h"
+
+static_assert(SecretKeySize == crypto_secretbox_KEYBYTES);
+
+namespace {
+
+// Moves all size bytes through io (read or write), going on after an
+// interruption; false on an error or an early end of file.
+template <typename Io, typename Byte>
+bool TransferAll(Io io, int fd, Byte* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = io(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const unsigned char* data, size_t size) { return TransferAll(::write, fd, data, size); }
+
+bool ReadAll(int fd, unsigned char* data, size_t size) { return TransferAll(::read, fd, data, size); }
+
+// Writes the whole key to disk and closes fd.
+bool WriteKeyAndClose(int fd, const unsigned char (&key)[SecretKeySize])
+{
+    bool written = WriteAll(fd, key, SecretKeySize) && fsync(fd) == 0;
+    close(fd);
+    return written;
+}
+
+// Writes the key into a private temporary file and links it into place, so
+// that a crash never leaves a short key behind and an existing key is never
+// replaced.
+bool PublishKey(const Estring& path, const unsigned char (&key)[SecretKeySize])
+{
+    Estring temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.Text());  // 0600
+    if (fd < 0)
+        return false;
+    bool written = WriteKeyAndClose(fd, key);
+    bool linked = written && link(temp.Text(), path.Text()) == 0;
+    int linkError = errno;
+    unlink(temp.Text());
+    if (linked || !written)
+        return linked;
+    if (linkError == EEXIST)
+        return false;
+
+    // File systems without hard links: exclusive creation still never
+    // replaces a key.
+    fd = open(path.Text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    written = WriteKeyAndClose(fd, key);
+    if (!written)
+        unlink(path.Text());
+    return written;
+}
+
+}  // namespace
+
+Estring SecretKeyFilePath(const char* configDir)
+{
+    return Estring(configDir) + SecretKeyFileName;
+}
+
+Estring SecretKeyFilePath()
+{
+    return SecretKeyFilePath(ConfigDirectory().Text());
+}
+
+bool ReadSecretKey(const char* path, unsigned char (&key)[SecretKeySize])
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == off_t(SecretKeySize)
+        && ReadAll(fd, key, SecretKeySize);
+    close(fd);
+    if (!ok)
+        sodium_memzero(key, SecretKeySize);
+    return ok;
+}
+
+bool ReadOrCreateSecretKey(const char* path, unsigned char (&key)[SecretKeySize])
+{
+    if (ReadSecretKey(path, key))
+        return true;
+    if (access(path, F_OK) == 0 || errno != ENOENT)
+        return false;  // there is something, but not a key we can use: never overwrite it
+    if (sodium_init() < 0)
+        return false;
+
+    Estring p(path);
+    int slash = p.FindLast('/');
+    if (slash > 0 && !MakeOwnerDirectory(p.Left(slash).Text()))
+        return false;
+
+    unsigned char fresh[SecretKeySize];
+    crypto_secretbox_keygen(fresh);
+    PublishKey(p, fresh);
+    sodium_memzero(fresh, sizeof fresh);
+    // Whatever is in place now: ours, or the key another instance wrote first.
+    return ReadSecretKey(path, key);
+}
