@@ -67,6 +67,9 @@ Estring MaskPassword(const Estring& payload, int fieldsAfter)
 
 Estring TraceLine(const char* direction, const CNapsterMessage& message)
 {
+    // A new password is the whole payload.
+    if (message.type == MsgChangePassword)
+        return direction + MessageName(CNapsterMessage(message.type, TracePasswordMask));
     if (message.type != MsgLogin && message.type != MsgAlternateLogin)
         return direction + MessageName(message);
     // Login: port, client, link speed follow; the alternate login adds the e-mail address.

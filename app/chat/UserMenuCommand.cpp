@@ -21,6 +21,15 @@ bool RunUserMenuCommand(CQuendrixMainDlg* main, const Estring& nick, ULONG comma
     case CmdAddFriend:
         main->ChatPage().AddFriend(nick);
         return true;
+    case CmdIgnore:
+        main->IgnoreNick(nick);
+        return true;
+    case CmdUnignore:
+        main->UnignoreNick(nick);
+        return true;
+    case CmdPing:
+        main->PingNick(nick);
+        return true;
     default:
         return false;
     }

@@ -10,6 +10,9 @@ enum CMainStatus : uint8_t {
     Searching = 2,
     Disconnected = 3,
     InitiatingDownload = 4,
+    // Waiting to log in again after a lost connection: Login starts at once,
+    // Logout gives up; the first cell shows the countdown.
+    Reconnecting = 5,
 };
 
 struct CMainStatusRow {
@@ -20,5 +23,5 @@ struct CMainStatusRow {
     bool channelList;  // Chat page "Get channel list"
 };
 
-// The row of a status code; codes above 4 have no text and every button off.
+// The row of a status code; codes above 5 have no text and every button off.
 const CMainStatusRow& MainStatusRow(uint8_t code);

@@ -30,6 +30,8 @@ MRESULT CLoginPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             StartLogin();
             break;
         case IdLogoutButton:
+            // The user's own logout: no reconnect follows.
+            main->CancelReconnect();
             main->SetStatus(Disconnected);
             main->Server().Disconnect();
             break;
@@ -63,11 +65,22 @@ void CLoginPage::StartLogin()
             MB_OK | MB_ERROR);
         return;
     }
+    if (LoginRunning())
+        return;
+    // The user's login takes the place of a reconnect that was counting down.
+    main->CancelReconnect();
+    StartLogin(name, false);
+}
+
+bool CLoginPage::StartLogin(const Estring& name, bool reconnect)
+{
     // Login is enabled only while Disconnected; a second press while the
     // thread starts up must not start another.
     if (LoginRunning())
-        return;
-    auto* request = new LoginRequest{this, false, {}, {}, {}};
+        return false;
+    loginAccount = name;
+    loginIsReconnect = reconnect;
+    auto* request = new LoginRequest{this, false, {}, {}, {}, reconnect};
     if (const CNapsterAccount* account = main->Accounts().Find(name.Text())) {
         request->found = true;
         request->server = account->server;
@@ -82,10 +95,11 @@ void CLoginPage::StartLogin()
         delete request;
         loginThread = 0;
         main->SetStatus(Disconnected);
-        return;
+        return false;
     }
     int expected = -1;
     loginThread.compare_exchange_strong(expected, id);
+    return true;
 }
 
 void CLoginPage::StopLogin()

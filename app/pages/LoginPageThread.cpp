@@ -46,11 +46,28 @@ void CLoginPage::LoginThread(void* argument)
     page->loginThread = 0;
 }
 
+void CLoginPage::Finished(CLoginOutcome outcome)
+{
+    WinPostMsg(main->hwnd, WM_LOGINRESULT, MPFROMLONG(stopping.load() ? LoginCancelled : outcome), 0);
+}
+
+namespace {
+
+// The server said no to the login itself (wrong password, nick in use...):
+// trying again would only hear the same.
+bool IsRefusal(const Estring& errorText)
+{
+    return errorText.Left(18) == "Error logging in: ";
+}
+
+}  // namespace
+
 void CLoginPage::RunLogin(const LoginRequest& request)
 {
     CNapsterServer& server = main->Server();
     if (!request.found || stopping.load()) {
         main->SetStatus(Disconnected);
+        Finished(request.found ? LoginCancelled : LoginRefused);
         return;
     }
     std::printf("a->Server=%s\n", request.server.Text());
@@ -58,25 +75,31 @@ void CLoginPage::RunLogin(const LoginRequest& request)
 
     Estring serverText = request.server;
     if (!server.Connect(serverText)) {
-        if (!stopping.load())
+        if (!stopping.load() && !request.reconnect)
             WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Connecting", 0, MB_OK | MB_NOICON);
         main->SetStatus(Disconnected);
+        Finished(LoginFailed);
         return;
     }
     StartUploadServer();
-    ClearLog();
+    // A reconnect keeps the log: it tells what happened to the connection.
+    if (!request.reconnect)
+        ClearLog();
     if (stopping.load() || !server.Login(request.nick, request.password)) {
-        if (!stopping.load())
+        bool refused = IsRefusal(server.ErrorText());
+        if (!stopping.load() && (refused || !request.reconnect))
             WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Logging In", 0, MB_OK | MB_NOICON);
         // A connection whose login failed is of no use; the session drops
         // it itself on most failures, and this covers the rest.
         server.Disconnect();
         main->SetStatus(Disconnected);
+        Finished(refused ? LoginRefused : LoginFailed);
         return;
     }
 
     main->SetStatusCell(CellServer, (Estring("Server: ") + server.ServerAddress()).Text());
     main->SetStatus(Ready);
+    Finished(LoginAccepted);
 
     LoginSnapshot snapshot;
     WinSendMsg(hwnd, WM_LOGINSNAPSHOT, MPFROMP(&snapshot), 0);
@@ -87,6 +110,8 @@ void CLoginPage::RunLogin(const LoginRequest& request)
             server.WatchUser(nick);
     }
     AnnounceShares(snapshot);
+    if (!stopping.load())
+        Finished(LoginSharesSent);
 }
 
 void CLoginPage::StartUploadServer()

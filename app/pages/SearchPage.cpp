@@ -91,7 +91,7 @@ void CSearchPage::EndWork()
         main->SetStatus(Ready);
     else if (main->LoginPage().LoginRunning())
         main->SetStatus(LoggingIn);
-    else
+    else if (main->Status() != Reconnecting)
         main->SetStatus(Disconnected);
 }
 
