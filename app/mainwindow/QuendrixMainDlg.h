@@ -75,6 +75,8 @@ public:
     uint8_t Status() const { return status.load(); }
     void SetStatusCell(int cell, const char* text);
     Estring StatusCell(int cell) const;
+    // The frame's title names the nick logged in with, until Disconnected.
+    void ShowLoggedInNick(const Estring& nick);
 
     // The nick's chat window, made and shown when there is none; an open one
     // is brought to the top with the focus.
