@@ -7,6 +7,7 @@
 #include "app/accounts/AccountsDlgRules.h"
 #include "app/mainwindow/QuendrixMainDlg.h"
 #include "app/resources/ResourceIds.h"
+#include "app/settings/ProcessSettings.h"
 #include "foundation/Thread.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
@@ -82,7 +83,8 @@ void CLoginPage::StartLogin()
     auto* request = new LoginRequest{this, false, {}, {}, {}};
     if (const CNapsterAccount* account = chosen) {
         request->found = true;
-        request->server = account->server;
+        Estring override = ProcessSettings().ServerOverride();
+        request->server = override.Length() > 0 ? override : account->server;
         request->nick = account->nick;
         request->password = account->password;
     }
