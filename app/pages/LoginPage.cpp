@@ -7,6 +7,7 @@
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/NapsterAccount.h"
+#include "app/settings/ProcessSettings.h"
 #include "app/settings/QuendrixSettings.h"
 #include "foundation/Thread.h"
 #include "protocol/NapsterServer.h"
@@ -73,7 +74,8 @@ void CLoginPage::StartLogin()
     auto* request = new LoginRequest{this, false, {}, {}, {}};
     if (const CNapsterAccount* account = main->Accounts().Find(name.Text())) {
         request->found = true;
-        request->server = account->server;
+        Estring override = ProcessSettings().ServerOverride();
+        request->server = override.Length() > 0 ? override : account->server;
         request->nick = account->nick;
         request->password = account->password;
     }
