@@ -127,8 +127,13 @@ void CNapsterServer::Dispatch(Reader& self, const CNapsterMessage& message)
             self.run.push_back(message);
         return;
     }
-    // Everything else keeps its place after the messages before it.
-    HandOverRun(self);
+    // Everything else keeps its place after the messages before it; the
+    // window may have disconnected meanwhile, and then nothing more counts.
+    if (!self.run.empty()) {
+        HandOverRun(self);
+        if (self.stopping)
+            return;
+    }
     if (IsReply(type)) {
         // Outside a request nobody will take it: the next CQueryLock would
         // discard it anyway, and a server flooding replies cannot fill memory.
