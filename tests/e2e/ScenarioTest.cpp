@@ -16,6 +16,7 @@
 #include "tests/e2e/SlowProxy.h"
 #include "tests/e2e/TestFiles.h"
 #include "tests/e2e/driver/DriverProtocol.h"
+#include "tests/support/Polling.h"
 
 namespace e2e {
 namespace {
@@ -125,8 +126,11 @@ TEST_F(Scenario, Step1_RegisterLoginAndAnnounceShares)
         ASSERT_TRUE(Do(*u->client, "status 0", &cell));
         EXPECT_EQ("Ready", cell);
     }
-    EXPECT_EQ(BobShares, world->Server().SharedCount("bob"));
-    EXPECT_EQ(AnnShares, world->Server().SharedCount("ann"));
+    // "Shared: N" shows what the client sent; the server may still be
+    // taking the last announcements in.
+    for (auto [nick, count] : {std::pair{"bob", BobShares}, std::pair{"ann", AnnShares}})
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return world->Server().SharedCount(nick) == count; }, 10000))
+            << nick << " " << world->Server().SharedCount(nick) << ", expected " << count;
     world->Shot(*ann.client, "01-logged-in");
     Mark(1);
 }
