@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "tests/e2e/DrivenClient.h"
 #include "tests/e2e/ScenarioUser.h"
@@ -126,11 +127,11 @@ TEST_F(Scenario, Step1_RegisterLoginAndAnnounceShares)
         ASSERT_TRUE(Do(*u->client, "status 0", &cell));
         EXPECT_EQ("Ready", cell);
     }
-    // "Shared: N" shows what the client sent; the server may still be
-    // taking the last announcements in.
-    for (auto [nick, count] : {std::pair{"bob", BobShares}, std::pair{"ann", AnnShares}})
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return world->Server().SharedCount(nick) == count; }, 10000))
-            << nick << " " << world->Server().SharedCount(nick) << ", expected " << count;
+    // The last share messages may still be on their way to the server.
+    for (auto [nick, count] : {std::pair{"bob", BobShares}, std::pair{"ann", AnnShares}}) {
+        testsupport::WaitUntil([&] { return world->Server().SharedCount(nick) == count; }, 10000);
+        EXPECT_EQ(count, world->Server().SharedCount(nick)) << nick;
+    }
     world->Shot(*ann.client, "01-logged-in");
     Mark(1);
 }
