@@ -1,6 +1,7 @@
 #include "protocol/NapsterTrace.h"
 
 #include "protocol/LineSafeText.h"
+#include "protocol/StateFiles.h"
 
 namespace {
 
@@ -78,7 +79,10 @@ Estring TraceLine(const char* direction, const CNapsterMessage& message)
     return direction + LineSafeText(MessageName(masked));
 }
 
-CNapsterTrace::CNapsterTrace() : file(FileName, OpenWrite | OpenCreate, DenyWrite) {}
+CNapsterTrace::CNapsterTrace()
+    : file(StateFilePath(FileName).Text(), OpenWrite | OpenCreate, DenyWrite)
+{
+}
 
 void CNapsterTrace::Write(const char* direction, const CNapsterMessage& message)
 {

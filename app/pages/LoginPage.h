@@ -8,7 +8,7 @@
 #include "toolkit/PMDialog.h"
 #include "toolkit/PMMLECtrl.h"
 
-class CQuendrixMainDlg;
+class CPageHost;
 
 // The login thread asks the page for what only the window thread may read:
 // mp1 points to a CLoginPage::LoginSnapshot to fill.
@@ -21,7 +21,7 @@ inline constexpr ULONG WM_LOGINSNAPSHOT = WM_USER + 10;
 // login, the friends' watches and the share list.
 class CLoginPage : public PMDialog, public CServerLogListener {
 public:
-    explicit CLoginPage(CQuendrixMainDlg* mainWindow);
+    explicit CLoginPage(CPageHost* mainWindow);
     // Ends a running login first (StopLogin).
     ~CLoginPage() override;
 
@@ -51,7 +51,7 @@ public:
     // Whether the upload server has been made (it is made once per run).
     bool UploadServerMade() const { return uploadServerMade.load(); }
 
-    CQuendrixMainDlg* main;
+    CPageHost* main;
     PMCtrl accountList;
     PMMLECtrl log;
     // The login thread's id, 0 when none runs.
