@@ -67,7 +67,6 @@ void CLoginPage::RunLogin(const LoginRequest& request)
         return;
     }
     StartUploadServer();
-    ClearLog();
     if (stopping.load() || !server.Login(request.nick, request.password)) {
         Estring error = server.ErrorText();
         // A connection whose login failed is of no use; the session drops
