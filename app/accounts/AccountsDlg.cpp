@@ -1,15 +1,16 @@
 #include "app/accounts/AccountsDlg.h"
 
+#include "app/host/SocialHost.h"
 #include <cstring>
 
 #include "app/accounts/AccountEditDlg.h"
 #include "app/settings/AccountStore.h"
 #include "app/accounts/AccountsDlgRules.h"
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "toolkit/PMWin.h"
 
-CAccountsDlg::CAccountsDlg(CQuendrixMainDlg* mainWindow, PMWindow* owner)
+CAccountsDlg::CAccountsDlg(CPageHost* mainWindow, PMWindow* owner)
     : PMDialog(DlgAccounts, owner), main(mainWindow)
 {
 }
@@ -44,7 +45,7 @@ void CAccountsDlg::Fill()
         list.AddRecord(i);
     }
     list.EnableUpdate(true);
-    main->LoginPage().FillAccountList();
+    main->AccountsChanged();
 }
 
 void CAccountsDlg::NewAccount()
@@ -96,9 +97,9 @@ void CAccountsDlg::EditAccount(LONG key)
         // The per-account lists follow a rename; the session hears of a new
         // password when the account is the one logged in.
         if (std::strcmp(oldName.Text(), edited.name.Text()) != 0)
-            main->AccountRenamed(oldName, edited.name);
+            main->Social().AccountRenamed(oldName, edited.name);
         if (!(edited.password == oldPassword))
-            main->PasswordChanged(edited.name, edited.password);
+            main->Social().PasswordChanged(edited.name, edited.password);
     }
     Fill();
     if (CNapsterAccount* moved = main->Accounts().Find(edited.name.Text())) {

@@ -1,10 +1,11 @@
 #include "app/chat/UserMenuCommand.h"
 
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/SocialHost.h"
+#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/chat/UserInfoDlg.h"
 
-bool RunUserMenuCommand(CQuendrixMainDlg* main, const Estring& nick, ULONG command)
+bool RunUserMenuCommand(CPageHost* main, const Estring& nick, ULONG command)
 {
     switch (command) {
     case CmdUserInfo: {
@@ -19,16 +20,16 @@ bool RunUserMenuCommand(CQuendrixMainDlg* main, const Estring& nick, ULONG comma
         main->OpenChatWindow(nick);
         return true;
     case CmdAddFriend:
-        main->ChatPage().AddFriend(nick);
+        main->AddFriend(nick);
         return true;
     case CmdIgnore:
-        main->IgnoreNick(nick);
+        main->Social().IgnoreNick(nick);
         return true;
     case CmdUnignore:
-        main->UnignoreNick(nick);
+        main->Social().UnignoreNick(nick);
         return true;
     case CmdPing:
-        main->PingNick(nick);
+        main->Social().PingNick(nick);
         return true;
     default:
         return false;

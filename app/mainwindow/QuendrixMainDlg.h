@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/host/PageHost.h"
 #include "app/settings/NapsterAccount.h"
 #include "app/chat/ChatPage.h"
 #include "app/chat/ChatWindowCollections.h"
@@ -13,6 +14,7 @@
 #include "app/mainwindow/ReconnectPlan.h"
 #include "app/settings/NickList.h"
 #include "app/settings/SocialSettings.h"
+#include "app/host/SocialHost.h"
 #include "app/settings/PasswordCipher.h"
 #include "app/settings/ProfileStore.h"
 #include "app/pages/SearchPage.h"
@@ -31,25 +33,15 @@
 
 class CNapsterMessage;
 
-// Status-bar cells.
-enum CStatusCell : int {
-    CellStatus = 0,
-    CellShared = 1,
-    CellUploads = 2,
-    CellDownloads = 3,
-    CellServer = 4,
-};
-
 // The program's one main window: it owns the session, the accounts, the
 // notebook with the five pages, the status bar and the chat and channel
 // windows; it loads the settings when it is built and saves them when it
 // goes. It is the session's receiver: every server message that no request
 // waits for reaches WindowProc as WM_NAPSTERMESSAGE on the main thread.
 //
-// Pages and windows reach it through a pointer and use the operations
-// below. Any thread may call SetStatus, SetStatusCell and the accessors of
-// objects that carry their own locking (the session, ProcessSettings); the
-// rest belong to the main thread.
+// Pages and windows reach it through CPageHost. Any thread may call
+// SetStatus, SetStatusCell and the accessors of objects that carry their own
+// locking (the session, ProcessSettings); the rest belong to the main thread.
 //
 // Destroy it on the main thread after the message loop has ended (calls
 // from other threads then return at once), or, in tests, after letting any
@@ -60,7 +52,7 @@ inline constexpr ULONG WM_APPLYSTATUS = WM_USER + 12;
 inline constexpr ULONG TimerReconnect = 1;
 inline constexpr ULONG TimerPings = 2;
 
-class CQuendrixMainDlg : public PMFrameWindow, public CNapsterMessageReceiver {
+class CQuendrixMainDlg : public PMFrameWindow, public CNapsterMessageReceiver, public CPageHost, public CSocialHost {
 public:
     static constexpr const char* Title = "Quendrix v1.0a21";
 
@@ -77,33 +69,34 @@ public:
     // Stores the code at once; the status text and the buttons are set on
     // the main thread, so calls from several threads cannot leave them
     // disagreeing with the stored code.
-    void SetStatus(uint8_t code);
-    uint8_t Status() const { return status.load(); }
-    void SetStatusCell(int cell, const char* text);
+    void SetStatus(uint8_t code) override;
+    uint8_t Status() const override { return status.load(); }
+    void SetStatusCell(int cell, const char* text) override;
     Estring StatusCell(int cell) const;
+    void ShowLoggedInNick(const Estring& nick) override;
 
     // The nick's chat window, made and shown when there is none; an open one
     // is brought to the top with the focus.
-    PMChatWindow* OpenChatWindow(const Estring& nick);
+    PMChatWindow* OpenChatWindow(const Estring& nick) override;
 
     // Shows the help panel of the page on top ("Login", ... "Configuration").
     void ShowPageHelp();
     // Shows a panel by name; false without a help instance or panel.
-    bool ShowHelpPanel(const char* name);
+    bool ShowHelpPanel(const char* name) override;
     void SetHelpInstance(HWND help) { helpInstance = help; }
     HWND HelpInstance() const { return helpInstance; }
 
     // Turns the notebook to the Search page and lists the nick's files there
     // (from the Chat and Transfers pages and the channel windows).
-    void ListUserFiles(const Estring& nick);
+    void ListUserFiles(const Estring& nick) override;
 
     // The Configuration page's values in memory: copies the process-wide
     // settings into the session and the transfer code. Run on every change.
-    void ApplyProcessSettings();
+    void ApplyProcessSettings() override;
 
-    // The user's Logout or Login: a reconnect counting down gives up, and
-    // none follows until the next accepted login.
-    void CancelReconnect();
+    // CSocialHost. The user's Logout or Login: a reconnect counting down
+    // gives up, and none follows until the next accepted login.
+    void CancelReconnect() override;
     CReconnectPlan& Reconnect() { return reconnect; }
     // The length of the countdown's second (tests shorten it).
     void SetReconnectTickMs(int ms) { reconnectTickMs = ms; }
@@ -112,44 +105,47 @@ public:
     // logged in (700-703), otherwise kept for the next login. The data port
     // comes from the Configuration page's port and firewall settings and
     // moves the upload listener too.
-    void ChangeLinkSpeed(int8_t code);
-    void ChangeDataPort();
-    void ChangeEmail(const Estring& address);
+    void ChangeLinkSpeed(int8_t code) override;
+    void ChangeDataPort() override;
+    void ChangeEmail(const Estring& address) override;
     // The account's password was edited: the server hears of it when the
     // account is the one logged in.
-    void PasswordChanged(const Estring& account, const Estring& password);
-    CSocialSettings& Social() { return social; }
+    void PasswordChanged(const Estring& account, const Estring& password) override;
     // QuendrixMainDlgSocial.cpp. The ignore list of the account logged in
     // (or chosen): kept in the profile, sent to the server while logged
     // in; false when nothing changed.
-    bool IgnoreNick(const Estring& nick);
-    bool UnignoreNick(const Estring& nick);
+    bool IgnoreNick(const Estring& nick) override;
+    bool UnignoreNick(const Estring& nick) override;
     bool IsIgnored(const Estring& nick) const;
     const CNickList& Ignored() const { return ignored; }
     // The per-account lists follow a renamed account (empty: deleted).
-    void AccountRenamed(const Estring& oldName, const Estring& newName);
+    void AccountRenamed(const Estring& oldName, const Estring& newName) override;
     // Sends 751; the round trip or the lack of an answer within
     // PingSeconds shows in the nick's chat window or the Login page's log.
-    bool PingNick(const Estring& nick);
+    bool PingNick(const Estring& nick) override;
     void SetPingSeconds(int seconds) { pingSeconds = seconds; }
     // A line about the nick: in its chat window when open, else in the log.
     void NoteForUser(const Estring& nick, const Estring& text);
 
     // A switch of the Configuration page changed (tray icon shown or not).
-    void SocialSettingsChanged();
+    void SocialSettingsChanged() override;
+    CSocialHost& Social() override { return *this; }
+    CSocialSettings& SocialSettings() override { return social; }
 
     // CNapsterMessageReceiver: hands the message to the main thread as a
     // synchronous WM_NAPSTERMESSAGE.
     void NapsterMessage(const CNapsterMessage& message) override;
+    // A run of them in one WM_NAPSTERMESSAGE (mp2 the count).
+    void NapsterMessages(const CNapsterMessage* messages, int count) override;
 
-    CNapsterServer& Server() { return server; }
-    CNapsterAccountList& Accounts() { return accounts; }
-    CProfileStore& Profile() { return *profile; }
-    CPasswordCipher& Cipher() { return *cipher; }
-    CQuendrixSettings& Settings() { return settings; }
-    CTransferSettings& TransferSettings() { return transferSettings; }
-    CTransferManager& Transfers() { return transferManager; }
-    CPartialDownloadSet& PartialDownloads() { return partialDownloads; }
+    CNapsterServer& Server() override { return server; }
+    CNapsterAccountList& Accounts() override { return accounts; }
+    CProfileStore& Profile() override { return *profile; }
+    CPasswordCipher& Cipher() override { return *cipher; }
+    CQuendrixSettings& Settings() override { return settings; }
+    CTransferSettings& TransferSettings() override { return transferSettings; }
+    CTransferManager& Transfers() override { return transferManager; }
+    CPartialDownloadSet& PartialDownloads() override { return partialDownloads; }
     PMNotebookCtrl& Notebook() { return notebook; }
     PMStatusBar* StatusBar() { return statusBar.get(); }
     CLoginPage& LoginPage() { return loginPage; }
@@ -157,8 +153,19 @@ public:
     CTransfersPage& TransfersPage() { return transfersPage; }
     CChatPage& ChatPage() { return chatPage; }
     CConfigurationPage& ConfigurationPage() { return configurationPage; }
-    PMChatWindowCollection& ChatWindows() { return chatWindows; }
-    PMChannelWindowCollection& ChannelWindows() { return channelWindows; }
+    PMChatWindowCollection& ChatWindows() override { return chatWindows; }
+    PMChannelWindowCollection& ChannelWindows() override { return channelWindows; }
+
+    // CPageHost: the rest of what the pages use.
+    PMWindow& Window() override { return *this; }
+    std::atomic<int32_t>& SharedCount() override { return sharedCount; }
+    std::atomic<int32_t>& UploadsShown() override { return uploadsShown; }
+    std::atomic<int32_t>& DownloadsShown() override { return downloadsShown; }
+    bool LoginRunning() const override { return loginPage.LoginRunning(); }
+    void AccountsChanged() override { loginPage.FillAccountList(); }
+    Estring FriendsText() const override { return chatPage.FriendsText(); }
+    bool AddFriend(const Estring& nick) override { return chatPage.AddFriend(nick); }
+    CQueryThreads& QueryThreads() override { return chatPage.QueryThreads(); }
 
     // Files announced since login; the share walk counts up, Disconnected
     // sets 0.

@@ -29,9 +29,9 @@ void CQuendrixMainDlg::ChangeLinkSpeed(int8_t code)
         return;
     }
     if (server.ChangeLinkSpeed(code))
-        loginPage.AppendLog(Estring("Link speed changed to ") + LinkSpeedText(code) + " on the server");
+        server.ServerLog().Add(Estring("Link speed changed to ") + LinkSpeedText(code) + " on the server");
     else
-        loginPage.AppendLog(server.ErrorText());
+        server.ServerLog().Add(server.ErrorText());
 }
 
 void CQuendrixMainDlg::ChangeDataPort()
@@ -49,10 +49,10 @@ void CQuendrixMainDlg::ChangeDataPort()
         return;
     if (server.ChangeDataPort(port)) {
         announcedPort = port;
-        loginPage.AppendLog(port == 0 ? Estring("The server now knows you as firewalled")
+        server.ServerLog().Add(port == 0 ? Estring("The server now knows you as firewalled")
                                       : "Data port changed to " + Estring::FromInt(port) + " on the server");
     } else {
-        loginPage.AppendLog(server.ErrorText());
+        server.ServerLog().Add(server.ErrorText());
     }
 }
 
@@ -67,9 +67,9 @@ void CQuendrixMainDlg::ChangeEmail(const Estring& address)
     if (!server.IsLoggedIn() || trimmed.Length() == 0)
         return;
     if (server.ChangeEmail(trimmed))
-        loginPage.AppendLog("E-mail address changed to " + trimmed + " on the server");
+        server.ServerLog().Add("E-mail address changed to " + trimmed + " on the server");
     else
-        loginPage.AppendLog(server.ErrorText());
+        server.ServerLog().Add(server.ErrorText());
 }
 
 void CQuendrixMainDlg::PasswordChanged(const Estring& account, const Estring& password)
@@ -78,9 +78,9 @@ void CQuendrixMainDlg::PasswordChanged(const Estring& account, const Estring& pa
     if (!server.IsLoggedIn() || CompareNoCase(account, reconnect.Account()) != 0)
         return;
     if (server.ChangePassword(password))
-        loginPage.AppendLog("Password changed on the server");
+        server.ServerLog().Add("Password changed on the server");
     else
-        loginPage.AppendLog(server.ErrorText());
+        server.ServerLog().Add(server.ErrorText());
 }
 
 void CQuendrixMainDlg::NoteAnnouncedPort() { announcedPort = AnnouncedPort(); }

@@ -20,7 +20,7 @@ void CQuendrixMainDlg::ConnectionLost(const Estring& reason)
         SetStatus(Disconnected);
         return;
     }
-    loginPage.AppendLog("Connection lost: " + reason);
+    server.ServerLog().Add("Connection lost: " + reason);
     SetStatus(Reconnecting);
     ShowReconnectCountdown();
     WinStartTimer(0, hwnd, TimerReconnect, reconnectTickMs);
@@ -43,7 +43,7 @@ void CQuendrixMainDlg::ReconnectTick()
         return;
     }
     WinStopTimer(0, hwnd, TimerReconnect);
-    loginPage.AppendLog("Reconnecting to " + reconnect.Account());
+    server.ServerLog().Add("Reconnecting to " + reconnect.Account());
     if (!loginPage.StartLogin(reconnect.Account(), true)) {
         // A login thread still ending: the next second tries again.
         reconnect.AttemptFailed();
@@ -75,7 +75,7 @@ void CQuendrixMainDlg::LoginResult(ULONG outcome)
         return;
     case LoginFailed:
         if (wasReconnect && reconnect.Attempting()) {
-            loginPage.AppendLog("Reconnect failed: " + server.ErrorText());
+            server.ServerLog().Add("Reconnect failed: " + server.ErrorText());
             reconnect.AttemptFailed();
             SetStatus(Reconnecting);
             ShowReconnectCountdown();

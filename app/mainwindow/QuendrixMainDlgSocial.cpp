@@ -89,7 +89,7 @@ void CQuendrixMainDlg::NoteForUser(const Estring& nick, const Estring& text)
     if (PMChatWindow* window = chatWindows.Find(nick))
         window->AddNote(text);
     else
-        loginPage.AppendLog(text);
+        server.ServerLog().Add(text);
 }
 
 bool CQuendrixMainDlg::PingNick(const Estring& nick)

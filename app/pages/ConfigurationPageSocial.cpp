@@ -1,6 +1,8 @@
 #include "app/pages/ConfigurationPage.h"
 
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/SocialHost.h"
+#include "app/host/PageHost.h"
+#include "app/settings/SocialSettings.h"
 #include "app/resources/ResourceIds.h"
 #include "toolkit/PMWin.h"
 
@@ -31,7 +33,7 @@ void CConfigurationPage::InitSocial()
 {
     chatLogDirectory.Bind(this, IdChatLogDirectory);
     email.Bind(this, IdEmail);
-    CSocialSettings& social = main->Social();
+    CSocialSettings& social = main->Social().SocialSettings();
     for (const CSwitch& s : Switches)
         PMCtrl(this, s.id).SetChecked(social.*s.flag);
     chatLogDirectory.SetText(social.chatLogDirectory);
@@ -40,14 +42,14 @@ void CConfigurationPage::InitSocial()
 
 bool CConfigurationPage::SocialChanged(USHORT id, USHORT code)
 {
-    CSocialSettings& social = main->Social();
+    CSocialSettings& social = main->Social().SocialSettings();
     for (const CSwitch& s : Switches) {
         if (s.id != id)
             continue;
         bool on = PMCtrl(this, s.id).IsChecked();
         if (social.*s.flag != on) {
             social.*s.flag = on;
-            main->SocialSettingsChanged();
+            main->Social().SocialSettingsChanged();
         }
         return true;
     }
@@ -59,11 +61,11 @@ bool CConfigurationPage::SocialChanged(USHORT id, USHORT code)
     case IdEmail:
         // Told to the server once typed, not at every letter.
         if (code == EN_KILLFOCUS)
-            main->ChangeEmail(email.GetText());
+            main->Social().ChangeEmail(email.GetText());
         return true;
     default:
         return false;
     }
 }
 
-void CConfigurationPage::ListenPortDone() { main->ChangeDataPort(); }
+void CConfigurationPage::ListenPortDone() { main->Social().ChangeDataPort(); }

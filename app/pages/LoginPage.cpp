@@ -1,24 +1,38 @@
 #include "app/pages/LoginPage.h"
 
+#include "app/host/SocialHost.h"
 #include <chrono>
 #include <thread>
 
 #include "app/accounts/AccountsDlg.h"
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/accounts/AccountsDlgRules.h"
+#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
+#include "app/settings/NapsterAccount.h"
+#include "app/settings/ProcessSettings.h"
+#include "app/settings/QuendrixSettings.h"
 #include "foundation/Thread.h"
+#include "protocol/NapsterServer.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 
-CLoginPage::CLoginPage(CQuendrixMainDlg* mainWindow) : PMDialog(DlgLogin, mainWindow), main(mainWindow) {}
+CLoginPage::CLoginPage(CPageHost* mainWindow) : PMDialog(DlgLogin, &mainWindow->Window()), main(mainWindow) {}
 
-CLoginPage::~CLoginPage() { StopLogin(); }
+CLoginPage::~CLoginPage()
+{
+    main->Server().ServerLog().SetListener(nullptr);
+    StopLogin();
+}
 
 void CLoginPage::OnInit()
 {
     accountList.Bind(this, IdAccountList);
     log.Bind(this, IdLoginLog);
     FillAccountList();
+    CServerLog& serverLog = main->Server().ServerLog();
+    for (const Estring& line : serverLog.Lines())
+        log.AppendLine(line);
+    serverLog.SetListener(this);
 }
 
 MRESULT CLoginPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -31,7 +45,7 @@ MRESULT CLoginPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             break;
         case IdLogoutButton:
             // The user's own logout: no reconnect follows.
-            main->CancelReconnect();
+            main->Social().CancelReconnect();
             main->SetStatus(Disconnected);
             main->Server().Disconnect();
             break;
@@ -43,11 +57,11 @@ MRESULT CLoginPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         return 0;  // so that Enter never dismisses the page
     case WM_HELP:
-        WinSendMsg(main->hwnd, WM_HELP, mp1, mp2);
+        WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2);
         return 0;
     case WM_LOGINSNAPSHOT: {
         auto* snapshot = static_cast<LoginSnapshot*>(PVOIDFROMMP(mp1));
-        snapshot->friends = main->ChatPage().FriendsText();
+        snapshot->friends = main->FriendsText();
         snapshot->shareDirectory = main->Settings().shareDirectory;
         snapshot->recurse = main->Settings().recurseSubdirs;
         return 0;
@@ -68,7 +82,7 @@ void CLoginPage::StartLogin()
     if (LoginRunning())
         return;
     // The user's login takes the place of a reconnect that was counting down.
-    main->CancelReconnect();
+    main->Social().CancelReconnect();
     StartLogin(name, false);
 }
 
@@ -78,12 +92,24 @@ bool CLoginPage::StartLogin(const Estring& name, bool reconnect)
     // thread starts up must not start another.
     if (LoginRunning())
         return false;
+    const CNapsterAccount* chosen = main->Accounts().Find(name.Text());
+    // An account from an older profile may hold a nick servers misread
+    // (a space would send the rest as the password).
+    if (chosen) {
+        Estring problem = NickProblem(chosen->nick);
+        if (problem.Length() > 0) {
+            problem += " Change it under Accounts.";
+            WinMessageBox(HWND_DESKTOP, hwnd, problem.Text(), "Error Logging In", 0, MB_OK | MB_ERROR);
+            return false;
+        }
+    }
     loginAccount = name;
     loginIsReconnect = reconnect;
     auto* request = new LoginRequest{this, false, {}, {}, {}, reconnect};
-    if (const CNapsterAccount* account = main->Accounts().Find(name.Text())) {
+    if (const CNapsterAccount* account = chosen) {
         request->found = true;
-        request->server = account->server;
+        Estring override = ProcessSettings().ServerOverride();
+        request->server = override.Length() > 0 ? override : account->server;
         request->nick = account->nick;
         request->password = account->password;
     }
@@ -139,6 +165,8 @@ void CLoginPage::SelectAccount(int position)
 Estring CLoginPage::AccountText() const { return accountList.GetText(); }
 
 void CLoginPage::AppendLog(const Estring& line) { log.AppendLine(line); }
+
+void CLoginPage::ServerLogLine(const Estring& line) { log.AppendLine(line); }
 
 void CLoginPage::ClearLog() { log.ClearText(); }
 

@@ -129,7 +129,7 @@ TEST_F(ReconnectTest, TurnedOffInTheConfigurationPageTheLossIsReportedInABox)
 {
     OpenLoggedIn();
     apptest::Click(main->ConfigurationPage(), IdAutoReconnect);
-    EXPECT_FALSE(main->Social().autoReconnect);
+    EXPECT_FALSE(main->SocialSettings().autoReconnect);
     ASSERT_TRUE(server.Drop("ann"));
     ASSERT_TRUE(apptest::WaitFor([&] { return main->Status() == Disconnected; }));
     apptest::ProcessEvents(300);
