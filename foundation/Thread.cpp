@@ -109,6 +109,20 @@ int StartWindowThread(ThreadProcedure procedure, unsigned stackSize, void* argum
         stackSize);
 }
 
+int StartWindowThread(std::function<void()> procedure, unsigned stackSize)
+{
+    if (!procedure) {
+        return -1;
+    }
+    return Start(
+        [procedure = std::move(procedure)] {
+            initHook.load()();
+            procedure();
+            termHook.load()();
+        },
+        stackSize);
+}
+
 void SetWindowThreadHooks(WindowThreadHook init, WindowThreadHook term)
 {
     initHook.store(init ? init : NoHook);
