@@ -1,5 +1,6 @@
 #include "tests/peer/PeerTransfers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -113,6 +114,65 @@ PushResult PushFile(int port, const std::string& nick, const std::string& wireNa
         return r;
     size_t offset = static_cast<size_t>(std::strtoll(r.offsetReply.c_str(), nullptr, 10));
     r.sentData = socket->Send(offset < content.size() ? content.substr(offset) : std::string());
+    return r;
+}
+
+ServedGet ServeOneGet(PeerListener& listener, const SharerScript& script, int timeoutMs)
+{
+    ServedGet r;
+    auto socket = listener.Accept(timeoutMs);
+    if (!socket || !socket->Send("1"))
+        return r;
+    // The word may come alone or with the line; the line ends with the offset.
+    std::string got = socket->Receive(timeoutMs);
+    if (got.rfind("GET", 0) != 0)
+        return r;
+    r.word = "GET";
+    r.line = got.substr(3);
+    while (r.line.empty() || !IsDigit(r.line.back())) {
+        std::string more = socket->Receive(timeoutMs);
+        if (more.empty())
+            return r;
+        r.line += more;
+    }
+    if (!script.refusal.empty()) {
+        socket->Send(script.refusal);
+        return r;
+    }
+    size_t offset = static_cast<size_t>(std::strtoll(r.line.substr(r.line.rfind(' ') + 1).c_str(), nullptr, 10));
+    if (!socket->Send(std::to_string(script.content.size())))
+        return r;
+    size_t end = script.content.size();
+    if (script.closeAfter != SIZE_MAX && offset + script.closeAfter < end)
+        end = offset + script.closeAfter;
+    for (size_t at = offset; at < end; at += 1024) {
+        if (!socket->Send(script.content.substr(at, std::min<size_t>(1024, end - at))))
+            return r;
+        if (script.pauseEveryKiB > 0)
+            Pause(script.pauseEveryKiB);
+    }
+    r.served = true;
+    return r;
+}
+
+ReceivedPush ReceivePush(PeerListener& listener, long long offset, int timeoutMs)
+{
+    ReceivedPush r;
+    auto socket = listener.Accept(timeoutMs);
+    if (!socket || !socket->Send("1"))
+        return r;
+    std::string got = socket->Receive(timeoutMs);
+    if (got.rfind("SEND", 0) != 0)
+        return r;
+    r.announcement = got.substr(4);
+    while (r.announcement.empty() || !IsDigit(r.announcement.back())) {
+        std::string more = socket->Receive(timeoutMs);
+        if (more.empty())
+            return r;
+        r.announcement += more;
+    }
+    r.ok = socket->Send(std::to_string(offset));
+    r.data = socket->ReceiveAll(timeoutMs);
     return r;
 }
 

@@ -2,6 +2,7 @@
 // pushing with SEND and browsing directly, as other Napster clients do it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,30 @@ struct PushResult {
 // greeting, SEND with the announcement, the offset, the content from there.
 PushResult PushFile(int port, const std::string& nick, const std::string& wireName, const std::string& content,
                     Shape shape);
+
+// The sharer's side of one GET, run on a listener of the peer's own.
+struct SharerScript {
+    std::string content;
+    std::string refusal;          // sent instead of the size when not empty
+    size_t closeAfter = SIZE_MAX;  // data bytes sent before closing early
+    int pauseEveryKiB = 0;        // ms of pause after each KiB: a slow sharer
+};
+struct ServedGet {
+    std::string word;   // what came before the line ("GET")
+    std::string line;   // the request line as it came
+    bool served = false;
+};
+// Accepts one connection, greets, reads the word and the line and answers.
+ServedGet ServeOneGet(PeerListener& listener, const SharerScript& script, int timeoutMs = 10000);
+
+// The downloader's side of a push: a firewalled sharer connects to the
+// listener; greeting, SEND with the announcement, the offset, the data.
+struct ReceivedPush {
+    std::string announcement;  // the line after SEND
+    std::string data;          // everything after the offset, to the close
+    bool ok = false;           // SEND and a whole announcement came
+};
+ReceivedPush ReceivePush(PeerListener& listener, long long offset, int timeoutMs = 10000);
 
 struct BrowseResult {
     bool ok = false;                 // greeting (or SENDLIST), nick, lines and the closing blank line
