@@ -1,5 +1,7 @@
 #include "protocol/NapsterTrace.h"
 
+#include "protocol/StateFiles.h"
+
 namespace {
 
 // Index just past the field that starts at i: up to the first space outside
@@ -75,7 +77,10 @@ Estring TraceLine(const char* direction, const CNapsterMessage& message)
     return direction + MessageName(masked);
 }
 
-CNapsterTrace::CNapsterTrace() : file(FileName, OpenWrite | OpenCreate, DenyWrite) {}
+CNapsterTrace::CNapsterTrace()
+    : file(StateFilePath(FileName).Text(), OpenWrite | OpenCreate, DenyWrite)
+{
+}
 
 void CNapsterTrace::Write(const char* direction, const CNapsterMessage& message)
 {

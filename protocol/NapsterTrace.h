@@ -13,7 +13,7 @@ constexpr const char* TracePasswordMask = "********";
 // Login and Alternate Login masked.
 Estring TraceLine(const char* direction, const CNapsterMessage& message);
 
-// The server trace "ostravel.trace" in the current directory: emptied when
+// The server trace "ostravel.trace" (where StateFilePath puts it): emptied when
 // opened, one flushed line per message. While one session holds it, a second
 // one cannot open it and traces nothing.
 class CNapsterTrace {

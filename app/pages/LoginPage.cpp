@@ -6,6 +6,7 @@
 #include "app/accounts/AccountsDlg.h"
 #include "app/mainwindow/QuendrixMainDlg.h"
 #include "app/resources/ResourceIds.h"
+#include "app/settings/ProcessSettings.h"
 #include "foundation/Thread.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
@@ -70,7 +71,8 @@ void CLoginPage::StartLogin()
     auto* request = new LoginRequest{this, false, {}, {}, {}};
     if (const CNapsterAccount* account = main->Accounts().Find(name.Text())) {
         request->found = true;
-        request->server = account->server;
+        Estring override = ProcessSettings().ServerOverride();
+        request->server = override.Length() > 0 ? override : account->server;
         request->nick = account->nick;
         request->password = account->password;
     }
