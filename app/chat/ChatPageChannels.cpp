@@ -1,8 +1,9 @@
 #include "app/chat/ChatPage.h"
 #include "app/chat/ChatPageColumns.h"
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "foundation/Thread.h"
 #include "protocol/ChannelList.h"
+#include "protocol/NapsterServer.h"
 #include "toolkit/PMWin.h"
 
 bool CChatPage::GetChannelList()

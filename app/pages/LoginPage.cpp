@@ -4,14 +4,17 @@
 #include <thread>
 
 #include "app/accounts/AccountsDlg.h"
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
+#include "app/settings/NapsterAccount.h"
 #include "app/settings/ProcessSettings.h"
+#include "app/settings/QuendrixSettings.h"
 #include "foundation/Thread.h"
+#include "protocol/NapsterServer.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 
-CLoginPage::CLoginPage(CQuendrixMainDlg* mainWindow) : PMDialog(DlgLogin, mainWindow), main(mainWindow) {}
+CLoginPage::CLoginPage(CPageHost* mainWindow) : PMDialog(DlgLogin, &mainWindow->Window()), main(mainWindow) {}
 
 CLoginPage::~CLoginPage() { StopLogin(); }
 
@@ -42,11 +45,11 @@ MRESULT CLoginPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         return 0;  // so that Enter never dismisses the page
     case WM_HELP:
-        WinSendMsg(main->hwnd, WM_HELP, mp1, mp2);
+        WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2);
         return 0;
     case WM_LOGINSNAPSHOT: {
         auto* snapshot = static_cast<LoginSnapshot*>(PVOIDFROMMP(mp1));
-        snapshot->friends = main->ChatPage().FriendsText();
+        snapshot->friends = main->FriendsText();
         snapshot->shareDirectory = main->Settings().shareDirectory;
         snapshot->recurse = main->Settings().recurseSubdirs;
         return 0;

@@ -7,7 +7,7 @@
 #include "toolkit/PMDialog.h"
 #include "toolkit/PMMLECtrl.h"
 
-class CQuendrixMainDlg;
+class CPageHost;
 
 // The login thread asks the page for what only the window thread may read:
 // mp1 points to a CLoginPage::LoginSnapshot to fill.
@@ -19,7 +19,7 @@ inline constexpr ULONG WM_LOGINSNAPSHOT = WM_USER + 10;
 // login, the friends' watches and the share list.
 class CLoginPage : public PMDialog {
 public:
-    explicit CLoginPage(CQuendrixMainDlg* mainWindow);
+    explicit CLoginPage(CPageHost* mainWindow);
     // Ends a running login first (StopLogin).
     ~CLoginPage() override;
 
@@ -46,7 +46,7 @@ public:
     // Whether the upload server has been made (it is made once per run).
     bool UploadServerMade() const { return uploadServerMade.load(); }
 
-    CQuendrixMainDlg* main;
+    CPageHost* main;
     PMCtrl accountList;
     PMMLECtrl log;
     // The login thread's id, 0 when none runs.

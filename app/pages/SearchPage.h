@@ -9,7 +9,7 @@
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
-class CQuendrixMainDlg;
+class CPageHost;
 
 // The Search page (dialog 110): the words, quality, compare and speed
 // choices, "Search" and the result list, which also shows a user's files.
@@ -17,7 +17,7 @@ class CQuendrixMainDlg;
 // (SearchPageThreads.cpp); the list shows the session's result list.
 class CSearchPage : public PMDialog {
 public:
-    explicit CSearchPage(CQuendrixMainDlg* mainWindow);
+    explicit CSearchPage(CPageHost* mainWindow);
     // Waits for a running worker thread (after disconnecting the session,
     // which ends its waits).
     ~CSearchPage() override;
@@ -42,7 +42,7 @@ public:
     // Worker threads of the page that have not ended yet.
     int WorkersRunning() const { return workers.load(); }
 
-    CQuendrixMainDlg* main;
+    CPageHost* main;
     PMCtrl songEntry;
     PMCtrl qualityList;
     PMCtrl speedList;

@@ -1,9 +1,13 @@
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/pages/SearchPage.h"
 #include "library/Digest.h"
+#include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
+#include "transfer/PartialDownloadSet.h"
+#include "transfer/TransferManager.h"
+#include "transfer/TransferSettings.h"
 
 void CSearchPage::WorkerThread(void* argument)
 {

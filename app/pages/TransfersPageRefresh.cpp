@@ -1,7 +1,8 @@
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/pages/TransfersPage.h"
 #include "toolkit/PMWin.h"
 #include "transfer/TransferFigures.h"
+#include "transfer/TransferManager.h"
 
 void CTransfersPage::RefreshThread(void* argument)
 {
@@ -53,12 +54,12 @@ void CTransfersPage::Refresh()
         }
     }
 
-    if (uploads != main->uploadsShown.load() || !countsShown) {
-        main->uploadsShown = uploads;
+    if (uploads != main->UploadsShown().load() || !countsShown) {
+        main->UploadsShown() = uploads;
         changes->uploadsChanged = true;
     }
-    if (downloads != main->downloadsShown.load() || !countsShown) {
-        main->downloadsShown = downloads;
+    if (downloads != main->DownloadsShown().load() || !countsShown) {
+        main->DownloadsShown() = downloads;
         changes->downloadsChanged = true;
     }
     countsShown = true;
