@@ -119,6 +119,9 @@ private:
     struct Reader {
         explicit Reader(std::shared_ptr<NetTcpSocket> s) : frames(std::move(s)) {}
         CNapsterFrameReader frames;
+        // Messages for the window that arrived together, handed over in one
+        // call when no more are buffered.
+        std::vector<CNapsterMessage> run;
         std::atomic<bool> running{true};
         std::atomic<bool> stopping{false};
         std::atomic<int> result{0};
@@ -129,6 +132,7 @@ private:
     bool AskMetaServer(Estring& serverText);
     void ReaderLoop(std::shared_ptr<Reader> reader);
     void Dispatch(Reader& reader, const CNapsterMessage& message);
+    void HandOverRun(Reader& reader);
     void ConnectionLost(Reader& reader, int error);
     void AnswerUploadRequest(const CNapsterMessage& message);
     bool OneWay(uint16_t type, const Estring& payload, const char* failureText);

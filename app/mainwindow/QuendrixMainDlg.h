@@ -89,6 +89,8 @@ public:
     // CNapsterMessageReceiver: hands the message to the main thread as a
     // synchronous WM_NAPSTERMESSAGE.
     void NapsterMessage(const CNapsterMessage& message) override;
+    // A run of them in one WM_NAPSTERMESSAGE (mp2 the count).
+    void NapsterMessages(const CNapsterMessage* messages, int count) override;
 
     CNapsterServer& Server() override { return server; }
     CNapsterAccountList& Accounts() override { return accounts; }

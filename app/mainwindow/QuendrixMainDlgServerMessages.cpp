@@ -13,6 +13,13 @@ void CQuendrixMainDlg::NapsterMessage(const CNapsterMessage& message)
     WinSendMsg(hwnd, WM_NAPSTERMESSAGE, MPFROMP(&message), 0);
 }
 
+void CQuendrixMainDlg::NapsterMessages(const CNapsterMessage* messages, int count)
+{
+    if (closing || count <= 0)
+        return;
+    WinSendMsg(hwnd, WM_NAPSTERMESSAGE, MPFROMP(messages), MPFROMLONG(count));
+}
+
 void CQuendrixMainDlg::ShowServerBox(const Estring& text, const char* caption)
 {
     WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.Text(), caption, 0, MB_OK | MB_ERROR);

@@ -36,6 +36,8 @@ public:
 
     // Rebuilds the result list from the session's result list, marking the
     // files the partial-download set can resume. Any thread.
+    // Rows handed to the window per call while a list fills.
+    static constexpr int FillPart = 2000;
     void FillResults();
     // "SortField" := field, and the list sorted by it.
     void SortResults(int field);

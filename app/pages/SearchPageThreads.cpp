@@ -88,14 +88,18 @@ void CSearchPage::RunFileList(const Estring& nick)
 void CSearchPage::FillResults()
 {
     results.RemoveAllRecords();
-    results.EnableUpdate(false);
+    // The rows are made and sorted here, and go to the window in parts that
+    // each take it a few milliseconds, so it keeps answering meanwhile.
+    PMRecordBatch batch(results);
     RemoteFileList& list = main->Server().Results();
     CPartialDownloadSet& partials = main->PartialDownloads();
     for (int i = 0; i < list.Count(); ++i) {
         const CRemoteFile* result = list.ItemAt(i);
         bool partial = !IsEmptyDigest(result->md5) && partials.Lookup(result->md5) != nullptr;
-        StageSearchResult(results, *result, partial);
-        results.AddRecord(i);
+        StageSearchResult(batch.columns, *result, partial);
+        batch.Add(i);
     }
-    results.EnableUpdate(true);
+    batch.Sort();
+    while (batch.Count() > 0)
+        results.AddRecords(batch, FillPart);
 }

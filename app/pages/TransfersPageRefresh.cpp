@@ -94,6 +94,11 @@ void CTransfersPage::ApplyChanges()
     }
     if (!changes)
         return;
+    // Many rows at once (a queue of transfers, the first pass) are shown
+    // together instead of one at a time.
+    bool many = changes->rows.size() + changes->removed.size() > 8;
+    if (many)
+        transfers.EnableUpdate(false);
     for (const auto& [id, row] : changes->rows) {
         PMContainerField* c = transfers.columns;
         c[0].text = row.fileName;
@@ -107,6 +112,8 @@ void CTransfersPage::ApplyChanges()
     }
     for (int32_t id : changes->removed)
         transfers.RemoveRecord(id);
+    if (many)
+        transfers.EnableUpdate(true);
     if (changes->uploadsChanged)
         main->SetStatusCell(CellUploads, (Estring("Uploads: ") + FromInt(changes->uploads)).Text());
     if (changes->downloadsChanged)
