@@ -64,7 +64,8 @@ public:
     // One flushed line "[yyyy-mm-dd hh:mm:ss #number] text" in the upload log.
     void LogLine(int number, const Estring& text);
 
-    // Search and browse fill Results().
+    // Search and browse fill Results(). A search keeps the first
+    // SearchMaxResults results; DroppedResults() counts the ones beyond.
     bool Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter);
     bool ListUser(const Estring& nick);
 
@@ -98,6 +99,7 @@ public:
     bool TraceOpen() const { return connection.TraceOpen(); }
 
     RemoteFileList& Results() { return results; }
+    int DroppedResults() const { return droppedResults.load(); }
     CChannelList& Channels() { return channels; }
 
     // The shared list: take SharedListLock around every use.
@@ -139,6 +141,7 @@ private:
 
     CNapsterSettings settings;
     RemoteFileList results;
+    std::atomic<int> droppedResults{0};
     Estring nick;
     std::atomic<int8_t> linkSpeed{0};
     CChannelList channels;
