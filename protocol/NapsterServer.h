@@ -17,6 +17,7 @@
 #include "protocol/NapsterSettings.h"
 #include "protocol/RemoteFile.h"
 #include "protocol/SearchPayload.h"
+#include "protocol/ServerLog.h"
 #include "protocol/WhoisInfo.h"
 
 class CNapsterMessageReceiver;
@@ -101,6 +102,9 @@ public:
     RemoteFileList& Results() { return results; }
     int DroppedResults() const { return droppedResults.load(); }
     CChannelList& Channels() { return channels; }
+    // The server-messages log: notices no request took, and notes that
+    // anything in the program may add about the server.
+    CServerLog& ServerLog() { return serverLog; }
 
     // The shared list: take SharedListLock around every use.
     StringCollection& SharedList() { return sharedList; }
@@ -145,6 +149,7 @@ private:
     Estring nick;
     std::atomic<int8_t> linkSpeed{0};
     CChannelList channels;
+    CServerLog serverLog;
     Estring serverAddress;
     CNapsterServerConnection connection;
     std::atomic<bool> connected{false};

@@ -16,13 +16,21 @@
 
 CLoginPage::CLoginPage(CPageHost* mainWindow) : PMDialog(DlgLogin, &mainWindow->Window()), main(mainWindow) {}
 
-CLoginPage::~CLoginPage() { StopLogin(); }
+CLoginPage::~CLoginPage()
+{
+    main->Server().ServerLog().SetListener(nullptr);
+    StopLogin();
+}
 
 void CLoginPage::OnInit()
 {
     accountList.Bind(this, IdAccountList);
     log.Bind(this, IdLoginLog);
     FillAccountList();
+    CServerLog& serverLog = main->Server().ServerLog();
+    for (const Estring& line : serverLog.Lines())
+        log.AppendLine(line);
+    serverLog.SetListener(this);
 }
 
 MRESULT CLoginPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -130,6 +138,8 @@ void CLoginPage::SelectAccount(int position)
 Estring CLoginPage::AccountText() const { return accountList.GetText(); }
 
 void CLoginPage::AppendLog(const Estring& line) { log.AppendLine(line); }
+
+void CLoginPage::ServerLogLine(const Estring& line) { log.AppendLine(line); }
 
 void CLoginPage::ClearLog() { log.ClearText(); }
 

@@ -66,7 +66,6 @@ void CLoginPage::RunLogin(const LoginRequest& request)
         return;
     }
     StartUploadServer();
-    ClearLog();
     if (stopping.load() || !server.Login(request.nick, request.password)) {
         if (!stopping.load())
             WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Logging In", 0, MB_OK | MB_NOICON);
