@@ -111,7 +111,8 @@ public:
     void HandOver(const CNapsterMessage& message);
 
     CNapsterSettings& Settings() { return settings; }
-    const Estring& ErrorText() const { return errorText; }
+    // A copy taken under a lock: workers set it while others read it.
+    Estring ErrorText() const;
     Estring ServerAddress() const;
     Estring Nick() const;
     int8_t LinkSpeed() const { return linkSpeed.load(); }
@@ -157,7 +158,7 @@ private:
         int threadId = 0;
     };
 
-    void SetError(const Estring& text) { errorText = text; }
+    void SetError(const Estring& text);
     bool AskMetaServer(Estring& serverText);
     void ReaderLoop(std::shared_ptr<Reader> reader);
     void Dispatch(Reader& reader, const CNapsterMessage& message);
@@ -178,6 +179,7 @@ private:
     CNapsterServerConnection connection;
     std::atomic<bool> connected{false};
     std::atomic<bool> loggedIn{false};
+    mutable std::mutex errorGuard;
     Estring errorText;
     Estring statistics;
     StringCollection sharedList;
