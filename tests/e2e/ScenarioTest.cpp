@@ -125,8 +125,12 @@ TEST_F(Scenario, Step1_RegisterLoginAndAnnounceShares)
         ASSERT_TRUE(Do(*u->client, "status 0", &cell));
         EXPECT_EQ("Ready", cell);
     }
-    EXPECT_EQ(BobShares, world->Server().SharedCount("bob"));
-    EXPECT_EQ(AnnShares, world->Server().SharedCount("ann"));
+    // The window counts a file as it sends it; the server may not have read it yet.
+    for (const auto& [nick, count] : {std::pair<const char*, int>{"bob", BobShares}, {"ann", AnnShares}}) {
+        world->Server().WaitFor([&, nick = nick, count = count] { return world->Server().SharedCount(nick) == count; },
+                                10000);
+        EXPECT_EQ(count, world->Server().SharedCount(nick)) << nick;
+    }
     world->Shot(*ann.client, "01-logged-in");
     Mark(1);
 }
