@@ -28,10 +28,7 @@ unsigned SafeLength(const char* t)
 Estring FromBytes(const char* bytes, int len)
 {
     Estring result(len);
-    if (len > 0) {
-        std::memcpy(result.Text(), bytes, static_cast<size_t>(len));
-    }
-    result.Text()[len] = '\0';
+    result.Append(bytes, len);
     return result;
 }
 
@@ -54,6 +51,7 @@ Estring::Estring(int reserve) : text(buffer), capacity(InlineSize)
 Estring::Estring(const char* source) : text(buffer), capacity(InlineSize)
 {
     unsigned len = SafeLength(source);
+    length = len;
     if (len > MaxInline) {
         capacity = 2 * len + 1;
         text = new char[capacity];
@@ -64,12 +62,20 @@ Estring::Estring(const char* source) : text(buffer), capacity(InlineSize)
     text[len] = '\0';
 }
 
-Estring::Estring(const Estring& other) : Estring(other.text)
+Estring::Estring(const Estring& other) : text(buffer), capacity(InlineSize)
 {
+    unsigned len = static_cast<unsigned>(other.Length());
+    length = len;
+    if (len > MaxInline) {
+        capacity = 2 * len + 1;
+        text = new char[capacity];
+    }
+    std::memcpy(text, other.text, len + 1);
 }
 
 Estring::Estring(Estring&& other) noexcept : text(buffer), capacity(InlineSize)
 {
+    length = other.length;
     if (other.text == other.buffer) {
         std::memcpy(buffer, other.buffer, InlineSize);
         return;
@@ -78,6 +84,7 @@ Estring::Estring(Estring&& other) noexcept : text(buffer), capacity(InlineSize)
     capacity = other.capacity;
     other.text = other.buffer;
     other.capacity = InlineSize;
+    other.length = 0;
     other.buffer[0] = '\0';
 }
 
@@ -91,7 +98,16 @@ Estring::~Estring()
 Estring& Estring::operator=(const Estring& other)
 {
     if (this != &other) {
-        *this = other.text;
+        unsigned len = static_cast<unsigned>(other.Length());
+        if (capacity < len + 1) {
+            if (text != buffer) {
+                delete[] text;
+            }
+            capacity = 13 * len / 10 + 1;
+            text = new char[capacity];
+        }
+        std::memcpy(text, other.text, len + 1);
+        length = len;
     }
     return *this;
 }
@@ -100,6 +116,7 @@ Estring& Estring::operator=(const char* source)
 {
     if (!source) {
         text[0] = '\0';
+        length = 0;
         return *this;
     }
     unsigned len = SafeLength(source);
@@ -114,16 +131,21 @@ Estring& Estring::operator=(const char* source)
     }
     std::memmove(text, source, len);
     text[len] = '\0';
+    length = len;
     return *this;
 }
 
 int Estring::Length() const
 {
-    return static_cast<int>(std::strlen(text));
+    if (length == UnknownLength) {
+        length = static_cast<uint32_t>(std::strlen(text));
+    }
+    return static_cast<int>(length);
 }
 
 char& Estring::CharAt(int i)
 {
+    length = UnknownLength;
     if (i < 0) {
         i = 0;
     }
@@ -135,7 +157,13 @@ char& Estring::CharAt(int i)
 
 char Estring::CharAt(int i) const
 {
-    return const_cast<Estring*>(this)->CharAt(i);
+    if (i < 0) {
+        i = 0;
+    }
+    if (static_cast<unsigned>(i) >= capacity) {
+        i = static_cast<int>(capacity) - 1;
+    }
+    return text[i];
 }
 
 int Estring::Find(char c) const
@@ -253,9 +281,10 @@ Estring Estring::Trim() const
     return TrimLeft().TrimRight();
 }
 
-void Estring::Append(const char* t, unsigned add)
+void Estring::AppendRaw(const char* t, unsigned add)
 {
     unsigned len = static_cast<unsigned>(Length());
+    length = len + add;
     if (capacity < len + add + 1) {
         uint32_t newCapacity = 2 * (len + add) + 1;
         char* block = new char[newCapacity];
@@ -276,16 +305,37 @@ void Estring::Append(const char* t, unsigned add)
 
 Estring& Estring::operator+=(const Estring& other)
 {
-    Append(other.text, static_cast<unsigned>(other.Length()));
+    AppendRaw(other.text, static_cast<unsigned>(other.Length()));
     return *this;
 }
 
 Estring& Estring::operator+=(const char* t)
 {
     if (t) {
-        Append(t, SafeLength(t));
+        AppendRaw(t, SafeLength(t));
     }
     return *this;
+}
+
+Estring& Estring::Append(const char* bytes, int n)
+{
+    if (bytes && n > 0) {
+        AppendRaw(bytes, static_cast<unsigned>(n));
+    }
+    return *this;
+}
+
+void Estring::DropLeft(int n)
+{
+    int len = Length();
+    if (n <= 0) {
+        return;
+    }
+    if (n > len) {
+        n = len;
+    }
+    std::memmove(text, text + n, static_cast<size_t>(len - n) + 1);
+    length = static_cast<uint32_t>(len - n);
 }
 
 Estring& Estring::operator+=(char c)
@@ -303,6 +353,8 @@ Estring& Estring::operator+=(char c)
     }
     text[len] = c;
     text[len + 1] = '\0';
+    // A NUL byte ends the text where it stands.
+    length = c == '\0' ? len : len + 1;
     return *this;
 }
 

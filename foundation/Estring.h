@@ -5,6 +5,8 @@
 // Mutable, NUL-terminated byte text. Texts of up to 20 bytes live inside the
 // object; longer ones on the heap. The buffer never shrinks and a text never
 // moves back inline, so a caller may keep writing into Text() up to Capacity().
+// The length is remembered, so appending costs no scan of the text; any
+// writable access (Text(), CharAt) forgets it and the next use measures again.
 // All comparisons ignore the case of ASCII letters only.
 class Estring {
 public:
@@ -22,7 +24,11 @@ public:
 
     int Length() const;
     unsigned Capacity() const { return capacity; }
-    char* Text() { return text; }
+    char* Text()
+    {
+        length = UnknownLength;
+        return text;
+    }
     const char* Text() const { return text; }
 
     // Index clamped to 0 .. Capacity() - 1, so the access stays in the buffer.
@@ -47,15 +53,22 @@ public:
     Estring& operator+=(const Estring& other);
     Estring& operator+=(const char* t);  // null appends nothing
     Estring& operator+=(char c);
+    // Appends n bytes (n < 0 appends nothing); the bytes must hold no NUL.
+    Estring& Append(const char* bytes, int n);
+    // Drops the first n bytes (all of them when n >= Length()).
+    void DropLeft(int n);
 
     static Estring FromInt(int32_t n);
     static Estring FromInt64(int64_t n);
 
 private:
-    void Append(const char* t, unsigned len);
+    static constexpr uint32_t UnknownLength = 0xFFFFFFFFu;
+
+    void AppendRaw(const char* t, unsigned len);
 
     char* text;
     uint32_t capacity;
+    mutable uint32_t length = 0;  // UnknownLength after a writable access
     char buffer[InlineSize];
 };
 

@@ -135,21 +135,28 @@ Estring MessageName(const CNapsterMessage& message)
 
 Estring NextField(Estring& payload)
 {
+    // Runs of bytes between quotes go in whole, and the rest moves down in
+    // place: a field costs one pass over its bytes.
     Estring field;
-    const char* p = payload.Text();
+    const char* start = payload.Text();
+    const char* p = start;
+    const char* run = p;
     bool quoted = false;
     for (; *p != '\0'; ++p) {
         if (*p == ' ' && !quoted) {
             break;
         }
         if (*p == '"') {
+            field.Append(run, static_cast<int>(p - run));
+            run = p + 1;
             quoted = !quoted;
-        } else {
-            field += *p;
         }
     }
-    Estring rest(p);
-    payload = rest.TrimLeft();
+    field.Append(run, static_cast<int>(p - run));
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') {
+        ++p;
+    }
+    payload.DropLeft(static_cast<int>(p - start));
     return field;
 }
 

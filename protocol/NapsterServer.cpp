@@ -6,12 +6,13 @@
 #include "foundation/TextSettings.h"
 #include "foundation/Thread.h"
 #include "protocol/LogPrefix.h"
+#include "protocol/StateFiles.h"
 #include "net/SocketErrorText.h"
 #include "protocol/NapsterMessageReceiver.h"
 
 CNapsterServer::CNapsterServer(const CNapsterSettings& initial)
     : settings(initial),
-      logFile(LogFileName, OpenReadWrite | OpenWrite | OpenCreate | OpenAppend, DenyNone)
+      logFile(StateFilePath(LogFileName).Text(), OpenReadWrite | OpenWrite | OpenCreate | OpenAppend, DenyNone)
 {
     linkSpeed = static_cast<int8_t>(ToInt(ReadTextSetting("LinkSpeed", IniFileName)));
 }

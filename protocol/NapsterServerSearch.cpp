@@ -1,6 +1,6 @@
-#include <memory>
-
 #include "protocol/NapsterServer.h"
+
+#include <memory>
 
 #include "net/SocketErrorText.h"
 #include "protocol/QueryLock.h"
@@ -17,6 +17,7 @@ bool CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, ui
         return false;
     }
     results.Clear();
+    droppedResults = 0;
     CNapsterMessage reply;
     for (;;) {
         rc = WaitReply(reply, settings.replySeconds);
@@ -27,8 +28,12 @@ bool CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, ui
         if (reply.type == MsgFound) {
             // A result whose numbers do not fit would show and fetch a wrapped size.
             auto result = std::make_unique<CRemoteFile>(this, reply, text);
-            if (result->numbersFit)
+            if (!result->numbersFit)
+                continue;
+            if (results.Count() < SearchMaxResults)
                 results.Add(result.release());
+            else
+                ++droppedResults;
             continue;
         }
         if (reply.type == MsgSearchEnd)
@@ -51,6 +56,7 @@ bool CNapsterServer::ListUser(const Estring& user)
         return false;
     }
     results.Clear();
+    droppedResults = 0;
     Estring searchText = "USER:" + user;
     CNapsterMessage reply;
     for (;;) {

@@ -16,6 +16,15 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENDRIX_W
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 600
 
+echo "== Desktop files and the Debian package"
+desktop-file-validate "$root/data/org.quendrix.Quendrix.desktop"
+appstreamcli validate --no-net "$root/data/org.quendrix.Quendrix.metainfo.xml"
+deb=$("$root/scripts/package.sh" | tail -n 1)
+scratch=$(mktemp -d)
+dpkg -x "$deb" "$scratch"
+"$scratch/usr/bin/quendrix" --version
+rm -rf "$scratch"
+
 echo "== Core under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQUENDRIX_WERROR=ON \
       -DQUENDRIX_GUI=OFF -DQUENDRIX_SANITIZE=ON -DQUENDRIX_BENCHMARKS=OFF

@@ -1,13 +1,14 @@
 #include "app/accounts/AccountEditDlg.h"
 
 #include "app/accounts/AccountsDlgRules.h"
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "foundation/Thread.h"
+#include "protocol/NapsterServer.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 
-CAccountEditDlg::CAccountEditDlg(CQuendrixMainDlg* mainWindow, CNapsterAccount* editedAccount,
+CAccountEditDlg::CAccountEditDlg(CPageHost* mainWindow, CNapsterAccount* editedAccount,
     const CNapsterAccount* listAccount, PMWindow* owner)
     : PMDialog(DlgAccountEdit, owner), main(mainWindow), account(editedAccount), self(listAccount)
 {

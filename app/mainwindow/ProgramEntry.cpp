@@ -1,6 +1,14 @@
 #include "app/mainwindow/ProgramEntry.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "app/mainwindow/CommandLine.h"
+#include "app/settings/ProcessSettings.h"
+#include "protocol/StateFiles.h"
 
 #include "app/settings/ProfilePath.h"
 #include "app/settings/PrfProfileStore.h"
@@ -11,6 +19,7 @@
 #include "foundation/CodePage.h"
 #include "toolkit/PMHelp.h"
 #include "toolkit/PMInit.h"
+#include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 
 namespace {
@@ -38,6 +47,17 @@ int RunQuendrix()
     PMInit init;
     RegisterQuendrixResources();
 
+    // The trace and the upload log go to the state directory, unless they
+    // are in the current directory already (setups from before it).
+    SetStateDirectory(StateDirectory().Text());
+
+    Estring movedFrom;
+    if (!std::getenv(ConfigDirectoryVariable)
+        && MoveProfileToConfigDirectory(ExecutableDirectory().Text(), ConfigDirectory().Text(), movedFrom))
+        std::fprintf(stderr, "Quendrix: moved the profile %s to %s\n", movedFrom.Text(),
+            ConfigDirectory().Text());
+    bool moved = movedFrom.Length() > 0;
+
     HWND help = NULLHANDLE;
     {
         Estring profilePath = ProfileFilePath();
@@ -49,6 +69,12 @@ int RunQuendrix()
 
         WinSendMsg(main.hwndFrame, WM_ACTIVATE, MPFROMSHORT(TRUE), 0);
         main.LoginPage().accountList.SetFocus();
+        if (moved) {
+            Estring text = Estring("Your settings and accounts were moved from ") + movedFrom + " to "
+                + ProfileFilePath() + ", where Quendrix keeps them from now on.";
+            WinMessageBox(HWND_DESKTOP, main.hwndFrame, text.Text(), "Profile moved", 0,
+                MB_OK | MB_INFORMATION);
+        }
         help = CreateHelp(init.hab, main);
         main.SetHelpInstance(help);
 
@@ -59,4 +85,29 @@ int RunQuendrix()
         main.SetHelpInstance(NULLHANDLE);
     }
     return 0;
+}
+
+int RunQuendrix(int argc, char** argv)
+{
+    char cwd[4096];
+    std::string workingDir = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    CCommandLine line = ParseCommandLine(argc, argv, workingDir);
+    switch (line.action) {
+    case CCommandLine::Action::Help:
+        std::fputs(CommandLineUsage(argc > 0 ? argv[0] : "").c_str(), stdout);
+        return 0;
+    case CCommandLine::Action::Version:
+        std::fputs(CommandLineVersion().c_str(), stdout);
+        return 0;
+    case CCommandLine::Action::Error:
+        std::fprintf(stderr, "quendrix: %s\nTry \"quendrix --help\" for the options.\n", line.error.c_str());
+        return CommandLineErrorExit;
+    case CCommandLine::Action::Run:
+        break;
+    }
+    if (!line.configDir.empty())
+        setenv(ConfigDirectoryVariable, line.configDir.c_str(), 1);
+    if (!line.server.empty())
+        ProcessSettings().SetServerOverride(line.server.c_str());
+    return RunQuendrix();
 }

@@ -73,6 +73,7 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
     // No server message reaches a window that is going.
     closing = true;
     server.SetReceiver(nullptr);
+    server.ServerLog().SetListener(nullptr);
     // Settings are saved after the login thread has ended: it no longer
     // changes what is saved. The upload server and the transfer threads end
     // with the transfer manager, before the session.

@@ -1,3 +1,4 @@
+// The program's entry point.
 #include "app/mainwindow/ProgramEntry.h"
 
-int main() { return RunQuendrix(); }
+int main(int argc, char** argv) { return RunQuendrix(argc, argv); }

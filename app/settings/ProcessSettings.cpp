@@ -20,6 +20,19 @@ void CProcessSettings::SetDownloadDirectory(const char* directory)
     downloadDirectory = value;
 }
 
+Estring CProcessSettings::ServerOverride() const
+{
+    MutexSemLock hold(downloadLock);
+    return serverOverride;
+}
+
+void CProcessSettings::SetServerOverride(const char* server)
+{
+    MutexSemLock hold(downloadLock);
+    serverOverride = server ? server : "";
+}
+
+// The command line's server is not a setting: it stays for the whole run.
 void CProcessSettings::Reset()
 {
     SetDownloadDirectory("");

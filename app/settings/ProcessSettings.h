@@ -28,12 +28,18 @@ public:
     bool Firewalled() const { return firewalled.load(std::memory_order_relaxed); }
     void SetFirewalled(bool on) { firewalled.store(on, std::memory_order_relaxed); }
 
+    // The server given on the command line for this run: it takes the place
+    // of the chosen account's server. Empty when none was given.
+    Estring ServerOverride() const;
+    void SetServerOverride(const char* server);
+
     // Back to the built-in defaults (tests, and a run without a profile).
     void Reset();
 
 private:
     mutable MutexSem downloadLock;
     Estring downloadDirectory;
+    Estring serverOverride;  // under downloadLock as well
     std::atomic<int32_t> maxUploads{DefaultMaxUploads};
     std::atomic<int32_t> listenPort{DefaultListenPort};
     std::atomic<bool> firewalled{false};

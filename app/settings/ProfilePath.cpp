@@ -1,6 +1,7 @@
 #include "app/settings/ProfilePath.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
@@ -34,6 +35,30 @@ const char* OwnConfigDirectory()
     return own && own[0] == '/' ? own : nullptr;
 }
 
+// Across file systems a rename fails: the bytes are copied into a new
+// owner-only file instead.
+bool CopyOwnerOnly(const char* from, const char* to)
+{
+    int in = open(from, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+        return false;
+    int out = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool ok = out >= 0;
+    char buffer[8192];
+    while (ok) {
+        ssize_t n = read(in, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        ok = n > 0 && write(out, buffer, size_t(n)) == n;
+    }
+    close(in);
+    if (out >= 0 && close(out) != 0)
+        ok = false;
+    if (!ok && out >= 0)
+        unlink(to);
+    return ok;
+}
+
 }  // namespace
 
 Estring ConfigDirectory()
@@ -50,6 +75,17 @@ Estring ConfigDirectory()
     return WithSlash(home.Text()) + ".config/Quendrix/";
 }
 
+Estring StateDirectory()
+{
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg && xdg[0] == '/')
+        return WithSlash(xdg) + "Quendrix/";
+    Estring home = HomeDirectory();
+    if (home.Length() == 0)
+        return home;
+    return WithSlash(home.Text()) + ".local/state/Quendrix/";
+}
+
 Estring ExecutableDirectory()
 {
     char buffer[4096];
@@ -64,9 +100,28 @@ Estring ExecutableDirectory()
     return path.Left(slash + 1);
 }
 
+bool IsBuildDirectory(const char* directory)
+{
+    // app/quendrix and tests/<suite>/<program> sit at most two levels below
+    // the build tree's top; a little slack for other layouts.
+    constexpr int LevelsUp = 4;
+    if (!directory || directory[0] != '/')
+        return false;
+    Estring dir = WithSlash(directory);
+    for (int level = 0; level <= LevelsUp && dir.Length() > 1; ++level) {
+        if (access((dir + "CMakeCache.txt").Text(), F_OK) == 0)
+            return true;
+        int slash = dir.Left(dir.Length() - 1).FindLast('/');
+        if (slash < 0)
+            break;
+        dir = dir.Left(slash + 1);
+    }
+    return false;
+}
+
 Estring ProfileFilePath(const char* executableDir, const char* configDir)
 {
-    if (executableDir && executableDir[0]) {
+    if (executableDir && executableDir[0] && IsBuildDirectory(executableDir)) {
         Estring dir = WithSlash(executableDir);
         Estring beside = dir + ProfileFileName;
         if (access(beside.Text(), F_OK) == 0) {
@@ -84,6 +139,24 @@ Estring ProfileFilePath()
     if (const char* own = OwnConfigDirectory())
         return WithSlash(own) + ProfileFileName;
     return ProfileFilePath(ExecutableDirectory().Text(), ConfigDirectory().Text());
+}
+
+bool MoveProfileToConfigDirectory(const char* executableDir, const char* configDir,
+    Estring& movedFrom)
+{
+    if (!executableDir || !executableDir[0] || IsBuildDirectory(executableDir))
+        return false;
+    Estring from = WithSlash(executableDir) + ProfileFileName;
+    Estring to = WithSlash(configDir) + ProfileFileName;
+    if (access(from.Text(), F_OK) != 0 || access(to.Text(), F_OK) == 0)
+        return false;
+    if (!MakeOwnerDirectory(WithSlash(configDir).Text()))
+        return false;
+    if (rename(from.Text(), to.Text()) != 0 && !CopyOwnerOnly(from.Text(), to.Text()))
+        return false;
+    unlink(from.Text());  // after a copy; a rename has taken it already
+    movedFrom = from;
+    return true;
 }
 
 bool MakeOwnerDirectory(const char* directory)

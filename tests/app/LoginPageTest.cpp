@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "PagesTestSupport.h"
 #include "app/settings/ProcessSettings.h"
@@ -40,12 +41,11 @@ TEST_F(LoginPageTest, FailuresShowTheirCaptionAndTheSessionsText)
         const char* password;
         const char* caption;
         const char* textStart;
-        bool logKept;
     } cases[] = {
         {"refused", "127.0.0.1:" + std::to_string(xfertest::FreePort()), "secret", "Error Connecting",
-            "Unable to open connection to server: ", true},
-        {"no port", "127.0.0.1", "secret", "Error Connecting", "Error in response, no port specified", true},
-        {"wrong password", ServerText(), "bad", "Error Logging In", "Error logging in: Invalid password", false},
+            "Unable to open connection to server: "},
+        {"no port", "127.0.0.1", "secret", "Error Connecting", "Error in response, no port specified"},
+        {"wrong password", ServerText(), "bad", "Error Logging In", "Error logging in: Invalid password"},
     };
     for (const auto& c : cases) {
         main->LoginPage().ClearLog();
@@ -59,7 +59,8 @@ TEST_F(LoginPageTest, FailuresShowTheirCaptionAndTheSessionsText)
         EXPECT_TRUE(boxes[0].fromOtherThread) << "shown by the login thread";
         EXPECT_EQ(main->Status(), Disconnected) << c.account;
         EXPECT_FALSE(main->Server().IsConnected()) << c.account;
-        EXPECT_EQ(main->LoginPage().LogText() == "an earlier line\n", c.logKept) << c.account;
+        // The server-messages log is never wiped by a login.
+        EXPECT_EQ(main->LoginPage().LogText(), "an earlier line\n") << c.account;
     }
     EXPECT_EQ(main->LoginPage().UploadServerMade(), true) << "made by the one connection that succeeded";
 }
@@ -83,7 +84,9 @@ TEST_F(LoginPageTest, LoginWatchesFriendsAnnouncesSharesAndStartsTheUploadServer
         ADD_FAILURE() << box.caption << ": " << box.text;
     EXPECT_EQ(Cell(CellServer), "Server: " + ServerText());
     EXPECT_EQ(Cell(CellStatus), "Ready");
-    EXPECT_EQ(main->LoginPage().LogText(), "Welcome to the Quendrix test server\n");
+    EXPECT_TRUE(std::regex_match(main->LoginPage().LogText().Text(),
+        std::regex(R"(\[\d\d:\d\d:\d\d\] Welcome to the Quendrix test server\n)")))
+        << main->LoginPage().LogText().Text();
     ASSERT_TRUE(server.WaitFor([&] { return server.SharedCount("ann") == 3; }, 5000))
         << server.SharedCount("ann") << " " << Cell(CellShared);
     EXPECT_EQ(Cell(CellShared), "Shared: 3");

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -65,14 +66,87 @@ TEST_F(ProfilePathTest, ConfigDirectoryFollowsXdgConfigHomeOrHome)
     }
 }
 
-TEST_F(ProfilePathTest, ProfileLivesBesideTheExecutableWhenThatCanBeWritten)
+TEST_F(ProfilePathTest, ProfileLivesBesideTheExecutableOfABuildTreeWhenThatCanBeWritten)
 {
     std::string exe = Path("bin", true);
     std::string config = Path("config/Quendrix", true);
     ASSERT_EQ(mkdir(exe.c_str(), 0755), 0);
+    std::ofstream(exe + "CMakeCache.txt") << "\n";
     EXPECT_STREQ(ProfileFilePath(exe.c_str(), config.c_str()).Text(), (exe + "Quendrix.ini").c_str());
     // Without the trailing slash too.
     EXPECT_STREQ(ProfileFilePath(Path("bin").c_str(), config.c_str()).Text(), (exe + "Quendrix.ini").c_str());
+}
+
+TEST_F(ProfilePathTest, BuildTreeIsFoundFromTheProgramsOwnDirectoryOrAFewAbove)
+{
+    ASSERT_EQ(mkdir(Path("build").c_str(), 0755), 0);
+    std::ofstream(Path("build/CMakeCache.txt")) << "\n";
+    std::filesystem::create_directories(Path("build/tests/app"));
+    std::filesystem::create_directories(Path("installed/usr/bin"));
+    EXPECT_TRUE(IsBuildDirectory(Path("build").c_str()));
+    EXPECT_TRUE(IsBuildDirectory(Path("build/tests/app", true).c_str()));
+    EXPECT_FALSE(IsBuildDirectory(Path("installed/usr/bin").c_str()));
+    EXPECT_FALSE(IsBuildDirectory(""));
+    EXPECT_FALSE(IsBuildDirectory("relative/build"));
+}
+
+TEST_F(ProfilePathTest, InstalledProgramKeepsItsProfileInTheConfigDirectoryEvenWhereItCouldWrite)
+{
+    std::string exe = Path("local/bin", true);
+    std::string config = Path("config/Quendrix", true);
+    std::filesystem::create_directories(exe);
+    EXPECT_STREQ(ProfileFilePath(exe.c_str(), config.c_str()).Text(), (config + "Quendrix.ini").c_str());
+}
+
+TEST_F(ProfilePathTest, ProfileBesideAnInstalledProgramMovesOnceToTheConfigDirectory)
+{
+    std::string exe = Path("local/bin", true);
+    std::string config = Path("config/Quendrix", true);
+    std::filesystem::create_directories(exe);
+    std::ofstream(exe + "Quendrix.ini") << "[Quendrix]\nListenPort=6700\n";
+
+    Estring movedFrom;
+    ASSERT_TRUE(MoveProfileToConfigDirectory(exe.c_str(), config.c_str(), movedFrom));
+    EXPECT_STREQ(movedFrom.Text(), (exe + "Quendrix.ini").c_str());
+    EXPECT_NE(access((exe + "Quendrix.ini").c_str(), F_OK), 0);
+    std::ifstream in(config + "Quendrix.ini");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+        "[Quendrix]\nListenPort=6700\n");
+
+    // A second start finds nothing to move; a profile already in the config
+    // directory is never replaced by an old one beside the program.
+    Estring again;
+    EXPECT_FALSE(MoveProfileToConfigDirectory(exe.c_str(), config.c_str(), again));
+    std::ofstream(exe + "Quendrix.ini") << "old\n";
+    EXPECT_FALSE(MoveProfileToConfigDirectory(exe.c_str(), config.c_str(), again));
+    EXPECT_EQ(again.Length(), 0);
+}
+
+TEST_F(ProfilePathTest, ProfileOfABuildTreeStaysWhereItIs)
+{
+    std::string exe = Path("build", true);
+    std::string config = Path("config/Quendrix", true);
+    std::filesystem::create_directories(exe);
+    std::ofstream(exe + "CMakeCache.txt") << "\n";
+    std::ofstream(exe + "Quendrix.ini") << "[Quendrix]\n";
+    Estring movedFrom;
+    EXPECT_FALSE(MoveProfileToConfigDirectory(exe.c_str(), config.c_str(), movedFrom));
+    EXPECT_EQ(access((exe + "Quendrix.ini").c_str(), F_OK), 0);
+}
+
+TEST_F(ProfilePathTest, StateDirectoryFollowsXdgStateHomeOrHome)
+{
+    setenv("HOME", Path("home").c_str(), 1);
+    const char* old = std::getenv("XDG_STATE_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_STATE_HOME", "/var/tmp/state-test", 1);
+    EXPECT_STREQ(StateDirectory().Text(), "/var/tmp/state-test/Quendrix/");
+    setenv("XDG_STATE_HOME", "relative", 1);
+    EXPECT_STREQ(StateDirectory().Text(), (Path("home") + "/.local/state/Quendrix/").c_str());
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_STREQ(StateDirectory().Text(), (Path("home") + "/.local/state/Quendrix/").c_str());
+    if (old)
+        setenv("XDG_STATE_HOME", saved.c_str(), 1);
 }
 
 TEST_F(ProfilePathTest, ProfileMovesToTheConfigDirectoryWhenTheExecutablesDirectoryIsMissing)
@@ -82,13 +156,15 @@ TEST_F(ProfilePathTest, ProfileMovesToTheConfigDirectoryWhenTheExecutablesDirect
         EXPECT_STREQ(ProfileFilePath(exe, config.c_str()).Text(), (config + "Quendrix.ini").c_str()) << exe;
 }
 
-TEST_F(ProfilePathTest, ProfileMovesToTheConfigDirectoryWhenTheExecutablesDirectoryIsReadOnly)
+TEST_F(ProfilePathTest, ProfileMovesToTheConfigDirectoryWhenTheBuildTreeIsReadOnly)
 {
     std::string config = Path("config/Quendrix", true);
     if (geteuid() == 0)
         GTEST_SKIP() << "root may write anywhere";
     std::string readOnly = Path("ro", true);
-    ASSERT_EQ(mkdir(readOnly.c_str(), 0555), 0);
+    ASSERT_EQ(mkdir(readOnly.c_str(), 0755), 0);
+    std::ofstream(readOnly + "CMakeCache.txt") << "\n";  // a build tree that cannot be written
+    ASSERT_EQ(chmod(readOnly.c_str(), 0555), 0);
     EXPECT_STREQ(ProfileFilePath(readOnly.c_str(), config.c_str()).Text(), (config + "Quendrix.ini").c_str());
 }
 

@@ -34,6 +34,12 @@ bool DrivenClient::Start(const std::string& rootDir, std::string& error, int tim
     root = rootDir;
     for (const std::string& d : {root, ConfigDir(), ShareDir(), DownloadDir(), WorkDir()})
         mkdir(d.c_str(), 0700);
+    // The upload log and the trace stay in the work directory when they are
+    // there already, as in setups from before the state directory: the tests
+    // read them there, and no test writes into the user's state directory.
+    for (const char* name : {"/Ostravel.log", "/ostravel.trace"})
+        close(open((WorkDir() + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    const std::string state = root + "/state";
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
         error = "pipe failed";
@@ -56,6 +62,7 @@ bool DrivenClient::Start(const std::string& rootDir, std::string& error, int tim
         if (chdir(work.c_str()) != 0)
             _exit(126);
         setenv("QUENDRIX_CONFIG_DIR", config.c_str(), 1);
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         execl(QUENDRIX_DRIVEN, QUENDRIX_DRIVEN, static_cast<char*>(nullptr));
         _exit(127);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "tests/e2e/DrivenClient.h"
 #include "tests/e2e/ScenarioUser.h"
@@ -16,6 +17,7 @@
 #include "tests/e2e/SlowProxy.h"
 #include "tests/e2e/TestFiles.h"
 #include "tests/e2e/driver/DriverProtocol.h"
+#include "tests/support/Polling.h"
 
 namespace e2e {
 namespace {
@@ -125,10 +127,9 @@ TEST_F(Scenario, Step1_RegisterLoginAndAnnounceShares)
         ASSERT_TRUE(Do(*u->client, "status 0", &cell));
         EXPECT_EQ("Ready", cell);
     }
-    // The window counts a file as it sends it; the server may not have read it yet.
-    for (const auto& [nick, count] : {std::pair<const char*, int>{"bob", BobShares}, {"ann", AnnShares}}) {
-        world->Server().WaitFor([&, nick = nick, count = count] { return world->Server().SharedCount(nick) == count; },
-                                10000);
+    // The last share messages may still be on their way to the server.
+    for (auto [nick, count] : {std::pair{"bob", BobShares}, std::pair{"ann", AnnShares}}) {
+        testsupport::WaitUntil([&] { return world->Server().SharedCount(nick) == count; }, 10000);
         EXPECT_EQ(count, world->Server().SharedCount(nick)) << nick;
     }
     world->Shot(*ann.client, "01-logged-in");

@@ -121,6 +121,51 @@ TEST(EstringStorage, MovedFromIsEmptyAndUsable)
     EXPECT_EQ(moved.Capacity(), 21u);
 }
 
+// The length is remembered between appends; every way of writing into the
+// buffer in place must still be seen by the next Length and append.
+TEST(EstringAccess, InPlaceWritesAreSeenByLengthAndAppend)
+{
+    struct Case {
+        const char* name;
+        void (*write)(Estring&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"NUL through Text", [](Estring& s) { s.Text()[2] = '\0'; }, "ab+"},
+        {"longer through Text", [](Estring& s) { std::strcpy(s.Text(), "abcdefgh"); }, "abcdefgh+"},
+        {"NUL through CharAt", [](Estring& s) { s.CharAt(1) = '\0'; }, "a+"},
+        {"NUL through []", [](Estring& s) { s[0] = '\0'; }, "+"},
+        {"appended NUL byte", [](Estring& s) { s += '\0'; }, "abcd+"},
+        {"DropLeft", [](Estring& s) { s.DropLeft(3); }, "d+"},
+        {"DropLeft past the end", [](Estring& s) { s.DropLeft(9); }, "+"},
+        {"Append of bytes", [](Estring& s) { s.Append("xyz", 2); }, "abcdxy+"},
+        {"Append of none", [](Estring& s) { s.Append("xyz", -1); }, "abcd+"},
+    };
+    for (const Case& c : cases) {
+        Estring s("abcd");
+        c.write(s);
+        s += '+';
+        EXPECT_STREQ(s.Text(), c.expected) << c.name;
+        EXPECT_EQ(s.Length(), static_cast<int>(std::strlen(c.expected))) << c.name;
+    }
+}
+
+TEST(EstringAccess, ByteAppendsBuildALongText)
+{
+    Estring s;
+    std::string expected;
+    for (int i = 0; i < 100000; ++i) {
+        char c = static_cast<char>('a' + i % 26);
+        s += c;
+        expected += c;
+    }
+    EXPECT_EQ(s.Length(), 100000);
+    EXPECT_EQ(std::string(s.Text()), expected);
+    Estring copy(s);
+    copy += "!";
+    EXPECT_EQ(copy.Length(), 100001);
+}
+
 TEST(EstringAccess, CharAtClampsToTheBuffer)
 {
     Estring s("abc");

@@ -1,0 +1,61 @@
+// Where the trace and the upload log are written.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "protocol/StateFiles.h"
+
+namespace {
+
+class StateFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quendrix-state-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        oldCwd = cwd;
+        std::filesystem::create_directories(root / "work");
+        ASSERT_EQ(chdir((root / "work").c_str()), 0);
+    }
+
+    void TearDown() override
+    {
+        SetStateDirectory("");
+        ASSERT_EQ(chdir(oldCwd.c_str()), 0);
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    std::filesystem::path root;
+    std::string oldCwd;
+};
+
+TEST_F(StateFilesTest, WithoutAStateDirectoryFilesStayInTheCurrentDirectory)
+{
+    EXPECT_STREQ(StateFilePath("ostravel.trace").Text(), "ostravel.trace");
+}
+
+TEST_F(StateFilesTest, NewFilesGoToTheStateDirectoryWhichIsMade)
+{
+    std::string state = (root / "state/Quendrix").string();
+    SetStateDirectory(state.c_str());
+    EXPECT_EQ(StateFilePath("Ostravel.log").Text(), state + "/Ostravel.log");
+    EXPECT_TRUE(std::filesystem::is_directory(state));
+}
+
+TEST_F(StateFilesTest, AFileAlreadyInTheCurrentDirectoryStaysThere)
+{
+    std::ofstream("Ostravel.log") << "old log\n";
+    std::string state = (root / "state/Quendrix/").string();
+    SetStateDirectory(state.c_str());
+    EXPECT_STREQ(StateFilePath("Ostravel.log").Text(), "Ostravel.log");
+    EXPECT_EQ(StateFilePath("ostravel.trace").Text(), state + "ostravel.trace");
+}
+
+}  // namespace
