@@ -119,7 +119,7 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
         overlapLeft -= n;
     }
     if (file.Seek(localLength) != 0)
-        return fail("Error opening " + file.Name() + ": " + SystemErrorText(file.Error()));
+        return fail("Error opening " + ShownPath(file.Name()) + ": " + SystemErrorText(file.Error()));
 
     if (!StartTransferThread([this, record, leftover] { DownloadThread(record, leftover); }))
         return fail("Download not started: transfers are shutting down");
@@ -140,7 +140,7 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
         if (n > remaining)
             n = remaining;
         if (file.Write(bytes, static_cast<int32_t>(n)) != 0) {
-            record->errorText = "Error writing " + file.Name() + ": " + SystemErrorText(file.Error());
+            record->errorText = "Error writing " + ShownPath(file.Name()) + ": " + SystemErrorText(file.Error());
             failed = true;
             return;
         }
@@ -169,7 +169,7 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
     record->socket = nullptr;
     int closed = CloseCounting(file, *record);
     if (closed != 0 && !failed) {
-        record->errorText = "Error writing " + file.Name() + ": " + SystemErrorText(closed);
+        record->errorText = "Error writing " + ShownPath(file.Name()) + ": " + SystemErrorText(closed);
         failed = true;
     }
     uint8_t final = TransferComplete;

@@ -109,22 +109,26 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
             break;
         }
         if (rc != 0) {
-            session.LogLine(number, "Error receiving data from file server: " + SocketErrorText(rc));
+            record->errorText = "Error receiving data from file server: " + SocketErrorText(rc);
+            session.LogLine(number, record->errorText);
             break;
         }
         if (overlapLeft > 0) {
             if (!OverlapMatches(file, localLength - overlapLeft, buffer, got)) {
-                session.LogLine(number, "File data missmatch, not resuming");
+                record->errorText = "File data missmatch, not resuming";
+                session.LogLine(number, record->errorText);
                 break;
             }
             session.LogLine(number, "Overlap data match verified");
             overlapLeft -= got;
-            if (overlapLeft == 0 && file.Seek(localLength) != 0)
+            if (overlapLeft == 0 && file.Seek(localLength) != 0) {
+                record->errorText = "Error opening " + ShownPath(path) + ": " + SystemErrorText(file.Error());
                 break;
+            }
             continue;
         }
         if (file.Write(buffer, got) != 0) {
-            record->errorText = "Error writing " + path + ": " + SystemErrorText(file.Error());
+            record->errorText = "Error writing " + ShownPath(path) + ": " + SystemErrorText(file.Error());
             session.LogLine(number, record->errorText);
             break;
         }
@@ -137,7 +141,7 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     uint8_t final = TransferComplete;
     int closed = CloseCounting(file, *record);
     if (remaining == 0 && closed != 0) {
-        record->errorText = "Error writing " + path + ": " + SystemErrorText(closed);
+        record->errorText = "Error writing " + ShownPath(path) + ": " + SystemErrorText(closed);
         session.LogLine(number, record->errorText);
         remaining = -1;
     }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/accounts/AccountsDlg.h"
+#include "app/accounts/AccountsDlgRules.h"
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/NapsterAccount.h"
@@ -79,8 +80,19 @@ void CLoginPage::StartLogin()
     // thread starts up must not start another.
     if (LoginRunning())
         return;
+    const CNapsterAccount* chosen = main->Accounts().Find(name.Text());
+    // An account from an older profile may hold a nick servers misread
+    // (a space would send the rest as the password).
+    if (chosen) {
+        Estring problem = NickProblem(chosen->nick);
+        if (problem.Length() > 0) {
+            problem += " Change it under Accounts.";
+            WinMessageBox(HWND_DESKTOP, hwnd, problem.Text(), "Error Logging In", 0, MB_OK | MB_ERROR);
+            return;
+        }
+    }
     auto* request = new LoginRequest{this, false, {}, {}, {}};
-    if (const CNapsterAccount* account = main->Accounts().Find(name.Text())) {
+    if (const CNapsterAccount* account = chosen) {
         request->found = true;
         Estring override = ProcessSettings().ServerOverride();
         request->server = override.Length() > 0 ? override : account->server;
