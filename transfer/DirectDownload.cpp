@@ -9,6 +9,8 @@
 #include "foundation/SystemError.h"
 #include "net/NetTcpSocket.h"
 #include "net/SocketErrorText.h"
+#include "protocol/NapsterMessage.h"
+#include "protocol/NapsterServer.h"
 #include "transfer/DownloadFile.h"
 #include "transfer/LocalPath.h"
 #include "transfer/PeerText.h"
@@ -38,8 +40,11 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
     socket->SetTimeout(settings.socketTimeoutSeconds);
     record->socket = socket;
     Watch(socket);
+    bool informed = false;  // 218 went out, so 219 must follow whatever happens
     auto fail = [&](const Estring& text) {
         record->errorText = text;
+        if (informed)
+            session.Send(CNapsterMessage(MsgDownloadDoneInform));
         file.Close();
         Unwatch(socket);
         delete socket;
@@ -89,6 +94,9 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
     // remote file's and call the result complete.
     if (static_cast<uint64_t>(size) < localLength)
         return fail("File server's file is smaller than the local file, not resuming");
+    // The sharer agreed to send: from here on the server counts the download.
+    session.Send(CNapsterMessage(MsgDownloadInform));
+    informed = true;
     // The first data bytes may share the receive with the size.
     std::string leftover(buffer + digits, static_cast<size_t>(got - digits));
 
@@ -176,4 +184,5 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
     if (failed || remaining > 0)
         final = record->abortRequested ? TransferAborted : TransferFailed;
     record->state = final;  // the last touch: Clear may delete it from now on
+    session.Send(CNapsterMessage(MsgDownloadDoneInform));
 }

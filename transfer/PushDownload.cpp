@@ -9,6 +9,7 @@
 #include "protocol/NapsterServer.h"
 #include "transfer/DownloadFile.h"
 #include "transfer/LocalPath.h"
+#include "transfer/PeerRequest.h"
 #include "transfer/PeerText.h"
 #include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
@@ -19,15 +20,15 @@ constexpr int BlockSize = 4096;
 
 } // namespace
 
-void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t number)
+void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t number, std::string received)
 {
-    char buffer[BlockSize];
-    int got = 0;
-    if (connection.Receive(buffer, BlockSize, &got) != 0) {
+    if (ReadRequestLine(connection, received, settings.requestSettleMs) != 0) {
         session.LogLine(number, "Error waiting for request: " + SocketErrorText(connection.LastError()));
         return;
     }
-    Estring rest = PeerText(buffer, got);
+    char buffer[BlockSize];
+    int got = 0;
+    Estring rest = PeerText(received.data(), static_cast<int>(received.size()));
     Estring nick = NextField(rest);
     Estring name = ConvertText(IncomingTable, NextField(rest));
     Estring lengthField = NextField(rest);

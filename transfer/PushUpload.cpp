@@ -139,6 +139,7 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
         record->bytesDone = static_cast<int64_t>(from);
         file.Seek(from);
         record->state = TransferTransferring;
+        session.Send(CNapsterMessage(MsgUploadInform));
         char block[BlockSize];
         for (;;) {
             int32_t n = 0;
@@ -172,5 +173,8 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
     delete socket;
     record->socket = nullptr;
     file.Close();
+    bool informed = record->state == TransferTransferring;
     record->state = ok ? TransferComplete : aborted ? TransferAborted : TransferFailed;
+    if (informed)
+        session.Send(CNapsterMessage(MsgUploadDoneInform));
 }
