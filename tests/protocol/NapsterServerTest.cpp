@@ -652,6 +652,34 @@ TEST_F(Session, BrowseNeedsALogin)
     EXPECT_STREQ(session->ErrorText().Text(), "You must be logged in");
 }
 
+// Two workers fail at once while a third reads: each text read is whole.
+TEST_F(Session, ErrorTextReadWhileWorkersSetItIsAlwaysWhole)
+{
+    std::atomic<bool> done{false};
+    std::thread browse([&] {
+        for (int i = 0; i < 2000; ++i)
+            session->ListUser("bob");
+    });
+    std::thread whois([&] {
+        CWhoisInfo info;
+        for (int i = 0; i < 2000; ++i)
+            session->Whois("bob", info);
+    });
+    std::thread finish([&] {
+        browse.join();
+        whois.join();
+        done = true;
+    });
+    int odd = 0;
+    while (!done.load()) {
+        Estring text = session->ErrorText();
+        if (text.Length() > 0 && text != "You must be logged in" && text != "Not logged in")
+            ++odd;
+    }
+    finish.join();
+    EXPECT_EQ(odd, 0);
+}
+
 // ---- Users and channels ------------------------------------------------------
 
 TEST_F(Session, WhoisAnswers)
