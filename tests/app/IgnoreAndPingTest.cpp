@@ -91,7 +91,8 @@ TEST_F(IgnoreTest, TheServersListAndOursAreMergedAtLogin)
     PressLogin();
     ASSERT_EQ(main->Status(), Ready);
     EXPECT_TRUE(apptest::WaitFor([&] { return main->IsIgnored("eve"); }));
-    EXPECT_TRUE(server.WaitFor([&] { return Has(server.IgnoreList("ann"), "mallory"); }, 3000));
+    // The server's answer reaches the window while it runs its events.
+    EXPECT_TRUE(apptest::WaitFor([&] { return Has(server.IgnoreList("ann"), "mallory"); }));
     EXPECT_EQ(Received(322, "eve"), 0) << "what the server has is not sent again";
     EXPECT_STREQ(LoadAccountList(main->Profile(), ProfileAppIgnoreLists, "ann").Text(), "mallory eve");
 }
