@@ -2,6 +2,9 @@
 
 #include "foundation/Paths.h"
 
+#include "app/pages/ConfigurationRules.h"
+#include "transfer/TransferManager.h"
+
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/ProcessSettings.h"
@@ -23,6 +26,7 @@ void CConfigurationPage::OnInit()
     listenPort.Bind(this, IdListenPort);
     firewalled.Bind(this, IdFirewalled);
     maxUploads.Bind(this, IdMaxUploads);
+    notes.Bind(this, IdConfigurationNotes);
 
     CProcessSettings& process = ProcessSettings();
     int code = main->Server().LinkSpeed();
@@ -45,6 +49,9 @@ void CConfigurationPage::OnInit()
     maxUploads.SetLimits(0, 1000);
     maxUploads.SetValue(process.MaxUploads());
     main->ApplyProcessSettings();
+    downloadNote = DownloadDirectoryProblem(downloadDirectory.GetText());
+    shareNote = ShareDirectoryProblems(shareDirectory.GetText());
+    ShowNotes();
 }
 
 MRESULT CConfigurationPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -68,6 +75,7 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
     if (!initialised)
         return;
     CProcessSettings& process = ProcessSettings();
+    int32_t port = 0;
     if (id >= IdLinkSpeedFirst && id <= IdLinkSpeedLast) {
         // Sent at the next login; the current session keeps the one it gave.
         if (code == BN_CLICKED)
@@ -76,19 +84,33 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
     }
     switch (id) {
     case IdDownloadDirectory:
-        if (code == EN_CHANGE)
+        if (code == EN_CHANGE) {
             process.SetDownloadDirectory(downloadDirectory.GetText().Text());
+            downloadNote = DownloadDirectoryProblem(downloadDirectory.GetText());
+        } else if (code == EN_KILLFOCUS) {
+            // Typed to the end: a missing directory is made now.
+            bool made = false;
+            MakeDownloadDirectory(downloadDirectory.GetText(), downloadNote, &made);
+            if (made)
+                downloadNote = "Made the download directory " + UserPath(downloadDirectory.GetText()) + ".";
+        }
+        ShowNotes();
         break;
     case IdShareDirectory:
-        if (code == EN_CHANGE)
+        if (code == EN_CHANGE) {
             main->Settings().shareDirectory = shareDirectory.GetText();
+            shareNote = ShareDirectoryProblems(shareDirectory.GetText());
+            ShowNotes();
+        }
         break;
     case IdRecurse:
         main->Settings().recurseSubdirs = recurse.IsChecked();
         break;
     case IdListenPort:
         if (code == EN_CHANGE)
-            process.SetListenPort(ToInt(listenPort.GetText()));
+            ListenPortTyped();
+        else if (code == EN_KILLFOCUS && portNote.Length() > 0 && !ReadListenPort(listenPort.GetText(), port))
+            listenPort.SetText(FromInt(process.ListenPort()));  // back to the port in use
         break;
     case IdFirewalled:
         process.SetFirewalled(firewalled.IsChecked());
@@ -102,6 +124,41 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
     }
     main->ApplyProcessSettings();
 }
+
+void CConfigurationPage::ListenPortTyped()
+{
+    CProcessSettings& process = ProcessSettings();
+    int32_t port = 0;
+    if (!ReadListenPort(listenPort.GetText(), port)) {
+        portNote = ListenPortProblem(listenPort.GetText(), process.ListenPort());
+        ShowNotes();
+        return;
+    }
+    process.SetListenPort(port);
+    portNote = ListenPortTakesEffect(port);
+    ShowNotes();
+}
+
+Estring CConfigurationPage::ListenPortTakesEffect(int32_t port)
+{
+    // The upload server is made at the first login and keeps its port.
+    int32_t listening = main->Transfers().ListenPort();
+    if (listening == 0 || listening == port)
+        return Estring();
+    return "The upload server listens on port " + FromInt(listening) + " until Quendrix is started again; port " +
+           FromInt(port) + " is used from then on.";
+}
+
+void CConfigurationPage::ShowNotes()
+{
+    Estring text;
+    for (const Estring* note : {&downloadNote, &shareNote, &portNote})
+        if (note->Length() > 0)
+            text += (text.Length() > 0 ? Estring("\n") : Estring()) + *note;
+    notes.SetText(text);
+}
+
+Estring CConfigurationPage::NotesText() const { return notes.GetText(); }
 
 void CConfigurationPage::KeepAtTop(int pageHeight)
 {

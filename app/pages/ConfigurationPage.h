@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Estring.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
@@ -29,8 +30,19 @@ public:
     PMCtrl listenPort;
     PMCtrl firewalled;
     PMCtrl maxUploads;
+    // What is wrong with the values typed, or when they take effect.
+    PMCtrl notes;
+    Estring NotesText() const;
 
 private:
     void Changed(USHORT id, USHORT code);
+    // A listen port is taken only when it is one; otherwise the note says
+    // what is allowed and the port in use stays.
+    void ListenPortTyped();
+    // Empty when the port is in use at once; else when it will be. Where a
+    // moving upload server is built, it goes here.
+    Estring ListenPortTakesEffect(int32_t port);
+    void ShowNotes();
+    Estring downloadNote, shareNote, portNote;
     bool initialised = false;
 };

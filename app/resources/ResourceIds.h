@@ -61,6 +61,7 @@ inline constexpr ULONG IdRecurse = 1075;
 inline constexpr ULONG IdListenPort = 335;
 inline constexpr ULONG IdFirewalled = 333;
 inline constexpr ULONG IdMaxUploads = 1009;
+inline constexpr ULONG IdConfigurationNotes = 1105;
 
 // Accounts dialog.
 inline constexpr ULONG DlgAccounts = 1054;

@@ -79,6 +79,7 @@ const PMControlTemplate configurationControls[] = {
     {K::Static, 1104, "Max uploads", 140, 70, 52, 9},
     {K::SpinButton, IdMaxUploads, "", 196, 68, 40, 12, WS_TABSTOP, 0, 0, 1000},
     {K::PushButton, IdHelpButton, "Help", 312, 60, 42, 14, BS_HELP | WS_TABSTOP},
+    {K::Static, IdConfigurationNotes, "", 6, 8, 348, 50, DT_WORDBREAK},
 };
 
 const PMDialogTemplate pages[] = {
