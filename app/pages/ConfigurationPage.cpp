@@ -1,9 +1,9 @@
 #include "app/pages/ConfigurationPage.h"
 
+#include "app/host/SocialHost.h"
 #include "foundation/Paths.h"
 
 #include "app/pages/ConfigurationRules.h"
-#include "transfer/TransferManager.h"
 
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
@@ -48,6 +48,7 @@ void CConfigurationPage::OnInit()
     firewalled.SetChecked(process.Firewalled());
     maxUploads.SetLimits(0, 1000);
     maxUploads.SetValue(process.MaxUploads());
+    InitSocial();
     main->ApplyProcessSettings();
     downloadNote = DownloadDirectoryProblem(downloadDirectory.GetText());
     shareNote = ShareDirectoryProblems(shareDirectory.GetText());
@@ -77,11 +78,13 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
     CProcessSettings& process = ProcessSettings();
     int32_t port = 0;
     if (id >= IdLinkSpeedFirst && id <= IdLinkSpeedLast) {
-        // Sent at the next login; the current session keeps the one it gave.
+        // While logged in the server hears of it at once, else at the next login.
         if (code == BN_CLICKED)
-            main->Server().SetLinkSpeed(static_cast<int8_t>(id - IdLinkSpeedFirst));
+            main->Social().ChangeLinkSpeed(static_cast<int8_t>(id - IdLinkSpeedFirst));
         return;
     }
+    if (SocialChanged(id, code))
+        return;
     switch (id) {
     case IdDownloadDirectory:
         if (code == EN_CHANGE) {
@@ -90,8 +93,10 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
         } else if (code == EN_KILLFOCUS) {
             // Typed to the end: a missing directory is made now.
             bool made = false;
-            MakeDownloadDirectory(downloadDirectory.GetText(), downloadNote, &made);
-            if (made)
+            Estring problem;
+            if (!MakeDownloadDirectory(downloadDirectory.GetText(), problem, &made))
+                downloadNote = problem;
+            else if (made)
                 downloadNote = "Made the download directory " + UserPath(downloadDirectory.GetText()) + ".";
         }
         ShowNotes();
@@ -109,12 +114,20 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
     case IdListenPort:
         if (code == EN_CHANGE)
             ListenPortTyped();
-        else if (code == EN_KILLFOCUS && portNote.Length() > 0 && !ReadListenPort(listenPort.GetText(), port))
-            listenPort.SetText(FromInt(process.ListenPort()));  // back to the port in use
+        else if (code == EN_KILLFOCUS) {
+            if (!ReadListenPort(listenPort.GetText(), port)) {
+                listenPort.SetText(FromInt(process.ListenPort()));  // back to the port in use
+                portNote = Estring();
+                ShowNotes();
+            }
+            ListenPortDone();
+        }
         break;
     case IdFirewalled:
         process.SetFirewalled(firewalled.IsChecked());
-        break;
+        main->ApplyProcessSettings();
+        ListenPortDone();
+        return;
     case IdMaxUploads:
         if (code == SPBN_CHANGE)
             process.SetMaxUploads(maxUploads.GetValue());
@@ -135,18 +148,8 @@ void CConfigurationPage::ListenPortTyped()
         return;
     }
     process.SetListenPort(port);
-    portNote = ListenPortTakesEffect(port);
+    portNote = Estring();
     ShowNotes();
-}
-
-Estring CConfigurationPage::ListenPortTakesEffect(int32_t port)
-{
-    // The upload server is made at the first login and keeps its port.
-    int32_t listening = main->Transfers().ListenPort();
-    if (listening == 0 || listening == port)
-        return Estring();
-    return "The upload server listens on port " + FromInt(listening) + " until Quendrix is started again; port " +
-           FromInt(port) + " is used from then on.";
 }
 
 void CConfigurationPage::ShowNotes()

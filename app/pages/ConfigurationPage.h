@@ -30,18 +30,24 @@ public:
     PMCtrl listenPort;
     PMCtrl firewalled;
     PMCtrl maxUploads;
-    // What is wrong with the values typed, or when they take effect.
+    PMCtrl chatLogDirectory;
+    PMCtrl email;
+    // What is wrong with the values typed.
     PMCtrl notes;
     Estring NotesText() const;
 
 private:
     void Changed(USHORT id, USHORT code);
+    // ConfigurationPageSocial.cpp: the switches of staying connected,
+    // notifications and chat; true when the id was one of them.
+    void InitSocial();
+    bool SocialChanged(USHORT id, USHORT code);
+    // A new port, speed or address is told to the server at once while
+    // logged in (the listener moves with the port).
+    void ListenPortDone();
     // A listen port is taken only when it is one; otherwise the note says
     // what is allowed and the port in use stays.
     void ListenPortTyped();
-    // Empty when the port is in use at once; else when it will be. Where a
-    // moving upload server is built, it goes here.
-    Estring ListenPortTakesEffect(int32_t port);
     void ShowNotes();
     Estring downloadNote, shareNote, portNote;
     bool initialised = false;
