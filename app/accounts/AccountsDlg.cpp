@@ -7,8 +7,8 @@
 #include "app/resources/ResourceIds.h"
 #include "toolkit/PMWin.h"
 
-CAccountsDlg::CAccountsDlg(CQuendrixMainDlg* mainWindow, PMWindow* owner)
-    : PMDialog(DlgAccounts, owner), main(mainWindow)
+CAccountsDlg::CAccountsDlg(CQuendrixMainDlg* mainWindow, PMWindow* ownerWindow)
+    : PMDialog(DlgAccounts, ownerWindow), main(mainWindow)
 {
 }
 
@@ -97,7 +97,7 @@ void CAccountsDlg::EditAccount(LONG key)
     }
 }
 
-MRESULT CAccountsDlg::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT CAccountsDlg::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_COMMAND:

@@ -46,7 +46,7 @@ void CConfigurationPage::OnInit()
     main->ApplyProcessSettings();
 }
 
-MRESULT CConfigurationPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT CConfigurationPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_CONTROL:

@@ -22,7 +22,7 @@ void CLoginPage::OnInit()
     FillAccountList();
 }
 
-MRESULT CLoginPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT CLoginPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_COMMAND:
