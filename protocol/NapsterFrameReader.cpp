@@ -35,6 +35,16 @@ int CNapsterFrameReader::Ensure(size_t n)
     return 0;
 }
 
+bool CNapsterFrameReader::HasFrame() const
+{
+    if (end - start < NapsterHeaderSize)
+        return false;
+    uint16_t n = 0;
+    uint16_t t = 0;
+    DecodeNapsterHeader(reinterpret_cast<const uint8_t*>(buffer.data() + start), &n, &t);
+    return end - start >= NapsterHeaderSize + n;
+}
+
 int CNapsterFrameReader::Next(uint16_t* type, const char** payload, uint16_t* length)
 {
     int rc = Ensure(NapsterHeaderSize);

@@ -19,6 +19,8 @@ public:
     int Next(uint16_t* type, const char** payload, uint16_t* length);
 
     NetTcpSocket& Socket() { return *socket; }
+    // True when a whole frame is buffered: Next returns it without waiting.
+    bool HasFrame() const;
 
 private:
     // Makes at least n unread bytes available.

@@ -17,6 +17,7 @@
 #include "protocol/NapsterSettings.h"
 #include "protocol/RemoteFile.h"
 #include "protocol/SearchPayload.h"
+#include "protocol/ServerLog.h"
 #include "protocol/WhoisInfo.h"
 
 class CNapsterMessageReceiver;
@@ -64,7 +65,8 @@ public:
     // One flushed line "[yyyy-mm-dd hh:mm:ss #number] text" in the upload log.
     void LogLine(int number, const Estring& text);
 
-    // Search and browse fill Results().
+    // Search and browse fill Results(). A search keeps the first
+    // SearchMaxResults results; DroppedResults() counts the ones beyond.
     bool Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter);
     bool ListUser(const Estring& nick);
 
@@ -98,7 +100,11 @@ public:
     bool TraceOpen() const { return connection.TraceOpen(); }
 
     RemoteFileList& Results() { return results; }
+    int DroppedResults() const { return droppedResults.load(); }
     CChannelList& Channels() { return channels; }
+    // The server-messages log: notices no request took, and notes that
+    // anything in the program may add about the server.
+    CServerLog& ServerLog() { return serverLog; }
 
     // The shared list: take SharedListLock around every use.
     StringCollection& SharedList() { return sharedList; }
@@ -119,6 +125,9 @@ private:
     struct Reader {
         explicit Reader(std::shared_ptr<NetTcpSocket> s) : frames(std::move(s)) {}
         CNapsterFrameReader frames;
+        // Messages for the window that arrived together, handed over in one
+        // call when no more are buffered.
+        std::vector<CNapsterMessage> run;
         std::atomic<bool> running{true};
         std::atomic<bool> stopping{false};
         std::atomic<int> result{0};
@@ -129,15 +138,18 @@ private:
     bool AskMetaServer(Estring& serverText);
     void ReaderLoop(std::shared_ptr<Reader> reader);
     void Dispatch(Reader& reader, const CNapsterMessage& message);
+    void HandOverRun(Reader& reader);
     void ConnectionLost(Reader& reader, int error);
     void AnswerUploadRequest(const CNapsterMessage& message);
     bool OneWay(uint16_t type, const Estring& payload, const char* failureText);
 
     CNapsterSettings settings;
     RemoteFileList results;
+    std::atomic<int> droppedResults{0};
     Estring nick;
     std::atomic<int8_t> linkSpeed{0};
     CChannelList channels;
+    CServerLog serverLog;
     Estring serverAddress;
     CNapsterServerConnection connection;
     std::atomic<bool> connected{false};

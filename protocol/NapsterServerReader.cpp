@@ -2,6 +2,7 @@
 
 #include "net/NetTcpSocket.h"
 #include "net/SocketErrorText.h"
+#include "protocol/NapsterMessageReceiver.h"
 #include "protocol/TransferHooks.h"
 
 namespace {
@@ -34,6 +35,26 @@ bool IsReply(uint16_t type)
     }
 }
 
+// Messages handed to the window at most in one call.
+constexpr size_t MaxRun = 512;
+
+// What the reader does not answer or keep itself goes to the window.
+bool IsForTheWindow(uint16_t type)
+{
+    switch (type) {
+    case MsgStats:
+    case MsgLoginError:
+    case MsgError:
+    case MsgAltDownloadAck:
+    case MsgUploadRequest:
+    case MsgPing:
+    case MsgConnectionLost:
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 void CNapsterServer::ReaderLoop(std::shared_ptr<Reader> self)
@@ -41,6 +62,10 @@ void CNapsterServer::ReaderLoop(std::shared_ptr<Reader> self)
     CNapsterMessage message;
     int rc;
     for (;;) {
+        // Before the reader would wait for more bytes, the window hears what
+        // came so far.
+        if (!self->run.empty() && (self->run.size() >= MaxRun || !self->frames.HasFrame()))
+            HandOverRun(*self);
         rc = connection.ReceiveMessage(self->frames, message);
         if (self->stopping) {
             // A frame may still have been waiting in the buffer: the reader
@@ -55,6 +80,9 @@ void CNapsterServer::ReaderLoop(std::shared_ptr<Reader> self)
             break;
         Dispatch(*self, message);
     }
+    if (!self->stopping)
+        HandOverRun(*self);
+    self->run.clear();
     // A waiting request sees the result at once, before the window hears.
     self->result = rc;
     self->running = false;
@@ -80,9 +108,32 @@ void CNapsterServer::ConnectionLost(Reader& self, int error)
     }
 }
 
+void CNapsterServer::HandOverRun(Reader& self)
+{
+    if (self.run.empty())
+        return;
+    if (!self.stopping) {
+        if (CNapsterMessageReceiver* target = receiver.load())
+            target->NapsterMessages(self.run.data(), static_cast<int>(self.run.size()));
+    }
+    self.run.clear();
+}
+
 void CNapsterServer::Dispatch(Reader& self, const CNapsterMessage& message)
 {
     uint16_t type = message.type;
+    if (!IsReply(type) && IsForTheWindow(type)) {
+        if (!self.stopping)
+            self.run.push_back(message);
+        return;
+    }
+    // Everything else keeps its place after the messages before it; the
+    // window may have disconnected meanwhile, and then nothing more counts.
+    if (!self.run.empty()) {
+        HandOverRun(self);
+        if (self.stopping)
+            return;
+    }
     if (IsReply(type)) {
         // Outside a request nobody will take it: the next CQueryLock would
         // discard it anyway, and a server flooding replies cannot fill memory.
@@ -113,12 +164,8 @@ void CNapsterServer::Dispatch(Reader& self, const CNapsterMessage& message)
     case MsgPing:
         Send(CNapsterMessage(MsgPong, message.payload));
         return;
-    case MsgConnectionLost:
-        // Our own notice of a lost connection; a server cannot fake it.
-        return;
     default:
-        if (!self.stopping)
-            HandOver(message);
+        // Our own notice of a lost connection; a server cannot fake it.
         return;
     }
 }

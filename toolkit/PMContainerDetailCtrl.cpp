@@ -127,10 +127,15 @@ void PMContainerDetailCtrl::SetSplitBar(int column, int x)
 
 void PMContainerDetailCtrl::Store(PMRecord* r)
 {
-    r->values.assign(columnCount, 0);
-    r->texts.assign(columnCount, std::string());
-    for (int c = 0; c < columnCount; ++c) {
-        const PMContainerField& f = columns[c];
+    StoreFields(r, columns, columnCount);
+}
+
+void PMContainerDetailCtrl::StoreFields(PMRecord* r, const PMContainerField* fields, int count)
+{
+    r->values.assign(count, 0);
+    r->texts.assign(count, std::string());
+    for (int c = 0; c < count; ++c) {
+        const PMContainerField& f = fields[c];
         r->values[c] = f.value;
         if (f.type == CFA_STRING)
             r->texts[c] = CutText(f.text.Text(), f.maxLength);
@@ -193,18 +198,92 @@ bool PMContainerDetailCtrl::AddRecord(LONG key)
         r->container = this;
         Store(r);
         index.Insert(r);
-        if (deferred) {
-            if (pendingLast)
-                pendingLast->nextPending = r;
-            else
-                pendingFirst = r;
-            pendingLast = r;
-            ++pendingCount;
-        } else {
+        if (deferred)
+            Insert(r);
+        else
             Show(r);
-        }
         return true;
     });
+}
+
+void PMContainerDetailCtrl::Insert(PMRecord* r)
+{
+    if (pendingLast)
+        pendingLast->nextPending = r;
+    else
+        pendingFirst = r;
+    pendingLast = r;
+    ++pendingCount;
+}
+
+int PMContainerDetailCtrl::AddRecords(PMRecordBatch& batch, int most)
+{
+    size_t from = batch.taken;
+    size_t left = batch.records.size() - from;
+    size_t n = most < 0 ? left : std::min(left, static_cast<size_t>(most));
+    batch.taken += n;
+    int added = 0;
+    RunOnGui([&] {
+        for (size_t i = from; i < from + n; ++i) {
+            PMRecord* r = batch.records[i];
+            if (index.Find(r->key))
+                continue;
+            r->container = this;
+            index.Insert(r);
+            Insert(r);
+            batch.records[i] = nullptr;
+            ++added;
+        }
+        if (!deferred) {
+            ShowPending();
+            pendingFirst = pendingLast = nullptr;
+            pendingCount = 0;
+        }
+    });
+    for (size_t i = from; i < from + n; ++i) {
+        delete batch.records[i];  // refused, or the window went away first
+        batch.records[i] = nullptr;
+    }
+    if (batch.taken == batch.records.size()) {
+        batch.records.clear();
+        batch.taken = 0;
+    }
+    return added;
+}
+
+PMRecordBatch::PMRecordBatch(PMContainerDetailCtrl& cnr) : container(cnr)
+{
+    RunOnGui([&] {
+        columnCount = container.columnCount;
+        sortColumn = container.sortColumn;
+        for (int c = 0; c < columnCount; ++c) {
+            columns[c].type = container.columns[c].type;
+            columns[c].maxLength = container.columns[c].maxLength;
+        }
+    });
+}
+
+PMRecordBatch::~PMRecordBatch()
+{
+    for (PMRecord* r : records)
+        delete r;
+}
+
+void PMRecordBatch::Sort()
+{
+    if (sortColumn < 0 || sortColumn >= columnCount)
+        return;
+    std::vector<PMRecord*> rest(records.begin() + static_cast<std::ptrdiff_t>(taken), records.end());
+    PMContainerDetailCtrl::SortRecords(rest, sortColumn, columns[sortColumn].type);
+    std::copy(rest.begin(), rest.end(), records.begin() + static_cast<std::ptrdiff_t>(taken));
+}
+
+void PMRecordBatch::Add(LONG key)
+{
+    auto* r = new PMRecord;
+    r->key = key;
+    PMContainerDetailCtrl::StoreFields(r, columns, columnCount);
+    records.push_back(r);
 }
 
 bool PMContainerDetailCtrl::UpdateRecord(LONG key)
@@ -376,8 +455,12 @@ void PMContainerDetailCtrl::ShowPending()
     // move the rows below each new one.
     auto before = [this](PMRecord* a, PMRecord* b) { return SortFn(a, b, this) < 0; };
     std::vector<PMRecord*> rows;
-    if (sortColumn >= 0) {
+    int count = view->topLevelItemCount();
+    // Parts of a batch sorted on the worker come in order already.
+    if (sortColumn >= 0 && !std::is_sorted(pending.begin(), pending.end(), before))
         SortRecords(pending);
+    if (sortColumn >= 0 && count > 0 &&
+        SortFn(pending.front(), ContainerWidget::RecordOf(view->topLevelItem(count - 1)), this) < 0) {
         std::vector<PMRecord*> shown;
         shown.reserve(static_cast<size_t>(view->topLevelItemCount()));
         for (QTreeWidgetItem* item : view->invisibleRootItem()->takeChildren())
@@ -398,10 +481,13 @@ void PMContainerDetailCtrl::ShowPending()
 
 void PMContainerDetailCtrl::SortRecords(std::vector<PMRecord*>& records) const
 {
-    const int c = sortColumn;
-    if (c < 0 || c >= columnCount)
+    if (sortColumn < 0 || sortColumn >= columnCount)
         return;  // SortFn finds all equal
-    const ULONG type = columns[c].type;
+    SortRecords(records, sortColumn, columns[sortColumn].type);
+}
+
+void PMContainerDetailCtrl::SortRecords(std::vector<PMRecord*>& records, int c, ULONG type)
+{
     if (type != CFA_STRING && type != CFA_ULONG)
         return;
     std::vector<SortEntry> entries;

@@ -83,6 +83,8 @@ private:
     mutable std::optional<LONG> cursorKey;
 };
 
+class PMRecordBatch;
+
 // A multi-column detail view of records identified by keys (unique within
 // the container), with deferred insertion and sorting by a column. The owner
 // receives WM_CONTROL with CN_ENTER, CN_CONTEXTMENU and CN_HELP.
@@ -103,6 +105,11 @@ public:
 
     // From the staging fields. A key that is present already is refused.
     bool AddRecord(LONG key);
+    // The batch's first `most` records (all for -1) in one call to the
+    // window thread, shown together as after EnableUpdate (unless updates
+    // are held back); keys present already are refused. They leave the
+    // batch; returns the number added.
+    int AddRecords(PMRecordBatch& batch, int most = -1);
     bool UpdateRecord(LONG key);
     bool RemoveRecord(LONG key);
     void RemoveAllRecords();
@@ -137,15 +144,49 @@ public:
     int sortColumn = -1;
 
 private:
+    friend class PMRecordBatch;
     void SetUpView();
     void Store(PMRecord* record);
+    static void StoreFields(PMRecord* record, const PMContainerField* fields, int count);
+    void Insert(PMRecord* record);
     void Load(const PMRecord* record);
     void Show(PMRecord* record);
     void ShowPending();
     // Stable, by the sort column, as SortFn orders them.
     void SortRecords(std::vector<PMRecord*>& records) const;
+    static void SortRecords(std::vector<PMRecord*>& records, int column, ULONG type);
     void Refresh(PMRecord* record);
     void FreeAll();
 
     bool created = false;
+};
+
+// Records staged on any thread with staging fields of their own, then
+// handed to the container by AddRecords: one call to the window thread for
+// the whole batch instead of one per record.
+class PMRecordBatch {
+public:
+    // Takes the container's columns (their types and lengths).
+    explicit PMRecordBatch(PMContainerDetailCtrl& container);
+    ~PMRecordBatch();
+    PMRecordBatch(const PMRecordBatch&) = delete;
+    PMRecordBatch& operator=(const PMRecordBatch&) = delete;
+
+    // A record of the staging fields' values under the key.
+    void Add(LONG key);
+    int Count() const { return static_cast<int>(records.size() - taken); }
+    // In the order the container shows them (its sort column when the
+    // batch was made), so that handing them over in parts in this order
+    // adds each part after the rows before it, off the window thread.
+    void Sort();
+
+    PMContainerField columns[PMContainerDetailCtrl::MaxColumns];
+
+private:
+    friend class PMContainerDetailCtrl;
+    PMContainerDetailCtrl& container;
+    int columnCount = 0;
+    int sortColumn = -1;
+    size_t taken = 0;  // records before this one went to the container
+    std::vector<PMRecord*> records;
 };

@@ -1,13 +1,14 @@
 #include "app/accounts/AccountEditDlg.h"
 
 #include "app/accounts/AccountsDlgRules.h"
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "foundation/Thread.h"
+#include "protocol/NapsterServer.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 
-CAccountEditDlg::CAccountEditDlg(CQuendrixMainDlg* mainWindow, CNapsterAccount* editedAccount,
+CAccountEditDlg::CAccountEditDlg(CPageHost* mainWindow, CNapsterAccount* editedAccount,
     const CNapsterAccount* listAccount, PMWindow* ownerWindow)
     : PMDialog(DlgAccountEdit, ownerWindow), main(mainWindow), account(editedAccount), self(listAccount)
 {
@@ -55,8 +56,15 @@ bool CAccountEditDlg::TakeEntries()
         nameEntry.SetFocus();
         return false;
     }
+    Estring nick = nickEntry.GetText();
+    problem = NickProblem(nick);
+    if (problem.Length() > 0) {
+        WinMessageBox(HWND_DESKTOP, hwnd, problem.Text(), "Nick", 0, MB_OK | MB_ERROR);
+        nickEntry.SetFocus();
+        return false;
+    }
     account->name = name;
-    account->nick = nickEntry.GetText();
+    account->nick = nick;
     account->password = passwordEntry.GetText();
     account->server = defaultServer.IsChecked() ? Estring(DefaultMetaServer) : serverEntry.GetText();
     return true;

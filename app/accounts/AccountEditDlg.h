@@ -7,7 +7,7 @@
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
-class CQuendrixMainDlg;
+class CPageHost;
 
 // The Account Edit dialog (1060), modal: name, nick, password, the server
 // (the default meta-server or another one) and, for a new account, "Create
@@ -17,7 +17,7 @@ class CAccountEditDlg : public PMDialog {
 public:
     // account: the values to edit, written on OK; not owned. self: the
     // list's account being edited, null for a new one (its name may stay).
-    CAccountEditDlg(CQuendrixMainDlg* mainWindow, CNapsterAccount* account, const CNapsterAccount* self,
+    CAccountEditDlg(CPageHost* mainWindow, CNapsterAccount* account, const CNapsterAccount* self,
         PMWindow* owner);
     ~CAccountEditDlg() override = default;
 
@@ -26,7 +26,7 @@ public:
 
     bool Registering() const { return registering.load(); }
 
-    CQuendrixMainDlg* main;
+    CPageHost* main;
     CNapsterAccount* account;
     const CNapsterAccount* self;
     PMCtrl nameEntry;

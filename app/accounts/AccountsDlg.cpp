@@ -3,11 +3,11 @@
 #include "app/accounts/AccountEditDlg.h"
 #include "app/settings/AccountStore.h"
 #include "app/accounts/AccountsDlgRules.h"
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "toolkit/PMWin.h"
 
-CAccountsDlg::CAccountsDlg(CQuendrixMainDlg* mainWindow, PMWindow* ownerWindow)
+CAccountsDlg::CAccountsDlg(CPageHost* mainWindow, PMWindow* ownerWindow)
     : PMDialog(DlgAccounts, ownerWindow), main(mainWindow)
 {
 }
@@ -42,7 +42,7 @@ void CAccountsDlg::Fill()
         list.AddRecord(i);
     }
     list.EnableUpdate(true);
-    main->LoginPage().FillAccountList();
+    main->AccountsChanged();
 }
 
 void CAccountsDlg::NewAccount()

@@ -5,14 +5,14 @@
 
 class CAccountEditDlg;
 class CNapsterAccount;
-class CQuendrixMainDlg;
+class CPageHost;
 
 // The Accounts dialog (1054), modal, opened from the Login page: the
 // accounts in name order with New, Delete (without confirmation) and edit
 // on double-click. Every change reaches the profile at once.
 class CAccountsDlg : public PMDialog {
 public:
-    CAccountsDlg(CQuendrixMainDlg* mainWindow, PMWindow* owner);
+    CAccountsDlg(CPageHost* mainWindow, PMWindow* owner);
     ~CAccountsDlg() override = default;
 
     void OnInit() override;
@@ -25,7 +25,7 @@ public:
     // Edits the account shown under the record key.
     void EditAccount(LONG key);
 
-    CQuendrixMainDlg* main;
+    CPageHost* main;
     PMContainerDetailCtrl list;
     // The Account Edit dialog while one runs (tests drive it through this).
     CAccountEditDlg* editing = nullptr;

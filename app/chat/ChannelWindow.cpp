@@ -1,12 +1,14 @@
 #include "app/chat/ChannelWindow.h"
 
 #include "app/chat/ChannelWindowText.h"
+#include "app/chat/ChatWindowCollections.h"
 #include "app/chat/ChatWindowLayout.h"
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
 #include "app/chat/UserMenuCommand.h"
 #include "protocol/NapsterMessage.h"
+#include "protocol/NapsterServer.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
 
@@ -21,7 +23,7 @@ constexpr int InitialHeight = 340;
 
 }  // namespace
 
-PMChannelWindow::PMChannelWindow(CQuendrixMainDlg* mainWindow, const Estring& channelName)
+PMChannelWindow::PMChannelWindow(CPageHost* mainWindow, const Estring& channelName)
     : PMFrameWindow(IdChatIcon), channel(channelName), main(mainWindow)
 {
     SetTitle(ChannelWindowTitle(channel));

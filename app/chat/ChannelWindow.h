@@ -10,7 +10,7 @@
 #include "toolkit/PMMLECtrl.h"
 
 class CNapsterMessage;
-class CQuendrixMainDlg;
+class CPageHost;
 
 // One channel: its users on the left, the conversation on the right, the
 // input field below. It joins the channel when it is made and leaves it
@@ -20,7 +20,7 @@ class PMChannelWindow : public PMFrameWindow {
 public:
     // Shown at once, with the focus in the input field. The creator adds it
     // to the main window's channel windows.
-    PMChannelWindow(CQuendrixMainDlg* mainWindow, const Estring& channelName);
+    PMChannelWindow(CPageHost* mainWindow, const Estring& channelName);
     ~PMChannelWindow() override;
 
     MRESULT WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
@@ -36,7 +36,7 @@ public:
     Estring UserAt(int index) const;
 
     Estring channel;
-    CQuendrixMainDlg* main;
+    CPageHost* main;
     PMContainerDetailCtrl users;
     PMMLECtrl conversation;
     PMEntryFieldCtrl input;

@@ -2,12 +2,12 @@
 
 #include "app/chat/ChatPageColumns.h"
 #include "app/chat/ChatWindowCollections.h"
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "toolkit/PMIcons.h"
 #include "toolkit/PMWin.h"
 
-CChatPage::CChatPage(CQuendrixMainDlg* mainWindow) : PMDialog(DlgChat, mainWindow), main(mainWindow)
+CChatPage::CChatPage(CPageHost* mainWindow) : PMDialog(DlgChat, &mainWindow->Window()), main(mainWindow)
 {
     onlineIcon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, IdOnlinePointer);
 }
@@ -74,7 +74,7 @@ MRESULT CChatPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         return 0;
     case WM_HELP:
-        WinSendMsg(main->hwnd, WM_HELP, mp1, mp2);
+        WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2);
         return 0;
     case WM_CHANNELLISTDONE:
         ChannelListDone();
@@ -87,7 +87,7 @@ MRESULT CChatPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 void CChatPage::ChannelListControl(USHORT code, MPARAM mp2)
 {
     if (code == CN_HELP) {
-        WinSendMsg(main->hwnd, WM_HELP, 0, 0);
+        WinSendMsg(main->Window().hwnd, WM_HELP, 0, 0);
         return;
     }
     if (code != CN_ENTER)

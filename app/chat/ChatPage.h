@@ -7,7 +7,7 @@
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
-class CQuendrixMainDlg;
+class CPageHost;
 
 // Sent by the channel-list thread to the page when its request is over.
 inline constexpr ULONG WM_CHANNELLISTDONE = WM_USER + 201;
@@ -22,7 +22,7 @@ inline constexpr ULONG WM_CHANNELLISTDONE = WM_USER + 201;
 // (friends list), ChatPageChannels.cpp (channel-list thread).
 class CChatPage : public PMDialog {
 public:
-    explicit CChatPage(CQuendrixMainDlg* mainWindow);
+    explicit CChatPage(CPageHost* mainWindow);
     // Waits for its request threads (and the user information queries);
     // run it after the message loop has ended, or once they are done.
     ~CChatPage() override;
@@ -52,7 +52,7 @@ public:
     // The channel list's thread, and the user information queries.
     CQueryThreads& QueryThreads() { return queryThreads; }
 
-    CQuendrixMainDlg* main;
+    CPageHost* main;
     PMContainerDetailCtrl friendList;
     PMContainerDetailCtrl channelList;
     PMCtrl nickEntry;

@@ -1,8 +1,9 @@
 #include "app/chat/ChatPage.h"
 #include "app/chat/ChatPageColumns.h"
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "foundation/Thread.h"
 #include "protocol/ChannelList.h"
+#include "protocol/NapsterServer.h"
 #include "toolkit/PMWin.h"
 
 bool CChatPage::GetChannelList()
@@ -27,16 +28,17 @@ void CChatPage::ChannelListThread(void* argument)
     PMContainerDetailCtrl& list = page->channelList;
     list.RemoveAllRecords();
     if (server.ListChannels()) {
-        list.EnableUpdate(false);
+        // Staged here, handed to the window in one call.
+        PMRecordBatch batch(list);
         CChannelList& channels = server.Channels();
         for (int i = 0; i < channels.Count(); ++i) {
             const ChannelEntry* entry = channels.ItemAt(i);
-            list.columns[ChannelColName].text = entry->name;
-            list.columns[ChannelColUsers].value = static_cast<ULONG>(entry->userCount);
-            list.columns[ChannelColTopic].text = entry->topic;
-            list.AddRecord(i);
+            batch.columns[ChannelColName].text = entry->name;
+            batch.columns[ChannelColUsers].value = static_cast<ULONG>(entry->userCount);
+            batch.columns[ChannelColTopic].text = entry->topic;
+            batch.Add(i);
         }
-        list.EnableUpdate(true);
+        list.AddRecords(batch);
     }
     WinSendMsg(page->hwnd, WM_CHANNELLISTDONE, 0, 0);
     WinDestroyMsgQueue(hmq);

@@ -1,9 +1,10 @@
 #include "app/chat/ChatPage.h"
 #include "app/chat/ChatPageColumns.h"
 #include "app/chat/ChatWindowCollections.h"
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/chat/UserMenuCommand.h"
+#include "protocol/NapsterServer.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
 
@@ -96,7 +97,7 @@ void CChatPage::FriendListControl(USHORT code, MPARAM mp2)
         return;
     }
     case CN_HELP:
-        WinSendMsg(main->hwnd, WM_HELP, 0, 0);
+        WinSendMsg(main->Window().hwnd, WM_HELP, 0, 0);
         return;
     default:
         return;

@@ -1,12 +1,14 @@
 #include "app/chat/ChatWindow.h"
 
 #include "app/chat/ChatWindowLayout.h"
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/chat/ChatWindowCollections.h"
+#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
+#include "protocol/NapsterServer.h"
 #include "toolkit/PMWin.h"
 
-PMChatWindow::PMChatWindow(CQuendrixMainDlg* mainWindow, const Estring& who)
+PMChatWindow::PMChatWindow(CPageHost* mainWindow, const Estring& who)
     : PMFrameWindow(IdChatIcon), nick(who), main(mainWindow)
 {
     SetTitle("Chatting with " + nick);

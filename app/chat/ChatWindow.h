@@ -5,7 +5,7 @@
 #include "toolkit/PMFrameWindow.h"
 #include "toolkit/PMMLECtrl.h"
 
-class CQuendrixMainDlg;
+class CPageHost;
 
 // A private conversation with one nick: the conversation above, the input
 // field below. Enter sends the line; what the other user writes arrives
@@ -15,7 +15,7 @@ class PMChatWindow : public PMFrameWindow {
 public:
     // Shown at once, with the focus in the input field. The creator adds it
     // to the main window's chat windows.
-    PMChatWindow(CQuendrixMainDlg* mainWindow, const Estring& nick);
+    PMChatWindow(CPageHost* mainWindow, const Estring& nick);
     ~PMChatWindow() override;
 
     MRESULT WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
@@ -26,7 +26,7 @@ public:
     void SendInput();
 
     Estring nick;
-    CQuendrixMainDlg* main;
+    CPageHost* main;
     PMMLECtrl conversation;
     PMEntryFieldCtrl input;
 

@@ -1,6 +1,7 @@
 #include "app/chat/UserInfoDlg.h"
 
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/chat/QueryThreads.h"
+#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "foundation/Thread.h"
 #include "protocol/NapsterServer.h"
@@ -58,7 +59,7 @@ void QueryThread(void* argument)
 
 }  // namespace
 
-PMUserInfoDlg::PMUserInfoDlg(CQuendrixMainDlg* mainWindow, const Estring& who)
+PMUserInfoDlg::PMUserInfoDlg(CPageHost* mainWindow, const Estring& who)
     : PMDialog(DlgUserInfo, nullptr), nick(who), main(mainWindow)
 {
 }
@@ -96,7 +97,7 @@ void PMUserInfoDlg::OnInit()
         delete query;
         return;
     }
-    main->ChatPage().QueryThreads().Add(queryThread);
+    main->QueryThreads().Add(queryThread);
 }
 
 MRESULT PMUserInfoDlg::DialogProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)

@@ -4,7 +4,7 @@
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
-class CQuendrixMainDlg;
+class CPageHost;
 
 // "User Info" for one nick: a whois on a thread of its own fills the eight
 // fields. Run it modally with Process(). The dialog may be closed before the
@@ -12,13 +12,13 @@ class CQuendrixMainDlg;
 // never reused, so a late answer lands nowhere.
 class PMUserInfoDlg : public PMDialog {
 public:
-    PMUserInfoDlg(CQuendrixMainDlg* mainWindow, const Estring& nick);
+    PMUserInfoDlg(CPageHost* mainWindow, const Estring& nick);
 
     void OnInit() override;
     MRESULT DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
 
     Estring nick;
-    CQuendrixMainDlg* main;
+    CPageHost* main;
     PMCtrl group;
     PMCtrl userLevel, onlineTime, status, sharedFiles, downloads, uploads, client, linkSpeed;
     int queryThread = -1;

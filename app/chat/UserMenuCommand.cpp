@@ -1,10 +1,10 @@
 #include "app/chat/UserMenuCommand.h"
 
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/chat/UserInfoDlg.h"
 
-bool RunUserMenuCommand(CQuendrixMainDlg* main, const Estring& nick, ULONG command)
+bool RunUserMenuCommand(CPageHost* main, const Estring& nick, ULONG command)
 {
     switch (command) {
     case CmdUserInfo: {
@@ -19,7 +19,7 @@ bool RunUserMenuCommand(CQuendrixMainDlg* main, const Estring& nick, ULONG comma
         main->OpenChatWindow(nick);
         return true;
     case CmdAddFriend:
-        main->ChatPage().AddFriend(nick);
+        main->AddFriend(nick);
         return true;
     default:
         return false;

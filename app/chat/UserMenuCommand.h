@@ -3,9 +3,9 @@
 #include "foundation/Estring.h"
 #include "toolkit/PMTypes.h"
 
-class CQuendrixMainDlg;
+class CPageHost;
 
 // The entries every pop-up menu of a user has in common, wherever the nick
 // was right-clicked: user info, list files, chat, add to friends. False,
 // doing nothing, for any other command; the caller handles that one itself.
-bool RunUserMenuCommand(CQuendrixMainDlg* main, const Estring& nick, ULONG command);
+bool RunUserMenuCommand(CPageHost* main, const Estring& nick, ULONG command);

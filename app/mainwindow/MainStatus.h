@@ -2,16 +2,9 @@
 
 #include <cstdint>
 
-// The main window's state, shown in the first status-bar cell and in the
-// enabled state of four buttons.
-enum CMainStatus : uint8_t {
-    Ready = 0,
-    LoggingIn = 1,
-    Searching = 2,
-    Disconnected = 3,
-    InitiatingDownload = 4,
-};
+#include "app/host/StatusCodes.h"
 
+// What a status code shows: the first status-bar cell and four buttons.
 struct CMainStatusRow {
     const char* text;  // first status-bar cell
     bool login;        // Login page "Login"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/host/PageHost.h"
 #include "app/settings/NapsterAccount.h"
 #include "app/chat/ChatPage.h"
 #include "app/chat/ChatWindowCollections.h"
@@ -28,25 +29,15 @@
 
 class CNapsterMessage;
 
-// Status-bar cells.
-enum CStatusCell : int {
-    CellStatus = 0,
-    CellShared = 1,
-    CellUploads = 2,
-    CellDownloads = 3,
-    CellServer = 4,
-};
-
 // The program's one main window: it owns the session, the accounts, the
 // notebook with the five pages, the status bar and the chat and channel
 // windows; it loads the settings when it is built and saves them when it
 // goes. It is the session's receiver: every server message that no request
 // waits for reaches WindowProc as WM_NAPSTERMESSAGE on the main thread.
 //
-// Pages and windows reach it through a pointer and use the operations
-// below. Any thread may call SetStatus, SetStatusCell and the accessors of
-// objects that carry their own locking (the session, ProcessSettings); the
-// rest belong to the main thread.
+// Pages and windows reach it through CPageHost. Any thread may call
+// SetStatus, SetStatusCell and the accessors of objects that carry their own
+// locking (the session, ProcessSettings); the rest belong to the main thread.
 //
 // Destroy it on the main thread after the message loop has ended (calls
 // from other threads then return at once), or, in tests, after letting any
@@ -54,7 +45,7 @@ enum CStatusCell : int {
 // Sent to the main window by SetStatus: mp1 is the code asked for.
 inline constexpr ULONG WM_APPLYSTATUS = WM_USER + 12;
 
-class CQuendrixMainDlg : public PMFrameWindow, public CNapsterMessageReceiver {
+class CQuendrixMainDlg : public PMFrameWindow, public CNapsterMessageReceiver, public CPageHost {
 public:
     static constexpr const char* Title = "Quendrix v1.0a21";
 
@@ -71,42 +62,45 @@ public:
     // Stores the code at once; the status text and the buttons are set on
     // the main thread, so calls from several threads cannot leave them
     // disagreeing with the stored code.
-    void SetStatus(uint8_t code);
-    uint8_t Status() const { return status.load(); }
-    void SetStatusCell(int cell, const char* text);
+    void SetStatus(uint8_t code) override;
+    uint8_t Status() const override { return status.load(); }
+    void SetStatusCell(int cell, const char* text) override;
     Estring StatusCell(int cell) const;
+    void ShowLoggedInNick(const Estring& nick) override;
 
     // The nick's chat window, made and shown when there is none; an open one
     // is brought to the top with the focus.
-    PMChatWindow* OpenChatWindow(const Estring& nick);
+    PMChatWindow* OpenChatWindow(const Estring& nick) override;
 
     // Shows the help panel of the page on top ("Login", ... "Configuration").
     void ShowPageHelp();
     // Shows a panel by name; false without a help instance or panel.
-    bool ShowHelpPanel(const char* name);
+    bool ShowHelpPanel(const char* name) override;
     void SetHelpInstance(HWND help) { helpInstance = help; }
     HWND HelpInstance() const { return helpInstance; }
 
     // Turns the notebook to the Search page and lists the nick's files there
     // (from the Chat and Transfers pages and the channel windows).
-    void ListUserFiles(const Estring& nick);
+    void ListUserFiles(const Estring& nick) override;
 
     // The Configuration page's values in memory: copies the process-wide
     // settings into the session and the transfer code. Run on every change.
-    void ApplyProcessSettings();
+    void ApplyProcessSettings() override;
 
     // CNapsterMessageReceiver: hands the message to the main thread as a
     // synchronous WM_NAPSTERMESSAGE.
     void NapsterMessage(const CNapsterMessage& message) override;
+    // A run of them in one WM_NAPSTERMESSAGE (mp2 the count).
+    void NapsterMessages(const CNapsterMessage* messages, int count) override;
 
-    CNapsterServer& Server() { return server; }
-    CNapsterAccountList& Accounts() { return accounts; }
-    CProfileStore& Profile() { return *profile; }
-    CPasswordCipher& Cipher() { return *cipher; }
-    CQuendrixSettings& Settings() { return settings; }
-    CTransferSettings& TransferSettings() { return transferSettings; }
-    CTransferManager& Transfers() { return transferManager; }
-    CPartialDownloadSet& PartialDownloads() { return partialDownloads; }
+    CNapsterServer& Server() override { return server; }
+    CNapsterAccountList& Accounts() override { return accounts; }
+    CProfileStore& Profile() override { return *profile; }
+    CPasswordCipher& Cipher() override { return *cipher; }
+    CQuendrixSettings& Settings() override { return settings; }
+    CTransferSettings& TransferSettings() override { return transferSettings; }
+    CTransferManager& Transfers() override { return transferManager; }
+    CPartialDownloadSet& PartialDownloads() override { return partialDownloads; }
     PMNotebookCtrl& Notebook() { return notebook; }
     PMStatusBar* StatusBar() { return statusBar.get(); }
     CLoginPage& LoginPage() { return loginPage; }
@@ -114,8 +108,19 @@ public:
     CTransfersPage& TransfersPage() { return transfersPage; }
     CChatPage& ChatPage() { return chatPage; }
     CConfigurationPage& ConfigurationPage() { return configurationPage; }
-    PMChatWindowCollection& ChatWindows() { return chatWindows; }
-    PMChannelWindowCollection& ChannelWindows() { return channelWindows; }
+    PMChatWindowCollection& ChatWindows() override { return chatWindows; }
+    PMChannelWindowCollection& ChannelWindows() override { return channelWindows; }
+
+    // CPageHost: the rest of what the pages use.
+    PMWindow& Window() override { return *this; }
+    std::atomic<int32_t>& SharedCount() override { return sharedCount; }
+    std::atomic<int32_t>& UploadsShown() override { return uploadsShown; }
+    std::atomic<int32_t>& DownloadsShown() override { return downloadsShown; }
+    bool LoginRunning() const override { return loginPage.LoginRunning(); }
+    void AccountsChanged() override { loginPage.FillAccountList(); }
+    Estring FriendsText() const override { return chatPage.FriendsText(); }
+    bool AddFriend(const Estring& nick) override { return chatPage.AddFriend(nick); }
+    CQueryThreads& QueryThreads() override { return chatPage.QueryThreads(); }
 
     // Files announced since login; the share walk counts up, Disconnected
     // sets 0.

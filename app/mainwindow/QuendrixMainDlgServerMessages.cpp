@@ -13,6 +13,13 @@ void CQuendrixMainDlg::NapsterMessage(const CNapsterMessage& message)
     WinSendMsg(hwnd, WM_NAPSTERMESSAGE, MPFROMP(&message), 0);
 }
 
+void CQuendrixMainDlg::NapsterMessages(const CNapsterMessage* messages, int count)
+{
+    if (closing || count <= 0)
+        return;
+    WinSendMsg(hwnd, WM_NAPSTERMESSAGE, MPFROMP(messages), MPFROMLONG(count));
+}
+
 void CQuendrixMainDlg::ShowServerBox(const Estring& text, const char* caption)
 {
     WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.Text(), caption, 0, MB_OK | MB_ERROR);
@@ -59,11 +66,11 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
         ShowServerBox(message.Payload(), "Warning");
         break;
     case MsgMotd:
-        loginPage.AppendLog(message.Payload().TrimRight());
+        server.ServerLog().Add(message.Payload().TrimRight());
         break;
     case MsgWall: {
         Estring sender = NextField(rest);
-        loginPage.AppendLog("Broadcast message from " + sender + ": " + rest.TrimRight());
+        server.ServerLog().Add("Broadcast message from " + sender + ": " + rest.TrimRight());
         break;
     }
     case MsgConnectionLost:

@@ -4,6 +4,8 @@
 #include "toolkit/PMCanvas.h"
 #include "toolkit/PMWin.h"
 
+#include <vector>
+
 // The client window's messages: painting, layout, help and the server's.
 
 MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -31,6 +33,19 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
         const auto* sent = static_cast<const CNapsterMessage*>(PVOIDFROMMP(mp1));
         if (!sent)
             return 0;
+        // mp2 counts a run of messages; 0 is one.
+        ULONG count = LONGFROMMP(mp2);
+        if (count > 1) {
+            // The sender's array is ours until we return or release it.
+            std::vector<CNapsterMessage> run(sent, sent + count);
+            for (const CNapsterMessage& message : run) {
+                uint16_t type = message.Type();
+                if (type == MsgLoginError || type == MsgError || type == MsgConnectionLost)
+                    PMReleaseSender();
+                HandleServerMessage(message);
+            }
+            return 0;
+        }
         CNapsterMessage message(*sent);
         // The boxes wait for the user: let the reader thread go on meanwhile
         // (answering pings, or ending after a lost connection) rather than

@@ -2,15 +2,16 @@
 
 #include "foundation/Paths.h"
 
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/ProcessSettings.h"
 #include "app/settings/QuendrixSettings.h"
+#include "protocol/NapsterServer.h"
 #include "toolkit/PMTemplates.h"
 #include "toolkit/PMWin.h"
 
-CConfigurationPage::CConfigurationPage(CQuendrixMainDlg* mainWindow)
-    : PMDialog(DlgConfiguration, mainWindow), main(mainWindow)
+CConfigurationPage::CConfigurationPage(CPageHost* mainWindow)
+    : PMDialog(DlgConfiguration, &mainWindow->Window()), main(mainWindow)
 {
 }
 
@@ -55,7 +56,7 @@ MRESULT CConfigurationPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_COMMAND:
         return 0;  // Enter must not dismiss the page
     case WM_HELP:
-        WinSendMsg(main->hwnd, WM_HELP, mp1, mp2);
+        WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2);
         return 0;
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);

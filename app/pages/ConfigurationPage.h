@@ -3,7 +3,7 @@
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
-class CQuendrixMainDlg;
+class CPageHost;
 
 // The Configuration page (dialog 317): link speed, download and share
 // directories, recurse, listen port, firewalled and max uploads. Every
@@ -11,7 +11,7 @@ class CQuendrixMainDlg;
 // program end.
 class CConfigurationPage : public PMDialog {
 public:
-    explicit CConfigurationPage(CQuendrixMainDlg* mainWindow);
+    explicit CConfigurationPage(CPageHost* mainWindow);
     ~CConfigurationPage() override = default;
 
     void OnInit() override;
@@ -22,7 +22,7 @@ public:
     // free room goes below the controls).
     void KeepAtTop(int pageHeight);
 
-    CQuendrixMainDlg* main;
+    CPageHost* main;
     PMCtrl downloadDirectory;
     PMCtrl shareDirectory;
     PMCtrl recurse;

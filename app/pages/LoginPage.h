@@ -3,23 +3,25 @@
 #include <atomic>
 
 #include "foundation/Estring.h"
+#include "protocol/ServerLog.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 #include "toolkit/PMMLECtrl.h"
 
-class CQuendrixMainDlg;
+class CPageHost;
 
 // The login thread asks the page for what only the window thread may read:
 // mp1 points to a CLoginPage::LoginSnapshot to fill.
 inline constexpr ULONG WM_LOGINSNAPSHOT = WM_USER + 10;
 
 // The Login page (dialog 200): the account list, Login, Logout, Accounts,
-// Help and the log of server texts. "Login" runs the login on a thread of
+// Help and the server-messages log (the session's CServerLog, shown as it
+// grows). "Login" runs the login on a thread of
 // its own (LoginPageThread.cpp): connect, the upload server on first use,
 // login, the friends' watches and the share list.
-class CLoginPage : public PMDialog {
+class CLoginPage : public PMDialog, public CServerLogListener {
 public:
-    explicit CLoginPage(CQuendrixMainDlg* mainWindow);
+    explicit CLoginPage(CPageHost* mainWindow);
     // Ends a running login first (StopLogin).
     ~CLoginPage() override;
 
@@ -34,8 +36,11 @@ public:
     void SelectAccount(int position);
     Estring AccountText() const;
 
-    // One line at the end of the log (message of the day, broadcasts).
+    // One line at the end of the log view, as it stands (the session's
+    // server log stamps its lines and hands them here).
     void AppendLog(const Estring& line);
+    // CServerLogListener: any thread.
+    void ServerLogLine(const Estring& line) override;
     void ClearLog();
     Estring LogText() const;
 
@@ -46,7 +51,7 @@ public:
     // Whether the upload server has been made (it is made once per run).
     bool UploadServerMade() const { return uploadServerMade.load(); }
 
-    CQuendrixMainDlg* main;
+    CPageHost* main;
     PMCtrl accountList;
     PMMLECtrl log;
     // The login thread's id, 0 when none runs.

@@ -1,13 +1,15 @@
 #include <cstdio>
 
 #include "app/pages/LoginPage.h"
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/settings/ProcessSettings.h"
 #include "library/ShareList.h"
 #include "library/ShareWalkWindow.h"
 #include "protocol/NapsterMessage.h"
+#include "protocol/NapsterServer.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
+#include "transfer/TransferManager.h"
 
 namespace {
 
@@ -15,11 +17,11 @@ namespace {
 // Login page.
 class CLoginShareWindow : public CShareWalkWindow {
 public:
-    CLoginShareWindow(CQuendrixMainDlg& mainWindow, HWND page) : main(mainWindow), owner(page) {}
+    CLoginShareWindow(CPageHost& mainWindow, HWND page) : main(mainWindow), owner(page) {}
 
     uint8_t Status() override { return main.Status(); }
-    int32_t SharedCount() override { return main.sharedCount.load(); }
-    void SetSharedCount(int32_t count) override { main.sharedCount = count; }
+    int32_t SharedCount() override { return main.SharedCount().load(); }
+    void SetSharedCount(int32_t count) override { main.SharedCount() = count; }
     void SetSharedCell(const Estring& text) override { main.SetStatusCell(CellShared, text.Text()); }
     void ShowMessageBox(const Estring& caption, const Estring& text, uint32_t flags) override
     {
@@ -27,7 +29,7 @@ public:
     }
 
 private:
-    CQuendrixMainDlg& main;
+    CPageHost& main;
     HWND owner;
 };
 
@@ -57,25 +59,27 @@ void CLoginPage::RunLogin(const LoginRequest& request)
     std::fflush(stdout);
 
     Estring serverText = request.server;
+    // The status says what happened before the box waits for the user.
     if (!server.Connect(serverText)) {
+        main->SetStatus(Disconnected);
         if (!stopping.load())
             WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Connecting", 0, MB_OK | MB_NOICON);
-        main->SetStatus(Disconnected);
         return;
     }
     StartUploadServer();
-    ClearLog();
     if (stopping.load() || !server.Login(request.nick, request.password)) {
-        if (!stopping.load())
-            WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Logging In", 0, MB_OK | MB_NOICON);
+        Estring error = server.ErrorText();
         // A connection whose login failed is of no use; the session drops
         // it itself on most failures, and this covers the rest.
         server.Disconnect();
         main->SetStatus(Disconnected);
+        if (!stopping.load())
+            WinMessageBox(HWND_DESKTOP, hwnd, error.Text(), "Error Logging In", 0, MB_OK | MB_NOICON);
         return;
     }
 
     main->SetStatusCell(CellServer, (Estring("Server: ") + server.ServerAddress()).Text());
+    main->ShowLoggedInNick(request.nick);
     main->SetStatus(Ready);
 
     LoginSnapshot snapshot;

@@ -3,16 +3,18 @@
 #include <chrono>
 #include <thread>
 
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/chat/UserMenuCommand.h"
+#include "app/settings/QuendrixSettings.h"
 #include "foundation/Thread.h"
 #include "library/Digest.h"
+#include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
 
-CSearchPage::CSearchPage(CQuendrixMainDlg* mainWindow) : PMDialog(DlgSearch, mainWindow), main(mainWindow) {}
+CSearchPage::CSearchPage(CPageHost* mainWindow) : PMDialog(DlgSearch, &mainWindow->Window()), main(mainWindow) {}
 
 CSearchPage::~CSearchPage()
 {
@@ -89,7 +91,7 @@ void CSearchPage::EndWork()
     // take the Login button away.
     if (main->Server().IsLoggedIn())
         main->SetStatus(Ready);
-    else if (main->LoginPage().LoginRunning())
+    else if (main->LoginRunning())
         main->SetStatus(LoggingIn);
     else
         main->SetStatus(Disconnected);
@@ -164,12 +166,12 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         } else if (id == IdResultList && code == CN_CONTEXTMENU) {
             ShowContextMenu(static_cast<PRECORDCORE>(PVOIDFROMMP(mp2)));
         } else if (id == IdResultList && code == CN_HELP) {
-            WinSendMsg(main->hwnd, WM_HELP, 0, 0);
+            WinSendMsg(main->Window().hwnd, WM_HELP, 0, 0);
         }
         return 0;
     }
     case WM_HELP:
-        WinSendMsg(main->hwnd, WM_HELP, mp1, mp2);
+        WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2);
         return 0;
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);

@@ -9,7 +9,7 @@
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
-class CQuendrixMainDlg;
+class CPageHost;
 
 // The Search page (dialog 110): the words, quality, compare and speed
 // choices, "Search" and the result list, which also shows a user's files.
@@ -17,7 +17,7 @@ class CQuendrixMainDlg;
 // (SearchPageThreads.cpp); the list shows the session's result list.
 class CSearchPage : public PMDialog {
 public:
-    explicit CSearchPage(CQuendrixMainDlg* mainWindow);
+    explicit CSearchPage(CPageHost* mainWindow);
     // Waits for a running worker thread (after disconnecting the session,
     // which ends its waits).
     ~CSearchPage() override;
@@ -36,13 +36,15 @@ public:
 
     // Rebuilds the result list from the session's result list, marking the
     // files the partial-download set can resume. Any thread.
+    // Rows handed to the window per call while a list fills.
+    static constexpr int FillPart = 2000;
     void FillResults();
     // "SortField" := field, and the list sorted by it.
     void SortResults(int field);
     // Worker threads of the page that have not ended yet.
     int WorkersRunning() const { return workers.load(); }
 
-    CQuendrixMainDlg* main;
+    CPageHost* main;
     PMCtrl songEntry;
     PMCtrl qualityList;
     PMCtrl speedList;

@@ -65,7 +65,11 @@ Estring ResultBaseName(const Estring& fileName)
 
 void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, bool partial)
 {
-    PMContainerField* c = list.columns;
+    StageSearchResult(list.columns, result, partial);
+}
+
+void StageSearchResult(PMContainerField* c, const CRemoteFile& result, bool partial)
+{
     for (int i = 0; i < SearchColumnCount; ++i)
         c[i].value = 0;
     c[SearchColPartial].text = partial ? "*" : "";

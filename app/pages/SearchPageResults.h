@@ -7,6 +7,7 @@
 
 class CRemoteFile;
 class PMContainerDetailCtrl;
+struct PMContainerField;
 
 // The result list's columns; "SortField" names one of them.
 enum SearchColumn : int {
@@ -41,5 +42,6 @@ void AddSearchColumns(PMContainerDetailCtrl& list);
 // Puts a result's nine values into the list's staging fields; `partial`
 // marks a file that can be resumed.
 void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, bool partial);
+void StageSearchResult(PMContainerField* columns, const CRemoteFile& result, bool partial);
 // The file name after its last backslash.
 Estring ResultBaseName(const Estring& fileName);

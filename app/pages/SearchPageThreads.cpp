@@ -1,9 +1,13 @@
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/pages/SearchPage.h"
 #include "library/Digest.h"
+#include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
+#include "transfer/PartialDownloadSet.h"
+#include "transfer/TransferManager.h"
+#include "transfer/TransferSettings.h"
 
 void CSearchPage::WorkerThread(void* argument)
 {
@@ -46,6 +50,10 @@ void CSearchPage::RunSearch()
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
     FillResults();
     EndWork();
+    // A server that sends more than was asked for: say how many went.
+    int dropped = server.DroppedResults();
+    if (dropped > 0 && main->Status() == Ready)
+        main->SetStatusCell(CellStatus, ("Ready, " + FromInt(dropped) + " results dropped").Text());
 }
 
 void CSearchPage::RunDownload(const Estring& nick, int position)
@@ -84,14 +92,18 @@ void CSearchPage::RunFileList(const Estring& nick)
 void CSearchPage::FillResults()
 {
     results.RemoveAllRecords();
-    results.EnableUpdate(false);
+    // The rows are made and sorted here, and go to the window in parts that
+    // each take it a few milliseconds, so it keeps answering meanwhile.
+    PMRecordBatch batch(results);
     RemoteFileList& list = main->Server().Results();
     CPartialDownloadSet& partials = main->PartialDownloads();
     for (int i = 0; i < list.Count(); ++i) {
         const CRemoteFile* result = list.ItemAt(i);
         bool partial = !IsEmptyDigest(result->md5) && partials.Lookup(result->md5) != nullptr;
-        StageSearchResult(results, *result, partial);
-        results.AddRecord(i);
+        StageSearchResult(batch.columns, *result, partial);
+        batch.Add(i);
     }
-    results.EnableUpdate(true);
+    batch.Sort();
+    while (batch.Count() > 0)
+        results.AddRecords(batch, FillPart);
 }

@@ -1,14 +1,15 @@
 #include "app/pages/TransfersPage.h"
 
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/chat/UserMenuCommand.h"
 #include "foundation/Thread.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
+#include "transfer/TransferManager.h"
 
-CTransfersPage::CTransfersPage(CQuendrixMainDlg* mainWindow)
-    : PMDialog(DlgTransfers, mainWindow), main(mainWindow)
+CTransfersPage::CTransfersPage(CPageHost* mainWindow)
+    : PMDialog(DlgTransfers, &mainWindow->Window()), main(mainWindow)
 {
 }
 
@@ -96,7 +97,7 @@ MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
                 PMPopupMenuAtPointer(hwnd, MenuTransfer);
             }
         } else if (id == IdTransferList && code == CN_HELP) {
-            WinSendMsg(main->hwnd, WM_HELP, 0, 0);
+            WinSendMsg(main->Window().hwnd, WM_HELP, 0, 0);
         }
         return 0;
     }
@@ -104,7 +105,7 @@ MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         ApplyChanges();
         return 0;
     case WM_HELP:
-        WinSendMsg(main->hwnd, WM_HELP, mp1, mp2);
+        WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2);
         return 0;
     default:
         return WinDefDlgProc(hwnd, msg, mp1, mp2);

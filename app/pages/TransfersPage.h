@@ -11,7 +11,7 @@
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMDialog.h"
 
-class CQuendrixMainDlg;
+class CPageHost;
 
 // The page hands the refresh thread's changes to the window thread with
 // this message (no parameters).
@@ -24,7 +24,7 @@ inline constexpr ULONG WM_TRANSFERSCHANGED = WM_USER + 11;
 // transfer, "Clear" removes the finished ones.
 class CTransfersPage : public PMDialog {
 public:
-    explicit CTransfersPage(CQuendrixMainDlg* mainWindow);
+    explicit CTransfersPage(CPageHost* mainWindow);
     // Ends the refresh thread and waits for it.
     ~CTransfersPage() override;
 
@@ -37,7 +37,7 @@ public:
     // shows and hands the differences to the window thread.
     void Refresh();
 
-    CQuendrixMainDlg* main;
+    CPageHost* main;
     PMContainerDetailCtrl transfers;
     EventSem stopEvent;
     int refreshThread = 0;

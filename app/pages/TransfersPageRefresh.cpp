@@ -1,7 +1,8 @@
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/host/PageHost.h"
 #include "app/pages/TransfersPage.h"
 #include "toolkit/PMWin.h"
 #include "transfer/TransferFigures.h"
+#include "transfer/TransferManager.h"
 
 void CTransfersPage::RefreshThread(void* argument)
 {
@@ -53,12 +54,12 @@ void CTransfersPage::Refresh()
         }
     }
 
-    if (uploads != main->uploadsShown.load() || !countsShown) {
-        main->uploadsShown = uploads;
+    if (uploads != main->UploadsShown().load() || !countsShown) {
+        main->UploadsShown() = uploads;
         changes->uploadsChanged = true;
     }
-    if (downloads != main->downloadsShown.load() || !countsShown) {
-        main->downloadsShown = downloads;
+    if (downloads != main->DownloadsShown().load() || !countsShown) {
+        main->DownloadsShown() = downloads;
         changes->downloadsChanged = true;
     }
     countsShown = true;
@@ -93,6 +94,11 @@ void CTransfersPage::ApplyChanges()
     }
     if (!changes)
         return;
+    // Many rows at once (a queue of transfers, the first pass) are shown
+    // together instead of one at a time.
+    bool many = changes->rows.size() + changes->removed.size() > 8;
+    if (many)
+        transfers.EnableUpdate(false);
     for (const auto& [id, row] : changes->rows) {
         PMContainerField* c = transfers.columns;
         c[0].text = row.fileName;
@@ -106,6 +112,8 @@ void CTransfersPage::ApplyChanges()
     }
     for (int32_t id : changes->removed)
         transfers.RemoveRecord(id);
+    if (many)
+        transfers.EnableUpdate(true);
     if (changes->uploadsChanged)
         main->SetStatusCell(CellUploads, (Estring("Uploads: ") + FromInt(changes->uploads)).Text());
     if (changes->downloadsChanged)

@@ -785,3 +785,53 @@ TEST_F(Session, DefaultsOfTheProgram)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the calls as well as the messages.
+class RunRecorder : public CNapsterMessageReceiver {
+public:
+    void NapsterMessage(const CNapsterMessage& message) override { NapsterMessages(&message, 1); }
+    void NapsterMessages(const CNapsterMessage* messages, int count) override
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        ++calls;
+        for (int i = 0; i < count; ++i)
+            payloads.emplace_back(messages[i].payload.Text());
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        return payloads.size();
+    }
+    std::mutex mutex;
+    int calls = 0;
+    std::vector<std::string> payloads;
+};
+
+}  // namespace
+
+// Messages that arrive together reach the window in few calls, in order; a
+// ping among them is still answered in its place.
+TEST_F(Session, MessagesThatArriveTogetherAreHandedOverInRuns)
+{
+    server.SetMotd({});
+    ASSERT_TRUE(ConnectAndLogin());
+    RunRecorder runs;
+    session->SetReceiver(&runs);
+    std::string bytes;
+    const int count = 2000;
+    for (int i = 0; i < count; ++i) {
+        napstertest::EncodeFrame({403, "Rock bob line " + std::to_string(i)}, bytes);
+        if (i == count / 2)
+            napstertest::EncodeFrame({751, "in-the-middle"}, bytes);
+    }
+    ASSERT_TRUE(server.SendRawTo("ann", bytes));
+    ASSERT_TRUE(prototest::WaitUntil([&] { return runs.Count() == count; }));
+    EXPECT_TRUE(server.WaitForMessage("ann", 752, 5000));
+    std::lock_guard<std::mutex> hold(runs.mutex);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(runs.payloads[static_cast<size_t>(i)], "Rock bob line " + std::to_string(i));
+    EXPECT_LT(runs.calls, count / 10);
+    session->SetReceiver(&recorder);
+}

@@ -6,9 +6,12 @@
 #include <QImage>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "ToolkitTestSupport.h"
+#include "tests/support/GuiEvents.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMIcons.h"
 #include "toolkit/PMWin.h"
@@ -231,4 +234,65 @@ TEST_F(Container, RecordsAddedWhileDeferredJoinASortedListInPlace)
     EXPECT_EQ(dlg.cnr.ShownKeys(), (std::vector<LONG>{4, 1, 5, 3, 2, 6}));
     Add(7, "bb", 1);  // later insertions keep the order too
     EXPECT_EQ(dlg.cnr.ShownKeys(), (std::vector<LONG>{4, 1, 5, 7, 3, 2, 6}));
+}
+
+namespace {
+
+void Stage(PMRecordBatch& batch, LONG key, const char* name, ULONG group = 0)
+{
+    batch.columns[1].text = name;
+    batch.columns[1].value = group;
+    batch.columns[2].value = static_cast<ULONG>(key);
+    batch.columns[3].text = "n";
+    batch.Add(key);
+}
+
+}  // namespace
+
+// A batch staged on a worker thread reaches the window in one call per
+// part; sorted on the worker, each part joins after the rows before it.
+TEST_F(Container, BatchesFromAWorkerJoinTheSortedListInParts)
+{
+    dlg.cnr.SortBy(1);
+    Add(100, "m", 1);
+    int added = 0;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        PMRecordBatch batch(dlg.cnr);
+        Stage(batch, 1, "d");
+        Stage(batch, 2, "b");
+        Stage(batch, 3, "averylongname");  // cut to the column's ten characters
+        Stage(batch, 100, "dup");           // a key present already is refused
+        Stage(batch, 4, "B");
+        Stage(batch, 5, "z", 1);
+        Stage(batch, 6, "c");
+        Stage(batch, 6, "twice");  // the second record of a key is refused
+        batch.Sort();
+        while (batch.Count() > 0)
+            added += dlg.cnr.AddRecords(batch, 3);
+        done = true;
+    });
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return done.load(); }, 10000));
+    worker.join();
+    EXPECT_EQ(added, 6);
+    EXPECT_EQ(dlg.cnr.RecordCount(), 7);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"averylongn", "b", "B", "c", "d", "m", "z"}));
+    EXPECT_STREQ(dlg.cnr.ShownText(100, 1).Text(), "m");
+}
+
+TEST_F(Container, BatchesWaitWhileUpdatesAreHeldBack)
+{
+    Add(1, "one", 1);
+    dlg.cnr.EnableUpdate(false);
+    PMRecordBatch batch(dlg.cnr);
+    Stage(batch, 2, "two");
+    Stage(batch, 3, "three");
+    EXPECT_EQ(dlg.cnr.AddRecords(batch), 2);
+    EXPECT_EQ(batch.Count(), 0);
+    EXPECT_EQ(dlg.cnr.ShownKeys(), (std::vector<LONG>{1}));
+    EXPECT_TRUE(dlg.cnr.RemoveRecord(3));
+    dlg.cnr.EnableUpdate(true);
+    EXPECT_EQ(dlg.cnr.ShownKeys(), (std::vector<LONG>{1, 2}));
+    EXPECT_TRUE(dlg.cnr.GetRecord(2));
+    EXPECT_EQ(dlg.cnr.columns[2].value, 2u);
 }
