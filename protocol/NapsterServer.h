@@ -122,6 +122,8 @@ private:
         // Messages for the window that arrived together, handed over in one
         // call when no more are buffered.
         std::vector<CNapsterMessage> run;
+        // Replies queued since the waiting request was last woken.
+        int unwoken = 0;
         std::atomic<bool> running{true};
         std::atomic<bool> stopping{false};
         std::atomic<int> result{0};
@@ -131,7 +133,7 @@ private:
     void SetError(const Estring& text) { errorText = text; }
     bool AskMetaServer(Estring& serverText);
     void ReaderLoop(std::shared_ptr<Reader> reader);
-    void Dispatch(Reader& reader, const CNapsterMessage& message);
+    void Dispatch(Reader& reader, CNapsterMessage& message);
     void HandOverRun(Reader& reader);
     void ConnectionLost(Reader& reader, int error);
     void AnswerUploadRequest(const CNapsterMessage& message);

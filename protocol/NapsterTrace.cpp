@@ -2,6 +2,8 @@
 
 #include "protocol/StateFiles.h"
 
+#include <cstring>
+
 namespace {
 
 // Index just past the field that starts at i: up to the first space outside
@@ -69,8 +71,17 @@ Estring MaskPassword(const Estring& payload, int fieldsAfter)
 
 Estring TraceLine(const char* direction, const CNapsterMessage& message)
 {
-    if (message.type != MsgLogin && message.type != MsgAlternateLogin)
-        return direction + MessageName(message);
+    if (message.type != MsgLogin && message.type != MsgAlternateLogin) {
+        // Built in one block: a trace line per message is the hot path of a
+        // large browse.
+        Estring name = MessageTypeName(message.type);
+        Estring line(static_cast<int>(std::strlen(direction)) + name.Length() + 4 + message.payload.Length());
+        line += direction;
+        line += name;
+        line += ": ";
+        line += message.payload;
+        return line;
+    }
     // Login: port, client, link speed follow; the alternate login adds the e-mail address.
     int fieldsAfter = message.type == MsgLogin ? 3 : 4;
     CNapsterMessage masked(message.type, MaskPassword(message.payload, fieldsAfter));
@@ -87,7 +98,7 @@ void CNapsterTrace::Write(const char* direction, const CNapsterMessage& message)
     if (!file.IsOpen())
         return;
     Estring line = TraceLine(direction, message);
-    line += "\r\n";
+    line += "\r\n";  // the reserve above left room for it
     MutexSemLock hold(mutex);
     file.WriteText(line);
     file.Flush();
