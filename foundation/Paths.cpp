@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -56,78 +57,123 @@ bool SetMatches(const char* set, int length, char c)
     return found != invert;
 }
 
-bool Match(const char* p, const char* t);
+// The pattern as states, one at each offset where a token starts, and one
+// at its end that accepts. The offsets inside a "{...}" list are the states
+// of its alternatives; each alternative's last token leads to the offset
+// after the '}'.
+struct PatternStep {
+    enum Kind : unsigned char { Literal, AnyOne, AnyRun, Set, Alternatives, End } kind = End;
+    int length = 1;           // bytes of the token
+    int next = 0;             // the state after the token
+    std::vector<int> starts;  // Alternatives: the first state of each
+};
 
-// Matches one alternative of a "{...}" list against the start of t; returns
-// the text position after it, or null.
-const char* MatchAlternative(const char* a, const char* aEnd, const char* t)
+// Inside an alternative only '?', "[set]" and plain letters count: a '*'
+// or '{' there is a letter like any other.
+std::vector<PatternStep> CompilePattern(const char* p)
 {
-    while (a < aEnd) {
-        if (*t == '\0')
-            return nullptr;
-        if (*a == '?') {
-            ++a;
-        } else if (*a == '[' && SetLength(a) > 0 && a + SetLength(a) <= aEnd) {
-            int n = SetLength(a);
-            if (!SetMatches(a, n, *t))
-                return nullptr;
-            a += n;
+    int m = static_cast<int>(std::strlen(p));
+    std::vector<PatternStep> steps(static_cast<size_t>(m) + 1);
+    auto plain = [&](int i, int end, int after) {
+        PatternStep& s = steps[static_cast<size_t>(i)];
+        if (p[i] == '?') {
+            s.kind = PatternStep::AnyOne;
+        } else if (p[i] == '[' && SetLength(p + i) > 0 && (end < 0 || i + SetLength(p + i) <= end)) {
+            s.kind = PatternStep::Set;
+            s.length = SetLength(p + i);
         } else {
-            if (FoldUpper(*a) != FoldUpper(*t))
-                return nullptr;
-            ++a;
+            s.kind = PatternStep::Literal;
         }
-        ++t;
-    }
-    return t;
-}
-
-bool Match(const char* p, const char* t)
-{
-    while (*p) {
-        if (*p == '?') {
-            if (*t == '\0')
-                return false;
-            ++p;
-            ++t;
-        } else if (*p == '*') {
-            ++p;
-            if (*p == '\0')
-                return true;
-            for (const char* s = t;; ++s) {
-                if (Match(p, s))
-                    return true;
-                if (*s == '\0')
-                    return false;
-            }
-        } else if (*p == '[' && SetLength(p) > 0) {
-            int n = SetLength(p);
-            if (*t == '\0' || !SetMatches(p, n, *t))
-                return false;
-            p += n;
-            ++t;
-        } else if (*p == '{' && std::strchr(p + 1, '}')) {
-            const char* close = std::strchr(p + 1, '}');
-            const char* a = p + 1;
+        s.next = i + s.length;
+        if (end >= 0 && s.next == end)
+            s.next = after;
+        return i + s.length;
+    };
+    int i = 0;
+    while (i < m) {
+        PatternStep& s = steps[static_cast<size_t>(i)];
+        if (p[i] == '*') {
+            s.kind = PatternStep::AnyRun;
+            s.next = i + 1;
+            ++i;
+        } else if (p[i] == '{' && std::strchr(p + i + 1, '}')) {
+            int close = static_cast<int>(std::strchr(p + i + 1, '}') - p);
+            s.kind = PatternStep::Alternatives;
+            s.next = close + 1;
+            int a = i + 1;
             for (;;) {
-                const char* comma = a;
-                while (comma < close && *comma != ',')
+                int comma = a;
+                while (comma < close && p[comma] != ',')
                     ++comma;
-                const char* after = MatchAlternative(a, comma, t);
-                if (after && Match(close + 1, after))
-                    return true;
+                // An empty alternative leads straight on.
+                s.starts.push_back(a == comma ? close + 1 : a);
+                for (int j = a; j < comma;)
+                    j = plain(j, comma, close + 1);
                 if (comma >= close)
-                    return false;
+                    break;
                 a = comma + 1;
             }
+            i = close + 1;
         } else {
-            if (FoldUpper(*p) != FoldUpper(*t))
-                return false;
-            ++p;
-            ++t;
+            i = plain(i, -1, 0);
         }
     }
-    return *t == '\0';
+    return steps;
+}
+
+// Adds the state and every state it reaches without taking a letter.
+void AddState(const std::vector<PatternStep>& steps, int first, std::vector<char>& active, std::vector<int>& list)
+{
+    std::vector<int> pending{first};
+    while (!pending.empty()) {
+        int state = pending.back();
+        pending.pop_back();
+        if (active[static_cast<size_t>(state)])
+            continue;
+        active[static_cast<size_t>(state)] = 1;
+        list.push_back(state);
+        const PatternStep& s = steps[static_cast<size_t>(state)];
+        if (s.kind == PatternStep::AnyRun)
+            pending.push_back(s.next);
+        else if (s.kind == PatternStep::Alternatives)
+            pending.insert(pending.end(), s.starts.begin(), s.starts.end());
+    }
+}
+
+// Follows every reading of the pattern at once, letter by letter, so the
+// cost is the text's length times the pattern's at worst; backtracking on
+// each '*' would be exponential in the number of stars.
+bool Match(const char* p, const char* t)
+{
+    std::vector<PatternStep> steps = CompilePattern(p);
+    size_t accept = steps.size() - 1;
+    std::vector<char> active(steps.size(), 0);
+    std::vector<char> following(steps.size(), 0);
+    std::vector<int> list;
+    std::vector<int> nextList;
+    AddState(steps, 0, active, list);
+    for (; *t && !list.empty(); ++t) {
+        nextList.clear();
+        for (int state : list) {
+            const PatternStep& s = steps[static_cast<size_t>(state)];
+            bool takes = false;
+            if (s.kind == PatternStep::AnyRun)
+                AddState(steps, state, following, nextList);  // the run takes the letter and stays
+            else if (s.kind == PatternStep::AnyOne)
+                takes = true;
+            else if (s.kind == PatternStep::Set)
+                takes = SetMatches(p + state, s.length, *t);
+            else if (s.kind == PatternStep::Literal)
+                takes = FoldUpper(p[state]) == FoldUpper(*t);
+            if (takes)
+                AddState(steps, s.next, following, nextList);
+        }
+        for (int state : list)
+            active[static_cast<size_t>(state)] = 0;
+        active.swap(following);
+        list.swap(nextList);
+    }
+    return active[accept] != 0;
 }
 
 // The working directory below the root, with backslashes: "home\ann".

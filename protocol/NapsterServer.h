@@ -17,6 +17,7 @@
 #include "protocol/NapsterSettings.h"
 #include "protocol/RemoteFile.h"
 #include "protocol/SearchPayload.h"
+#include "protocol/ServerLog.h"
 #include "protocol/WhoisInfo.h"
 
 class CNapsterMessageReceiver;
@@ -64,7 +65,8 @@ public:
     // One flushed line "[yyyy-mm-dd hh:mm:ss #number] text" in the upload log.
     void LogLine(int number, const Estring& text);
 
-    // Search and browse fill Results().
+    // Search and browse fill Results(). A search keeps the first
+    // SearchMaxResults results; DroppedResults() counts the ones beyond.
     bool Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter);
     bool ListUser(const Estring& nick);
 
@@ -98,7 +100,11 @@ public:
     bool TraceOpen() const { return connection.TraceOpen(); }
 
     RemoteFileList& Results() { return results; }
+    int DroppedResults() const { return droppedResults.load(); }
     CChannelList& Channels() { return channels; }
+    // The server-messages log: notices no request took, and notes that
+    // anything in the program may add about the server.
+    CServerLog& ServerLog() { return serverLog; }
 
     // The shared list: take SharedListLock around every use.
     StringCollection& SharedList() { return sharedList; }
@@ -141,9 +147,11 @@ private:
 
     CNapsterSettings settings;
     RemoteFileList results;
+    std::atomic<int> droppedResults{0};
     Estring nick;
     std::atomic<int8_t> linkSpeed{0};
     CChannelList channels;
+    CServerLog serverLog;
     Estring serverAddress;
     CNapsterServerConnection connection;
     std::atomic<bool> connected{false};

@@ -15,6 +15,7 @@ bool CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, ui
         return false;
     }
     results.Clear();
+    droppedResults = 0;
     CNapsterMessage reply;
     for (;;) {
         rc = WaitReply(reply, settings.replySeconds);
@@ -23,7 +24,10 @@ bool CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, ui
             return false;
         }
         if (reply.type == MsgFound) {
-            results.Add(new CRemoteFile(this, reply, text));
+            if (results.Count() < SearchMaxResults)
+                results.Add(new CRemoteFile(this, reply, text));
+            else
+                ++droppedResults;
             continue;
         }
         if (reply.type == MsgSearchEnd)
@@ -46,6 +50,7 @@ bool CNapsterServer::ListUser(const Estring& user)
         return false;
     }
     results.Clear();
+    droppedResults = 0;
     Estring searchText = "USER:" + user;
     CNapsterMessage reply;
     for (;;) {

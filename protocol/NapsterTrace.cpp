@@ -1,5 +1,6 @@
 #include "protocol/NapsterTrace.h"
 
+#include "protocol/LineSafeText.h"
 #include "protocol/StateFiles.h"
 
 #include <cstring>
@@ -67,25 +68,37 @@ Estring MaskPassword(const Estring& payload, int fieldsAfter)
     return payload.Left(start) + TracePasswordMask + payload.Mid(end);
 }
 
+bool IsLineSafe(const Estring& text)
+{
+    for (const char* p = text.Text(); *p; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F)
+            return false;
+    return true;
+}
+
 } // namespace
 
 Estring TraceLine(const char* direction, const CNapsterMessage& message)
 {
     if (message.type != MsgLogin && message.type != MsgAlternateLogin) {
         // Built in one block: a trace line per message is the hot path of a
-        // large browse.
+        // large browse. A peer's text must not break the line and forge one
+        // of its own; the type's name is ours.
         Estring name = MessageTypeName(message.type);
         Estring line(static_cast<int>(std::strlen(direction)) + name.Length() + 4 + message.payload.Length());
         line += direction;
         line += name;
         line += ": ";
-        line += message.payload;
+        if (IsLineSafe(message.payload))
+            line += message.payload;
+        else
+            line += LineSafeText(message.payload);
         return line;
     }
     // Login: port, client, link speed follow; the alternate login adds the e-mail address.
     int fieldsAfter = message.type == MsgLogin ? 3 : 4;
     CNapsterMessage masked(message.type, MaskPassword(message.payload, fieldsAfter));
-    return direction + MessageName(masked);
+    return direction + LineSafeText(MessageName(masked));
 }
 
 CNapsterTrace::CNapsterTrace()

@@ -29,7 +29,7 @@ Estring BuildSearchPayload(const Estring& text, const BitRateFilter& filter, uin
     Estring payload;
     if (first.Length() > 0)
         payload += "FILENAME CONTAINS \"" + first + "\" ";
-    payload += "MAX_RESULTS 100";
+    payload += "MAX_RESULTS " + Estring::FromInt(SearchMaxResults);
     if (second.Length() > 0)
         payload += " FILENAME CONTAINS \"" + second + "\"";
     // An unknown comparison code has no word on the wire; leave it out like 0.

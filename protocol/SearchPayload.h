@@ -11,6 +11,10 @@ struct BitRateFilter {
     int32_t bitRate = 0;
 };
 
+// The MAX_RESULTS of every search. A search keeps no more results than it
+// asked for, so a server that sends without end cannot fill the memory.
+constexpr int SearchMaxResults = 100;
+
 // Link-speed code that means "no link-speed condition".
 constexpr uint8_t NoLinkSpeedFilter = 11;
 

@@ -9,6 +9,7 @@
 #include "protocol/NapsterServer.h"
 #include "transfer/DownloadFile.h"
 #include "transfer/LocalPath.h"
+#include "transfer/PeerRequest.h"
 #include "transfer/PeerText.h"
 #include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
@@ -19,15 +20,15 @@ constexpr int BlockSize = 4096;
 
 } // namespace
 
-void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t number)
+void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t number, std::string received)
 {
-    char buffer[BlockSize];
-    int got = 0;
-    if (connection.Receive(buffer, BlockSize, &got) != 0) {
+    if (ReadRequestLine(connection, received, settings.requestSettleMs) != 0) {
         session.LogLine(number, "Error waiting for request: " + SocketErrorText(connection.LastError()));
         return;
     }
-    Estring rest = PeerText(buffer, got);
+    char buffer[BlockSize];
+    int got = 0;
+    Estring rest = PeerText(received.data(), static_cast<int>(received.size()));
     Estring nick = NextField(rest);
     Estring name = ConvertText(IncomingTable, NextField(rest));
     Estring lengthField = NextField(rest);
@@ -109,22 +110,26 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
             break;
         }
         if (rc != 0) {
-            session.LogLine(number, "Error receiving data from file server: " + SocketErrorText(rc));
+            record->errorText = "Error receiving data from file server: " + SocketErrorText(rc);
+            session.LogLine(number, record->errorText);
             break;
         }
         if (overlapLeft > 0) {
             if (!OverlapMatches(file, localLength - overlapLeft, buffer, got)) {
-                session.LogLine(number, "File data missmatch, not resuming");
+                record->errorText = "File data missmatch, not resuming";
+                session.LogLine(number, record->errorText);
                 break;
             }
             session.LogLine(number, "Overlap data match verified");
             overlapLeft -= got;
-            if (overlapLeft == 0 && file.Seek(localLength) != 0)
+            if (overlapLeft == 0 && file.Seek(localLength) != 0) {
+                record->errorText = "Error opening " + ShownPath(path) + ": " + SystemErrorText(file.Error());
                 break;
+            }
             continue;
         }
         if (file.Write(buffer, got) != 0) {
-            record->errorText = "Error writing " + path + ": " + SystemErrorText(file.Error());
+            record->errorText = "Error writing " + ShownPath(path) + ": " + SystemErrorText(file.Error());
             session.LogLine(number, record->errorText);
             break;
         }
@@ -137,7 +142,7 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     uint8_t final = TransferComplete;
     int closed = file.Close();
     if (remaining == 0 && closed != 0) {
-        record->errorText = "Error writing " + path + ": " + SystemErrorText(closed);
+        record->errorText = "Error writing " + ShownPath(path) + ": " + SystemErrorText(closed);
         session.LogLine(number, record->errorText);
         remaining = -1;
     }

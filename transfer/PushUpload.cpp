@@ -115,6 +115,7 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
         uint64_t from = offset < 0 || static_cast<uint64_t>(offset) > length ? length : static_cast<uint64_t>(offset);
         file.Seek(from);
         record->state = TransferTransferring;
+        session.Send(CNapsterMessage(MsgUploadInform));
         char block[BlockSize];
         for (;;) {
             int32_t n = 0;
@@ -148,5 +149,8 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
     delete socket;
     record->socket = nullptr;
     file.Close();
+    bool informed = record->state == TransferTransferring;
     record->state = ok ? TransferComplete : aborted ? TransferAborted : TransferFailed;
+    if (informed)
+        session.Send(CNapsterMessage(MsgUploadDoneInform));
 }

@@ -79,8 +79,8 @@ public:
     // The handler of one accepted connection, run on its own thread.
     void ServeConnection(std::unique_ptr<NetTcpSocket> connection, int32_t number);
     // After "SEND": matches the peer's push to a Pending download and
-    // receives it on this thread.
-    void ServePushDownload(NetTcpSocket& connection, int32_t number);
+    // receives it on this thread. received: what came after the word.
+    void ServePushDownload(NetTcpSocket& connection, int32_t number, std::string received);
 
     // Runs body on a new thread that the destructor waits for; false when
     // the manager is shutting down or no thread could be started.
@@ -105,7 +105,7 @@ private:
     int WaitForPush(CRemoteFile* record);
     void DownloadThread(CRemoteFile* record, std::string leftover);
     void PushUploadThread(CRemoteFile* record, Estring announcedPath);
-    void ServeGet(NetTcpSocket& connection, int32_t number);
+    void ServeGet(NetTcpSocket& connection, int32_t number, std::string received);
 
     CNapsterServer& session;
     CTransferSettings& settings;

@@ -23,11 +23,14 @@ public:
     std::atomic<int> pingTimeLimitMs{10000};
     std::atomic<int> replySeconds{180};          // wait for the 204
     // The pauses after "SEND" and after "GET", so that the other side
-    // receives the word alone: a sharer refuses a word that arrives together
-    // with the request line, and on loopback or a LAN both would otherwise
-    // be there before its first receive.
+    // receives the word alone: strict sharers refuse a word that arrives
+    // together with the request line, and on loopback or a LAN both would
+    // otherwise be there before their first receive.
     std::atomic<int> pushSendPauseMs{200};
     std::atomic<int> getPauseMs{100};
+    // How long a whole request line may still grow (a number split across
+    // segments) before it is taken.
+    std::atomic<int> requestSettleMs{50};
 
 private:
     mutable MutexSem lock;

@@ -11,13 +11,13 @@
 #include "net/SocketErrorText.h"
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterServer.h"
+#include "transfer/PeerRequest.h"
 #include "transfer/PeerText.h"
 #include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
 
 namespace {
 
-constexpr int RequestSize = 4096;
 constexpr int BlockSize = 4096;
 const char InvalidRequest[] = "INVALID REQUEST";
 
@@ -50,33 +50,27 @@ void CTransferManager::ServeConnection(std::unique_ptr<NetTcpSocket> connection,
     session.LogLine(number, "Connection from " + connection->PeerName());
     connection->SendText("1");
 
-    char buffer[RequestSize];
-    int got = 0;
-    if (connection->Receive(buffer, RequestSize, &got) != 0 || got == 0) {
+    PeerRequest request;
+    if (ReadPeerWord(*connection, request) != 0) {
         session.LogLine(number, "Error waiting for request: " + SocketErrorText(connection->LastError()));
+    } else if (request.word == PeerWord::Get) {
+        ServeGet(*connection, number, request.rest);
+    } else if (request.word == PeerWord::Send) {
+        ServePushDownload(*connection, number, request.rest);
     } else {
-        // Exactly the word: a word that came with the request line in one
-        // receive is refused, since the line would be lost.
-        Estring word = PeerText(buffer, got);
-        if (got == 3 && CompareNoCase(word, "GET") == 0)
-            ServeGet(*connection, number);
-        else if (got == 4 && CompareNoCase(word, "SEND") == 0)
-            ServePushDownload(*connection, number);
-        else
-            session.LogLine(number, "Unrecognized request \"" + word + "\"");
+        session.LogLine(number, "Unrecognized request \"" + PeerText(request.received.data(),
+                                                                   static_cast<int>(request.received.size())) + "\"");
     }
     Unwatch(connection.get());
 }
 
-void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number)
+void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::string received)
 {
-    char buffer[RequestSize];
-    int got = 0;
-    if (connection.Receive(buffer, RequestSize, &got) != 0) {
+    if (ReadRequestLine(connection, received, settings.requestSettleMs) != 0) {
         session.LogLine(number, "Error waiting for request: " + SocketErrorText(connection.LastError()));
         return;
     }
-    Estring line = ConvertText(IncomingTable, PeerText(buffer, got));
+    Estring line = ConvertText(IncomingTable, PeerText(received.data(), static_cast<int>(received.size())));
     Estring rest = line;
     Estring nick = NextField(rest);
     Estring canonical = NextField(rest);

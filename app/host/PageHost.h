@@ -36,6 +36,8 @@ public:
     virtual void SetStatus(uint8_t code) = 0;
     virtual uint8_t Status() const = 0;
     virtual void SetStatusCell(int cell, const char* text) = 0;
+    // The frame's title names the nick logged in with, until Disconnected.
+    virtual void ShowLoggedInNick(const Estring& nick) = 0;
     // Files announced since login; the share walk counts up.
     virtual std::atomic<int32_t>& SharedCount() = 0;
     // The counts last written to the uploads and downloads cells.

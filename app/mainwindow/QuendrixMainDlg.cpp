@@ -73,6 +73,7 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
     // No server message reaches a window that is going.
     closing = true;
     server.SetReceiver(nullptr);
+    server.ServerLog().SetListener(nullptr);
     // Settings are saved after the login thread has ended: it no longer
     // changes what is saved. The upload server and the transfer threads end
     // with the transfer manager, before the session.
@@ -148,6 +149,9 @@ void CQuendrixMainDlg::ApplyStatus(uint8_t asked)
     if (asked == Disconnected) {
         SetStatusCell(CellShared, "");
         sharedCount = 0;
+        // No server and no nick are in use any more.
+        SetStatusCell(CellServer, "");
+        SetTitle(Title);
     }
     WinEnableWindow(WinWindowFromID(loginPage.hwnd, IdLoginButton), row.login);
     WinEnableWindow(WinWindowFromID(loginPage.hwnd, IdLogoutButton), row.logout);
@@ -159,6 +163,12 @@ void CQuendrixMainDlg::SetStatusCell(int cell, const char* text)
 {
     if (statusBar)
         statusBar->SetCellText(cell, text);
+}
+
+void CQuendrixMainDlg::ShowLoggedInNick(const Estring& nick)
+{
+    // Two copies side by side are told apart by their titles.
+    SetTitle(Estring(Title) + " - " + nick);
 }
 
 Estring CQuendrixMainDlg::StatusCell(int cell) const { return statusBar ? statusBar->CellText(cell) : Estring(); }

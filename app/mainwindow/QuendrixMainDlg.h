@@ -66,6 +66,7 @@ public:
     uint8_t Status() const override { return status.load(); }
     void SetStatusCell(int cell, const char* text) override;
     Estring StatusCell(int cell) const;
+    void ShowLoggedInNick(const Estring& nick) override;
 
     // The nick's chat window, made and shown when there is none; an open one
     // is brought to the top with the focus.

@@ -66,11 +66,11 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
         ShowServerBox(message.Payload(), "Warning");
         break;
     case MsgMotd:
-        loginPage.AppendLog(message.Payload().TrimRight());
+        server.ServerLog().Add(message.Payload().TrimRight());
         break;
     case MsgWall: {
         Estring sender = NextField(rest);
-        loginPage.AppendLog("Broadcast message from " + sender + ": " + rest.TrimRight());
+        server.ServerLog().Add("Broadcast message from " + sender + ": " + rest.TrimRight());
         break;
     }
     case MsgConnectionLost:

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/accounts/AccountsDlg.h"
+#include "app/accounts/AccountsDlgRules.h"
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/NapsterAccount.h"
@@ -16,13 +17,21 @@
 
 CLoginPage::CLoginPage(CPageHost* mainWindow) : PMDialog(DlgLogin, &mainWindow->Window()), main(mainWindow) {}
 
-CLoginPage::~CLoginPage() { StopLogin(); }
+CLoginPage::~CLoginPage()
+{
+    main->Server().ServerLog().SetListener(nullptr);
+    StopLogin();
+}
 
 void CLoginPage::OnInit()
 {
     accountList.Bind(this, IdAccountList);
     log.Bind(this, IdLoginLog);
     FillAccountList();
+    CServerLog& serverLog = main->Server().ServerLog();
+    for (const Estring& line : serverLog.Lines())
+        log.AppendLine(line);
+    serverLog.SetListener(this);
 }
 
 MRESULT CLoginPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -71,8 +80,19 @@ void CLoginPage::StartLogin()
     // thread starts up must not start another.
     if (LoginRunning())
         return;
+    const CNapsterAccount* chosen = main->Accounts().Find(name.Text());
+    // An account from an older profile may hold a nick servers misread
+    // (a space would send the rest as the password).
+    if (chosen) {
+        Estring problem = NickProblem(chosen->nick);
+        if (problem.Length() > 0) {
+            problem += " Change it under Accounts.";
+            WinMessageBox(HWND_DESKTOP, hwnd, problem.Text(), "Error Logging In", 0, MB_OK | MB_ERROR);
+            return;
+        }
+    }
     auto* request = new LoginRequest{this, false, {}, {}, {}};
-    if (const CNapsterAccount* account = main->Accounts().Find(name.Text())) {
+    if (const CNapsterAccount* account = chosen) {
         request->found = true;
         Estring override = ProcessSettings().ServerOverride();
         request->server = override.Length() > 0 ? override : account->server;
@@ -130,6 +150,8 @@ void CLoginPage::SelectAccount(int position)
 Estring CLoginPage::AccountText() const { return accountList.GetText(); }
 
 void CLoginPage::AppendLog(const Estring& line) { log.AppendLine(line); }
+
+void CLoginPage::ServerLogLine(const Estring& line) { log.AppendLine(line); }
 
 void CLoginPage::ClearLog() { log.ClearText(); }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "foundation/Estring.h"
+#include "protocol/ServerLog.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 #include "toolkit/PMMLECtrl.h"
@@ -14,10 +15,11 @@ class CPageHost;
 inline constexpr ULONG WM_LOGINSNAPSHOT = WM_USER + 10;
 
 // The Login page (dialog 200): the account list, Login, Logout, Accounts,
-// Help and the log of server texts. "Login" runs the login on a thread of
+// Help and the server-messages log (the session's CServerLog, shown as it
+// grows). "Login" runs the login on a thread of
 // its own (LoginPageThread.cpp): connect, the upload server on first use,
 // login, the friends' watches and the share list.
-class CLoginPage : public PMDialog {
+class CLoginPage : public PMDialog, public CServerLogListener {
 public:
     explicit CLoginPage(CPageHost* mainWindow);
     // Ends a running login first (StopLogin).
@@ -34,8 +36,11 @@ public:
     void SelectAccount(int position);
     Estring AccountText() const;
 
-    // One line at the end of the log (message of the day, broadcasts).
+    // One line at the end of the log view, as it stands (the session's
+    // server log stamps its lines and hands them here).
     void AppendLog(const Estring& line);
+    // CServerLogListener: any thread.
+    void ServerLogLine(const Estring& line) override;
     void ClearLog();
     Estring LogText() const;
 

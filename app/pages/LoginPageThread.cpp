@@ -59,25 +59,27 @@ void CLoginPage::RunLogin(const LoginRequest& request)
     std::fflush(stdout);
 
     Estring serverText = request.server;
+    // The status says what happened before the box waits for the user.
     if (!server.Connect(serverText)) {
+        main->SetStatus(Disconnected);
         if (!stopping.load())
             WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Connecting", 0, MB_OK | MB_NOICON);
-        main->SetStatus(Disconnected);
         return;
     }
     StartUploadServer();
-    ClearLog();
     if (stopping.load() || !server.Login(request.nick, request.password)) {
-        if (!stopping.load())
-            WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Logging In", 0, MB_OK | MB_NOICON);
+        Estring error = server.ErrorText();
         // A connection whose login failed is of no use; the session drops
         // it itself on most failures, and this covers the rest.
         server.Disconnect();
         main->SetStatus(Disconnected);
+        if (!stopping.load())
+            WinMessageBox(HWND_DESKTOP, hwnd, error.Text(), "Error Logging In", 0, MB_OK | MB_NOICON);
         return;
     }
 
     main->SetStatusCell(CellServer, (Estring("Server: ") + server.ServerAddress()).Text());
+    main->ShowLoggedInNick(request.nick);
     main->SetStatus(Ready);
 
     LoginSnapshot snapshot;

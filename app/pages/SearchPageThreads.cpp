@@ -50,6 +50,10 @@ void CSearchPage::RunSearch()
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
     FillResults();
     EndWork();
+    // A server that sends more than was asked for: say how many went.
+    int dropped = server.DroppedResults();
+    if (dropped > 0 && main->Status() == Ready)
+        main->SetStatusCell(CellStatus, ("Ready, " + FromInt(dropped) + " results dropped").Text());
 }
 
 void CSearchPage::RunDownload(const Estring& nick, int position)

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 
 #include <filesystem>
+#include <memory>
 
 #include "app/settings/ProcessSettings.h"
 #include "library/Digest.h"
@@ -120,7 +121,10 @@ CQuendrixMainDlg& PagesTest::OpenPages()
 
 void PagesTest::AddAccount(const char* name, const char* serverText, const char* nick, const char* password)
 {
-    main->Accounts().Insert(new CNapsterAccount(name, serverText, nick, password));
+    // A second login under a name keeps the account made the first time.
+    auto account = std::make_unique<CNapsterAccount>(name, serverText, nick, password);
+    if (main->Accounts().Insert(account.get()) == 0)
+        account.release();
     main->LoginPage().FillAccountList();
     CNapsterAccountList& accounts = main->Accounts();
     for (int i = 0; i < accounts.Count(); ++i)

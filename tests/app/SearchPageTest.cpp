@@ -143,6 +143,25 @@ TEST_F(SearchPageTest, ResultsShowTheirColumnsAndSortByTheChosenField)
     EXPECT_EQ(list.SelectedKey(), record.key);
 }
 
+TEST_F(SearchPageTest, ResultsBeyondTheMaximumAreDroppedAndCountedInTheStatus)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    server.SetHook(200, [](const std::string&, const napstertest::NapsterTestMsg&) {
+        std::vector<napstertest::NapsterTestMsg> answer;
+        for (int i = 0; i < SearchMaxResults + 250; ++i)
+            answer.push_back({201, "\"C:\\a" + std::to_string(i) + ".mp3\" 00 1 128 44100 1 bob 0 3"});
+        answer.push_back({202, ""});
+        return answer;
+    });
+    Search("a");
+    EXPECT_EQ(page().results.RecordCount(), SearchMaxResults);
+    EXPECT_TRUE(apptest::WaitFor([&] { return Cell(CellStatus) == "Ready, 250 results dropped"; })) << Cell(CellStatus);
+    server.ClearHook(200);
+    Search("Band - Song");
+    EXPECT_EQ(page().results.RecordCount(), 4);
+    EXPECT_EQ(Cell(CellStatus), "Ready");
+}
+
 TEST_F(SearchPageTest, ListUsersFilesShowsTheirFilesWithTheirAddress)
 {
     ASSERT_TRUE(LoginAs("ann"));

@@ -155,4 +155,18 @@ TEST(WildcardTest, Patterns)
         EXPECT_EQ(WildcardMatch(c.pattern, c.text), c.expected) << c.pattern << " / " << c.text;
 }
 
+// Many stars against a long name that almost matches: a matcher that
+// backtracks on each '*' would not finish in any time worth waiting for.
+TEST(WildcardTest, ManyStarsStayLinearInTheName)
+{
+    std::string pattern;
+    for (int i = 0; i < 40; ++i)
+        pattern += "*a";
+    const std::string name(5000, 'a');
+    EXPECT_FALSE(WildcardMatch((pattern + "b").c_str(), name.c_str()));
+    EXPECT_TRUE(WildcardMatch((pattern + "b").c_str(), (name + "b").c_str()));
+    EXPECT_FALSE(WildcardMatch("*{a,aa}*{a,aa}*{a,aa}*{a,aa}*{a,aa}*{a,aa}b", name.c_str()));
+    EXPECT_TRUE(WildcardMatch((pattern + "*").c_str(), name.c_str()));
+}
+
 }  // namespace

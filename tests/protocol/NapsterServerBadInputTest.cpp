@@ -4,6 +4,7 @@
 // lock, and connects again afterwards.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -131,6 +132,36 @@ TEST_F(BadServer, UnknownTypesAndMissingFieldsAfterLogin)
     EXPECT_TRUE(session->Whois("bob", info));
     EXPECT_STREQ(info.nick.Text(), "bob");
     EXPECT_EQ(info.channels.Count(), 0);
+}
+
+// A server that ignores MAX_RESULTS: the search keeps what it asked for
+// and counts the rest; the next search starts its count anew.
+TEST_F(BadServer, ASearchKeepsNoMoreResultsThanItAskedFor)
+{
+    ASSERT_TRUE(ConnectAndLogin());
+    std::atomic<int> sent{0};
+    server.SetHook(200, [&sent](const std::string&, const napstertest::NapsterTestMsg&) {
+        std::vector<napstertest::NapsterTestMsg> answer;
+        for (int i = 0; i < sent.load(); ++i)
+            answer.push_back({201, "\"C:\\a" + std::to_string(i) + ".mp3\" 00 1 128 44100 1 bob 0 3"});
+        answer.push_back({202, ""});
+        return answer;
+    });
+    const struct {
+        int sent;
+        int kept;
+        int dropped;
+    } cases[] = {{5000, SearchMaxResults, 5000 - SearchMaxResults}, {SearchMaxResults, SearchMaxResults, 0}, {3, 3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        sent = c.sent;
+        ASSERT_TRUE(session->Search("a", BitRateFilter{}, NoLinkSpeedFilter)) << session->ErrorText().Text();
+        ASSERT_EQ(session->Results().Count(), c.kept);
+        EXPECT_STREQ(session->Results().ItemAt(c.kept - 1)->fileName.Text(),
+                     ("C:\\a" + std::to_string(c.kept - 1) + ".mp3").c_str());
+        EXPECT_EQ(session->DroppedResults(), c.dropped);
+    }
+    server.ClearHook(200);
 }
 
 TEST_F(BadServer, GarbageAfterLoginIsAConnectionLoss)

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <thread>
 
+#include <unistd.h>
+
 #include "foundation/StdFile.h"
 #include "library/FileAttributes.h"
 #include "net/SocketErrorText.h"
@@ -449,6 +451,51 @@ TEST_F(DownloadTest, RequestsThatStopBeforeTheServerIsAskedGiveTheirOwnReason)
         EXPECT_EQ(asked(), before);
         EXPECT_EQ(bob.Transfers().Count(), 0);
     }
+}
+
+
+// The download directory as the user left it: missing (made for the first
+// download, parents too), a file, or read-only. A failure names its cause
+// with the paths as the user writes them, never in drive-letter form.
+TEST_F(DownloadTest, TheDownloadDirectoryIsMadeWhenMissingAndFailuresNameTheirCause)
+{
+    Client& ann = MakeClient("ann");
+    Client& bob = MakeClient("bob");
+    const std::string content = Content(100000, 3);
+    const std::string full = Share(ann, "Tune.mp3", content);
+    const std::string base = (dir / "places").string();
+    std::filesystem::create_directories(base + "/locked");
+    WriteFile(base + "/plain-file", "not a directory");
+    std::filesystem::permissions(base + "/locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const bool root = geteuid() == 0;  // root writes anywhere
+    struct Case {
+        std::string directory;
+        bool completes;
+        std::string errorStart;
+    } cases[] = {
+        {base + "/new/deeper", true, ""},
+        {base + "/plain-file", false,
+            "Error opening " + base + "/plain-file/Tune.mp3: the download directory " + base + "/plain-file is a file, not a directory"},
+        {base + "/locked", root, "Error opening " + base + "/locked/Tune.mp3: no permission to write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.directory);
+        bob.settings.SetDownloadDirectory(ProgramPath(c.directory).c_str());
+        bob.manager->RequestDownload(Result(bob, "ann", full, content.size()));
+        CRemoteFile* record = FinishedRecord(bob);
+        ASSERT_NE(record, nullptr);
+        std::string error = record->errorText.Text();
+        if (c.completes) {
+            EXPECT_EQ(record->state, TransferComplete) << error;
+            EXPECT_TRUE(SameBytes(ReadFile(c.directory + "/Tune.mp3"), content));
+        } else {
+            EXPECT_EQ(record->state, TransferFailed);
+            EXPECT_EQ(error.rfind(c.errorStart, 0), 0u) << error;
+            EXPECT_EQ(error.find("C:\\"), std::string::npos) << error;
+        }
+        bob.Transfers().RemoveFinished();
+    }
+    std::filesystem::permissions(base + "/locked", std::filesystem::perms::owner_all);
 }
 
 } // namespace

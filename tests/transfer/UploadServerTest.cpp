@@ -102,8 +102,8 @@ TEST_F(UploadServerTest, AnswersEveryKindOfRequest)
         {"not shared though it exists", "GET", line(shareDir + "Other.mp3", "0"), false, "INVALID REQUEST",
          "requested file is not allowed: " + shareDir + "Other.mp3"},
         {"unknown first word", "HELLO", "", false, "", "Unrecognized request \"HELLO\""},
-        {"GET with the request line in one receive", "GET", line(full, "0"), true, "",
-         "Unrecognized request \"GETraw \"" + full + "\" 0\""},
+        {"GET with the request line in one receive", "GET", line(full, "10"), true, size + content.substr(10),
+         "sending " + full + " to raw from offset 10"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,7 +118,7 @@ TEST_F(UploadServerTest, AnswersEveryKindOfRequest)
     RawGet(ann.listenPort, "", "");
     EXPECT_TRUE(LogHas("Error waiting for request: "));
     // Every served request left a finished upload record; no shared file changed.
-    EXPECT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferComplete) == 8; }));
+    EXPECT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferComplete) == 9; }));
     EXPECT_TRUE(SameBytes(ReadFile((dir / "share" / "Tune.mp3").string()), content));
     EXPECT_TRUE(LogHas("sent 0 bytes in 0 secs"));
 }
