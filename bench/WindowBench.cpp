@@ -200,7 +200,14 @@ Browse PageBrowse(CQuendrixMainDlg& main, const std::string& bytes, int files)
 double SessionBrowse(const std::string& bytes, int files)
 {
     Peer peer({{211, &bytes}});
+    // Its own trace, beside the one the window's session holds open.
+    std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::create_directories(here / "alone");
+    std::filesystem::current_path(here / "alone");
     CNapsterServer session;
+    std::filesystem::current_path(here);
+    if (!session.TraceOpen())
+        std::fprintf(stderr, "the session alone has no trace\n");
     Estring text = peer.Address().c_str();
     double seconds = -1;
     if (session.Connect(text) && session.Login("bench", "pw")) {

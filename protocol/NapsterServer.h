@@ -21,6 +21,16 @@
 #include "protocol/WhoisInfo.h"
 
 class CNapsterMessageReceiver;
+
+// Told of results while a request still runs, on the request's own thread,
+// so that work on them can begin before the last one is in.
+class CResultsObserver {
+public:
+    virtual ~CResultsObserver() = default;
+    // Results from `from` to the end of the list are new. They are complete
+    // except for the address, which a browse sets on all at its end.
+    virtual void ResultsArrived(const RemoteFileList& list, int from) = 0;
+};
 class CTransferHooks;
 class NetTcpSocket;
 
@@ -68,7 +78,8 @@ public:
     // Search and browse fill Results(). A search keeps the first
     // SearchMaxResults results; DroppedResults() counts the ones beyond.
     bool Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter);
-    bool ListUser(const Estring& nick);
+    // observer, when given, hears of the results as they arrive.
+    bool ListUser(const Estring& nick, CResultsObserver* observer = nullptr);
 
     bool Whois(const Estring& nick, CWhoisInfo& info);
     bool SendPrivateMessage(const Estring& nick, const Estring& text);

@@ -3,6 +3,21 @@
 #include "net/SocketErrorText.h"
 #include "protocol/QueryLock.h"
 
+namespace {
+
+// Results told to an observer at a time.
+constexpr int ObservedPart = 2000;
+
+void Observe(CResultsObserver* observer, const RemoteFileList& results, int& told)
+{
+    if (observer && results.Count() - told >= ObservedPart) {
+        observer->ResultsArrived(results, told);
+        told = results.Count();
+    }
+}
+
+} // namespace
+
 bool CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter)
 {
     if (!loggedIn)
@@ -37,8 +52,9 @@ bool CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, ui
     }
 }
 
-bool CNapsterServer::ListUser(const Estring& user)
+bool CNapsterServer::ListUser(const Estring& user, CResultsObserver* observer)
 {
+    int told = 0;
     if (!loggedIn) {
         SetError("You must be logged in");
         return false;
@@ -62,6 +78,7 @@ bool CNapsterServer::ListUser(const Estring& user)
         switch (reply.type) {
         case MsgUserFile:
             results.Add(new CRemoteFile(this, reply, searchText));
+            Observe(observer, results, told);
             break;
         case MsgUserDone: {
             // Browse results carry no address; the end message has it.
