@@ -80,6 +80,9 @@ bool IsLineSafe(const Estring& text)
 
 Estring TraceLine(const char* direction, const CNapsterMessage& message)
 {
+    // A new password is the whole payload.
+    if (message.type == MsgChangePassword)
+        return direction + MessageName(CNapsterMessage(message.type, TracePasswordMask));
     if (message.type != MsgLogin && message.type != MsgAlternateLogin) {
         // Built in one block: a trace line per message is the hot path of a
         // large browse. A peer's text must not break the line and forge one
