@@ -36,6 +36,9 @@ public:
     // Logged in again: joins the channel again if it was away.
     void Rejoin();
     bool Away() const { return away; }
+    // Tab: the nick being typed, completed from the user list; false when
+    // nothing could be completed.
+    bool CompleteInput();
 
     // The users in the order shown.
     int UserCount() const { return users.RecordCount(); }
@@ -61,5 +64,8 @@ private:
     void Layout(int width, int height);
 
     std::map<LONG, Estring> nicks;  // by record key
+    // A line of the conversation, with its time and in the channel's log.
+    void AddLine(const Estring& line);
     bool away = false;
+    bool logFailed = false;
 };
