@@ -121,14 +121,14 @@ bool PMChannelWindow::CompleteInput()
     return true;
 }
 
-void PMChannelWindow::ConnectionLost()
+void PMChannelWindow::ConnectionLost(const Estring& note)
 {
     if (away)
         return;
     away = true;
     users.RemoveAllRecords();
     nicks.clear();
-    AddLine("*** Disconnected from the server; the channel is joined again when the program is back");
+    AddLine(note);
     SetTitle(ChannelWindowTitle(channel) + " (disconnected)");
 }
 

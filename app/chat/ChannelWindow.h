@@ -32,7 +32,7 @@ public:
     void HandleInputLine(const Estring& typed);
     // The connection is gone: the window stays and says so; its user list
     // is emptied (the server sends it again on the next join).
-    void ConnectionLost();
+    void ConnectionLost(const Estring& note);
     // Logged in again: joins the channel again if it was away.
     void Rejoin();
     bool Away() const { return away; }
