@@ -74,6 +74,9 @@ public:
     std::atomic<int32_t> startOffset{0};
     std::atomic<int32_t> bytesDone{0};
     Estring errorText;
+    // The download made its local file; it removes it again if it ends
+    // without having written a byte.
+    bool createdFile = false;
     CNapsterServer* session = nullptr;
     NetTcpSocket* socket = nullptr;
 

@@ -120,30 +120,39 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
         SetError(reason);
         return 0;
     }
+    bool created = false;
     {
         StdFile file;
-        if (!OpenDownloadFile(file, path, reason)) {
+        if (!OpenDownloadFile(file, path, reason, &created)) {
             SetError(reason);
             return 0;
         }
         if (file.Size() == 0)
             WriteDownloadAttributes(file, FromInt(result.size), result);
     }
+    // A push that never comes leaves no empty file behind.
+    auto gaveUp = [&] {
+        if (created)
+            RemoveEmptyDownload(path);
+        return 0;
+    };
     rc = session.Send(CNapsterMessage(MsgAltDownloadReq, payload));
     if (rc != 0) {
         SetError("Error sending download request: " + SocketErrorText(rc));
-        return 0;
+        return gaveUp();
     }
     auto* copy = new CRemoteFile(result);
     copy->ip = ip;
     copy->port = port;
     copy->state = TransferPending;
+    copy->createdFile = created;
     if (!transfers.AddTransfer(copy)) {
         delete copy;
         SetError("Error requesting download: the transfer list refused the record");
-        return 0;
+        return gaveUp();
     }
-    return WaitForPush(copy);
+    int pushed = WaitForPush(copy);
+    return pushed == 0 ? gaveUp() : pushed;
 }
 
 // The reply wait in one-second slices, so that a closing manager is not
