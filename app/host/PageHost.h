@@ -12,6 +12,7 @@ class CPartialDownloadSet;
 class CPasswordCipher;
 class CProfileStore;
 class CQueryThreads;
+class CSocialHost;
 class CQuendrixSettings;
 class CTransferManager;
 class CTransferSettings;
@@ -74,6 +75,9 @@ public:
     virtual CQueryThreads& QueryThreads() = 0;
     virtual PMChatWindowCollection& ChatWindows() = 0;
     virtual PMChannelWindowCollection& ChannelWindows() = 0;
+
+    // Reconnecting, live settings, the ignore list and pings.
+    virtual CSocialHost& Social() = 0;
 
     virtual ~CPageHost() = default;
 };
