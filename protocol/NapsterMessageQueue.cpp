@@ -20,6 +20,7 @@ bool CNapsterMessageQueue::TakeFirst(CNapsterMessage& out)
         return false;
     out.type = messages.front().type;
     out.payload = messages.front().payload;
+    out.utf8 = messages.front().utf8;
     messages.pop_front();
     return true;
 }

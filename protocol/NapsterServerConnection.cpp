@@ -56,7 +56,7 @@ std::shared_ptr<NetTcpSocket> CNapsterServerConnection::Socket() const
 
 int CNapsterServerConnection::SendMessage(const CNapsterMessage& message)
 {
-    Estring wire = ConvertText(OutgoingTable, message.payload);
+    Estring wire = message.utf8 ? OutgoingUtf8Text(message.payload) : OutgoingText(message.payload);
     std::vector<uint8_t> frame;
     MutexSemLock hold(sendLock);
     int rc;
@@ -85,7 +85,7 @@ int CNapsterServerConnection::ReceiveMessage(CNapsterFrameReader& from, CNapster
     wire.Text()[length] = '\0';
 
     message.type = type;
-    message.payload = ConvertText(IncomingTable, wire);
+    message.payload = IncomingText(wire, &message.utf8);
     trace.Write("<- ", message);
     return 0;
 }

@@ -56,6 +56,9 @@ public:
     std::atomic<uint8_t> state{TransferNone};
     uint8_t direction = DirectionDownload;
     Estring fileName;
+    // The name came in UTF-8: requests for it go out in UTF-8 too, with
+    // the bytes it was announced with.
+    bool utf8Name = false;
     unsigned char md5[16] = {};
     std::atomic<int64_t> size{0};
     int32_t bitRate = 0;

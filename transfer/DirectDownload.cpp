@@ -77,7 +77,7 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
 
     uint64_t localLength = file.Size();
     int64_t overlap = OverlapOf(localLength);
-    Estring request = ownNick + " \"" + ConvertText(OutgoingTable, record->fileName) + "\" " +
+    Estring request = ownNick + " \"" + (record->utf8Name ? OutgoingUtf8Text(record->fileName) : OutgoingText(record->fileName)) + "\" " +
                       FromInt64(static_cast<int64_t>(localLength) - overlap);
     rc = socket->SendText(request);
     if (rc != 0)

@@ -72,7 +72,10 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
     Estring payload = result.nick + " \"" + result.fileName + "\"";
 
     CQueryLock lock(session, "Get");
-    int rc = session.Send(CNapsterMessage(MsgDownloadReq, payload));
+    // The server looks the name up by the bytes it was announced with.
+    CNapsterMessage request(MsgDownloadReq, payload);
+    request.utf8 = result.utf8Name;
+    int rc = session.Send(request);
     if (rc != 0) {
         SetError("Error sending download request: " + SocketErrorText(rc));
         return 0;
@@ -141,7 +144,8 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
             RemoveEmptyDownload(path);
         return 0;
     };
-    rc = session.Send(CNapsterMessage(MsgAltDownloadReq, payload));
+    request.type = MsgAltDownloadReq;
+    rc = session.Send(request);
     if (rc != 0) {
         SetError("Error sending download request: " + SocketErrorText(rc));
         return gaveUp();
