@@ -190,8 +190,15 @@ Estring Utf8ToCp1252(const Estring& text)
 
 Estring Cp1252ToUtf8(const Estring& text)
 {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text());
+    const unsigned char* ascii = p;
+    while (*ascii != 0 && *ascii < 0x80)
+        ++ascii;
+    if (*ascii == 0)
+        return text;  // ASCII, the usual case, is the same in both
     Estring out(text.Length() * 2);
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text()); *p; ++p)
+    out.Append(text.Text(), static_cast<int>(ascii - p));
+    for (p = ascii; *p; ++p)
         AppendUtf8(out, CodePointOf1252(*p));
     return out;
 }
@@ -257,6 +264,31 @@ Estring OutgoingUtf8Text(const Estring& local)
     return Cp1252ToUtf8(ConvertText(OutgoingTable, local));
 }
 
+bool IncomingTextInPlace(Estring& text)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text());
+    while (*p != 0 && *p < 0x80)
+        ++p;
+    bool utf8 = false;
+    if (*p != 0)
+        text = IncomingText(text, &utf8);
+    return utf8;
+}
+
+void ConvertTextInPlace(const unsigned char* table, Estring& text)
+{
+    if (table == IncomingTable || (utf8Local && table == OutgoingTable)) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text());
+        while (*p != 0 && *p < 0x80)
+            ++p;
+        if (*p != 0)
+            text = ConvertText(table, text);
+        return;
+    }
+    for (char* p = text.Text(); *p; ++p)
+        *p = static_cast<char>(table[static_cast<unsigned char>(*p)]);
+}
+
 Estring ConvertText(const unsigned char* table, const Estring& text)
 {
     if (table == IncomingTable)
@@ -264,7 +296,7 @@ Estring ConvertText(const unsigned char* table, const Estring& text)
     if (utf8Local && table == OutgoingTable)
         return OutgoingText(text);
     Estring out(text);
-    for (int i = 0; i < out.Length(); ++i)
-        out.CharAt(i) = static_cast<char>(table[static_cast<unsigned char>(out.CharAt(i))]);
+    for (char* p = out.Text(); *p; ++p)
+        *p = static_cast<char>(table[static_cast<unsigned char>(*p)]);
     return out;
 }

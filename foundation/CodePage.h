@@ -28,11 +28,16 @@ void BuildCodePageTable(unsigned char table[256], int fromCodePage, int toCodePa
 // means IncomingText: text from the network may be UTF-8 whatever the
 // local set.
 Estring ConvertText(const unsigned char* table, const Estring& text);
+// The same, changing the text itself: no copy when nothing changes.
+void ConvertTextInPlace(const unsigned char* table, Estring& text);
 
 // Many clients send UTF-8. Text that is valid UTF-8 and not plain ASCII is
 // read as UTF-8 (*utf8 set), anything else as 1252, so that no text fails
 // and every 1252 byte comes back out as it came in.
 Estring IncomingText(const Estring& wire, bool* utf8 = nullptr);
+// The same in place; plain ASCII is left as it is without a copy. True
+// when the text was read as UTF-8.
+bool IncomingTextInPlace(Estring& text);
 // What goes out: 1252 when 1252 holds every character of the text, else
 // the text in UTF-8 (a name 1252 cannot hold must still be asked for).
 Estring OutgoingText(const Estring& local);
