@@ -15,8 +15,10 @@
 #include "protocol/NapsterMessageQueue.h"
 #include "protocol/NapsterServerConnection.h"
 #include "protocol/NapsterSettings.h"
+#include "protocol/PingTable.h"
 #include "protocol/RemoteFile.h"
 #include "protocol/SearchPayload.h"
+#include "protocol/ServerLog.h"
 #include "protocol/WhoisInfo.h"
 
 class CNapsterMessageReceiver;
@@ -79,6 +81,28 @@ public:
     bool LeaveChannel(const Estring& channel);
     bool SetTopic(const Estring& channel, const Estring& topic);
 
+    // Settings changed while logged in (NapsterServerLive.cpp): each goes
+    // out at once and needs a login ("Not logged in" otherwise). The link
+    // speed and port also become the ones of later logins.
+    bool ChangeLinkSpeed(int8_t code);
+    bool ChangePassword(const Estring& password);
+    bool ChangeEmail(const Estring& address);
+    bool ChangeDataPort(int port);
+
+    // The server's ignore list (NapsterServerLive.cpp). One-way: the
+    // answers reach the receiver as unprompted messages.
+    bool RequestIgnoreList();
+    bool IgnoreUser(const Estring& user);
+    bool UnignoreUser(const Estring& user);
+
+    // Sends 751 to the user and notes the time. The 752 that answers it
+    // reaches the receiver with the payload "nick milliseconds" (a pong we
+    // did not ask for never does);
+    // ExpirePings gives up on those older than seconds.
+    bool PingUser(const Estring& user);
+    std::vector<Estring> ExpirePings(int seconds);
+    bool PingsWaiting() const { return !pings.Empty(); }
+
     // Set before connecting; not owned. Without a receiver unsolicited
     // messages are dropped; without hooks upload requests are refused.
     void SetReceiver(CNapsterMessageReceiver* receiver);
@@ -87,7 +111,8 @@ public:
     void HandOver(const CNapsterMessage& message);
 
     CNapsterSettings& Settings() { return settings; }
-    const Estring& ErrorText() const { return errorText; }
+    // A copy taken under a lock: workers set it while others read it.
+    Estring ErrorText() const;
     Estring ServerAddress() const;
     Estring Nick() const;
     int8_t LinkSpeed() const { return linkSpeed.load(); }
@@ -101,6 +126,9 @@ public:
     RemoteFileList& Results() { return results; }
     int DroppedResults() const { return droppedResults.load(); }
     CChannelList& Channels() { return channels; }
+    // The server-messages log: notices no request took, and notes that
+    // anything in the program may add about the server.
+    CServerLog& ServerLog() { return serverLog; }
 
     // The shared list: take SharedListLock around every use.
     StringCollection& SharedList() { return sharedList; }
@@ -130,7 +158,7 @@ private:
         int threadId = 0;
     };
 
-    void SetError(const Estring& text) { errorText = text; }
+    void SetError(const Estring& text);
     bool AskMetaServer(Estring& serverText);
     void ReaderLoop(std::shared_ptr<Reader> reader);
     void Dispatch(Reader& reader, const CNapsterMessage& message);
@@ -138,6 +166,7 @@ private:
     void ConnectionLost(Reader& reader, int error);
     void AnswerUploadRequest(const CNapsterMessage& message);
     bool OneWay(uint16_t type, const Estring& payload, const char* failureText);
+    bool LiveRequest(uint16_t type, const Estring& payload, const char* failureText);
 
     CNapsterSettings settings;
     RemoteFileList results;
@@ -145,10 +174,12 @@ private:
     Estring nick;
     std::atomic<int8_t> linkSpeed{0};
     CChannelList channels;
+    CServerLog serverLog;
     Estring serverAddress;
     CNapsterServerConnection connection;
     std::atomic<bool> connected{false};
     std::atomic<bool> loggedIn{false};
+    mutable std::mutex errorGuard;
     Estring errorText;
     Estring statistics;
     StringCollection sharedList;
@@ -165,6 +196,7 @@ private:
     int lastReaderResult = 0;
     std::vector<int> readerThreads;
 
+    CPingTable pings;
     std::atomic<CNapsterMessageReceiver*> receiver{nullptr};
     std::atomic<CTransferHooks*> transferHooks{nullptr};
 };

@@ -1,5 +1,6 @@
 #include "protocol/NapsterTrace.h"
 
+#include "protocol/LineSafeText.h"
 #include "protocol/StateFiles.h"
 
 namespace {
@@ -69,12 +70,16 @@ Estring MaskPassword(const Estring& payload, int fieldsAfter)
 
 Estring TraceLine(const char* direction, const CNapsterMessage& message)
 {
+    // A new password is the whole payload.
+    if (message.type == MsgChangePassword)
+        return direction + MessageName(CNapsterMessage(message.type, TracePasswordMask));
+    // A peer's text must not break the line and forge one of its own.
     if (message.type != MsgLogin && message.type != MsgAlternateLogin)
-        return direction + MessageName(message);
+        return direction + LineSafeText(MessageName(message));
     // Login: port, client, link speed follow; the alternate login adds the e-mail address.
     int fieldsAfter = message.type == MsgLogin ? 3 : 4;
     CNapsterMessage masked(message.type, MaskPassword(message.payload, fieldsAfter));
-    return direction + MessageName(masked);
+    return direction + LineSafeText(MessageName(masked));
 }
 
 CNapsterTrace::CNapsterTrace()

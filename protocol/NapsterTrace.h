@@ -10,7 +10,8 @@ constexpr const char* TracePasswordMask = "********";
 
 // The trace line of a message without its line end: the direction mark
 // ("-> " sent, "<- " received) and MessageName, with the password field of
-// Login and Alternate Login masked.
+// Login and Alternate Login masked, and control bytes written out so that
+// each message stays on one line.
 Estring TraceLine(const char* direction, const CNapsterMessage& message);
 
 // The server trace "ostravel.trace" (where StateFilePath puts it): emptied when

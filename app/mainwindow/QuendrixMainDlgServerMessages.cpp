@@ -27,6 +27,8 @@ void CQuendrixMainDlg::ShowServerBox(const Estring& text, const char* caption)
 
 void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
 {
+    if (FromIgnored(message) || HandleSocialMessage(message))
+        return;
     Estring rest = message.Payload();
     switch (message.Type()) {
     case MsgPrivMessage: {
@@ -66,19 +68,15 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
         ShowServerBox(message.Payload(), "Warning");
         break;
     case MsgMotd:
-        loginPage.AppendLog(message.Payload().TrimRight());
+        server.ServerLog().Add(message.Payload().TrimRight());
         break;
     case MsgWall: {
         Estring sender = NextField(rest);
-        loginPage.AppendLog("Broadcast message from " + sender + ": " + rest.TrimRight());
+        server.ServerLog().Add("Broadcast message from " + sender + ": " + rest.TrimRight());
         break;
     }
     case MsgConnectionLost:
-        // The reader thread that sent this is ending: Disconnect does not
-        // wait for it.
-        ShowServerBox(message.Payload(), "Connection lost");
-        server.Disconnect();
-        SetStatus(Disconnected);
+        ConnectionLost(message.Payload());
         break;
     default:
         break;

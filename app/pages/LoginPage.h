@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "foundation/Estring.h"
+#include "protocol/ServerLog.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 #include "toolkit/PMMLECtrl.h"
@@ -12,12 +13,26 @@ class CPageHost;
 // The login thread asks the page for what only the window thread may read:
 // mp1 points to a CLoginPage::LoginSnapshot to fill.
 inline constexpr ULONG WM_LOGINSNAPSHOT = WM_USER + 10;
+// Posted by the login thread to the main window when the login is over:
+// mp1 is a CLoginOutcome. An accepted login is told before the friends'
+// watches and the share list go out.
+inline constexpr ULONG WM_LOGINRESULT = WM_USER + 13;
+
+enum CLoginOutcome : ULONG {
+    LoginAccepted = 0,
+    LoginRefused = 1,   // the server answered the login with an error
+    LoginFailed = 2,    // no connection, or it broke off: worth trying again
+    LoginCancelled = 3,
+    // Posted after the accepted login's share list has gone out.
+    LoginSharesSent = 4,
+};
 
 // The Login page (dialog 200): the account list, Login, Logout, Accounts,
-// Help and the log of server texts. "Login" runs the login on a thread of
+// Help and the server-messages log (the session's CServerLog, shown as it
+// grows). "Login" runs the login on a thread of
 // its own (LoginPageThread.cpp): connect, the upload server on first use,
 // login, the friends' watches and the share list.
-class CLoginPage : public PMDialog {
+class CLoginPage : public PMDialog, public CServerLogListener {
 public:
     explicit CLoginPage(CPageHost* mainWindow);
     // Ends a running login first (StopLogin).
@@ -34,12 +49,22 @@ public:
     void SelectAccount(int position);
     Estring AccountText() const;
 
-    // One line at the end of the log (message of the day, broadcasts).
+    // One line at the end of the log view, as it stands (the session's
+    // server log stamps its lines and hands them here).
     void AppendLog(const Estring& line);
+    // CServerLogListener: any thread.
+    void ServerLogLine(const Estring& line) override;
     void ClearLog();
     Estring LogText() const;
 
     bool LoginRunning() const { return loginThread.load() != 0; }
+    // Logs in with the named account; a reconnect shows no box for a
+    // failure worth trying again (the main window counts down instead).
+    // False when no login started.
+    bool StartLogin(const Estring& accountName, bool reconnect);
+    // The account of the login started last (main thread).
+    const Estring& LoginAccount() const { return loginAccount; }
+    bool LoginIsReconnect() const { return loginIsReconnect; }
     // Asks a running login to give up (the session is disconnected, which
     // ends its waits) and waits until the thread has ended.
     void StopLogin();
@@ -68,6 +93,7 @@ private:
         Estring server;
         Estring nick;
         Estring password;
+        bool reconnect = false;
     };
     void StartLogin();
     static void LoginThread(void* request);
@@ -75,6 +101,10 @@ private:
     void StartUploadServer();
     void AnnounceShares(const LoginSnapshot& snapshot);
 
+    void Finished(CLoginOutcome outcome);
+
+    Estring loginAccount;
+    bool loginIsReconnect = false;
     std::atomic<bool> uploadServerMade{false};
     std::atomic<bool> stopping{false};
 };

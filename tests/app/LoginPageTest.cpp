@@ -3,11 +3,16 @@
 // the shares and starts the upload server once.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+
 #include <filesystem>
+#include <regex>
 
 #include "PagesTestSupport.h"
 #include "app/settings/ProcessSettings.h"
 #include "toolkit/PMMessageBox.h"
+#include "toolkit/PMWin.h"
 
 using namespace pagestest;
 
@@ -40,12 +45,11 @@ TEST_F(LoginPageTest, FailuresShowTheirCaptionAndTheSessionsText)
         const char* password;
         const char* caption;
         const char* textStart;
-        bool logKept;
     } cases[] = {
         {"refused", "127.0.0.1:" + std::to_string(xfertest::FreePort()), "secret", "Error Connecting",
-            "Unable to open connection to server: ", true},
-        {"no port", "127.0.0.1", "secret", "Error Connecting", "Error in response, no port specified", true},
-        {"wrong password", ServerText(), "bad", "Error Logging In", "Error logging in: Invalid password", false},
+            "Unable to open connection to server: "},
+        {"no port", "127.0.0.1", "secret", "Error Connecting", "Error in response, no port specified"},
+        {"wrong password", ServerText(), "bad", "Error Logging In", "Error logging in: Invalid password"},
     };
     for (const auto& c : cases) {
         main->LoginPage().ClearLog();
@@ -59,7 +63,8 @@ TEST_F(LoginPageTest, FailuresShowTheirCaptionAndTheSessionsText)
         EXPECT_TRUE(boxes[0].fromOtherThread) << "shown by the login thread";
         EXPECT_EQ(main->Status(), Disconnected) << c.account;
         EXPECT_FALSE(main->Server().IsConnected()) << c.account;
-        EXPECT_EQ(main->LoginPage().LogText() == "an earlier line\n", c.logKept) << c.account;
+        // The server-messages log is never wiped by a login.
+        EXPECT_EQ(main->LoginPage().LogText(), "an earlier line\n") << c.account;
     }
     EXPECT_EQ(main->LoginPage().UploadServerMade(), true) << "made by the one connection that succeeded";
 }
@@ -83,7 +88,9 @@ TEST_F(LoginPageTest, LoginWatchesFriendsAnnouncesSharesAndStartsTheUploadServer
         ADD_FAILURE() << box.caption << ": " << box.text;
     EXPECT_EQ(Cell(CellServer), "Server: " + ServerText());
     EXPECT_EQ(Cell(CellStatus), "Ready");
-    EXPECT_EQ(main->LoginPage().LogText(), "Welcome to the Quendrix test server\n");
+    EXPECT_TRUE(std::regex_match(main->LoginPage().LogText().Text(),
+        std::regex(R"(\[\d\d:\d\d:\d\d\] Welcome to the Quendrix test server\n)")))
+        << main->LoginPage().LogText().Text();
     ASSERT_TRUE(server.WaitFor([&] { return server.SharedCount("ann") == 3; }, 5000))
         << server.SharedCount("ann") << " " << Cell(CellShared);
     EXPECT_EQ(Cell(CellShared), "Shared: 3");
@@ -135,5 +142,51 @@ TEST_F(LoginPageTest, AListenPortThatReadsAsZeroMeans6699)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "Error starting upload server");
         EXPECT_EQ(boxes[0].text.rfind("Unable to listen on port 6699: ", 0), 0u) << boxes[0].text;
+    }
+}
+
+// While the error box waits for the user, the status already says how it
+// ended: not "Logging in...", and no server of an earlier login.
+TEST_F(LoginPageTest, AFailedLoginShowsDisconnectedAndNoServerWhileItsBoxIsUp)
+{
+    OpenPages();
+    server.AddUser("ann", "secret");
+    ASSERT_TRUE(LoginAs("ann", "secret"));
+    EXPECT_EQ(PMQueryWindowText(main->hwndFrame), "Quendrix v1.0a21 - ann") << "the title names the nick";
+    apptest::Click(main->LoginPage(), IdLogoutButton);
+    EXPECT_EQ(Cell(CellServer), "") << "the server is gone after a logout";
+    EXPECT_EQ(PMQueryWindowText(main->hwndFrame), "Quendrix v1.0a21");
+
+    struct {
+        const char* account;
+        std::string serverText;
+        const char* password;
+    } cases[] = {
+        {"refused", "127.0.0.1:" + std::to_string(xfertest::FreePort()), "secret"},
+        {"wrong password", ServerText(), "bad"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account);
+        main->SetStatusCell(CellServer, "Server: 127.0.0.1:28888");
+        AddAccount(c.account, c.serverText.c_str(), "ann", c.password);
+        PMSetMessageBoxAutoAnswer(false);
+        std::string statusWhileShown, serverWhileShown;
+        bool shown = false;
+        apptest::Click(main->LoginPage(), IdLoginButton);
+        apptest::WaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    shown = true;
+                    statusWhileShown = Cell(CellStatus);
+                    serverWhileShown = Cell(CellServer);
+                    box->done(0);
+                }
+            return shown;
+        }, 8000);
+        PMSetMessageBoxAutoAnswer(true);
+        apptest::WaitFor([&] { return !main->LoginPage().LoginRunning(); }, 8000);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(statusWhileShown, "Disconnected");
+        EXPECT_EQ(serverWhileShown, "");
     }
 }
