@@ -100,9 +100,13 @@ void SetTextOf(WindowEntry* e, const char* text)
         // A group box title takes '&' as a mnemonic; show the text as it is.
         static_cast<QGroupBox*>(w)->setTitle(ToQ(text).replace('&', "&&"));
         break;
-    case Kind::Static:
-        static_cast<QLabel*>(w)->setText(ToQ(text));
+    case Kind::Static: {
+        // Only a label for a field reads "~" as its mnemonic: other statics
+        // may show network text as it is.
+        auto* label = static_cast<QLabel*>(w);
+        label->setText(label->buddy() ? Mnemonic(text) : ToQ(text));
         break;
+    }
     case Kind::EntryField:
         static_cast<QLineEdit*>(w)->setText(ToQ(text));
         break;
