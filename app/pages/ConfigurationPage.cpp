@@ -55,7 +55,7 @@ void CConfigurationPage::OnInit()
     ShowNotes();
 }
 
-MRESULT CConfigurationPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT CConfigurationPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_CONTROL:
