@@ -15,6 +15,7 @@
 #include "protocol/NapsterMessageQueue.h"
 #include "protocol/NapsterServerConnection.h"
 #include "protocol/NapsterSettings.h"
+#include "protocol/QueryLock.h"
 #include "protocol/RemoteFile.h"
 #include "protocol/SearchPayload.h"
 #include "protocol/ServerLog.h"
@@ -116,6 +117,12 @@ public:
 
     // For CQueryLock and for requests of other parts of the program.
     MutexSem& QueryMutex() { return queryMutex; }
+    // Called by CQueryLock with the query mutex held: waits until the
+    // replies trailing the last request have settled (a short quiet time
+    // after it ended), empties the queue and from then on queues only what
+    // this request takes. EndRequest stops that.
+    void BeginRequest(const CRequestReplies& replies);
+    void EndRequest();
     CNapsterMessageQueue& Queue() { return queue; }
     CNapsterServerConnection& Connection() { return connection; }
 
@@ -128,6 +135,10 @@ private:
         // Messages for the window that arrived together, handed over in one
         // call when no more are buffered.
         std::vector<CNapsterMessage> run;
+        // Why the server ended the connection, when it said so (reader
+        // thread only): someone else logged in with our nick, or a kill.
+        bool ghost = false;
+        Estring killText;
         std::atomic<bool> running{true};
         std::atomic<bool> stopping{false};
         std::atomic<int> result{0};
@@ -140,6 +151,10 @@ private:
     void Dispatch(Reader& reader, const CNapsterMessage& message);
     void HandOverRun(Reader& reader);
     void ConnectionLost(Reader& reader, int error);
+    // Queues the message when the waiting request takes it; otherwise notes
+    // the time of a stray reply and returns false.
+    bool OfferToRequest(const CNapsterMessage& message);
+    void NoteEndReason(Reader& reader, const CNapsterMessage& message);
     void AnswerUploadRequest(const CNapsterMessage& message);
     bool OneWay(uint16_t type, const Estring& payload, const char* failureText);
 
@@ -168,6 +183,13 @@ private:
     mutable std::mutex stateGuard;
     std::shared_ptr<Reader> reader;
     int lastReaderResult = 0;
+    // The request now waiting (active), and when the last one ended and a
+    // reply no request took last came, for the settling of trailing replies.
+    CRequestReplies request;
+    bool requestActive = false;
+    bool requestEnded = false;
+    uint32_t requestEndedAt = 0;
+    uint32_t strayReplyAt = 0;
     std::vector<int> readerThreads;
 
     std::atomic<CNapsterMessageReceiver*> receiver{nullptr};
