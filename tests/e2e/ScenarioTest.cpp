@@ -215,6 +215,9 @@ TEST_F(Scenario, Step3_SharerQuitsMidDownloadThenResumes)
     ASSERT_TRUE(world->StartClient(b, "bob")) << world->error;
     ASSERT_TRUE(Do(b, "settext 317 335 " + std::to_string(bob.listenPort)));
     ASSERT_TRUE(Login(bob, BobShares));
+    // The search must find the files the sharer announced again, not show
+    // the rows of the one before.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return world->Server().SharedCount("bob") == BobShares; }, 10000));
     ASSERT_TRUE(Search(ann, "Long Night", LongNight));
     ASSERT_TRUE(Do(a, "rows 110 115", &rows));
     auto found = Rows(rows);
