@@ -18,13 +18,18 @@ void NoHook() {}
 std::atomic<WindowThreadHook> initHook{NoHook};
 std::atomic<WindowThreadHook> termHook{NoHook};
 
-// Ids of threads started here that have not yet returned.
-std::mutex runningMutex;
-std::condition_variable runningChanged;
-std::set<int>& Running()
+// Ids of threads started here that have not yet returned. Never destroyed:
+// a detached thread may still be leaving it while the process exits.
+struct Registry {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<int> running;
+};
+
+Registry& TheRegistry()
 {
-    static std::set<int> running;
-    return running;
+    static Registry* registry = new Registry;
+    return *registry;
 }
 
 struct StartRecord {
@@ -39,11 +44,12 @@ void* ThreadMain(void* raw)
     record->procedure();
     int id = record->id;
     delete record;
+    Registry& registry = TheRegistry();
     {
-        std::lock_guard<std::mutex> lock(runningMutex);
-        Running().erase(id);
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        registry.running.erase(id);
     }
-    runningChanged.notify_all();
+    registry.changed.notify_all();
     return nullptr;
 }
 
@@ -59,17 +65,18 @@ int Start(std::function<void()> procedure, unsigned stackSize)
 
     int id = nextThreadId.fetch_add(1);
     StartRecord* record = new StartRecord{id, std::move(procedure)};
+    Registry& registry = TheRegistry();
     {
-        std::lock_guard<std::mutex> lock(runningMutex);
-        Running().insert(id);
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        registry.running.insert(id);
     }
     pthread_t thread;
     int rc = pthread_create(&thread, &attr, ThreadMain, record);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
         {
-            std::lock_guard<std::mutex> lock(runningMutex);
-            Running().erase(id);
+            std::lock_guard<std::mutex> lock(registry.mutex);
+            registry.running.erase(id);
         }
         delete record;
         return -1;
@@ -109,6 +116,20 @@ int StartWindowThread(ThreadProcedure procedure, unsigned stackSize, void* argum
         stackSize);
 }
 
+int StartWindowThread(std::function<void()> procedure, unsigned stackSize)
+{
+    if (!procedure) {
+        return -1;
+    }
+    return Start(
+        [procedure = std::move(procedure)] {
+            initHook.load()();
+            procedure();
+            termHook.load()();
+        },
+        stackSize);
+}
+
 void SetWindowThreadHooks(WindowThreadHook init, WindowThreadHook term)
 {
     initHook.store(init ? init : NoHook);
@@ -125,11 +146,12 @@ int CurrentThreadId()
 
 int WaitThread(int id, int timeoutMs)
 {
-    std::unique_lock<std::mutex> lock(runningMutex);
-    auto ended = [id] { return Running().count(id) == 0; };
+    Registry& registry = TheRegistry();
+    std::unique_lock<std::mutex> lock(registry.mutex);
+    auto ended = [&registry, id] { return registry.running.count(id) == 0; };
     if (timeoutMs < 0) {
-        runningChanged.wait(lock, ended);
+        registry.changed.wait(lock, ended);
         return 0;
     }
-    return runningChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended) ? 0 : SemTimeout;
+    return registry.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended) ? 0 : SemTimeout;
 }

@@ -19,6 +19,7 @@ int StartThread(std::function<void()> procedure, unsigned stackSize = ThreadStac
 // procedure: the init hook runs first on the new thread, the term hook after
 // the procedure returns.
 int StartWindowThread(ThreadProcedure procedure, unsigned stackSize, void* argument);
+int StartWindowThread(std::function<void()> procedure, unsigned stackSize = ThreadStackSize);
 
 // Set once by the toolkit before window threads start; null restores a no-op.
 void SetWindowThreadHooks(WindowThreadHook init, WindowThreadHook term);

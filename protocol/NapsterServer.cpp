@@ -32,6 +32,18 @@ CNapsterServer::~CNapsterServer()
         WaitThread(id);
 }
 
+Estring CNapsterServer::ErrorText() const
+{
+    std::lock_guard<std::mutex> hold(errorGuard);
+    return errorText;
+}
+
+void CNapsterServer::SetError(const Estring& text)
+{
+    std::lock_guard<std::mutex> hold(errorGuard);
+    errorText = text;
+}
+
 int CNapsterServer::Send(const CNapsterMessage& message)
 {
     if (!connected)

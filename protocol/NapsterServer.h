@@ -16,6 +16,7 @@
 #include "protocol/NapsterServerConnection.h"
 #include "protocol/NapsterSettings.h"
 #include "protocol/QueryLock.h"
+#include "protocol/PingTable.h"
 #include "protocol/RemoteFile.h"
 #include "protocol/SearchPayload.h"
 #include "protocol/ServerLog.h"
@@ -81,6 +82,28 @@ public:
     bool LeaveChannel(const Estring& channel);
     bool SetTopic(const Estring& channel, const Estring& topic);
 
+    // Settings changed while logged in (NapsterServerLive.cpp): each goes
+    // out at once and needs a login ("Not logged in" otherwise). The link
+    // speed and port also become the ones of later logins.
+    bool ChangeLinkSpeed(int8_t code);
+    bool ChangePassword(const Estring& password);
+    bool ChangeEmail(const Estring& address);
+    bool ChangeDataPort(int port);
+
+    // The server's ignore list (NapsterServerLive.cpp). One-way: the
+    // answers reach the receiver as unprompted messages.
+    bool RequestIgnoreList();
+    bool IgnoreUser(const Estring& user);
+    bool UnignoreUser(const Estring& user);
+
+    // Sends 751 to the user and notes the time. The 752 that answers it
+    // reaches the receiver with the payload "nick milliseconds" (a pong we
+    // did not ask for never does);
+    // ExpirePings gives up on those older than seconds.
+    bool PingUser(const Estring& user);
+    std::vector<Estring> ExpirePings(int seconds);
+    bool PingsWaiting() const { return !pings.Empty(); }
+
     // Set before connecting; not owned. Without a receiver unsolicited
     // messages are dropped; without hooks upload requests are refused.
     void SetReceiver(CNapsterMessageReceiver* receiver);
@@ -89,7 +112,8 @@ public:
     void HandOver(const CNapsterMessage& message);
 
     CNapsterSettings& Settings() { return settings; }
-    const Estring& ErrorText() const { return errorText; }
+    // A copy taken under a lock: workers set it while others read it.
+    Estring ErrorText() const;
     Estring ServerAddress() const;
     Estring Nick() const;
     int8_t LinkSpeed() const { return linkSpeed.load(); }
@@ -145,7 +169,7 @@ private:
         int threadId = 0;
     };
 
-    void SetError(const Estring& text) { errorText = text; }
+    void SetError(const Estring& text);
     bool AskMetaServer(Estring& serverText);
     void ReaderLoop(std::shared_ptr<Reader> reader);
     void Dispatch(Reader& reader, const CNapsterMessage& message);
@@ -157,6 +181,7 @@ private:
     void NoteEndReason(Reader& reader, const CNapsterMessage& message);
     void AnswerUploadRequest(const CNapsterMessage& message);
     bool OneWay(uint16_t type, const Estring& payload, const char* failureText);
+    bool LiveRequest(uint16_t type, const Estring& payload, const char* failureText);
 
     CNapsterSettings settings;
     RemoteFileList results;
@@ -169,6 +194,7 @@ private:
     CNapsterServerConnection connection;
     std::atomic<bool> connected{false};
     std::atomic<bool> loggedIn{false};
+    mutable std::mutex errorGuard;
     Estring errorText;
     Estring statistics;
     StringCollection sharedList;
@@ -192,6 +218,7 @@ private:
     uint32_t strayReplyAt = 0;
     std::vector<int> readerThreads;
 
+    CPingTable pings;
     std::atomic<CNapsterMessageReceiver*> receiver{nullptr};
     std::atomic<CTransferHooks*> transferHooks{nullptr};
 };

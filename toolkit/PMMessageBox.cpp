@@ -1,8 +1,12 @@
 #include "toolkit/PMMessageBox.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 
 #include <functional>
 #include <memory>
@@ -80,13 +84,50 @@ void CloseOpenBoxes()
     quitting = false;
 }
 
+// Whether the window lies within the modal dialog's reach: the dialog
+// itself or a window opened from it. Any other window is blocked by it.
+bool WithinModal(const QWidget* window, const QWidget* modal)
+{
+    for (const QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w == modal)
+            return true;
+    return false;
+}
+
+// The window a box sits on. While a modal dialog runs, a box for any window
+// it blocks (or for none) would open behind it and take no input: it goes
+// on top of that dialog instead.
+QWidget* BoxParent(HWND owner)
+{
+    QWidget* ownerWidget = (owner && owner != HWND_DESKTOP) ? Widget(owner) : nullptr;
+    QWidget* parent = ownerWidget ? ownerWidget->window() : nullptr;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && !WithinModal(parent, modal))
+        parent = modal;
+    return parent;
+}
+
+// The window manager cuts a title that is wider than the box: the box is
+// made wide enough for its title and the title bar's buttons.
+void MakeRoomForTitle(QMessageBox* box, const QString& caption)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    if (!grid)
+        return;
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    int bar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    int wanted = QFontMetrics(titleFont).horizontalAdvance(caption) + 4 * bar + 32;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 QMessageBox* MakeBox(HWND owner, const char* text, const char* caption, ULONG style,
                      std::vector<std::pair<QAbstractButton*, ULONG>>& made)
 {
     static const bool hooked = (SetQuitHook(&CloseOpenBoxes), true);
     (void)hooked;
-    QWidget* ownerWidget = (owner && owner != HWND_DESKTOP) ? Widget(owner) : nullptr;
-    auto* box = new QMessageBox(ownerWidget ? ownerWidget->window() : nullptr);
+    auto* box = new QMessageBox(BoxParent(owner));
     box->setTextFormat(Qt::PlainText);  // texts often come from the network
     box->setText(ToQ(text));
     box->setWindowTitle(ToQ(caption));
@@ -96,6 +137,7 @@ QMessageBox* MakeBox(HWND owner, const char* text, const char* caption, ULONG st
     box->setDefaultButton(static_cast<QPushButton*>(made[DefaultIndex(style, made.size())].first));
     if (style & MB_HELP)
         made.emplace_back(box->addButton(QStringLiteral("Help"), QMessageBox::HelpRole), MBID_HELP);
+    MakeRoomForTitle(box, box->windowTitle());
     openBoxes.insert(box);
     // The owner's window may take the box with it.
     QObject::connect(box, &QObject::destroyed, [box] { openBoxes.erase(box); });
@@ -152,6 +194,8 @@ void OpenBox(HWND owner, const std::string& text, const std::string& caption, UL
             finish(MBID_ERROR);
     });
     box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 }  // namespace

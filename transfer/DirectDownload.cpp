@@ -9,6 +9,8 @@
 #include "foundation/SystemError.h"
 #include "net/NetTcpSocket.h"
 #include "net/SocketErrorText.h"
+#include "protocol/NapsterMessage.h"
+#include "protocol/NapsterServer.h"
 #include "transfer/DownloadFile.h"
 #include "transfer/LocalPath.h"
 #include "transfer/PeerText.h"
@@ -38,8 +40,11 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
     socket->SetTimeout(settings.socketTimeoutSeconds);
     record->socket = socket;
     Watch(socket);
+    bool informed = false;  // 218 went out, so 219 must follow whatever happens
     auto fail = [&](const Estring& text) {
         record->errorText = text;
+        if (informed)
+            session.Send(CNapsterMessage(MsgDownloadDoneInform));
         file.Close();
         Unwatch(socket);
         delete socket;
@@ -81,7 +86,7 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
         return fail("Error receiving data size from file server: " + SocketErrorText(rc));
     if (buffer[0] < '0' || buffer[0] > '9')
         return fail("File server responded: " + PeerText(buffer, got));
-    int32_t size = 0;
+    int64_t size = 0;
     int digits = 0;
     if (!LeadingSize(buffer, got, &size, &digits))
         return fail("File server sent a size too large: " + PeerText(buffer, got));
@@ -89,14 +94,17 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
     // remote file's and call the result complete.
     if (static_cast<uint64_t>(size) < localLength)
         return fail("File server's file is smaller than the local file, not resuming");
+    // The sharer agreed to send: from here on the server counts the download.
+    session.Send(CNapsterMessage(MsgDownloadInform));
+    informed = true;
     // The first data bytes may share the receive with the size.
     std::string leftover(buffer + digits, static_cast<size_t>(got - digits));
 
     if (localLength == 0)
         WriteDownloadAttributes(file, PeerText(buffer, digits), *record);
     record->startTime = TransferSeconds();
-    record->startOffset = static_cast<int32_t>(localLength);
-    record->bytesDone = static_cast<int32_t>(localLength);
+    record->startOffset = static_cast<int64_t>(localLength);
+    record->bytesDone = static_cast<int64_t>(localLength);
     record->size = size;
     record->abortRequested = 0;
 
@@ -119,7 +127,7 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
         overlapLeft -= n;
     }
     if (file.Seek(localLength) != 0)
-        return fail("Error opening " + file.Name() + ": " + SystemErrorText(file.Error()));
+        return fail("Error opening " + ShownPath(file.Name()) + ": " + SystemErrorText(file.Error()));
 
     if (!StartTransferThread([this, record, leftover] { DownloadThread(record, leftover); }))
         return fail("Download not started: transfers are shutting down");
@@ -131,7 +139,7 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
     record->state = TransferTransferring;
     StdFile& file = record->File();
     NetTcpSocket* socket = record->socket;
-    int64_t remaining = int64_t(record->size) - record->bytesDone;
+    int64_t remaining = record->size - record->bytesDone;
     bool failed = false;
 
     // Never more than announced: a peer that sends extra bytes must not
@@ -140,11 +148,11 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
         if (n > remaining)
             n = remaining;
         if (file.Write(bytes, static_cast<int32_t>(n)) != 0) {
-            record->errorText = "Error writing " + file.Name() + ": " + SystemErrorText(file.Error());
+            record->errorText = "Error writing " + ShownPath(file.Name()) + ": " + SystemErrorText(file.Error());
             failed = true;
             return;
         }
-        record->bytesDone += static_cast<int32_t>(n);
+        record->bytesDone += n;
         remaining -= n;
     };
     if (!leftover.empty())
@@ -167,13 +175,14 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
     Unwatch(socket);
     delete socket;
     record->socket = nullptr;
-    int closed = file.Close();
+    int closed = CloseCounting(file, *record);
     if (closed != 0 && !failed) {
-        record->errorText = "Error writing " + file.Name() + ": " + SystemErrorText(closed);
+        record->errorText = "Error writing " + ShownPath(file.Name()) + ": " + SystemErrorText(closed);
         failed = true;
     }
     uint8_t final = TransferComplete;
     if (failed || remaining > 0)
         final = record->abortRequested ? TransferAborted : TransferFailed;
     record->state = final;  // the last touch: Clear may delete it from now on
+    session.Send(CNapsterMessage(MsgDownloadDoneInform));
 }

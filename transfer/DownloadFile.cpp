@@ -1,20 +1,64 @@
 #include "transfer/DownloadFile.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "foundation/Paths.h"
 #include "foundation/StdFile.h"
 #include "foundation/SystemError.h"
 #include "library/Digest.h"
 #include "library/FileAttributes.h"
 #include "protocol/RemoteFile.h"
 
+Estring ShownPath(const Estring& path)
+{
+    if (CompareNoCase(path.Left(3), "C:\\") != 0)
+        return path;
+    return DrivePathToPosix(path.Text());
+}
+
+namespace {
+
+// The directory a download goes into, made when it is missing (a download
+// directory typed on the Configuration page need not exist yet). Empty when
+// it is there, or the reason why the file cannot be made in it.
+Estring PrepareDirectory(const Estring& path)
+{
+    int cut = path.FindLast('\\');
+    if (cut <= 0)
+        return Estring();  // the current directory
+    Estring shown = ShownPath(path.Left(cut));
+    std::filesystem::path directory(shown.Text());
+    std::error_code ec;
+    if (std::filesystem::is_directory(directory, ec))
+        return Estring();
+    if (std::filesystem::exists(directory, ec))
+        return "the download directory " + shown + " is a file, not a directory";
+    std::filesystem::create_directories(directory, ec);
+    if (ec && !std::filesystem::is_directory(directory))
+        return "the download directory " + shown + " does not exist and cannot be made (" + ec.message().c_str() + ")";
+    return Estring();
+}
+
+}  // namespace
+
 bool OpenDownloadFile(StdFile& file, const Estring& path, Estring& errorText)
 {
+    Estring directoryProblem = PrepareDirectory(path);
     // DenyWrite: a second download into the same file is refused.
     int rc = file.Open(path.Text(), OpenReadWrite | OpenWrite | OpenCreate | OpenAppend, DenyWrite);
     if (rc == 0)
         return true;
-    errorText = "Error opening " + file.Name() + ": " + SystemErrorText(rc);
+    Estring cause = directoryProblem;
+    if (cause.Length() == 0 && rc == ErrorAccessDenied) {
+        int cut = path.FindLast('\\');
+        cause = "no permission to write " + ShownPath(path) +
+                (cut > 0 ? " in " + ShownPath(path.Left(cut)) : Estring());
+    }
+    if (cause.Length() == 0)
+        cause = SystemErrorText(rc);
+    errorText = "Error opening " + ShownPath(path) + ": " + cause;
     return false;
 }
 
@@ -24,6 +68,18 @@ void WriteDownloadAttributes(StdFile& file, const Estring& sizeText, const CRemo
     SetTextAttribute(file, FileSizeAttribute, sizeText.Text());
     SetTextAttribute(file, Md5Attribute, DigestText(record.md5).Text());
     SetTextAttribute(file, SearchAttribute, record.searchText.Text());
+}
+
+int CloseCounting(StdFile& file, CRemoteFile& record)
+{
+    int flushed = file.Flush();
+    uint64_t written = file.Size();
+    bool known = file.Error() == 0;
+    int closed = file.Close();
+    int rc = flushed != 0 ? flushed : closed;
+    if (rc != 0 && known && static_cast<int64_t>(written) < record.bytesDone)
+        record.bytesDone = static_cast<int64_t>(written);
+    return rc;
 }
 
 bool OverlapMatches(StdFile& file, uint64_t position, const char* bytes, int n)

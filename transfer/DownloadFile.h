@@ -11,14 +11,23 @@ class StdFile;
 // and compares before it appends anything.
 constexpr int32_t ResumeOverlap = 128;
 
-// Opens a download target for reading and writing, creating it when
-// missing and keeping its contents, positioned at the end. On failure
-// errorText is "Error opening <name>: <system text>".
+// A path as the user writes it: the POSIX form of a C: path, others as given.
+Estring ShownPath(const Estring& path);
+
+// Opens a download target for reading and writing, creating it (and a
+// missing directory for it) when missing and keeping its contents,
+// positioned at the end. On failure errorText is "Error opening <path>: "
+// and the cause, the path in the user's form.
 bool OpenDownloadFile(StdFile& file, const Estring& path, Estring& errorText);
 
 // Records full size, signature and search text on a fresh download file,
 // so that a later search finds it again when it stays unfinished.
 void WriteDownloadAttributes(StdFile& file, const Estring& sizeText, const CRemoteFile& record);
+
+// Closes a download file. When some bytes could not be written (a full
+// disk), bytesDone drops to what the file holds, so the row shows what was
+// written rather than what was received. Returns the first error.
+int CloseCounting(StdFile& file, CRemoteFile& record);
 
 // True when the n bytes equal the local file's bytes at the position.
 bool OverlapMatches(StdFile& file, uint64_t position, const char* bytes, int n);

@@ -9,6 +9,7 @@
 #include "protocol/NapsterServer.h"
 #include "transfer/DownloadFile.h"
 #include "transfer/LocalPath.h"
+#include "transfer/PeerRequest.h"
 #include "transfer/PeerText.h"
 #include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
@@ -19,15 +20,15 @@ constexpr int BlockSize = 4096;
 
 } // namespace
 
-void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t number)
+void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t number, std::string received)
 {
-    char buffer[BlockSize];
-    int got = 0;
-    if (connection.Receive(buffer, BlockSize, &got) != 0) {
+    if (ReadRequestLine(connection, received, settings.requestSettleMs) != 0) {
         session.LogLine(number, "Error waiting for request: " + SocketErrorText(connection.LastError()));
         return;
     }
-    Estring rest = PeerText(buffer, got);
+    char buffer[BlockSize];
+    int got = 0;
+    Estring rest = PeerText(received.data(), static_cast<int>(received.size()));
     Estring nick = NextField(rest);
     Estring name = ConvertText(IncomingTable, NextField(rest));
     Estring lengthField = NextField(rest);
@@ -60,8 +61,8 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         record->state = TransferFailed;
     };
     // A length of letters would read as 0 and pass an empty file as complete;
-    // one beyond 32 bits would wrap and end a longer file early as complete.
-    int32_t announced = 0;
+    // one beyond 64 bits would wrap and end a longer file early as complete.
+    int64_t announced = 0;
     int digits = 0;
     if (!AllDigits(lengthField) || !LeadingSize(lengthField.Text(), lengthField.Length(), &announced, &digits)) {
         failBeforeData("Invalid file size from file server: \"" + lengthField + "\"");
@@ -84,10 +85,10 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     int64_t overlapLeft = OverlapOf(localLength);
     connection.SendText(FromInt64(static_cast<int64_t>(localLength) - overlapLeft));
 
-    int64_t remaining = int64_t(announced) - static_cast<int64_t>(localLength);
+    int64_t remaining = announced - static_cast<int64_t>(localLength);
     record->startTime = TransferSeconds();
-    record->startOffset = static_cast<int32_t>(localLength);
-    record->bytesDone = static_cast<int32_t>(localLength);
+    record->startOffset = static_cast<int64_t>(localLength);
+    record->bytesDone = static_cast<int64_t>(localLength);
     if (!closing)
         record->abortRequested = 0;
     record->direction = DirectionDownload;
@@ -109,22 +110,26 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
             break;
         }
         if (rc != 0) {
-            session.LogLine(number, "Error receiving data from file server: " + SocketErrorText(rc));
+            record->errorText = "Error receiving data from file server: " + SocketErrorText(rc);
+            session.LogLine(number, record->errorText);
             break;
         }
         if (overlapLeft > 0) {
             if (!OverlapMatches(file, localLength - overlapLeft, buffer, got)) {
-                session.LogLine(number, "File data missmatch, not resuming");
+                record->errorText = "File data missmatch, not resuming";
+                session.LogLine(number, record->errorText);
                 break;
             }
             session.LogLine(number, "Overlap data match verified");
             overlapLeft -= got;
-            if (overlapLeft == 0 && file.Seek(localLength) != 0)
+            if (overlapLeft == 0 && file.Seek(localLength) != 0) {
+                record->errorText = "Error opening " + ShownPath(path) + ": " + SystemErrorText(file.Error());
                 break;
+            }
             continue;
         }
         if (file.Write(buffer, got) != 0) {
-            record->errorText = "Error writing " + path + ": " + SystemErrorText(file.Error());
+            record->errorText = "Error writing " + ShownPath(path) + ": " + SystemErrorText(file.Error());
             session.LogLine(number, record->errorText);
             break;
         }
@@ -135,9 +140,9 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     record->endTime = TransferSeconds();
 
     uint8_t final = TransferComplete;
-    int closed = file.Close();
+    int closed = CloseCounting(file, *record);
     if (remaining == 0 && closed != 0) {
-        record->errorText = "Error writing " + path + ": " + SystemErrorText(closed);
+        record->errorText = "Error writing " + ShownPath(path) + ": " + SystemErrorText(closed);
         session.LogLine(number, record->errorText);
         remaining = -1;
     }

@@ -61,9 +61,12 @@ public:
     // Where the record is saved (see LocalPath.h); empty when refused.
     Estring LocalPath(const CRemoteFile& record) const;
 
-    // The upload acceptance rule for a 607: fewer active uploads than the
-    // limit, and the name (made canonical in place) is shared.
+    // The upload acceptance rule for a 607: fewer running uploads than the
+    // limit in total and for this nick, and the name (made canonical in
+    // place) is shared. Push uploads count as much as direct ones.
     bool AcceptsUpload(const Estring& nick, Estring& fileName);
+    // The per-user upload limit in force: the setting, never above the total.
+    int32_t UploadsPerUser() const;
     // Answers a 607 with 608 or 619.
     void AnswerUploadRequest(const CNapsterMessage& message);
     // A 501: lists and starts a push upload of a shared file; false when
@@ -74,13 +77,17 @@ public:
     // manager goes. False when the port cannot be had; one listener per
     // manager. ListenPort() is the port in use, 0 when none.
     bool StartUploadListener(int port);
+    // The listener moves to another port (0: stops listening); transfers
+    // already running go on. False, the old listener kept, when the new
+    // port cannot be had.
+    bool MoveUploadListener(int port);
     int ListenPort() const;
 
     // The handler of one accepted connection, run on its own thread.
     void ServeConnection(std::unique_ptr<NetTcpSocket> connection, int32_t number);
     // After "SEND": matches the peer's push to a Pending download and
-    // receives it on this thread.
-    void ServePushDownload(NetTcpSocket& connection, int32_t number);
+    // receives it on this thread. received: what came after the word.
+    void ServePushDownload(NetTcpSocket& connection, int32_t number, std::string received);
 
     // Runs body on a new thread that the destructor waits for; false when
     // the manager is shutting down or no thread could be started.
@@ -105,7 +112,11 @@ private:
     int WaitForPush(CRemoteFile* record);
     void DownloadThread(CRemoteFile* record, std::string leftover);
     void PushUploadThread(CRemoteFile* record, Estring announcedPath);
-    void ServeGet(NetTcpSocket& connection, int32_t number);
+    void ServeGet(NetTcpSocket& connection, int32_t number, std::string received);
+    // True while the nick may have one more upload.
+    bool UploadRoomFor(const Estring& nick);
+    // 619 for a request beyond the limits, carrying the per-user limit.
+    void RefuseUpload(const Estring& nick, const Estring& fileName);
 
     CNapsterServer& session;
     CTransferSettings& settings;
@@ -119,5 +130,6 @@ private:
     int requestsRunning = 0;  // RequestDownload calls, under threads->mutex
     std::mutex socketGuard;
     std::map<NetTcpSocket*, int> watched;  // socket -> duplicate descriptor
+    mutable std::mutex listenerGuard;
     std::unique_ptr<UploadListener> listener;
 };

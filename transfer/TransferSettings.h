@@ -16,6 +16,10 @@ public:
     // Appends a backslash when the text is not empty and lacks one.
     void SetDownloadDirectory(const char* directory);
 
+    // Uploads one nick may have at once; 0 or more than the total upload
+    // limit (the session's) means the total limit.
+    std::atomic<int> maxUploadsPerUser{0};
+
     // Waits the program fixes; tests shorten them.
     std::atomic<int> socketTimeoutSeconds{180};  // every peer socket wait
     std::atomic<int> pushWaitTurns{90};          // turns of a push wait
@@ -23,11 +27,14 @@ public:
     std::atomic<int> pingTimeLimitMs{10000};
     std::atomic<int> replySeconds{180};          // wait for the 204
     // The pauses after "SEND" and after "GET", so that the other side
-    // receives the word alone: a sharer refuses a word that arrives together
-    // with the request line, and on loopback or a LAN both would otherwise
-    // be there before its first receive.
+    // receives the word alone: strict sharers refuse a word that arrives
+    // together with the request line, and on loopback or a LAN both would
+    // otherwise be there before their first receive.
     std::atomic<int> pushSendPauseMs{200};
     std::atomic<int> getPauseMs{100};
+    // How long a whole request line may still grow (a number split across
+    // segments) before it is taken.
+    std::atomic<int> requestSettleMs{50};
 
 private:
     mutable MutexSem lock;

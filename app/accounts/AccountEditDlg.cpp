@@ -56,8 +56,15 @@ bool CAccountEditDlg::TakeEntries()
         nameEntry.SetFocus();
         return false;
     }
+    Estring nick = nickEntry.GetText();
+    problem = NickProblem(nick);
+    if (problem.Length() > 0) {
+        WinMessageBox(HWND_DESKTOP, hwnd, problem.Text(), "Nick", 0, MB_OK | MB_ERROR);
+        nickEntry.SetFocus();
+        return false;
+    }
     account->name = name;
-    account->nick = nickEntry.GetText();
+    account->nick = nick;
     account->password = passwordEntry.GetText();
     account->server = defaultServer.IsChecked() ? Estring(DefaultMetaServer) : serverEntry.GetText();
     return true;

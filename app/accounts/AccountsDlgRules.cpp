@@ -14,6 +14,28 @@ Estring AccountNameProblem(CNapsterAccountList& accounts, const Estring& name, c
     return Estring();
 }
 
+Estring NickProblem(const Estring& nick)
+{
+    static const char* const allowed =
+        "A nick is 1 to 19 characters: letters, digits and punctuation, without spaces and without % $ * ? \" ,";
+    int n = nick.Length();
+    if (n == 0)
+        return Estring("The account needs a nick. ") + allowed;
+    if (n > MaxNickLength)
+        return Estring("The nick \"") + nick + "\" is too long. " + allowed;
+    for (int i = 0; i < n; ++i) {
+        auto c = static_cast<unsigned char>(nick[i]);
+        if (c < '!' || c > '~' || std::strchr("%$*?\",", c)) {
+            const char shown[2] = {char(c), '\0'};
+            Estring what = c == ' ' ? Estring("a space") : Estring("\"") + shown + "\"";
+            if (c < ' ' || c > '~')
+                what = "a character servers do not accept";
+            return Estring("The nick \"") + nick + "\" has " + what + ". " + allowed;
+        }
+    }
+    return Estring();
+}
+
 bool AddNewAccount(CNapsterAccountList& accounts, CNapsterAccount* account, CProfileStore& store,
     CPasswordCipher& cipher)
 {

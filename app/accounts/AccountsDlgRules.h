@@ -14,6 +14,14 @@ class CProfileStore;
 // null for a new account).
 Estring AccountNameProblem(CNapsterAccountList& accounts, const Estring& name, const CNapsterAccount* self);
 
+// The longest nick OpenNap servers accept by default.
+inline constexpr int MaxNickLength = 19;
+
+// Why servers would refuse the nick, or empty when they take it: a nick is
+// 1 to MaxNickLength printable ASCII characters without spaces and without
+// % $ * ? " , (a space would end the nick early in the login message).
+Estring NickProblem(const Estring& nick);
+
 // Inserts a new account and saves its key. The list takes the account; on
 // false (a name already there) the account is destroyed and nothing changes.
 bool AddNewAccount(CNapsterAccountList& accounts, CNapsterAccount* account, CProfileStore& store,

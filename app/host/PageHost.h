@@ -12,6 +12,7 @@ class CPartialDownloadSet;
 class CPasswordCipher;
 class CProfileStore;
 class CQueryThreads;
+class CSocialHost;
 class CQuendrixSettings;
 class CTransferManager;
 class CTransferSettings;
@@ -36,6 +37,8 @@ public:
     virtual void SetStatus(uint8_t code) = 0;
     virtual uint8_t Status() const = 0;
     virtual void SetStatusCell(int cell, const char* text) = 0;
+    // The frame's title names the nick logged in with, until Disconnected.
+    virtual void ShowLoggedInNick(const Estring& nick) = 0;
     // Files announced since login; the share walk counts up.
     virtual std::atomic<int32_t>& SharedCount() = 0;
     // The counts last written to the uploads and downloads cells.
@@ -72,6 +75,9 @@ public:
     virtual CQueryThreads& QueryThreads() = 0;
     virtual PMChatWindowCollection& ChatWindows() = 0;
     virtual PMChannelWindowCollection& ChannelWindows() = 0;
+
+    // Reconnecting, live settings, the ignore list and pings.
+    virtual CSocialHost& Social() = 0;
 
     virtual ~CPageHost() = default;
 };

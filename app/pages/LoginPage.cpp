@@ -1,9 +1,11 @@
 #include "app/pages/LoginPage.h"
 
+#include "app/host/SocialHost.h"
 #include <chrono>
 #include <thread>
 
 #include "app/accounts/AccountsDlg.h"
+#include "app/accounts/AccountsDlgRules.h"
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/NapsterAccount.h"
@@ -42,6 +44,8 @@ MRESULT CLoginPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             StartLogin();
             break;
         case IdLogoutButton:
+            // The user's own logout: no reconnect follows.
+            main->Social().CancelReconnect();
             main->SetStatus(Disconnected);
             main->Server().Disconnect();
             break;
@@ -75,12 +79,34 @@ void CLoginPage::StartLogin()
             MB_OK | MB_ERROR);
         return;
     }
+    if (LoginRunning())
+        return;
+    // The user's login takes the place of a reconnect that was counting down.
+    main->Social().CancelReconnect();
+    StartLogin(name, false);
+}
+
+bool CLoginPage::StartLogin(const Estring& name, bool reconnect)
+{
     // Login is enabled only while Disconnected; a second press while the
     // thread starts up must not start another.
     if (LoginRunning())
-        return;
-    auto* request = new LoginRequest{this, false, {}, {}, {}};
-    if (const CNapsterAccount* account = main->Accounts().Find(name.Text())) {
+        return false;
+    const CNapsterAccount* chosen = main->Accounts().Find(name.Text());
+    // An account from an older profile may hold a nick servers misread
+    // (a space would send the rest as the password).
+    if (chosen) {
+        Estring problem = NickProblem(chosen->nick);
+        if (problem.Length() > 0) {
+            problem += " Change it under Accounts.";
+            WinMessageBox(HWND_DESKTOP, hwnd, problem.Text(), "Error Logging In", 0, MB_OK | MB_ERROR);
+            return false;
+        }
+    }
+    loginAccount = name;
+    loginIsReconnect = reconnect;
+    auto* request = new LoginRequest{this, false, {}, {}, {}, reconnect};
+    if (const CNapsterAccount* account = chosen) {
         request->found = true;
         Estring override = ProcessSettings().ServerOverride();
         request->server = override.Length() > 0 ? override : account->server;
@@ -95,10 +121,11 @@ void CLoginPage::StartLogin()
         delete request;
         loginThread = 0;
         main->SetStatus(Disconnected);
-        return;
+        return false;
     }
     int expected = -1;
     loginThread.compare_exchange_strong(expected, id);
+    return true;
 }
 
 void CLoginPage::StopLogin()

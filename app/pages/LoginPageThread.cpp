@@ -48,36 +48,60 @@ void CLoginPage::LoginThread(void* argument)
     page->loginThread = 0;
 }
 
+void CLoginPage::Finished(CLoginOutcome outcome)
+{
+    WinPostMsg(main->Window().hwnd, WM_LOGINRESULT, MPFROMLONG(stopping.load() ? LoginCancelled : outcome), 0);
+}
+
+namespace {
+
+// The server said no to the login itself (wrong password, nick in use...):
+// trying again would only hear the same.
+bool IsRefusal(const Estring& errorText)
+{
+    return errorText.Left(18) == "Error logging in: ";
+}
+
+}  // namespace
+
 void CLoginPage::RunLogin(const LoginRequest& request)
 {
     CNapsterServer& server = main->Server();
     if (!request.found || stopping.load()) {
         main->SetStatus(Disconnected);
+        Finished(request.found ? LoginCancelled : LoginRefused);
         return;
     }
     std::printf("a->Server=%s\n", request.server.Text());
     std::fflush(stdout);
 
     Estring serverText = request.server;
+    // The status says what happened before the box waits for the user.
     if (!server.Connect(serverText)) {
-        if (!stopping.load())
-            WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Connecting", 0, MB_OK | MB_NOICON);
         main->SetStatus(Disconnected);
+        if (!stopping.load() && !request.reconnect)
+            WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Connecting", 0, MB_OK | MB_NOICON);
+        Finished(LoginFailed);
         return;
     }
     StartUploadServer();
     if (stopping.load() || !server.Login(request.nick, request.password)) {
-        if (!stopping.load())
-            WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Logging In", 0, MB_OK | MB_NOICON);
+        Estring error = server.ErrorText();
+        bool refused = IsRefusal(error);
         // A connection whose login failed is of no use; the session drops
         // it itself on most failures, and this covers the rest.
         server.Disconnect();
         main->SetStatus(Disconnected);
+        if (!stopping.load() && (refused || !request.reconnect))
+            WinMessageBox(HWND_DESKTOP, hwnd, error.Text(), "Error Logging In", 0, MB_OK | MB_NOICON);
+        Finished(refused ? LoginRefused : LoginFailed);
         return;
     }
 
     main->SetStatusCell(CellServer, (Estring("Server: ") + server.ServerAddress()).Text());
+    main->ShowLoggedInNick(request.nick);
     main->SetStatus(Ready);
+    Finished(LoginAccepted);
 
     LoginSnapshot snapshot;
     WinSendMsg(hwnd, WM_LOGINSNAPSHOT, MPFROMP(&snapshot), 0);
@@ -88,6 +112,8 @@ void CLoginPage::RunLogin(const LoginRequest& request)
             server.WatchUser(nick);
     }
     AnnounceShares(snapshot);
+    if (!stopping.load())
+        Finished(LoginSharesSent);
 }
 
 void CLoginPage::StartUploadServer()

@@ -104,3 +104,38 @@ TEST_F(AccountRules, ChangingOnlyTheLetterCaseLeavesOneKey)
     EXPECT_FALSE(store.Has(ProfileAppAccounts, "delta"));
     EXPECT_TRUE(store.Has(ProfileAppAccounts, "Delta"));
 }
+
+TEST(NickRules, NicksServersAcceptAndThoseTheyRefuse)
+{
+    struct Case {
+        const char* nick;
+        const char* problem;  // a part of the reason; null when accepted
+    } cases[] = {
+        {"ann", nullptr},
+        {"Bob_2000", nullptr},
+        {"x", nullptr},
+        {"[dj]-night.owl~", nullptr},
+        {"abcdefghijklmnopqrs", nullptr},  // 19
+        {"abcdefghijklmnopqrst", "too long"},
+        {"", "needs a nick"},
+        {"ux ann", "a space"},
+        {"tab\there", "not accept"},
+        {"quo\"te", "\"\"\""},
+        {"a,b", "\",\""},
+        {"50%", "\"%\""},
+        {"cash$", "\"$\""},
+        {"star*", "\"*\""},
+        {"why?", "\"?\""},
+        {"caf\xc3\xa9", "not accept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nick);
+        std::string problem = NickProblem(c.nick).Text();
+        if (!c.problem) {
+            EXPECT_EQ(problem, "");
+            continue;
+        }
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        EXPECT_NE(problem.find("without spaces"), std::string::npos) << "says what is allowed: " << problem;
+    }
+}

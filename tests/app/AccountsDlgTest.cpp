@@ -290,3 +290,39 @@ TEST_F(AccountsDlgTest, TheHelpButtonsShowTheDialogsOwnPanels)
     EXPECT_EQ(editPanel, "accountedit");
     EXPECT_EQ(main->Accounts().Count(), 0) << "Cancel adds nothing";
 }
+
+// A nick servers would misread is refused in the dialog, before anything
+// is registered or stored; the dialog stays open on the nick.
+TEST_F(AccountsDlgTest, ANickWithASpaceOrNoNickIsRefusedWhereItIsTyped)
+{
+    bool stillOpen = false;
+    RunAccounts({
+        Post(IdNewAccount),
+        Fill("Spaced", "ux ann", "pw", ServerText().c_str()),
+        EditCommand(DID_OK),
+        [&] {
+            auto more = PMTakeMessageBoxRecords();
+            boxes.insert(boxes.end(), more.begin(), more.end());
+            return !boxes.empty();
+        },
+        Fill("Spaced", "", "pw", ServerText().c_str()),
+        EditCommand(DID_OK),
+        [&] {
+            auto more = PMTakeMessageBoxRecords();
+            boxes.insert(boxes.end(), more.begin(), more.end());
+            if (boxes.size() < 2)
+                return false;
+            stillOpen = Edit() != nullptr && !Edit()->Registering() && Edit()->createOnServer.IsChecked();
+            return true;
+        },
+        EditCommand(DID_CANCEL),
+    });
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "Nick");
+    EXPECT_NE(boxes[0].text.find("has a space"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("1 to 19 characters"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[1].text.find("needs a nick"), std::string::npos) << boxes[1].text;
+    EXPECT_TRUE(stillOpen) << "the dialog stays open for another nick";
+    EXPECT_EQ(main->Accounts().Find("Spaced"), nullptr);
+    EXPECT_TRUE(server.ReceivedFrom("ux").empty()) << "nothing went to the server";
+}

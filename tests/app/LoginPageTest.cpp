@@ -3,12 +3,16 @@
 // the shares and starts the upload server once.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+
 #include <filesystem>
 #include <regex>
 
 #include "PagesTestSupport.h"
 #include "app/settings/ProcessSettings.h"
 #include "toolkit/PMMessageBox.h"
+#include "toolkit/PMWin.h"
 
 using namespace pagestest;
 
@@ -138,5 +142,51 @@ TEST_F(LoginPageTest, AListenPortThatReadsAsZeroMeans6699)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "Error starting upload server");
         EXPECT_EQ(boxes[0].text.rfind("Unable to listen on port 6699: ", 0), 0u) << boxes[0].text;
+    }
+}
+
+// While the error box waits for the user, the status already says how it
+// ended: not "Logging in...", and no server of an earlier login.
+TEST_F(LoginPageTest, AFailedLoginShowsDisconnectedAndNoServerWhileItsBoxIsUp)
+{
+    OpenPages();
+    server.AddUser("ann", "secret");
+    ASSERT_TRUE(LoginAs("ann", "secret"));
+    EXPECT_EQ(PMQueryWindowText(main->hwndFrame), "Quendrix v1.0a21 - ann") << "the title names the nick";
+    apptest::Click(main->LoginPage(), IdLogoutButton);
+    EXPECT_EQ(Cell(CellServer), "") << "the server is gone after a logout";
+    EXPECT_EQ(PMQueryWindowText(main->hwndFrame), "Quendrix v1.0a21");
+
+    struct {
+        const char* account;
+        std::string serverText;
+        const char* password;
+    } cases[] = {
+        {"refused", "127.0.0.1:" + std::to_string(xfertest::FreePort()), "secret"},
+        {"wrong password", ServerText(), "bad"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account);
+        main->SetStatusCell(CellServer, "Server: 127.0.0.1:28888");
+        AddAccount(c.account, c.serverText.c_str(), "ann", c.password);
+        PMSetMessageBoxAutoAnswer(false);
+        std::string statusWhileShown, serverWhileShown;
+        bool shown = false;
+        apptest::Click(main->LoginPage(), IdLoginButton);
+        apptest::WaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    shown = true;
+                    statusWhileShown = Cell(CellStatus);
+                    serverWhileShown = Cell(CellServer);
+                    box->done(0);
+                }
+            return shown;
+        }, 8000);
+        PMSetMessageBoxAutoAnswer(true);
+        apptest::WaitFor([&] { return !main->LoginPage().LoginRunning(); }, 8000);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(statusWhileShown, "Disconnected");
+        EXPECT_EQ(serverWhileShown, "");
     }
 }

@@ -63,14 +63,17 @@ TEST_F(MainWindowTest, EachStatusSetsItsTextAndTheFourButtons)
     EXPECT_FALSE(Enabled(w.LoginPage(), IdLogoutButton));
     EXPECT_FALSE(Enabled(w.SearchPage(), IdSearchButton));
 
-    // Disconnected empties the shared count.
+    // Disconnected empties the shared count, the server and the nick.
     w.sharedCount = 12;
     w.SetStatusCell(CellShared, "Shared: 12");
     w.SetStatusCell(CellServer, "Server: 127.0.0.1:8888");
+    w.ShowLoggedInNick("ann");
+    EXPECT_EQ(PMQueryWindowText(w.hwndFrame), "Quendrix v1.0a21 - ann");
     w.SetStatus(Disconnected);
     EXPECT_EQ(w.sharedCount.load(), 0);
     EXPECT_EQ(w.StatusCell(CellShared), "");
-    EXPECT_EQ(w.StatusCell(CellServer), "Server: 127.0.0.1:8888");
+    EXPECT_EQ(w.StatusCell(CellServer), "");
+    EXPECT_EQ(PMQueryWindowText(w.hwndFrame), "Quendrix v1.0a21");
 }
 
 TEST_F(MainWindowTest, SetStatusFromAWorkerThreadReachesTheWindow)

@@ -291,6 +291,23 @@ TEST_F(Session, StatisticsAreKeptAndShown)
     EXPECT_TRUE(recorder.WaitForPayload(214, "10 200 3000")) << "the window shows them";
 }
 
+TEST_F(Session, ResultsWhoseNumbersDoNotFitAreDropped)
+{
+    ASSERT_TRUE(ConnectAndLogin());
+    server.SetHook(200, [](const std::string&, const Msg&) {
+        return std::vector<Msg>{
+            {201, "\"C:\\a.mp3\" 00 5000000000 128 44100 300 bob 16777343 3"},
+            {201, "\"C:\\b.mp3\" 00 99999999999999999999 128 44100 300 bob 16777343 3"},
+            {201, "\"C:\\c.mp3\" 00 1000 128 44100 300 bob 4294967296 3"},
+            {201, "\"C:\\d.mp3\" 00 1000 128 44100 300 bob 16777343 3"},
+            {202, ""}};
+    });
+    ASSERT_TRUE(session->Search("x", BitRateFilter{}, NoLinkSpeedFilter));
+    ASSERT_EQ(session->Results().Count(), 2);
+    EXPECT_EQ(session->Results().ItemAt(0)->size, 5000000000LL);
+    EXPECT_STREQ(session->Results().ItemAt(1)->fileName.Text(), "C:\\d.mp3");
+}
+
 TEST_F(Session, ErrorGoesToTheWaitingRequestThatTakesItOrToTheWindow)
 {
     ASSERT_TRUE(ConnectAndLogin());
@@ -646,6 +663,34 @@ TEST_F(Session, BrowseNeedsALogin)
 {
     EXPECT_FALSE(session->ListUser("bob"));
     EXPECT_STREQ(session->ErrorText().Text(), "You must be logged in");
+}
+
+// Two workers fail at once while a third reads: each text read is whole.
+TEST_F(Session, ErrorTextReadWhileWorkersSetItIsAlwaysWhole)
+{
+    std::atomic<bool> done{false};
+    std::thread browse([&] {
+        for (int i = 0; i < 2000; ++i)
+            session->ListUser("bob");
+    });
+    std::thread whois([&] {
+        CWhoisInfo info;
+        for (int i = 0; i < 2000; ++i)
+            session->Whois("bob", info);
+    });
+    std::thread finish([&] {
+        browse.join();
+        whois.join();
+        done = true;
+    });
+    int odd = 0;
+    while (!done.load()) {
+        Estring text = session->ErrorText();
+        if (text.Length() > 0 && text != "You must be logged in" && text != "Not logged in")
+            ++odd;
+    }
+    finish.join();
+    EXPECT_EQ(odd, 0);
 }
 
 // ---- Users and channels ------------------------------------------------------

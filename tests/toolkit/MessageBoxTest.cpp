@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QStyle>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -145,4 +147,72 @@ TEST_F(MessageBox, WorkerBoxWhoseOwnerGoesAnswersError)
     EXPECT_TRUE(WaitFor([&] { return returned.load(); }, 3000)) << "the worker must not wait for ever";
     worker.join();
     EXPECT_EQ(answer, MBID_ERROR);
+}
+
+// A worker's box while a modal dialog runs: without an owner, or owned by a
+// window the dialog blocks, it would open behind the dialog and take no
+// input. It must sit on the dialog and answer keys sent through the window
+// system (which drops input for blocked windows).
+TEST_F(MessageBox, WorkerBoxDuringAModalDialogOpensOnItAndCanBeAnswered)
+{
+    AddDemoTemplates();
+    DemoDialog blocked;
+    blocked.Load();
+    for (HWND owner : {HWND(HWND_DESKTOP), blocked.hwnd}) {
+        SCOPED_TRACE(owner == HWND_DESKTOP ? "no owner" : "owned by a blocked window");
+        DemoDialog modal;
+        std::atomic<bool> returned{false};
+        ULONG answer = 0;
+        std::thread worker;
+        QWidget* modalWidget = nullptr;
+        QWidget* boxParent = nullptr;
+        bool answered = false;
+        QTimer::singleShot(50, [&] {
+            modalWidget = QApplication::activeModalWidget();
+            worker = std::thread([&] {
+                answer = WinMessageBox(HWND_DESKTOP, owner, "Invalid Nick", "Error creating account", 0, MB_OK | MB_ERROR);
+                returned = true;
+            });
+            if (WaitFor([] { return VisibleBox() != nullptr; }, 3000)) {
+                QMessageBox* box = VisibleBox();
+                boxParent = box->parentWidget();
+                QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+                answered = WaitFor([&] { return returned.load(); }, 3000);
+            }
+            if (!returned) {
+                if (QMessageBox* box = VisibleBox())
+                    box->done(0);  // let the worker go, whatever happens
+            }
+            WinDismissDlg(modal.hwnd, DID_OK);
+        });
+        modal.Process();
+        if (worker.joinable())
+            worker.join();
+        ASSERT_NE(modalWidget, nullptr);
+        EXPECT_EQ(boxParent, modalWidget) << "the box is not on the modal dialog";
+        EXPECT_TRUE(answered) << "Enter on the box did not answer it";
+        EXPECT_EQ(answer, MBID_OK);
+    }
+}
+
+// A short text under a long caption: the window manager would cut the
+// caption of a box only as wide as its text.
+TEST_F(MessageBox, BoxesAreWideEnoughForTheirCaption)
+{
+    for (const char* caption : {"Error creating account", "Error sending shared file list", "Connection lost"}) {
+        SCOPED_TRACE(caption);
+        int width = 0, captionWidth = 0;
+        QTimer::singleShot(50, [&] {
+            if (QMessageBox* box = VisibleBox()) {
+                width = box->width();
+                QFont font = QApplication::font("QMdiSubWindowTitleBar");
+                font.setBold(true);
+                captionWidth = QFontMetrics(font).horizontalAdvance(QString::fromUtf8(caption));
+                box->done(0);
+            }
+        });
+        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "x", caption, 0, MB_OK);
+        // Room for the caption and for the title bar's icon and buttons.
+        EXPECT_GE(width, captionWidth + 3 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    }
 }

@@ -1,0 +1,93 @@
+// The upload server against an independent peer that sends its first word
+// and its request line the way other clients do: apart, together in one
+// segment, or in pieces.
+#include <thread>
+
+#include "tests/peer/PeerTransfers.h"
+#include "tests/transfer/TransferTestSupport.h"
+#include "transfer/PeerRequest.h"
+
+namespace xfertest {
+namespace {
+
+class PeerShapesTest : public TransferTest {};
+
+struct ShapeCase {
+    const char* name;
+    testpeer::Shape shape;
+};
+
+const ShapeCase shapes[] = {
+    {"word alone, then the line", testpeer::Shape::WordAlone},
+    {"word and line in one segment", testpeer::Shape::Together},
+    {"line in pieces", testpeer::Shape::Pieces},
+};
+
+TEST_F(PeerShapesTest, GetIsServedInEveryShape)
+{
+    Client& ann = MakeClient("ann");
+    const std::string content = Content(70000, 41);
+    const std::string full = Share(ann, "Shapes.mp3", content);
+    for (const auto& c : shapes) {
+        SCOPED_TRACE(c.name);
+        testpeer::GetResult r = testpeer::GetFile(ann.listenPort, "tekuser", full, 1234, c.shape);
+        EXPECT_EQ(r.greeting, "1");
+        ASSERT_TRUE(r.sized) << r.refusal;
+        EXPECT_EQ(r.size, static_cast<long long>(content.size()));
+        EXPECT_TRUE(SameBytes(r.data, content.substr(1234)));
+    }
+    EXPECT_TRUE(LogHas("sending " + full + " to tekuser from offset 1234"));
+    EXPECT_EQ(Log().find("Unrecognized request"), std::string::npos);
+}
+
+TEST_F(PeerShapesTest, PushIsReceivedInEveryShape)
+{
+    Client& bob = MakeClient("bob");
+    const std::string content = Content(9000, 43);
+    int n = 0;
+    for (const auto& c : shapes) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "C:\\music\\Pushed" + std::to_string(n++) + ".mp3";
+        AddVirtualSharer("vic", 0, name, content.size());
+        int rc = -1;
+        std::thread request([&] { rc = bob.manager->RequestDownload(Result(bob, "vic", name, content.size())); });
+        ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
+        testpeer::PushResult pushed = testpeer::PushFile(bob.listenPort, "vic", name, content, c.shape);
+        request.join();
+        EXPECT_EQ(pushed.greeting, "1");
+        EXPECT_EQ(pushed.offsetReply, "0");
+        EXPECT_EQ(rc, 3) << bob.manager->ErrorText().Text();
+        CRemoteFile* record = FinishedRecord(bob);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+        EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, name.substr(9))), content));
+    }
+}
+
+TEST(RequestLine, IsCompleteOnceItsThreeFieldsAreThere)
+{
+    const struct {
+        const char* line;
+        bool complete;
+    } cases[] = {
+        {"nick \"C:\\a b\\Song.mp3\" 0", true},
+        {"nick \"C:\\a b\\Song.mp3\" 12345\r\n", true},
+        {"nick \"C:\\a b\\Song.mp3\" -5", true},
+        {"nick \"C:\\a b\\Song.mp3\" many", true},  // complete; the reader refuses the value
+        {"nick \"C:\\a \"quoted\" b.mp3\" 7", true},
+        {"nick C:\\Song.mp3 0", true},
+        {"nick \"C:\\a b\\Song.mp3\" ", false},
+        {"nick \"C:\\a b\\Song.mp3\"", false},
+        {"nick \"C:\\a b\\So", false},
+        {"nick \"", false},
+        {"nick", false},
+        {"nick C:\\Song.mp3", false},
+        {"", false},
+        {" \"C:\\Song.mp3\" 0", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RequestLineComplete(c.line), c.complete) << c.line;
+}
+
+}  // namespace
+}  // namespace xfertest
