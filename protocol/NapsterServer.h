@@ -23,6 +23,16 @@
 #include "protocol/WhoisInfo.h"
 
 class CNapsterMessageReceiver;
+
+// Told of results while a request still runs, on the request's own thread,
+// so that work on them can begin before the last one is in.
+class CResultsObserver {
+public:
+    virtual ~CResultsObserver() = default;
+    // Results from `from` to the end of the list are new. They are complete
+    // except for the address, which a browse sets on all at its end.
+    virtual void ResultsArrived(const RemoteFileList& list, int from) = 0;
+};
 class CTransferHooks;
 class NetTcpSocket;
 
@@ -70,7 +80,8 @@ public:
     // Search and browse fill Results(). A search keeps the first
     // SearchMaxResults results; DroppedResults() counts the ones beyond.
     bool Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter);
-    bool ListUser(const Estring& nick);
+    // observer, when given, hears of the results as they arrive.
+    bool ListUser(const Estring& nick, CResultsObserver* observer = nullptr);
 
     bool Whois(const Estring& nick, CWhoisInfo& info);
     bool SendPrivateMessage(const Estring& nick, const Estring& text);
@@ -163,6 +174,8 @@ private:
         // thread only): someone else logged in with our nick, or a kill.
         bool ghost = false;
         Estring killText;
+        // Replies queued since the waiting request was last woken.
+        int unwoken = 0;
         std::atomic<bool> running{true};
         std::atomic<bool> stopping{false};
         std::atomic<int> result{0};
@@ -172,12 +185,13 @@ private:
     void SetError(const Estring& text);
     bool AskMetaServer(Estring& serverText);
     void ReaderLoop(std::shared_ptr<Reader> reader);
-    void Dispatch(Reader& reader, const CNapsterMessage& message);
+    void Dispatch(Reader& reader, CNapsterMessage& message);
     void HandOverRun(Reader& reader);
     void ConnectionLost(Reader& reader, int error);
     // Queues the message when the waiting request takes it; otherwise notes
     // the time of a stray reply and returns false.
-    bool OfferToRequest(const CNapsterMessage& message);
+    // quietly: without waking the request (the reader wakes it for a run).
+    bool OfferToRequest(const CNapsterMessage& message, bool quietly = false);
     void NoteEndReason(Reader& reader, const CNapsterMessage& message);
     void AnswerUploadRequest(const CNapsterMessage& message);
     bool OneWay(uint16_t type, const Estring& payload, const char* failureText);
@@ -211,7 +225,7 @@ private:
     int lastReaderResult = 0;
     // The request now waiting (active), and when the last one ended and a
     // reply no request took last came, for the settling of trailing replies.
-    CRequestReplies request;
+    CRequestReplies waitingRequest;
     bool requestActive = false;
     bool requestEnded = false;
     uint32_t requestEndedAt = 0;

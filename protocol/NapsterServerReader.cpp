@@ -62,6 +62,8 @@ bool IsKillNotice(const CNapsterMessage& message)
 
 // Messages handed to the window at most in one call.
 constexpr size_t MaxRun = 512;
+// Replies queued at most before the waiting request is woken.
+constexpr int MaxQuietReplies = 256;
 
 // What the reader does not answer or keep itself goes to the window.
 bool IsForTheWindow(uint16_t type)
@@ -91,6 +93,10 @@ void CNapsterServer::ReaderLoop(std::shared_ptr<Reader> self)
         // came so far.
         if (!self->run.empty() && (self->run.size() >= MaxRun || !self->frames.HasFrame()))
             HandOverRun(*self);
+        if (self->unwoken > 0 && (self->unwoken >= MaxQuietReplies || !self->frames.HasFrame())) {
+            self->unwoken = 0;
+            queue.Wake();
+        }
         rc = connection.ReceiveMessage(self->frames, message);
         if (self->stopping) {
             // A frame may still have been waiting in the buffer: the reader
@@ -116,22 +122,24 @@ void CNapsterServer::ReaderLoop(std::shared_ptr<Reader> self)
         ConnectionLost(*self, rc);
 }
 
-bool CNapsterServer::OfferToRequest(const CNapsterMessage& message)
+bool CNapsterServer::OfferToRequest(const CNapsterMessage& message, bool quietly)
 {
     // Under the state guard, so that the request cannot end and another
     // begin between the test and the append.
     std::lock_guard<std::mutex> hold(stateGuard);
     bool takes = requestActive;
-    if (takes && !request.any) {
-        takes = request.Takes(message.type);
-        if (takes && request.subject.Length() > 0 && NamesTheUser(message.type)) {
+    if (takes && !waitingRequest.any) {
+        takes = waitingRequest.Takes(message.type);
+        if (takes && waitingRequest.subject.Length() > 0 && NamesTheUser(message.type)) {
             Estring rest = message.payload;
-            takes = CompareNoCase(NextField(rest), request.subject) == 0;
+            takes = CompareNoCase(NextField(rest), waitingRequest.subject) == 0;
         }
     } else if (takes) {
         takes = IsReply(message.type) || message.type == MsgLoginError || message.type == MsgError;
     }
-    if (takes)
+    if (takes && quietly)
+        queue.AppendQuietly(CNapsterMessage(message));
+    else if (takes)
         queue.Append(message);
     else if (IsReply(message.type) || message.type == MsgError || message.type == MsgLoginError)
         strayReplyAt = MilliSeconds();
@@ -190,7 +198,7 @@ void CNapsterServer::HandOverRun(Reader& self)
     self.run.clear();
 }
 
-void CNapsterServer::Dispatch(Reader& self, const CNapsterMessage& message)
+void CNapsterServer::Dispatch(Reader& self, CNapsterMessage& message)
 {
     uint16_t type = message.type;
     NoteEndReason(self, message);
@@ -224,8 +232,9 @@ void CNapsterServer::Dispatch(Reader& self, const CNapsterMessage& message)
     if (IsReply(type)) {
         // A reply the waiting request does not take trails an earlier one:
         // it answers nothing now. Dropped, so that a server flooding replies
-        // cannot fill memory either.
-        OfferToRequest(message);
+        // cannot fill memory either. Taken ones wake the request in runs.
+        if (OfferToRequest(message, true))
+            ++self.unwoken;
         return;
     }
     switch (type) {
