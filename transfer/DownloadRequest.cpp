@@ -72,7 +72,8 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
     }
     Estring payload = result.nick + " \"" + result.fileName + "\"";
 
-    CQueryLock lock(session, "Get");
+    CQueryLock lock(session, "Get", {MsgDownloadAck, MsgDownloadRefused, MsgRemoteQueueLimit, MsgError},
+        result.nick);
     // The server looks the name up by the bytes it was announced with.
     CNapsterMessage request(MsgDownloadReq, payload);
     request.utf8 = result.utf8Name;
