@@ -33,19 +33,21 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
     if (!::LocalPath(*record, settings.DownloadDirectory(), path, record->errorText))
         return false;
     StdFile& file = record->File();
-    if (!OpenDownloadFile(file, path, record->errorText))
+    if (!OpenDownloadFile(file, path, record->errorText, &record->createdFile))
         return false;
 
     auto* socket = new NetTcpSocket;
     socket->SetTimeout(settings.socketTimeoutSeconds);
     record->socket = socket;
-    Watch(socket);
+    WatchFor(socket, *record);
     bool informed = false;  // 218 went out, so 219 must follow whatever happens
     auto fail = [&](const Estring& text) {
         record->errorText = text;
         if (informed)
             session.Send(CNapsterMessage(MsgDownloadDoneInform));
         file.Close();
+        if (record->createdFile)
+            RemoveEmptyDownload(path);
         Unwatch(socket);
         delete socket;
         record->socket = nullptr;
@@ -54,6 +56,9 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
 
     if (closing)
         return fail("Download not started: transfers are shutting down");
+    // A shutdown reaches no socket before its connect starts: look first.
+    if (record->abortRequested)
+        return fail("Aborted by user");
     if (socket->Connect(record->ip.Text(), record->port) != 0)
         return fail("Unable to open remote file server: " + SocketErrorText(socket->LastError()));
 
@@ -75,7 +80,7 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
 
     uint64_t localLength = file.Size();
     int64_t overlap = OverlapOf(localLength);
-    Estring request = ownNick + " \"" + ConvertText(OutgoingTable, record->fileName) + "\" " +
+    Estring request = ownNick + " \"" + (record->utf8Name ? OutgoingUtf8Text(record->fileName) : OutgoingText(record->fileName)) + "\" " +
                       FromInt64(static_cast<int64_t>(localLength) - overlap);
     rc = socket->SendText(request);
     if (rc != 0)
@@ -106,7 +111,6 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
     record->startOffset = static_cast<int64_t>(localLength);
     record->bytesDone = static_cast<int64_t>(localLength);
     record->size = size;
-    record->abortRequested = 0;
 
     int64_t overlapLeft = overlap;
     while (overlapLeft > 0) {
@@ -164,7 +168,9 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
         int got = 0;
         int rc = socket->Receive(block, want, &got);
         if (rc != 0) {
-            record->errorText = "Error receiving data from file server: " + SocketErrorText(rc);
+            // Kill shuts the socket down: that is no receive error.
+            if (!record->abortRequested)
+                record->errorText = "Error receiving data from file server: " + SocketErrorText(rc);
             failed = true;
             break;
         }
@@ -183,6 +189,8 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
     uint8_t final = TransferComplete;
     if (failed || remaining > 0)
         final = record->abortRequested ? TransferAborted : TransferFailed;
+    if (final != TransferComplete && record->createdFile)
+        RemoveEmptyDownload(file.Name());
     record->state = final;  // the last touch: Clear may delete it from now on
     session.Send(CNapsterMessage(MsgDownloadDoneInform));
 }

@@ -64,15 +64,20 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
     if (result.ip.Length() > 0) {
         PingOptions ping;
         ping.timeLimitMs = settings.pingTimeLimitMs;
+        ping.stop = &closing;
         if (PingTime(result.ip.Text(), ping) < 0) {
-            SetError("No response to PING");
+            SetError(closing ? "Transfers are shutting down" : "No response to PING");
             return 0;
         }
     }
     Estring payload = result.nick + " \"" + result.fileName + "\"";
 
-    CQueryLock lock(session, "Get");
-    int rc = session.Send(CNapsterMessage(MsgDownloadReq, payload));
+    CQueryLock lock(session, "Get", {MsgDownloadAck, MsgDownloadRefused, MsgRemoteQueueLimit, MsgError},
+        result.nick);
+    // The server looks the name up by the bytes it was announced with.
+    CNapsterMessage request(MsgDownloadReq, payload);
+    request.utf8 = result.utf8Name;
+    int rc = session.Send(request);
     if (rc != 0) {
         SetError("Error sending download request: " + SocketErrorText(rc));
         return 0;
@@ -107,6 +112,10 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
             return 0;
         }
         if (!StartDirectDownload(copy, session.Nick())) {
+            if (copy->abortRequested && !closing) {
+                copy->state = TransferAborted;
+                return 4;
+            }
             SetError(copy->errorText);
             copy->state = TransferFailed;
             return 0;
@@ -125,30 +134,40 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
         SetError(reason);
         return 0;
     }
+    bool created = false;
     {
         StdFile file;
-        if (!OpenDownloadFile(file, path, reason)) {
+        if (!OpenDownloadFile(file, path, reason, &created)) {
             SetError(reason);
             return 0;
         }
         if (file.Size() == 0)
             WriteDownloadAttributes(file, FromInt64(result.size), result);
     }
-    rc = session.Send(CNapsterMessage(MsgAltDownloadReq, payload));
+    // A push that never comes leaves no empty file behind.
+    auto gaveUp = [&] {
+        if (created)
+            RemoveEmptyDownload(path);
+        return 0;
+    };
+    request.type = MsgAltDownloadReq;
+    rc = session.Send(request);
     if (rc != 0) {
         SetError("Error sending download request: " + SocketErrorText(rc));
-        return 0;
+        return gaveUp();
     }
     auto* copy = new CRemoteFile(result);
     copy->ip = ip;
     copy->port = static_cast<int32_t>(port);
     copy->state = TransferPending;
+    copy->createdFile = created;
     if (!transfers.AddTransfer(copy)) {
         delete copy;
         SetError("Error requesting download: the transfer list refused the record");
-        return 0;
+        return gaveUp();
     }
-    return WaitForPush(copy);
+    int pushed = WaitForPush(copy);
+    return pushed == 0 ? gaveUp() : pushed;
 }
 
 // The reply wait in one-second slices, so that a closing manager is not
@@ -167,15 +186,27 @@ int CTransferManager::WaitDownloadReply(CNapsterMessage& reply)
 int CTransferManager::WaitForPush(CRemoteFile* record)
 {
     Estring failure = "Timeout waiting for push connection";
-    for (int turn = 0; turn < settings.pushWaitTurns; ++turn) {
-        if (record->pushEvent.Wait(settings.pushTurnMilliseconds) == 0) {
-            Diagnostic("Push connection received");
-            return 3;
+    bool stopped = false;
+    for (int turn = 0; turn < settings.pushWaitTurns && !stopped; ++turn) {
+        // Each turn in short slices, so that Kill and Stop are seen at once.
+        for (int waited = 0; waited < settings.pushTurnMilliseconds; waited += StopCheckMs) {
+            int slice = settings.pushTurnMilliseconds - waited;
+            if (record->pushEvent.Wait(slice < StopCheckMs ? slice : StopCheckMs) == 0) {
+                Diagnostic("Push connection received");
+                return 3;
+            }
+            if (closing) {
+                failure = "Download cancelled: transfers are shutting down";
+                stopped = true;
+                break;
+            }
+            if (record->abortRequested) {
+                stopped = true;
+                break;
+            }
         }
-        if (closing) {
-            failure = "Download cancelled: transfers are shutting down";
+        if (stopped)
             break;
-        }
         CNapsterMessage reply;
         if (session.WaitReply(reply, 0) == 0) {
             failure = RefusalText(reply);
@@ -183,16 +214,24 @@ int CTransferManager::WaitForPush(CRemoteFile* record)
         }
     }
     // Under the list's mutex, where a push is matched: either the push took
-    // the record, or it is failed here and no push can match it any more.
+    // the record, or it ends here and no push can match it any more.
+    bool killed = false;
     {
         MutexSemLock hold(transfers.Mutex());
         if (record->pushEvent.Wait(0) == 0) {
             Diagnostic("Push connection received");
             return 3;
         }
-        record->errorText = failure;
-        record->state = TransferFailed;
+        killed = record->abortRequested && !closing;
+        if (killed) {
+            record->state = TransferAborted;
+        } else {
+            record->errorText = failure;
+            record->state = TransferFailed;
+        }
     }
+    if (killed)
+        return 4;
     SetError(failure);
     return 0;
 }

@@ -55,8 +55,15 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         return;
     }
     // From here the record is ours; the request that made it has let go.
+    // A Kill from now on (or one that came just before) shuts this socket.
+    WatchFor(&connection, *record);
+    Estring path;
+    Estring reason;
+    bool placed = ::LocalPath(*record, settings.DownloadDirectory(), path, reason);
     auto failBeforeData = [&](const Estring& text) {
         session.LogLine(number, text);
+        if (record->createdFile && placed)
+            RemoveEmptyDownload(path);
         record->errorText = text;
         record->state = TransferFailed;
     };
@@ -68,9 +75,7 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         failBeforeData("Invalid file size from file server: \"" + lengthField + "\"");
         return;
     }
-    Estring path;
-    Estring reason;
-    if (!::LocalPath(*record, settings.DownloadDirectory(), path, reason)) {
+    if (!placed) {
         failBeforeData(reason);
         return;
     }
@@ -89,8 +94,6 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     record->startTime = TransferSeconds();
     record->startOffset = static_cast<int64_t>(localLength);
     record->bytesDone = static_cast<int64_t>(localLength);
-    if (!closing)
-        record->abortRequested = 0;
     record->direction = DirectionDownload;
     record->state = TransferTransferring;
     session.Send(CNapsterMessage(MsgDownloadInform));
@@ -104,6 +107,10 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         int want = overlapLeft > 0 ? static_cast<int>(overlapLeft)
                                    : remaining < BlockSize ? static_cast<int>(remaining) : BlockSize;
         int rc = connection.Receive(buffer, want, &got);
+        if (rc != 0 && record->abortRequested) {
+            session.LogLine(number, "Aborted by user");
+            break;
+        }
         if (rc == SocketConnectionClosed) {
             record->errorText = "Unexpected end of file";
             session.LogLine(number, record->errorText);
@@ -153,6 +160,8 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         if (final == TransferFailed && record->errorText.Length() == 0)
             record->errorText = "See log file";
     }
+    if (final != TransferComplete && record->createdFile)
+        RemoveEmptyDownload(path);
     record->state = final;  // the last touch: Clear may delete it from now on
     session.Send(CNapsterMessage(MsgDownloadDoneInform));
 }

@@ -132,6 +132,11 @@ void PMChannelWindow::ConnectionLost(const Estring& note)
     SetTitle(ChannelWindowTitle(channel) + " (disconnected)");
 }
 
+void PMChannelWindow::ServerNotice(const Estring& text)
+{
+    conversation.AppendLine("*** " + text);
+}
+
 void PMChannelWindow::Rejoin()
 {
     if (!away)

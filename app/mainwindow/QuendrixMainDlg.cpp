@@ -13,7 +13,7 @@
 namespace {
 
 // Status-bar cells 0-3 in dialog units; cell 4 takes the rest.
-constexpr int CellWidths[] = {100, 60, 60, 60};
+constexpr int CellWidths[] = {100, 60, 60, 60, 110};
 
 // The frame's size on a first start, when no "WindowPos" was saved.
 constexpr int FirstWidth = 720;
@@ -81,11 +81,16 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
     server.SetReceiver(nullptr);
     WinStopTimer(0, hwnd, TimerReconnect);
     WinStopTimer(0, hwnd, TimerPings);
+    WinStopTimer(0, hwnd, TimerMoveServer);
     server.ServerLog().SetListener(nullptr);
     // Settings are saved after the login thread has ended: it no longer
     // changes what is saved. The upload server and the transfer threads end
     // with the transfer manager, before the session.
     loginPage.StopLogin();
+    // Transfers stop now, and the listen port is free: a page worker that
+    // waits for a push or a peer gives up at once instead of holding the
+    // pages' destruction up.
+    transferManager.Stop();
     statusBar.reset();
     SaveAll();
     channelWindows.Clear();
@@ -167,6 +172,7 @@ void CQuendrixMainDlg::ApplyStatus(uint8_t asked)
         sharedCount = 0;
         // No server and no nick are in use any more.
         SetStatusCell(CellServer, "");
+        SetStatusCell(CellStats, "");
         SetTitle(Title);
     }
     WinEnableWindow(WinWindowFromID(loginPage.hwnd, IdLoginButton), row.login);

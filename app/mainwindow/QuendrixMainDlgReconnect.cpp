@@ -16,7 +16,13 @@ void CQuendrixMainDlg::ConnectionLost(const Estring& reason)
     for (int i = 0; i < channelWindows.Count(); ++i)
         channelWindows.ItemAt(i)->ConnectionLost(
             "*** Disconnected from the server; the channel is joined again when the program is back");
-    if (!reconnect.ConnectionLost(social.autoReconnect)) {
+    // Coming back alone after someone else took the nick would throw them
+    // out in turn.
+    bool killed = sessionKilled;
+    sessionKilled = false;
+    if (killed)
+        reconnect.Disarm();
+    if (killed || !reconnect.ConnectionLost(social.autoReconnect)) {
         ShowServerBox(reason, "Connection lost");
         SetStatus(Disconnected);
         return;

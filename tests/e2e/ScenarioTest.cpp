@@ -75,6 +75,19 @@ protected:
         return "127.0.0.1:" + std::to_string(world->Server().Port());
     }
 
+    // Login, then the wait until the server holds every announced file:
+    // "Shared: N" shows what the client sent, and a search by the other
+    // client may reach the server before the last announcements.
+    static ::testing::AssertionResult LoginSharing(const ScenarioUser& u, int count)
+    {
+        if (auto r = Login(u, count); !r)
+            return r;
+        if (!testsupport::WaitUntil([&] { return world->Server().SharedCount(u.nick) == count; }, 10000))
+            return ::testing::AssertionFailure()
+                   << u.nick << " " << world->Server().SharedCount(u.nick) << " shared on the server, expected " << count;
+        return ::testing::AssertionSuccess();
+    }
+
     static std::unique_ptr<ScenarioWorld> world;
     static ScenarioUser ann;
     static ScenarioUser bob;
@@ -118,8 +131,8 @@ TEST_F(Scenario, Step1_RegisterLoginAndAnnounceShares)
         ASSERT_TRUE(Register(*u, ServerText())) << u->nick;
     }
     world->Shot(*ann.client, "01-registered");
-    ASSERT_TRUE(Login(ann, AnnShares));
-    ASSERT_TRUE(Login(bob, BobShares));
+    ASSERT_TRUE(LoginSharing(ann, AnnShares));
+    ASSERT_TRUE(LoginSharing(bob, BobShares));
     for (ScenarioUser* u : {&ann, &bob}) {
         std::string cell;
         ASSERT_TRUE(Do(*u->client, "status 4", &cell));
@@ -214,7 +227,7 @@ TEST_F(Scenario, Step3_SharerQuitsMidDownloadThenResumes)
     // The sharer comes back with the profile it left.
     ASSERT_TRUE(world->StartClient(b, "bob")) << world->error;
     ASSERT_TRUE(Do(b, "settext 317 335 " + std::to_string(bob.listenPort)));
-    ASSERT_TRUE(Login(bob, BobShares));
+    ASSERT_TRUE(LoginSharing(bob, BobShares));
     ASSERT_TRUE(Search(ann, "Long Night", LongNight));
     ASSERT_TRUE(Do(a, "rows 110 115", &rows));
     auto found = Rows(rows);
@@ -251,7 +264,7 @@ TEST_F(Scenario, Step4_FirewalledSharerPushes)
     ASSERT_TRUE(WaitFor(b, 10000, "Disconnected", "status 0"));
     ASSERT_TRUE(Do(b, "check 317 333 1"));
     ASSERT_TRUE(WaitFor(b, 5000, "1", "checked 317 333"));
-    ASSERT_TRUE(Login(bob, BobShares));
+    ASSERT_TRUE(LoginSharing(bob, BobShares));
     ASSERT_TRUE(Search(ann, "Green Field", GreenField));
     ASSERT_TRUE(Do(a, "dblclick 110 115 1 " + Quote(GreenField)));
     std::string rows;
@@ -299,34 +312,35 @@ TEST_F(Scenario, Step5_ChatChannelAndFriends)
     ASSERT_TRUE(WaitFor(a, 10000, "bob> Hi Ann", "text chat:bob 200"));
     world->Shot(a, "05-chat", "chat:bob");
 
-    // A channel: both join from the channel list.
+    // A channel: both join from the channel list, where the server names it
+    // with a '#' in front.
     for (DrivenClient* c : {&a, &b}) {
         ASSERT_TRUE(Do(*c, "click 1037 1048"));
         ASSERT_TRUE(WaitFor(*c, 20000, "Quendrix", "rows 1037 1042"));
         ASSERT_TRUE(WaitFor(*c, 20000, "Ready", "status 0"));
-        ASSERT_TRUE(Do(*c, "dblclick 1037 1042 0 Quendrix"));
-        ASSERT_TRUE(WaitFor(*c, 10000, "1", "exists channel:Quendrix"));
+        ASSERT_TRUE(Do(*c, "dblclick 1037 1042 0 #Quendrix"));
+        ASSERT_TRUE(WaitFor(*c, 10000, "1", "exists channel:#Quendrix"));
     }
     world->Shot(a, "05-channels");
-    ASSERT_TRUE(WaitFor(a, 10000, "bob", "rows channel:Quendrix 202"));
-    ASSERT_TRUE(WaitFor(b, 10000, "ann", "rows channel:Quendrix 202"));
-    ASSERT_TRUE(WaitFor(a, 10000, "# bob has joined the channel", "text channel:Quendrix 200"));
+    ASSERT_TRUE(WaitFor(a, 10000, "bob", "rows channel:#Quendrix 202"));
+    ASSERT_TRUE(WaitFor(b, 10000, "ann", "rows channel:#Quendrix 202"));
+    ASSERT_TRUE(WaitFor(a, 10000, "# bob has joined the channel", "text channel:#Quendrix 200"));
 
-    ASSERT_TRUE(Do(a, "settext channel:Quendrix 201 " + Quote("Hi all")));
-    ASSERT_TRUE(Do(a, "key channel:Quendrix 201 Return"));
-    ASSERT_TRUE(Do(b, "settext channel:Quendrix 201 " + Quote("/me waves")));
-    ASSERT_TRUE(Do(b, "key channel:Quendrix 201 Return"));
-    ASSERT_TRUE(Do(a, "settext channel:Quendrix 201 " + Quote("/topic Testing Quendrix together")));
-    ASSERT_TRUE(Do(a, "key channel:Quendrix 201 Return"));
+    ASSERT_TRUE(Do(a, "settext channel:#Quendrix 201 " + Quote("Hi all")));
+    ASSERT_TRUE(Do(a, "key channel:#Quendrix 201 Return"));
+    ASSERT_TRUE(Do(b, "settext channel:#Quendrix 201 " + Quote("/me waves")));
+    ASSERT_TRUE(Do(b, "key channel:#Quendrix 201 Return"));
+    ASSERT_TRUE(Do(a, "settext channel:#Quendrix 201 " + Quote("/topic Testing Quendrix together")));
+    ASSERT_TRUE(Do(a, "key channel:#Quendrix 201 Return"));
     for (DrivenClient* c : {&a, &b}) {
-        EXPECT_TRUE(WaitFor(*c, 10000, "ann> Hi all", "text channel:Quendrix 200"));
-        EXPECT_TRUE(WaitFor(*c, 10000, "* bob waves *", "text channel:Quendrix 200"));
-        EXPECT_TRUE(WaitFor(*c, 10000, "Chatting on channel Quendrix: Testing Quendrix together",
-                            "title channel:Quendrix"));
+        EXPECT_TRUE(WaitFor(*c, 10000, "ann> Hi all", "text channel:#Quendrix 200"));
+        EXPECT_TRUE(WaitFor(*c, 10000, "* bob waves *", "text channel:#Quendrix 200"));
+        EXPECT_TRUE(WaitFor(*c, 10000, "Chatting on channel #Quendrix: Testing Quendrix together",
+                            "title channel:#Quendrix"));
     }
     EXPECT_EQ("Testing Quendrix together", world->Server().Topic("Quendrix"));
-    world->Shot(a, "05-channel", "channel:Quendrix");
-    world->Shot(b, "05-channel-bob", "channel:Quendrix");
+    world->Shot(a, "05-channel", "channel:#Quendrix");
+    world->Shot(b, "05-channel-bob", "channel:#Quendrix");
     Mark(5);
 }
 
