@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/chat/QueryThreads.h"
 #include "app/chat/UserList.h"
 #include "foundation/Estring.h"
+#include "foundation/ThreadGroup.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
@@ -50,7 +50,7 @@ public:
     // False when the thread could not start.
     bool GetChannelList();
     // The channel list's thread, and the user information queries.
-    CQueryThreads& QueryThreads() { return queryThreads; }
+    CThreadGroup& QueryThreads() { return queryThreads; }
 
     CPageHost* main;
     PMContainerDetailCtrl friendList;
@@ -67,8 +67,10 @@ private:
     void FriendCommand(USHORT command);
     void ChannelListControl(USHORT code, MPARAM mp2);
     void OpenChannel(const Estring& name);
-    static void ChannelListThread(void* page);
+    void ChannelListThread();
     void ChannelListDone();
 
-    CQueryThreads queryThreads;
+    // They use the session and, for the channel list, the page's controls.
+    // Last, so that they are waited for before anything they use goes.
+    CThreadGroup queryThreads;
 };

@@ -11,8 +11,8 @@ class CNapsterServer;
 class CPartialDownloadSet;
 class CPasswordCipher;
 class CProfileStore;
-class CQueryThreads;
 class CQuendrixSettings;
+class CThreadGroup;
 class CTransferManager;
 class CTransferSettings;
 class PMChannelWindowCollection;
@@ -71,7 +71,7 @@ public:
     // channel windows.
     virtual Estring FriendsText() const = 0;
     virtual bool AddFriend(const Estring& nick) = 0;
-    virtual CQueryThreads& QueryThreads() = 0;
+    virtual CThreadGroup& QueryThreads() = 0;
     virtual PMChatWindowCollection& ChatWindows() = 0;
     virtual PMChannelWindowCollection& ChannelWindows() = 0;
 

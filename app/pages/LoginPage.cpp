@@ -1,8 +1,5 @@
 #include "app/pages/LoginPage.h"
 
-#include <chrono>
-#include <thread>
-
 #include "app/accounts/AccountsDlg.h"
 #include "app/accounts/AccountsDlgRules.h"
 #include "app/host/PageHost.h"
@@ -10,7 +7,6 @@
 #include "app/settings/NapsterAccount.h"
 #include "app/settings/ProcessSettings.h"
 #include "app/settings/QuendrixSettings.h"
-#include "foundation/Thread.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
@@ -91,36 +87,27 @@ void CLoginPage::StartLogin()
             return;
         }
     }
-    auto* request = new LoginRequest{this, false, {}, {}, {}};
+    LoginRequest request{false, {}, {}, {}};
     if (const CNapsterAccount* account = chosen) {
-        request->found = true;
+        request.found = true;
         Estring override = ProcessSettings().ServerOverride();
-        request->server = override.Length() > 0 ? override : account->server;
-        request->nick = account->nick;
-        request->password = account->password;
+        request.server = override.Length() > 0 ? override : account->server;
+        request.nick = account->nick;
+        request.password = account->password;
     }
     main->SetStatus(LoggingIn);
-    stopping = false;
-    loginThread = -1;  // taken before the thread can end and clear it
-    int id = StartThread(LoginThread, ThreadStackSize, request);
-    if (id < 0) {
-        delete request;
-        loginThread = 0;
+    loginWorker.Restart();
+    if (loginWorker.Start([this, request] { LoginThread(request); }) < 0)
         main->SetStatus(Disconnected);
-        return;
-    }
-    int expected = -1;
-    loginThread.compare_exchange_strong(expected, id);
 }
 
 void CLoginPage::StopLogin()
 {
-    if (loginThread.load() == 0)
+    if (!LoginRunning())
         return;
-    stopping = true;
+    loginWorker.RequestStop();
     main->Server().Disconnect();  // ends the thread's waits on the server
-    while (loginThread.load() != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    loginWorker.Join();
 }
 
 void CLoginPage::FillAccountList()

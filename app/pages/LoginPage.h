@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "foundation/Estring.h"
+#include "foundation/ThreadGroup.h"
 #include "protocol/ServerLog.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
@@ -44,7 +45,7 @@ public:
     void ClearLog();
     Estring LogText() const;
 
-    bool LoginRunning() const { return loginThread.load() != 0; }
+    bool LoginRunning() const { return loginWorker.Running() != 0; }
     // Asks a running login to give up (the session is disconnected, which
     // ends its waits) and waits until the thread has ended.
     void StopLogin();
@@ -54,8 +55,6 @@ public:
     CPageHost* main;
     PMCtrl accountList;
     PMMLECtrl log;
-    // The login thread's id, 0 when none runs.
-    std::atomic<int> loginThread{0};
 
     // Read on the window thread for the login thread (WM_LOGINSNAPSHOT).
     struct LoginSnapshot {
@@ -68,18 +67,19 @@ private:
     // What the login thread needs of the account, copied on the window
     // thread: the Accounts dialog may change the list while it runs.
     struct LoginRequest {
-        CLoginPage* page;
         bool found;
         Estring server;
         Estring nick;
         Estring password;
     };
     void StartLogin();
-    static void LoginThread(void* request);
+    void LoginThread(const LoginRequest& request);
     void RunLogin(const LoginRequest& request);
     void StartUploadServer();
     void AnnounceShares(const LoginSnapshot& snapshot);
 
     std::atomic<bool> uploadServerMade{false};
-    std::atomic<bool> stopping{false};
+    // The login thread; StopLogin asks it to stop. Last, so that it is
+    // waited for before anything it uses goes.
+    CThreadGroup loginWorker;
 };

@@ -35,23 +35,19 @@ private:
 
 }  // namespace
 
-void CLoginPage::LoginThread(void* argument)
+void CLoginPage::LoginThread(const LoginRequest& request)
 {
-    auto* request = static_cast<LoginRequest*>(argument);
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
-    CLoginPage* page = request->page;
-    page->RunLogin(*request);
-    delete request;
+    RunLogin(request);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
-    page->loginThread = 0;
 }
 
 void CLoginPage::RunLogin(const LoginRequest& request)
 {
     CNapsterServer& server = main->Server();
-    if (!request.found || stopping.load()) {
+    if (!request.found || loginWorker.StopRequested()) {
         main->SetStatus(Disconnected);
         return;
     }
@@ -62,18 +58,18 @@ void CLoginPage::RunLogin(const LoginRequest& request)
     // The status says what happened before the box waits for the user.
     if (!server.Connect(serverText)) {
         main->SetStatus(Disconnected);
-        if (!stopping.load())
+        if (!loginWorker.StopRequested())
             WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Connecting", 0, MB_OK | MB_NOICON);
         return;
     }
     StartUploadServer();
-    if (stopping.load() || !server.Login(request.nick, request.password)) {
+    if (loginWorker.StopRequested() || !server.Login(request.nick, request.password)) {
         Estring error = server.ErrorText();
         // A connection whose login failed is of no use; the session drops
         // it itself on most failures, and this covers the rest.
         server.Disconnect();
         main->SetStatus(Disconnected);
-        if (!stopping.load())
+        if (!loginWorker.StopRequested())
             WinMessageBox(HWND_DESKTOP, hwnd, error.Text(), "Error Logging In", 0, MB_OK | MB_NOICON);
         return;
     }
@@ -85,7 +81,7 @@ void CLoginPage::RunLogin(const LoginRequest& request)
     LoginSnapshot snapshot;
     WinSendMsg(hwnd, WM_LOGINSNAPSHOT, MPFROMP(&snapshot), 0);
     Estring friends = snapshot.friends;
-    while (friends.Length() > 0 && !stopping.load()) {
+    while (friends.Length() > 0 && !loginWorker.StopRequested()) {
         Estring nick = NextField(friends);
         if (nick.Length() > 0)
             server.WatchUser(nick);
@@ -117,7 +113,7 @@ void CLoginPage::AnnounceShares(const LoginSnapshot& snapshot)
 {
     CLoginShareWindow window(*main, hwnd);
     Estring rest = snapshot.shareDirectory.Trim();
-    while (rest.Length() > 0 && !stopping.load()) {
+    while (rest.Length() > 0 && !loginWorker.StopRequested()) {
         int semicolon = rest.Find(';');
         Estring directory = (semicolon < 0 ? rest : rest.Left(semicolon)).Trim();
         rest = semicolon < 0 ? Estring() : rest.Mid(semicolon + 1);

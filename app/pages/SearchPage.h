@@ -5,6 +5,7 @@
 
 #include "app/pages/SearchPageResults.h"
 #include "foundation/Estring.h"
+#include "foundation/ThreadGroup.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
@@ -42,7 +43,7 @@ public:
     // "SortField" := field, and the list sorted by it.
     void SortResults(int field);
     // Worker threads of the page that have not ended yet.
-    int WorkersRunning() const { return workers.load(); }
+    int WorkersRunning() const { return workers.Running(); }
 
     CPageHost* main;
     PMCtrl songEntry;
@@ -58,15 +59,10 @@ public:
 
 private:
     enum class Work { Search, Download, FileList };
-    struct WorkOrder {
-        CSearchPage* page;
-        Work work;
-        Estring nick;  // browse: whose files; download: the chosen result's nick
-        int position;  // download: the chosen result
-    };
-
     bool StartWorker(Work work, const Estring& nick, int position);
-    static void WorkerThread(void* order);
+    // nick: browse: whose files; download: the chosen result's nick.
+    // position: download: the chosen result.
+    void WorkerThread(Work work, const Estring& nick, int position);
     void RunSearch();
     void RunDownload(const Estring& nick, int position);
     void RunFileList(const Estring& nick);
@@ -78,5 +74,6 @@ private:
     // The workers share the session's result list and this list; each
     // holds this lock for its whole run, so they take turns.
     std::mutex workLock;
-    std::atomic<int> workers{0};
+    // Last, so that the workers are waited for before anything they use goes.
+    CThreadGroup workers;
 };
