@@ -40,6 +40,16 @@ constexpr uint16_t MsgUploadDoneInform = 221;
 constexpr uint16_t MsgUserWatchAdded = 301;
 constexpr uint16_t MsgUserWatchNotAdded = 302;
 constexpr uint16_t MsgRemoveUserWatch = 303;
+// The server's ignore list: 320 asks for it (answered by one 321 per nick,
+// then 320 with the count), 322 adds and 323 removes a nick (each echoed
+// back), 324 "not ignored", 325 "already ignored", 326 clears it.
+constexpr uint16_t MsgIgnoreList = 320;
+constexpr uint16_t MsgIgnoreEntry = 321;
+constexpr uint16_t MsgIgnoreUser = 322;
+constexpr uint16_t MsgUnignoreUser = 323;
+constexpr uint16_t MsgNotIgnored = 324;
+constexpr uint16_t MsgAlreadyIgnored = 325;
+constexpr uint16_t MsgClearIgnore = 326;
 constexpr uint16_t MsgJoinChannel = 400;
 constexpr uint16_t MsgLeaveChannel = 401;
 constexpr uint16_t MsgSendPublicMessage = 402;
@@ -64,6 +74,11 @@ constexpr uint16_t MsgListChannels = 617;
 constexpr uint16_t MsgChannel = 618;
 constexpr uint16_t MsgMotd = 621;
 constexpr uint16_t MsgWall = 628;
+// Settings changed while logged in.
+constexpr uint16_t MsgChangeLinkSpeed = 700;
+constexpr uint16_t MsgChangePassword = 701;
+constexpr uint16_t MsgChangeEmail = 702;
+constexpr uint16_t MsgChangeDataPort = 703;
 constexpr uint16_t MsgPing = 751;
 constexpr uint16_t MsgPong = 752;
 constexpr uint16_t MsgPublicEmote = 824;

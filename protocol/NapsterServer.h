@@ -15,6 +15,7 @@
 #include "protocol/NapsterMessageQueue.h"
 #include "protocol/NapsterServerConnection.h"
 #include "protocol/NapsterSettings.h"
+#include "protocol/PingTable.h"
 #include "protocol/RemoteFile.h"
 #include "protocol/SearchPayload.h"
 #include "protocol/ServerLog.h"
@@ -80,6 +81,28 @@ public:
     bool LeaveChannel(const Estring& channel);
     bool SetTopic(const Estring& channel, const Estring& topic);
 
+    // Settings changed while logged in (NapsterServerLive.cpp): each goes
+    // out at once and needs a login ("Not logged in" otherwise). The link
+    // speed and port also become the ones of later logins.
+    bool ChangeLinkSpeed(int8_t code);
+    bool ChangePassword(const Estring& password);
+    bool ChangeEmail(const Estring& address);
+    bool ChangeDataPort(int port);
+
+    // The server's ignore list (NapsterServerLive.cpp). One-way: the
+    // answers reach the receiver as unprompted messages.
+    bool RequestIgnoreList();
+    bool IgnoreUser(const Estring& user);
+    bool UnignoreUser(const Estring& user);
+
+    // Sends 751 to the user and notes the time. The 752 that answers it
+    // reaches the receiver with the payload "nick milliseconds" (a pong we
+    // did not ask for never does);
+    // ExpirePings gives up on those older than seconds.
+    bool PingUser(const Estring& user);
+    std::vector<Estring> ExpirePings(int seconds);
+    bool PingsWaiting() const { return !pings.Empty(); }
+
     // Set before connecting; not owned. Without a receiver unsolicited
     // messages are dropped; without hooks upload requests are refused.
     void SetReceiver(CNapsterMessageReceiver* receiver);
@@ -143,6 +166,7 @@ private:
     void ConnectionLost(Reader& reader, int error);
     void AnswerUploadRequest(const CNapsterMessage& message);
     bool OneWay(uint16_t type, const Estring& payload, const char* failureText);
+    bool LiveRequest(uint16_t type, const Estring& payload, const char* failureText);
 
     CNapsterSettings settings;
     RemoteFileList results;
@@ -172,6 +196,7 @@ private:
     int lastReaderResult = 0;
     std::vector<int> readerThreads;
 
+    CPingTable pings;
     std::atomic<CNapsterMessageReceiver*> receiver{nullptr};
     std::atomic<CTransferHooks*> transferHooks{nullptr};
 };

@@ -134,6 +134,16 @@ void CNapsterServer::Dispatch(Reader& self, const CNapsterMessage& message)
         if (self.stopping)
             return;
     }
+    if (type == MsgPong) {
+        // The answer to a user's ping we sent; other pongs are replies.
+        Estring rest = message.payload;
+        Estring user = NextField(rest);
+        int64_t ms = pings.Answer(user, CPingTable::Clock::now());
+        if (ms >= 0) {
+            HandOver(CNapsterMessage(MsgPong, user + " " + Estring::FromInt64(ms)));
+            return;
+        }
+    }
     if (IsReply(type)) {
         // Outside a request nobody will take it: the next CQueryLock would
         // discard it anyway, and a server flooding replies cannot fill memory.

@@ -70,6 +70,9 @@ Estring MaskPassword(const Estring& payload, int fieldsAfter)
 
 Estring TraceLine(const char* direction, const CNapsterMessage& message)
 {
+    // A new password is the whole payload.
+    if (message.type == MsgChangePassword)
+        return direction + MessageName(CNapsterMessage(message.type, TracePasswordMask));
     // A peer's text must not break the line and forge one of its own.
     if (message.type != MsgLogin && message.type != MsgAlternateLogin)
         return direction + LineSafeText(MessageName(message));

@@ -110,13 +110,34 @@ void CTransferManager::Unwatch(NetTcpSocket* socket)
 
 bool CTransferManager::StartUploadListener(int port)
 {
+    std::lock_guard<std::mutex> hold(listenerGuard);
     if (listener || closing)
         return false;
     listener = std::make_unique<UploadListener>(port, *this);
     return port == 0 || listener->Listening();
 }
 
+bool CTransferManager::MoveUploadListener(int port)
+{
+    std::unique_ptr<UploadListener> old;
+    {
+        std::lock_guard<std::mutex> hold(listenerGuard);
+        if (closing)
+            return false;
+        if (listener && (port == 0 ? !listener->Listening() : listener->Listening() && listener->Port() == port))
+            return true;
+        // The new port is taken before the old one is let go.
+        auto moved = std::make_unique<UploadListener>(port, *this);
+        if (port != 0 && !moved->Listening())
+            return false;
+        old = std::move(listener);
+        listener = std::move(moved);
+    }
+    return true;  // old ends its accept thread here, outside the guard
+}
+
 int CTransferManager::ListenPort() const
 {
+    std::lock_guard<std::mutex> hold(listenerGuard);
     return listener && listener->Listening() ? listener->Port() : 0;
 }

@@ -74,6 +74,10 @@ public:
     // manager goes. False when the port cannot be had; one listener per
     // manager. ListenPort() is the port in use, 0 when none.
     bool StartUploadListener(int port);
+    // The listener moves to another port (0: stops listening); transfers
+    // already running go on. False, the old listener kept, when the new
+    // port cannot be had.
+    bool MoveUploadListener(int port);
     int ListenPort() const;
 
     // The handler of one accepted connection, run on its own thread.
@@ -119,5 +123,6 @@ private:
     int requestsRunning = 0;  // RequestDownload calls, under threads->mutex
     std::mutex socketGuard;
     std::map<NetTcpSocket*, int> watched;  // socket -> duplicate descriptor
+    mutable std::mutex listenerGuard;
     std::unique_ptr<UploadListener> listener;
 };

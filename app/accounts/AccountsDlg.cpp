@@ -1,5 +1,8 @@
 #include "app/accounts/AccountsDlg.h"
 
+#include "app/host/SocialHost.h"
+#include <cstring>
+
 #include "app/accounts/AccountEditDlg.h"
 #include "app/settings/AccountStore.h"
 #include "app/accounts/AccountsDlgRules.h"
@@ -88,7 +91,16 @@ void CAccountsDlg::EditAccount(LONG key)
     editing = nullptr;
     if (result != DID_OK)
         return;
-    ApplyAccountEdit(main->Accounts(), account, edited, main->Profile(), main->Cipher());
+    Estring oldName = account->name;
+    Estring oldPassword = account->password;
+    if (ApplyAccountEdit(main->Accounts(), account, edited, main->Profile(), main->Cipher())) {
+        // The per-account lists follow a rename; the session hears of a new
+        // password when the account is the one logged in.
+        if (std::strcmp(oldName.Text(), edited.name.Text()) != 0)
+            main->Social().AccountRenamed(oldName, edited.name);
+        if (!(edited.password == oldPassword))
+            main->Social().PasswordChanged(edited.name, edited.password);
+    }
     Fill();
     if (CNapsterAccount* moved = main->Accounts().Find(edited.name.Text())) {
         for (int i = 0; i < main->Accounts().Count(); ++i)

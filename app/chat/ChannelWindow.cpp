@@ -96,6 +96,27 @@ void PMChannelWindow::ChannelMessage(const CNapsterMessage& message)
         SetTitle(update.title);
 }
 
+void PMChannelWindow::ConnectionLost()
+{
+    if (away)
+        return;
+    away = true;
+    users.RemoveAllRecords();
+    nicks.clear();
+    conversation.AppendLine("*** Disconnected from the server; the channel is joined again when the program is back");
+    SetTitle(ChannelWindowTitle(channel) + " (disconnected)");
+}
+
+void PMChannelWindow::Rejoin()
+{
+    if (!away)
+        return;
+    away = false;
+    SetTitle(ChannelWindowTitle(channel));
+    conversation.AppendLine("*** Connected again: joining " + channel);
+    main->Server().JoinChannel(channel);
+}
+
 void PMChannelWindow::HandleInputLine(const Estring& typed)
 {
     Estring line = typed.Trim();

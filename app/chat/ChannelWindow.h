@@ -30,6 +30,12 @@ public:
     void ChannelMessage(const CNapsterMessage& message);
     // What Enter does with the input field's text.
     void HandleInputLine(const Estring& typed);
+    // The connection is gone: the window stays and says so; its user list
+    // is emptied (the server sends it again on the next join).
+    void ConnectionLost();
+    // Logged in again: joins the channel again if it was away.
+    void Rejoin();
+    bool Away() const { return away; }
 
     // The users in the order shown.
     int UserCount() const { return users.RecordCount(); }
@@ -55,4 +61,5 @@ private:
     void Layout(int width, int height);
 
     std::map<LONG, Estring> nicks;  // by record key
+    bool away = false;
 };

@@ -1,5 +1,6 @@
 #include "app/chat/ChatPage.h"
 
+#include "app/host/SocialHost.h"
 #include "app/chat/ChatPageColumns.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/host/PageHost.h"
@@ -32,6 +33,7 @@ void CChatPage::OnInit()
     friendList.AddColumn("Online", CFA_BITMAPORICON, true);
     friendList.AddColumn("Friends", CFA_STRING);
     nickEntry.Bind(this, IdFriendEntry);
+    ignoredList.Bind(this, IdIgnoredList);
     channelList.Bind(this, IdChannelList);
     channelList.AddColumn("Channel", CFA_STRING, true);
     channelList.AddColumn("Users", CFA_ULONG, true);
@@ -53,6 +55,12 @@ MRESULT CChatPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             break;
         case IdAddFriendButton:
             AddTypedFriend();
+            break;
+        case IdJoinChannelButton:
+            JoinSelectedChannel();
+            break;
+        case IdUnignoreButton:
+            UnignoreChosen();
             break;
         case CmdChat:
         case CmdListFiles:
@@ -119,4 +127,34 @@ void CChatPage::OpenChannel(const Estring& name)
     auto* window = new PMChannelWindow(main, name);
     if (!windows.Add(window))
         delete window;
+}
+
+void CChatPage::JoinSelectedChannel()
+{
+    LONG key = channelList.SelectedKey();
+    if (key < 0)
+        return;
+    OpenChannel(channelList.ShownText(key, ChannelColName));
+}
+
+void CChatPage::ShowIgnored(const CNickList& nicks)
+{
+    Estring chosen = ignoredList.GetText();
+    ignoredList.DeleteAllItems();
+    int select = -1;
+    for (const Estring& nick : nicks.Entries()) {
+        int at = ignoredList.InsertItem(nick);
+        if (select < 0 && CompareNoCase(nick, chosen) == 0)
+            select = at;
+    }
+    if (nicks.Count() > 0)
+        ignoredList.SelectItem(select >= 0 ? select : 0);
+    WinEnableWindow(WinWindowFromID(hwnd, IdUnignoreButton), nicks.Count() > 0);
+}
+
+void CChatPage::UnignoreChosen()
+{
+    Estring nick = ignoredList.GetText();
+    if (nick.Length() > 0)
+        main->Social().UnignoreNick(nick);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/chat/UserList.h"
+#include "app/settings/NickList.h"
 #include "foundation/Estring.h"
 #include "foundation/ThreadGroup.h"
 #include "toolkit/PMContainerDetailCtrl.h"
@@ -49,6 +50,12 @@ public:
     // "Get channel list": status Searching and the channel-list thread.
     // False when the thread could not start.
     bool GetChannelList();
+    // Opens the channel's window (which joins it), or brings an open one up.
+    void OpenChannel(const Estring& name);
+    // "Join": the channel chosen in the list.
+    void JoinSelectedChannel();
+    // The ignored nicks in the drop-down list beside "Unignore".
+    void ShowIgnored(const CNickList& nicks);
     // The channel list's thread, and the user information queries.
     CThreadGroup& QueryThreads() { return queryThreads; }
 
@@ -56,6 +63,7 @@ public:
     PMContainerDetailCtrl friendList;
     PMContainerDetailCtrl channelList;
     PMCtrl nickEntry;
+    PMCtrl ignoredList;
     CUserList friends;
     int contextFriend = -1;  // position of the friend last right-clicked
     HPOINTER onlineIcon = NULLHANDLE;
@@ -66,7 +74,7 @@ private:
     void AddTypedFriend();
     void FriendCommand(USHORT command);
     void ChannelListControl(USHORT code, MPARAM mp2);
-    void OpenChannel(const Estring& name);
+    void UnignoreChosen();
     void ChannelListThread();
     void ChannelListDone();
 

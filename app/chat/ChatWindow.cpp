@@ -28,6 +28,8 @@ PMChatWindow::~PMChatWindow() = default;
 
 void PMChatWindow::AddReceivedText(const Estring& text) { conversation.AppendLine(nick + "> " + text); }
 
+void PMChatWindow::AddNote(const Estring& text) { conversation.AppendLine("*** " + text); }
+
 void PMChatWindow::SendInput()
 {
     Estring text = input.GetText();

@@ -24,6 +24,8 @@ public:
     void AddReceivedText(const Estring& text);
     // What Enter does with the input field's text.
     void SendInput();
+    // A line of the program's own (a ping's round trip, for instance).
+    void AddNote(const Estring& text);
 
     Estring nick;
     CPageHost* main;

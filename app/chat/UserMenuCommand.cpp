@@ -1,5 +1,6 @@
 #include "app/chat/UserMenuCommand.h"
 
+#include "app/host/SocialHost.h"
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/chat/UserInfoDlg.h"
@@ -20,6 +21,15 @@ bool RunUserMenuCommand(CPageHost* main, const Estring& nick, ULONG command)
         return true;
     case CmdAddFriend:
         main->AddFriend(nick);
+        return true;
+    case CmdIgnore:
+        main->Social().IgnoreNick(nick);
+        return true;
+    case CmdUnignore:
+        main->Social().UnignoreNick(nick);
+        return true;
+    case CmdPing:
+        main->Social().PingNick(nick);
         return true;
     default:
         return false;

@@ -11,6 +11,7 @@ class CNapsterServer;
 class CPartialDownloadSet;
 class CPasswordCipher;
 class CProfileStore;
+class CSocialHost;
 class CQuendrixSettings;
 class CThreadGroup;
 class CTransferManager;
@@ -74,6 +75,9 @@ public:
     virtual CThreadGroup& QueryThreads() = 0;
     virtual PMChatWindowCollection& ChatWindows() = 0;
     virtual PMChannelWindowCollection& ChannelWindows() = 0;
+
+    // Reconnecting, live settings, the ignore list and pings.
+    virtual CSocialHost& Social() = 0;
 
     virtual ~CPageHost() = default;
 };

@@ -10,6 +10,9 @@ enum CMainStatus : uint8_t {
     Searching = 2,
     Disconnected = 3,
     InitiatingDownload = 4,
+    // Waiting to log in again after a lost connection: Login starts at once,
+    // Logout gives up; the first cell shows the countdown.
+    Reconnecting = 5,
 };
 
 // Status-bar cells.

@@ -8,6 +8,7 @@ const CMainStatusRow rows[] = {
     {"Searching...", false, false, false, false},
     {"Disconnected", true, false, false, false},
     {"Initiating Download", false, false, false, false},
+    {"Reconnecting...", true, true, false, false},
 };
 
 const CMainStatusRow unknown = {nullptr, false, false, false, false};

@@ -13,5 +13,5 @@ struct CMainStatusRow {
     bool channelList;  // Chat page "Get channel list"
 };
 
-// The row of a status code; codes above 4 have no text and every button off.
+// The row of a status code; codes above 5 have no text and every button off.
 const CMainStatusRow& MainStatusRow(uint8_t code);

@@ -6,6 +6,7 @@
 #include "app/settings/ProcessSettings.h"
 #include "protocol/NapsterMessage.h"
 #include "toolkit/PMHelp.h"
+#include "toolkit/PMTimer.h"
 #include "toolkit/PMWin.h"
 
 namespace {
@@ -40,6 +41,9 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
     process.Reset();
     settings.linkSpeed = server.LinkSpeed();
     LoadSettings(*profile, settings, process);
+    LoadSocialSettings(*profile, social);
+    if (social.email.Length() > 0)
+        server.Settings().email = social.email;
     server.SetLinkSpeed(settings.linkSpeed);
     LoadAccounts(*profile, accounts, *cipher);
     ApplyProcessSettings();
@@ -62,6 +66,7 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
     LoadSelectedAccount(*profile, settings);
     if (settings.selectedAccount >= 0)
         loginPage.SelectAccount(settings.selectedAccount);
+    LoadAccountLists();
 
     server.SetReceiver(this);
     Show(true);
@@ -73,6 +78,8 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
     // No server message reaches a window that is going.
     closing = true;
     server.SetReceiver(nullptr);
+    WinStopTimer(0, hwnd, TimerReconnect);
+    WinStopTimer(0, hwnd, TimerPings);
     server.ServerLog().SetListener(nullptr);
     // Settings are saved after the login thread has ended: it no longer
     // changes what is saved. The upload server and the transfer threads end
@@ -131,6 +138,7 @@ void CQuendrixMainDlg::SaveAll()
     }
     Estring port = configurationPage.listenPort.GetText();
     SaveSettings(*profile, settings, ProcessSettings(), configurationPage.listenPort.hwnd ? port.Text() : nullptr);
+    SaveSocialSettings(*profile, social);
 }
 
 void CQuendrixMainDlg::SetStatus(uint8_t code)
@@ -146,7 +154,7 @@ void CQuendrixMainDlg::ApplyStatus(uint8_t asked)
     const CMainStatusRow& row = MainStatusRow(status.load());
     if (row.text)
         SetStatusCell(CellStatus, row.text);
-    if (asked == Disconnected) {
+    if (asked == Disconnected || asked == Reconnecting) {
         SetStatusCell(CellShared, "");
         sharedCount = 0;
         // No server and no nick are in use any more.

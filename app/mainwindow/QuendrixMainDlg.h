@@ -11,6 +11,10 @@
 #include "app/pages/ConfigurationPage.h"
 #include "app/pages/LoginPage.h"
 #include "app/mainwindow/MainStatus.h"
+#include "app/mainwindow/ReconnectPlan.h"
+#include "app/settings/NickList.h"
+#include "app/settings/SocialSettings.h"
+#include "app/host/SocialHost.h"
 #include "app/settings/PasswordCipher.h"
 #include "app/settings/ProfileStore.h"
 #include "app/pages/SearchPage.h"
@@ -44,8 +48,11 @@ class CNapsterMessage;
 // server message already on its way be handled.
 // Sent to the main window by SetStatus: mp1 is the code asked for.
 inline constexpr ULONG WM_APPLYSTATUS = WM_USER + 12;
+// The main window's WM_TIMER ids.
+inline constexpr ULONG TimerReconnect = 1;
+inline constexpr ULONG TimerPings = 2;
 
-class CQuendrixMainDlg : public PMFrameWindow, public CNapsterMessageReceiver, public CPageHost {
+class CQuendrixMainDlg : public PMFrameWindow, public CNapsterMessageReceiver, public CPageHost, public CSocialHost {
 public:
     static constexpr const char* Title = "Quendrix v1.0a21";
 
@@ -86,6 +93,44 @@ public:
     // The Configuration page's values in memory: copies the process-wide
     // settings into the session and the transfer code. Run on every change.
     void ApplyProcessSettings() override;
+
+    // CSocialHost. The user's Logout or Login: a reconnect counting down
+    // gives up, and none follows until the next accepted login.
+    void CancelReconnect() override;
+    CReconnectPlan& Reconnect() { return reconnect; }
+    // The length of the countdown's second (tests shorten it).
+    void SetReconnectTickMs(int ms) { reconnectTickMs = ms; }
+
+    // QuendrixMainDlgLiveSettings.cpp: told to the server at once while
+    // logged in (700-703), otherwise kept for the next login. The data port
+    // comes from the Configuration page's port and firewall settings and
+    // moves the upload listener too.
+    void ChangeLinkSpeed(int8_t code) override;
+    void ChangeDataPort() override;
+    void ChangeEmail(const Estring& address) override;
+    // The account's password was edited: the server hears of it when the
+    // account is the one logged in.
+    void PasswordChanged(const Estring& account, const Estring& password) override;
+    // QuendrixMainDlgSocial.cpp. The ignore list of the account logged in
+    // (or chosen): kept in the profile, sent to the server while logged
+    // in; false when nothing changed.
+    bool IgnoreNick(const Estring& nick) override;
+    bool UnignoreNick(const Estring& nick) override;
+    bool IsIgnored(const Estring& nick) const;
+    const CNickList& Ignored() const { return ignored; }
+    // The per-account lists follow a renamed account (empty: deleted).
+    void AccountRenamed(const Estring& oldName, const Estring& newName) override;
+    // Sends 751; the round trip or the lack of an answer within
+    // PingSeconds shows in the nick's chat window or the Login page's log.
+    bool PingNick(const Estring& nick) override;
+    void SetPingSeconds(int seconds) { pingSeconds = seconds; }
+    // A line about the nick: in its chat window when open, else in the log.
+    void NoteForUser(const Estring& nick, const Estring& text);
+
+    // A switch of the Configuration page changed (tray icon shown or not).
+    void SocialSettingsChanged() override;
+    CSocialHost& Social() override { return *this; }
+    CSocialSettings& SocialSettings() override { return social; }
 
     // CNapsterMessageReceiver: hands the message to the main thread as a
     // synchronous WM_NAPSTERMESSAGE.
@@ -138,12 +183,38 @@ private:
     void HandleServerMessage(const CNapsterMessage& message);
     void ShowServerBox(const Estring& text, const char* caption);
     void ApplyStatus(uint8_t asked);
+    // QuendrixMainDlgReconnect.cpp: the lost connection, the login's
+    // outcome, the countdown and what follows an accepted login.
+    void ConnectionLost(const Estring& reason);
+    void LoginResult(ULONG outcome);
+    void ReconnectTick();
+    void ShowReconnectCountdown();
+    void AfterLogin();
+    void NoteAnnouncedPort();
+    Estring ListAccount() const;
+    void LoadAccountLists();
+    void SaveIgnored();
+    void JoinListedChannels();
+    void AfterLoginLists();
+    void RequestServerIgnoreList();
+    void ResumeDownloads();
+    void PingTick();
+    bool HandleSocialMessage(const CNapsterMessage& message);
+    bool FromIgnored(const CNapsterMessage& message) const;
 
     std::atomic<uint8_t> status{Disconnected};
     CNapsterAccountList accounts;
     std::unique_ptr<CProfileStore> profile;
     std::unique_ptr<CPasswordCipher> cipher;
     CQuendrixSettings settings;
+    CSocialSettings social;
+    CReconnectPlan reconnect;
+    int announcedPort = -1;  // the data port the server was told last
+    CNickList ignored;
+    CNickList serverIgnored;  // what the server's 321s named this login
+    Estring listsAccount;     // the account whose lists are loaded
+    int pingSeconds = 30;
+    int reconnectTickMs = 1000;
     CTransferSettings transferSettings;
     CNapsterServer server;
     // The transfer side of the session: the transfer list, downloads and the

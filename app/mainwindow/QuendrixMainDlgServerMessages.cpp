@@ -27,6 +27,8 @@ void CQuendrixMainDlg::ShowServerBox(const Estring& text, const char* caption)
 
 void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
 {
+    if (FromIgnored(message) || HandleSocialMessage(message))
+        return;
     Estring rest = message.Payload();
     switch (message.Type()) {
     case MsgPrivMessage: {
@@ -74,11 +76,7 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
         break;
     }
     case MsgConnectionLost:
-        // The reader thread that sent this is ending: Disconnect does not
-        // wait for it.
-        ShowServerBox(message.Payload(), "Connection lost");
-        server.Disconnect();
-        SetStatus(Disconnected);
+        ConnectionLost(message.Payload());
         break;
     default:
         break;

@@ -29,6 +29,15 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_APPLYSTATUS:
         ApplyStatus(static_cast<uint8_t>(SHORT1FROMMP(mp1)));
         return 0;
+    case WM_TIMER:
+        if (LONGFROMMP(mp1) == TimerReconnect)
+            ReconnectTick();
+        else if (LONGFROMMP(mp1) == TimerPings)
+            PingTick();
+        return 0;
+    case WM_LOGINRESULT:
+        LoginResult(LONGFROMMP(mp1));
+        return 0;
     case WM_NAPSTERMESSAGE: {
         const auto* sent = static_cast<const CNapsterMessage*>(PVOIDFROMMP(mp1));
         if (!sent)

@@ -1,5 +1,6 @@
 #include "app/pages/ConfigurationPage.h"
 
+#include "app/host/SocialHost.h"
 #include "foundation/Paths.h"
 
 #include "app/host/PageHost.h"
@@ -44,6 +45,7 @@ void CConfigurationPage::OnInit()
     firewalled.SetChecked(process.Firewalled());
     maxUploads.SetLimits(0, 1000);
     maxUploads.SetValue(process.MaxUploads());
+    InitSocial();
     main->ApplyProcessSettings();
 }
 
@@ -69,11 +71,13 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
         return;
     CProcessSettings& process = ProcessSettings();
     if (id >= IdLinkSpeedFirst && id <= IdLinkSpeedLast) {
-        // Sent at the next login; the current session keeps the one it gave.
+        // While logged in the server hears of it at once, else at the next login.
         if (code == BN_CLICKED)
-            main->Server().SetLinkSpeed(static_cast<int8_t>(id - IdLinkSpeedFirst));
+            main->Social().ChangeLinkSpeed(static_cast<int8_t>(id - IdLinkSpeedFirst));
         return;
     }
+    if (SocialChanged(id, code))
+        return;
     switch (id) {
     case IdDownloadDirectory:
         if (code == EN_CHANGE)
@@ -89,10 +93,14 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
     case IdListenPort:
         if (code == EN_CHANGE)
             process.SetListenPort(ToInt(listenPort.GetText()));
+        else if (code == EN_KILLFOCUS)
+            ListenPortDone();
         break;
     case IdFirewalled:
         process.SetFirewalled(firewalled.IsChecked());
-        break;
+        main->ApplyProcessSettings();
+        ListenPortDone();
+        return;
     case IdMaxUploads:
         if (code == SPBN_CHANGE)
             process.SetMaxUploads(maxUploads.GetValue());

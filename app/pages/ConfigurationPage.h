@@ -29,8 +29,17 @@ public:
     PMCtrl listenPort;
     PMCtrl firewalled;
     PMCtrl maxUploads;
+    PMCtrl chatLogDirectory;
+    PMCtrl email;
 
 private:
     void Changed(USHORT id, USHORT code);
+    // ConfigurationPageSocial.cpp: the switches of staying connected,
+    // notifications and chat; true when the id was one of them.
+    void InitSocial();
+    bool SocialChanged(USHORT id, USHORT code);
+    // A new port, speed or address is told to the server at once while
+    // logged in (the listener moves with the port).
+    void ListenPortDone();
     bool initialised = false;
 };

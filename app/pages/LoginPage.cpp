@@ -3,6 +3,7 @@
 #include "app/accounts/AccountsDlg.h"
 #include "app/accounts/AccountsDlgRules.h"
 #include "app/host/PageHost.h"
+#include "app/host/SocialHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/NapsterAccount.h"
 #include "app/settings/ProcessSettings.h"
@@ -39,6 +40,8 @@ MRESULT CLoginPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             StartLogin();
             break;
         case IdLogoutButton:
+            // The user's own logout: no reconnect follows.
+            main->Social().CancelReconnect();
             main->SetStatus(Disconnected);
             main->Server().Disconnect();
             break;
@@ -72,10 +75,19 @@ void CLoginPage::StartLogin()
             MB_OK | MB_ERROR);
         return;
     }
+    if (LoginRunning())
+        return;
+    // The user's login takes the place of a reconnect that was counting down.
+    main->Social().CancelReconnect();
+    StartLogin(name, false);
+}
+
+bool CLoginPage::StartLogin(const Estring& name, bool reconnect)
+{
     // Login is enabled only while Disconnected; a second press while the
     // thread starts up must not start another.
     if (LoginRunning())
-        return;
+        return false;
     const CNapsterAccount* chosen = main->Accounts().Find(name.Text());
     // An account from an older profile may hold a nick servers misread
     // (a space would send the rest as the password).
@@ -84,10 +96,12 @@ void CLoginPage::StartLogin()
         if (problem.Length() > 0) {
             problem += " Change it under Accounts.";
             WinMessageBox(HWND_DESKTOP, hwnd, problem.Text(), "Error Logging In", 0, MB_OK | MB_ERROR);
-            return;
+            return false;
         }
     }
-    LoginRequest request{false, {}, {}, {}};
+    loginAccount = name;
+    loginIsReconnect = reconnect;
+    LoginRequest request{false, {}, {}, {}, reconnect};
     if (const CNapsterAccount* account = chosen) {
         request.found = true;
         Estring override = ProcessSettings().ServerOverride();
@@ -97,8 +111,11 @@ void CLoginPage::StartLogin()
     }
     main->SetStatus(LoggingIn);
     loginWorker.Restart();
-    if (loginWorker.Start([this, request] { LoginThread(request); }) < 0)
+    if (loginWorker.Start([this, request] { LoginThread(request); }) < 0) {
         main->SetStatus(Disconnected);
+        return false;
+    }
+    return true;
 }
 
 void CLoginPage::StopLogin()

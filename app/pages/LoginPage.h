@@ -14,6 +14,19 @@ class CPageHost;
 // The login thread asks the page for what only the window thread may read:
 // mp1 points to a CLoginPage::LoginSnapshot to fill.
 inline constexpr ULONG WM_LOGINSNAPSHOT = WM_USER + 10;
+// Posted by the login thread to the main window when the login is over:
+// mp1 is a CLoginOutcome. An accepted login is told before the friends'
+// watches and the share list go out.
+inline constexpr ULONG WM_LOGINRESULT = WM_USER + 13;
+
+enum CLoginOutcome : ULONG {
+    LoginAccepted = 0,
+    LoginRefused = 1,   // the server answered the login with an error
+    LoginFailed = 2,    // no connection, or it broke off: worth trying again
+    LoginCancelled = 3,
+    // Posted after the accepted login's share list has gone out.
+    LoginSharesSent = 4,
+};
 
 // The Login page (dialog 200): the account list, Login, Logout, Accounts,
 // Help and the server-messages log (the session's CServerLog, shown as it
@@ -46,6 +59,13 @@ public:
     Estring LogText() const;
 
     bool LoginRunning() const { return loginWorker.Running() != 0; }
+    // Logs in with the named account; a reconnect shows no box for a
+    // failure worth trying again (the main window counts down instead).
+    // False when no login started.
+    bool StartLogin(const Estring& accountName, bool reconnect);
+    // The account of the login started last (main thread).
+    const Estring& LoginAccount() const { return loginAccount; }
+    bool LoginIsReconnect() const { return loginIsReconnect; }
     // Asks a running login to give up (the session is disconnected, which
     // ends its waits) and waits until the thread has ended.
     void StopLogin();
@@ -71,6 +91,7 @@ private:
         Estring server;
         Estring nick;
         Estring password;
+        bool reconnect = false;
     };
     void StartLogin();
     void LoginThread(const LoginRequest& request);
@@ -78,6 +99,10 @@ private:
     void StartUploadServer();
     void AnnounceShares(const LoginSnapshot& snapshot);
 
+    void Finished(CLoginOutcome outcome);
+
+    Estring loginAccount;
+    bool loginIsReconnect = false;
     std::atomic<bool> uploadServerMade{false};
     // The login thread; StopLogin asks it to stop. Last, so that it is
     // waited for before anything it uses goes.

@@ -44,11 +44,28 @@ void CLoginPage::LoginThread(const LoginRequest& request)
     WinTerminate(hab);
 }
 
+void CLoginPage::Finished(CLoginOutcome outcome)
+{
+    WinPostMsg(main->Window().hwnd, WM_LOGINRESULT, MPFROMLONG(loginWorker.StopRequested() ? LoginCancelled : outcome), 0);
+}
+
+namespace {
+
+// The server said no to the login itself (wrong password, nick in use...):
+// trying again would only hear the same.
+bool IsRefusal(const Estring& errorText)
+{
+    return errorText.Left(18) == "Error logging in: ";
+}
+
+}  // namespace
+
 void CLoginPage::RunLogin(const LoginRequest& request)
 {
     CNapsterServer& server = main->Server();
     if (!request.found || loginWorker.StopRequested()) {
         main->SetStatus(Disconnected);
+        Finished(request.found ? LoginCancelled : LoginRefused);
         return;
     }
     std::printf("a->Server=%s\n", request.server.Text());
@@ -58,25 +75,29 @@ void CLoginPage::RunLogin(const LoginRequest& request)
     // The status says what happened before the box waits for the user.
     if (!server.Connect(serverText)) {
         main->SetStatus(Disconnected);
-        if (!loginWorker.StopRequested())
+        if (!loginWorker.StopRequested() && !request.reconnect)
             WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Connecting", 0, MB_OK | MB_NOICON);
+        Finished(LoginFailed);
         return;
     }
     StartUploadServer();
     if (loginWorker.StopRequested() || !server.Login(request.nick, request.password)) {
         Estring error = server.ErrorText();
+        bool refused = IsRefusal(error);
         // A connection whose login failed is of no use; the session drops
         // it itself on most failures, and this covers the rest.
         server.Disconnect();
         main->SetStatus(Disconnected);
-        if (!loginWorker.StopRequested())
+        if (!loginWorker.StopRequested() && (refused || !request.reconnect))
             WinMessageBox(HWND_DESKTOP, hwnd, error.Text(), "Error Logging In", 0, MB_OK | MB_NOICON);
+        Finished(refused ? LoginRefused : LoginFailed);
         return;
     }
 
     main->SetStatusCell(CellServer, (Estring("Server: ") + server.ServerAddress()).Text());
     main->ShowLoggedInNick(request.nick);
     main->SetStatus(Ready);
+    Finished(LoginAccepted);
 
     LoginSnapshot snapshot;
     WinSendMsg(hwnd, WM_LOGINSNAPSHOT, MPFROMP(&snapshot), 0);
@@ -87,6 +108,8 @@ void CLoginPage::RunLogin(const LoginRequest& request)
             server.WatchUser(nick);
     }
     AnnounceShares(snapshot);
+    if (!loginWorker.StopRequested())
+        Finished(LoginSharesSent);
 }
 
 void CLoginPage::StartUploadServer()

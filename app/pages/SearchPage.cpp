@@ -82,7 +82,7 @@ void CSearchPage::EndWork()
         main->SetStatus(Ready);
     else if (main->LoginRunning())
         main->SetStatus(LoggingIn);
-    else
+    else if (main->Status() != Reconnecting)
         main->SetStatus(Disconnected);
 }
 

@@ -50,6 +50,9 @@ inline constexpr ULONG IdFriendEntry = 1018;
 inline constexpr ULONG IdAddFriendButton = 1038;
 inline constexpr ULONG IdChannelList = 1042;
 inline constexpr ULONG IdChannelListButton = 1048;
+inline constexpr ULONG IdJoinChannelButton = 1150;
+inline constexpr ULONG IdIgnoredList = 1151;
+inline constexpr ULONG IdUnignoreButton = 1152;
 
 // Configuration page.
 inline constexpr ULONG DlgConfiguration = 317;
@@ -61,6 +64,16 @@ inline constexpr ULONG IdRecurse = 1075;
 inline constexpr ULONG IdListenPort = 335;
 inline constexpr ULONG IdFirewalled = 333;
 inline constexpr ULONG IdMaxUploads = 1009;
+inline constexpr ULONG IdAutoReconnect = 1120;
+inline constexpr ULONG IdNotifyPrivate = 1121;
+inline constexpr ULONG IdNotifyFriends = 1122;
+inline constexpr ULONG IdNotifyDownloads = 1123;
+inline constexpr ULONG IdTrayIcon = 1124;
+inline constexpr ULONG IdChatTimes = 1125;
+inline constexpr ULONG IdRefuseIgnored = 1126;
+inline constexpr ULONG IdChatLogging = 1127;
+inline constexpr ULONG IdChatLogDirectory = 1128;
+inline constexpr ULONG IdEmail = 1130;
 
 // Accounts dialog.
 inline constexpr ULONG DlgAccounts = 1054;
@@ -119,3 +132,6 @@ inline constexpr ULONG CmdListFiles = 1010;
 inline constexpr ULONG CmdAddFriend = 1046;
 inline constexpr ULONG CmdChat = 1044;
 inline constexpr ULONG CmdDeleteFriend = 1045;
+inline constexpr ULONG CmdIgnore = 1140;
+inline constexpr ULONG CmdUnignore = 1141;
+inline constexpr ULONG CmdPing = 1142;

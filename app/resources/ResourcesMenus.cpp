@@ -14,6 +14,9 @@ const PMMenuItemTemplate searchResultItems[] = {
     {CmdListFiles, "~List user's files"},
     {CmdAddFriend, "~Add to friends list"},
     {CmdChat, "~Chat"},
+    {CmdIgnore, "~Ignore"},
+    {CmdUnignore, "Unignor~e"},
+    {CmdPing, "Pin~g"},
 };
 
 const PMMenuItemTemplate transferItems[] = {
@@ -21,6 +24,9 @@ const PMMenuItemTemplate transferItems[] = {
     {CmdListFiles, "~List user's files"},
     {CmdAddFriend, "~Add to friends list"},
     {CmdChat, "~Chat"},
+    {CmdIgnore, "~Ignore"},
+    {CmdUnignore, "Unignor~e"},
+    {CmdPing, "Pin~g"},
 };
 
 const PMMenuItemTemplate friendItems[] = {
@@ -28,6 +34,9 @@ const PMMenuItemTemplate friendItems[] = {
     {CmdListFiles, "~List files"},
     {CmdUserInfo, "~User info"},
     {CmdDeleteFriend, "~Delete"},
+    {CmdIgnore, "~Ignore"},
+    {CmdUnignore, "Unignor~e"},
+    {CmdPing, "Pin~g"},
 };
 
 const PMMenuItemTemplate channelUserItems[] = {
@@ -35,6 +44,9 @@ const PMMenuItemTemplate channelUserItems[] = {
     {CmdChat, "~Chat"},
     {CmdUserInfo, "~User info"},
     {CmdListFiles, "~List user's files"},
+    {CmdIgnore, "~Ignore"},
+    {CmdUnignore, "Unignor~e"},
+    {CmdPing, "Pin~g"},
 };
 
 const PMMenuTemplate menus[] = {

@@ -51,6 +51,10 @@ const PMControlTemplate chatControls[] = {
     {K::EntryField, IdFriendEntry, "", 28, 7, 58, 12, WS_TABSTOP, 32},
     {K::PushButton, IdAddFriendButton, "Add", 90, 6, 30, 14, WS_TABSTOP},
     {K::PushButton, IdChannelListButton, "Get channel list", 126, 6, 70, 14, WS_TABSTOP},
+    {K::PushButton, IdJoinChannelButton, "~Join", 200, 6, 34, 14, WS_TABSTOP},
+    {K::Static, 1153, "Ignored", 238, 8, 28, 10},
+    {K::DropDownList, IdIgnoredList, "", 268, 6, 46, 14, WS_TABSTOP},
+    {K::PushButton, IdUnignoreButton, "U~nignore", 316, 6, 38, 14, WS_TABSTOP},
 };
 
 // Link speeds in code order: id IdLinkSpeedFirst + code. Every control has
@@ -79,6 +83,17 @@ const PMControlTemplate configurationControls[] = {
     {K::Static, 1104, "Max uploads", 140, 70, 52, 9},
     {K::SpinButton, IdMaxUploads, "", 196, 68, 40, 12, WS_TABSTOP, 0, 0, 1000},
     {K::PushButton, IdHelpButton, "Help", 312, 60, 42, 14, BS_HELP | WS_TABSTOP},
+    {K::CheckBox, IdAutoReconnect, "Reconnect ~automatically", 6, 48, 124, 10, WS_TABSTOP},
+    {K::CheckBox, IdNotifyPrivate, "Notify: private ~messages", 6, 36, 124, 10, WS_TABSTOP},
+    {K::CheckBox, IdNotifyFriends, "Notify: friends ~online", 6, 24, 124, 10, WS_TABSTOP},
+    {K::CheckBox, IdNotifyDownloads, "Notify: do~wnloads", 6, 12, 124, 10, WS_TABSTOP},
+    {K::CheckBox, IdTrayIcon, "Tray ~icon", 140, 48, 60, 10, WS_TABSTOP},
+    {K::CheckBox, IdChatTimes, "Chat line time~s", 206, 48, 80, 10, WS_TABSTOP},
+    {K::CheckBox, IdRefuseIgnored, "Refuse u~ploads to ignored users", 140, 36, 170, 10, WS_TABSTOP},
+    {K::CheckBox, IdChatLogging, "Lo~g chats in", 140, 24, 56, 10, WS_TABSTOP},
+    {K::EntryField, IdChatLogDirectory, "", 198, 23, 156, 12, WS_TABSTOP, 256},
+    {K::Static, 1129, "~E-mail", 140, 11, 30, 9},
+    {K::EntryField, IdEmail, "", 172, 10, 120, 12, WS_TABSTOP, 100},
 };
 
 const PMDialogTemplate pages[] = {

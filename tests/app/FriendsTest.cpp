@@ -161,7 +161,7 @@ TEST_F(Friends, ThePopupMenuChatsAndDeletes)
     std::vector<PMPopupRecord> menus = PMTakePopupRecords();
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0].menuId, MenuFriend);
-    EXPECT_EQ(menus[0].items, (std::vector<ULONG>{CmdChat, CmdListFiles, CmdUserInfo, CmdDeleteFriend}));
+    EXPECT_EQ(menus[0].items, (std::vector<ULONG>{CmdChat, CmdListFiles, CmdUserInfo, CmdDeleteFriend, CmdIgnore, CmdUnignore, CmdPing}));
 
     PMSetPopupMenuAutoChoice(true, CmdDeleteFriend);
     Notify(CN_CONTEXTMENU, MPFROMP(RecordOf("bob")));

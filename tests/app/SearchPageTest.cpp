@@ -238,6 +238,8 @@ TEST_F(SearchPageTest, FailuresShowTheirCaptionsAndTheStatusReturnsToReady)
 
 TEST_F(SearchPageTest, AWorkerEndingOnADeadSessionLeavesTheStatusDisconnected)
 {
+    // Without reconnecting by itself, which would count down instead.
+    main->SocialSettings().autoReconnect = false;
     auto loginEnabled = [&] { return WinIsWindowEnabled(WinWindowFromID(main->LoginPage().hwnd, IdLoginButton)) != 0; };
     struct {
         const char* what;

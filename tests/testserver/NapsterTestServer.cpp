@@ -515,6 +515,24 @@ std::vector<SharedFile> NapsterTestServer::SharedFiles(const std::string& nick) 
     return world.SharedFiles(nick);
 }
 
+std::vector<std::string> NapsterTestServer::IgnoreList(const std::string& nick) const
+{
+    std::lock_guard<std::mutex> g(lock);
+    return world.IgnoreList(nick);
+}
+
+void NapsterTestServer::SetIgnoreList(const std::string& nick, const std::vector<std::string>& nicks)
+{
+    std::lock_guard<std::mutex> g(lock);
+    world.SetIgnoreList(nick, nicks);
+}
+
+NapsterTestWorld::UserSettings NapsterTestServer::SettingsOf(const std::string& nick) const
+{
+    std::lock_guard<std::mutex> g(lock);
+    return world.SettingsOf(nick);
+}
+
 std::vector<std::string> NapsterTestServer::Watches(const std::string& nick) const
 {
     std::lock_guard<std::mutex> g(lock);

@@ -98,6 +98,9 @@ public:
     int Downloads(const std::string& nick) const;
     int Uploads(const std::string& nick) const;
     int ConnectionCount() const;
+    std::vector<std::string> IgnoreList(const std::string& nick) const;
+    void SetIgnoreList(const std::string& nick, const std::vector<std::string>& nicks);
+    NapsterTestWorld::UserSettings SettingsOf(const std::string& nick) const;
 
 private:
     struct Connection {

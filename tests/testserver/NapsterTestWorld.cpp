@@ -100,6 +100,14 @@ Replies NapsterTestWorld::Handle(int connection, const NapsterTestMsg& msg)
     case 608: return HandleUploadAnswer(*user, msg.payload, true);
     case 619: return HandleUploadAnswer(*user, msg.payload, false);
     case 617: return HandleListChannels(*user);
+    case 320:
+    case 322:
+    case 323:
+    case 326: return HandleIgnore(*user, msg.type, msg.payload);
+    case 700:
+    case 701:
+    case 702:
+    case 703: return HandleChangeSetting(*user, msg.type, msg.payload);
     default: return {};
     }
 }
@@ -131,7 +139,7 @@ Replies NapsterTestWorld::HandleLogin(int connection, const std::string& payload
         const bool granted = EqualNoCase(conn.registering, nick);
         if (!alternate && !granted && !options.autoRegister)
             return LoginError(connection, "Unknown nick " + nick);
-        a = accounts.emplace(key, Account{nick, password, email.empty() ? "anon@localhost" : email, 0})
+        a = accounts.emplace(key, Account{nick, password, email.empty() ? "anon@localhost" : email, 0, {}})
                 .first;
     } else if (a->second.password != password) {
         return LoginError(connection, "Invalid password");
@@ -183,7 +191,7 @@ Replies NapsterTestWorld::HandleRegister(int connection, const std::string& payl
 
 void NapsterTestWorld::AddAccount(const std::string& nick, const std::string& password)
 {
-    accounts[LowerAscii(nick)] = Account{nick, password, "anon@localhost", 0};
+    accounts[LowerAscii(nick)] = Account{nick, password, "anon@localhost", 0, {}};
 }
 
 void NapsterTestWorld::AddVirtualUser(const VirtualUser& v)

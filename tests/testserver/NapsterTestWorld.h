@@ -87,6 +87,21 @@ public:
     int Uploads(const std::string& nick) const;
     std::string Stats() const;
 
+    // The account's ignore list (WorldSettings.cpp), in the order added.
+    // A private message from a nick the receiver ignores is not delivered.
+    bool Ignores(const std::string& nick, const std::string& other) const;
+    std::vector<std::string> IgnoreList(const std::string& nick) const;
+    void SetIgnoreList(const std::string& nick, const std::vector<std::string>& nicks);
+    // What a user changed while logged in (700-703) and the account keeps.
+    struct UserSettings {
+        bool online = false;
+        int linkSpeed = 0;
+        int dataPort = 0;
+        std::string password;
+        std::string email;
+    };
+    UserSettings SettingsOf(const std::string& nick) const;
+
 private:
     struct User {
         std::string nick;
@@ -107,6 +122,7 @@ private:
         std::string password;
         std::string email;
         std::time_t lastSeen = 0;
+        std::vector<std::string> ignored;
     };
     struct Channel {
         std::string name;
@@ -151,6 +167,10 @@ private:
     Replies HandleListChannels(User& user);
     Replies LeaveChannel(User& user, const std::string& channel);
     Replies WatchNotices(const User& user, bool online);
+
+    // Ignore list and settings changed while logged in (WorldSettings.cpp).
+    Replies HandleIgnore(User& user, int type, const std::string& payload);
+    Replies HandleChangeSetting(User& user, int type, const std::string& payload);
 
     // Downloads, pushes, transfer counters, pings (WorldTransfers.cpp).
     Replies HandleDownload(User& user, const std::string& payload, bool push);

@@ -14,6 +14,8 @@ Replies NapsterTestWorld::HandlePrivate(User& user, const std::string& payload)
         return One(user.connection, 404, "User " + nick + " is not online");
     if (target->connection < 0)
         return {};  // a virtual user: the test reads it from what the sender sent
+    if (Ignores(target->nick, user.nick))
+        return {};  // not delivered, and the sender is not told
     return One(target->connection, 205, user.nick + " " + text);
 }
 

@@ -159,6 +159,9 @@ void Wire(HWND hwnd, QWidget* w, const ControlDesc& s)
         break;
     case PMControlKind::EntryField:
         QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::textChanged, w, [hwnd] { Control(hwnd, EN_CHANGE); });
+        // Enter or leaving the field: the typed value is complete.
+        QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::editingFinished, w,
+                         [hwnd] { Control(hwnd, EN_KILLFOCUS); });
         ForwardKeysToOwner(w);
         break;
     case PMControlKind::MLE:

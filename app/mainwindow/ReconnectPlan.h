@@ -1,0 +1,53 @@
+#pragma once
+
+#include "foundation/Estring.h"
+
+// When the program logs in again by itself after a lost connection: only
+// after a login of the user's that the server accepted, not after the
+// user's own Logout nor after a login the server refused. The pause grows
+// with each failed attempt (5 s, 15 s, 30 s, 1 min, then every 2 min) and
+// starts over after a login that works. Counted in seconds by the caller's
+// one-second tick; no clock of its own.
+class CReconnectPlan {
+public:
+    // The pause before attempt n (0 for the first).
+    static int DelayBefore(int attempt);
+
+    // A login was accepted: a later loss of the connection reconnects to
+    // this account.
+    void LoggedIn(const Estring& account);
+    // The user's Logout, a login of the user's, or the server refusing the
+    // login: no reconnect until the next accepted login.
+    void Disarm();
+
+    // The connection was lost. True when the countdown to the next attempt
+    // has begun (armed and enabled).
+    bool ConnectionLost(bool enabled);
+    // An attempt failed for another reason than a refusal: the next, longer
+    // countdown begins.
+    void AttemptFailed();
+    // One second went by. True once, when the countdown reaches 0: the
+    // attempt is due and counting stops until AttemptFailed or LoggedIn.
+    bool Tick();
+
+    bool Armed() const { return armed; }
+    bool Counting() const { return counting; }
+    // An attempt has been started and has not ended yet.
+    bool Attempting() const { return attempting; }
+    int SecondsLeft() const { return secondsLeft; }
+    int Attempts() const { return attempts; }
+    const Estring& Account() const { return account; }
+    // "Reconnecting in 15 s", or "Reconnecting in 2 min" for whole minutes
+    // above one minute; "Reconnecting..." while an attempt runs.
+    Estring StatusText() const;
+
+private:
+    void StartCountdown();
+
+    Estring account;
+    bool armed = false;
+    bool counting = false;
+    bool attempting = false;
+    int secondsLeft = 0;
+    int attempts = 0;
+};

@@ -1,0 +1,138 @@
+// Staying connected: after a lost connection the program logs in again by
+// itself, joins its channels again, watches its friends and announces its
+// files again; the user's Logout, a refused login or the switch in the
+// Configuration page stop it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "PagesTestSupport.h"
+#include "app/chat/ChatWindowCollections.h"
+#include "app/settings/ProcessSettings.h"
+#include "toolkit/PMMessageBox.h"
+#include "toolkit/PMWin.h"
+
+using namespace pagestest;
+
+namespace {
+
+class ReconnectTest : public PagesTest {
+protected:
+    CQuendrixMainDlg& OpenLoggedIn()
+    {
+        CQuendrixMainDlg& m = OpenPages();
+        // A countdown second of 20 ms: the 5 s pause takes a tenth of a second.
+        m.SetReconnectTickMs(20);
+        server.AddUser("ann", "secret");
+        EXPECT_TRUE(LoginAs("ann", "secret"));
+        PMTakeMessageBoxRecords();
+        return m;
+    }
+
+    int Logins() const
+    {
+        int n = 0;
+        for (const auto& r : server.AllReceived())
+            n += r.msg.type == 2 && r.nick == "ann";
+        return n;
+    }
+
+    bool WaitLoggedInAgain(int logins)
+    {
+        return apptest::WaitFor(
+            [&] { return Logins() >= logins && main->Status() == Ready && !main->LoginPage().LoginRunning(); },
+            10000);
+    }
+
+    std::vector<std::string> Boxes()
+    {
+        std::vector<std::string> captions;
+        for (const auto& b : PMTakeMessageBoxRecords())
+            captions.push_back(b.caption);
+        return captions;
+    }
+};
+
+bool Contains(const std::vector<std::string>& list, const std::string& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+}  // namespace
+
+TEST_F(ReconnectTest, ALostConnectionLogsInAgainAndTheChannelsAndFriendsComeBack)
+{
+    OpenLoggedIn();
+    main->ChatPage().AddFriend("carl");
+    main->ChatPage().OpenChannel("#music");
+    PMChannelWindow* channel = main->ChannelWindows().Find("#music");
+    ASSERT_NE(channel, nullptr);
+    ASSERT_TRUE(apptest::WaitFor([&] { return Contains(server.ChannelMembers("#music"), "ann"); }));
+
+    ASSERT_TRUE(server.Drop("ann"));
+    ASSERT_TRUE(apptest::WaitFor([&] { return main->Status() == Reconnecting || Logins() >= 2; }));
+    // The window stays and says that it is away.
+    ASSERT_EQ(main->ChannelWindows().Find("#music"), channel);
+    EXPECT_NE(PMQueryWindowText(channel->conversation.hwnd).FindText("Disconnected from the server"), -1);
+
+    ASSERT_TRUE(WaitLoggedInAgain(2));
+    EXPECT_TRUE(Boxes().empty()) << "a reconnect asks nothing of the user";
+    EXPECT_TRUE(apptest::WaitFor([&] { return Contains(server.ChannelMembers("#music"), "ann"); }));
+    EXPECT_TRUE(apptest::WaitFor([&] { return Contains(server.Watches("ann"), "carl"); }));
+    EXPECT_FALSE(channel->Away());
+    EXPECT_NE(PMQueryWindowText(channel->conversation.hwnd).FindText("Connected again"), -1);
+    EXPECT_NE(main->LoginPage().LogText().FindText("Connection lost"), -1);
+}
+
+TEST_F(ReconnectTest, TheStatusBarCountsDownAndLogoutCancels)
+{
+    OpenLoggedIn();
+    main->SetReconnectTickMs(1000);  // slow enough to read the countdown
+    ASSERT_TRUE(server.Drop("ann"));
+    ASSERT_TRUE(apptest::WaitFor([&] { return main->Status() == Reconnecting; }));
+    EXPECT_EQ(main->StatusCell(CellStatus), "Reconnecting in 5 s");
+    ASSERT_TRUE(apptest::WaitFor([&] { return main->StatusCell(CellStatus) == "Reconnecting in 4 s"; }, 3000));
+    EXPECT_TRUE(WinIsWindowEnabled(WinWindowFromID(main->LoginPage().hwnd, IdLogoutButton)));
+    EXPECT_TRUE(WinIsWindowEnabled(WinWindowFromID(main->LoginPage().hwnd, IdLoginButton)));
+
+    apptest::Click(main->LoginPage(), IdLogoutButton);
+    EXPECT_EQ(main->Status(), Disconnected);
+    EXPECT_EQ(main->StatusCell(CellStatus), "Disconnected");
+    apptest::ProcessEvents(6000);
+    EXPECT_EQ(Logins(), 1) << "no login after the user's own logout";
+}
+
+TEST_F(ReconnectTest, AFailedAttemptWaitsLongerAndARefusedOneStops)
+{
+    OpenLoggedIn();
+    int port = server.Port();
+    server.Stop();
+    ASSERT_TRUE(apptest::WaitFor([&] { return main->Reconnect().Attempts() >= 1; }, 10000));
+    EXPECT_TRUE(Boxes().empty()) << "an attempt that found no server shows no box";
+    EXPECT_EQ(main->Reconnect().SecondsLeft() <= 15, true);
+
+    // The server comes back, but the password was changed meanwhile.
+    ASSERT_TRUE(server.Start(port));
+    server.AddUser("ann", "changed");
+    ASSERT_TRUE(apptest::WaitFor([&] { return !main->Reconnect().Armed(); }, 20000));
+    apptest::ProcessEvents(100);
+    EXPECT_TRUE(Contains(Boxes(), "Error Logging In"));
+    EXPECT_EQ(main->Status(), Disconnected);
+    int tried = Logins();
+    apptest::ProcessEvents(500);
+    EXPECT_EQ(Logins(), tried) << "a refused login is not tried again";
+}
+
+TEST_F(ReconnectTest, TurnedOffInTheConfigurationPageTheLossIsReportedInABox)
+{
+    OpenLoggedIn();
+    apptest::Click(main->ConfigurationPage(), IdAutoReconnect);
+    EXPECT_FALSE(main->SocialSettings().autoReconnect);
+    ASSERT_TRUE(server.Drop("ann"));
+    ASSERT_TRUE(apptest::WaitFor([&] { return main->Status() == Disconnected; }));
+    apptest::ProcessEvents(300);
+    EXPECT_TRUE(Contains(Boxes(), "Connection lost"));
+    EXPECT_EQ(Logins(), 1);
+}
