@@ -420,6 +420,46 @@ int32_t ToInt(const Estring& text)
     return ToInt(text.Text());
 }
 
+bool ToInt64(const char* text, int64_t* value)
+{
+    if (!text) {
+        *value = 0;
+        return true;
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p && IsSpace(*p)) {
+        ++p;
+    }
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    // Counted as a negative number, which has the one extra value.
+    int64_t result = 0;
+    while (*p >= '0' && *p <= '9') {
+        int digit = *p - '0';
+        if (result < (INT64_MIN + digit) / 10) {
+            return false;
+        }
+        result = result * 10 - digit;
+        ++p;
+    }
+    if (!negative) {
+        if (result == INT64_MIN) {
+            return false;
+        }
+        result = -result;
+    }
+    *value = result;
+    return true;
+}
+
+bool ToInt64(const Estring& text, int64_t* value)
+{
+    return ToInt64(text.Text(), value);
+}
+
 Estring operator+(const Estring& a, const Estring& b)
 {
     return a + b.Text();

@@ -81,6 +81,10 @@ int CompareNoCase(const Estring& a, const Estring& b);
 // byte; wraps in 32 bits; 0 when there are no digits.
 int32_t ToInt(const char* text);
 int32_t ToInt(const Estring& text);
+// Reads the text as ToInt does, but in 64 bits and without wrapping: false,
+// and *value untouched, when the digits do not fit a signed 64-bit number.
+bool ToInt64(const char* text, int64_t* value);
+bool ToInt64(const Estring& text, int64_t* value);
 
 inline Estring FromInt(int32_t n) { return Estring::FromInt(n); }
 inline Estring FromInt64(int64_t n) { return Estring::FromInt64(n); }

@@ -13,7 +13,8 @@ ChannelEntry ParseChannelEntry(const Estring& payload)
     Estring rest = payload;
     ChannelEntry entry;
     entry.name = NextField(rest);
-    entry.userCount = ToInt(NextField(rest));
+    int64_t users = 0;
+    entry.userCount = NextNumberField(rest, 0, INT32_MAX, &users) ? static_cast<int32_t>(users) : 0;
     entry.topic = rest;
     return entry;
 }

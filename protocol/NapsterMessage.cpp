@@ -165,6 +165,24 @@ Estring NextAddressField(Estring& payload)
     return AddressText(static_cast<uint32_t>(ToInt(NextField(payload))));
 }
 
+bool NextAddressField(Estring& payload, Estring* address)
+{
+    int64_t value = 0;
+    if (!NextNumberField(payload, 0, UINT32_MAX, &value))
+        return false;
+    *address = AddressText(static_cast<uint32_t>(value));
+    return true;
+}
+
+bool NextNumberField(Estring& payload, int64_t low, int64_t high, int64_t* value)
+{
+    int64_t number = 0;
+    if (!ToInt64(NextField(payload), &number) || number < low || number > high)
+        return false;
+    *value = number;
+    return true;
+}
+
 Estring AddressText(uint32_t value)
 {
     char text[16];

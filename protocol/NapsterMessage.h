@@ -129,6 +129,13 @@ Estring MessageName(const CNapsterMessage& message);
 Estring NextField(Estring& payload);
 // Removes the leading field and returns it as a dotted IPv4 address.
 Estring NextAddressField(Estring& payload);
+// The same, false when the number does not fit 32 unsigned bits: such a
+// number would otherwise wrap to some other address.
+bool NextAddressField(Estring& payload, Estring* address);
+// Removes the leading field and reads it as ToInt does (no digits: 0);
+// false when the number lies outside low..high, so that a number a peer or
+// server sent is never wrapped into another one.
+bool NextNumberField(Estring& payload, int64_t low, int64_t high, int64_t* value);
 
 // An address on the wire is a 32-bit number whose low byte is the first byte
 // of the dotted form: 16777343 is 127.0.0.1.

@@ -52,7 +52,14 @@ bool CNapsterServer::Connect(Estring& serverText)
     std::fflush(stdout);
 
     Estring host = serverText.Left(colon);
-    int rc = connection.Connect(host.Text(), ToInt(serverText.Mid(colon + 1)), settings.socketTimeoutSeconds);
+    // The meta-server's port must fit 16 bits; a larger one would wrap to
+    // some other port.
+    int64_t serverPort = 0;
+    if (!ToInt64(serverText.Mid(colon + 1), &serverPort) || serverPort < 0 || serverPort > UINT16_MAX) {
+        SetError("Error in response, bad port: " + serverText);
+        return false;
+    }
+    int rc = connection.Connect(host.Text(), static_cast<int>(serverPort), settings.socketTimeoutSeconds);
     if (rc != 0) {
         SetError("Unable to open connection to server: " + SocketErrorText(connection.LastError()));
         return false;

@@ -1,5 +1,7 @@
 #include "protocol/NapsterServer.h"
 
+#include <memory>
+
 #include "net/SocketErrorText.h"
 #include "protocol/QueryLock.h"
 
@@ -24,8 +26,12 @@ bool CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, ui
             return false;
         }
         if (reply.type == MsgFound) {
+            // A result whose numbers do not fit would show and fetch a wrapped size.
+            auto result = std::make_unique<CRemoteFile>(this, reply, text);
+            if (!result->numbersFit)
+                continue;
             if (results.Count() < SearchMaxResults)
-                results.Add(new CRemoteFile(this, reply, text));
+                results.Add(result.release());
             else
                 ++droppedResults;
             continue;
@@ -60,14 +66,19 @@ bool CNapsterServer::ListUser(const Estring& user)
             return false;
         }
         switch (reply.type) {
-        case MsgUserFile:
-            results.Add(new CRemoteFile(this, reply, searchText));
+        case MsgUserFile: {
+            auto result = std::make_unique<CRemoteFile>(this, reply, searchText);
+            if (result->numbersFit)
+                results.Add(result.release());
             break;
+        }
         case MsgUserDone: {
             // Browse results carry no address; the end message has it.
             Estring rest = reply.payload;
             NextField(rest);
-            Estring address = NextAddressField(rest);
+            Estring address;
+            if (!NextAddressField(rest, &address))
+                address = Estring();  // no address rather than a wrapped one
             for (int i = 0; i < results.Count(); ++i)
                 results.ItemAt(i)->ip = address;
             return true;

@@ -20,10 +20,20 @@ int HexValue(char c)
     return 0;
 }
 
-int32_t NextInt(Estring& payload)
+// Reads the next number into the field when it fits low..high; otherwise
+// the field stays as it is and fits becomes false.
+template <typename T>
+void NextNumber(Estring& payload, int64_t low, int64_t high, T& field, bool& fits)
 {
-    return ToInt(NextField(payload));
+    int64_t value = 0;
+    if (NextNumberField(payload, low, high, &value))
+        field = static_cast<T>(value);
+    else
+        fits = false;
 }
+
+constexpr int64_t Int32Max = INT32_MAX;
+constexpr int64_t Int32Min = INT32_MIN;
 
 } // namespace
 
@@ -54,41 +64,57 @@ CRemoteFile::CRemoteFile(CNapsterServer* owner, const CNapsterMessage& message, 
     case 201:
         fileName = NextField(payload);
         ParseMd5Field(NextField(payload).Text(), md5);
-        size = NextInt(payload);
-        bitRate = NextInt(payload);
-        frequency = NextInt(payload);
-        length = NextInt(payload);
+        NextSize(payload);
+        NextNumber(payload, Int32Min, Int32Max, bitRate, numbersFit);
+        NextNumber(payload, Int32Min, Int32Max, frequency, numbersFit);
+        NextNumber(payload, Int32Min, Int32Max, length, numbersFit);
         nick = NextField(payload);
-        ip = NextAddressField(payload);
-        linkSpeed = static_cast<uint8_t>(NextInt(payload));
+        NextIp(payload);
+        NextNumber(payload, 0, UINT8_MAX, linkSpeed, numbersFit);
         break;
     case 212:
         nick = NextField(payload);
         fileName = NextField(payload);
         ParseMd5Field(NextField(payload).Text(), md5);
-        size = NextInt(payload);
-        bitRate = NextInt(payload);
-        frequency = NextInt(payload);
-        length = NextInt(payload);
+        NextSize(payload);
+        NextNumber(payload, Int32Min, Int32Max, bitRate, numbersFit);
+        NextNumber(payload, Int32Min, Int32Max, frequency, numbersFit);
+        NextNumber(payload, Int32Min, Int32Max, length, numbersFit);
         break;
     case 216:
     case 501:
         nick = NextField(payload);
-        ip = NextAddressField(payload);
-        port = NextInt(payload);
+        NextIp(payload);
+        NextNumber(payload, 0, UINT16_MAX, port, numbersFit);
         fileName = NextField(payload);
         ParseMd5Field(NextField(payload).Text(), md5);
-        size = NextInt(payload);
-        linkSpeed = static_cast<uint8_t>(NextInt(payload));
+        NextSize(payload);
+        NextNumber(payload, 0, UINT8_MAX, linkSpeed, numbersFit);
         break;
-    case 607:
+    case 607: {
         nick = NextField(payload);
         fileName = NextField(payload);
-        startOffset = NextInt(payload);
+        int64_t offset = 0;
+        NextNumber(payload, INT64_MIN, INT64_MAX, offset, numbersFit);
+        startOffset = offset;
         break;
+    }
     default:
         break;
     }
+}
+
+void CRemoteFile::NextSize(Estring& payload)
+{
+    int64_t value = 0;
+    NextNumber(payload, 0, INT64_MAX, value, numbersFit);
+    size = value;
+}
+
+void CRemoteFile::NextIp(Estring& payload)
+{
+    if (!NextAddressField(payload, &ip))
+        numbersFit = false;
 }
 
 CRemoteFile::CRemoteFile(const CRemoteFile& other)
@@ -106,6 +132,7 @@ CRemoteFile::CRemoteFile(const CRemoteFile& other)
       localName(other.localName),
       searchText(other.searchText),
       errorText(other.errorText),
+      numbersFit(other.numbersFit),
       session(other.session)
 {
     for (int i = 0; i < 16; ++i)

@@ -38,7 +38,8 @@ const char* LinkSpeedText(int code);
 class CRemoteFile {
 public:
     // Reads the fields of a 201, 212, 216, 501 or 607 payload; any other
-    // type gives an empty record. Missing fields stay empty or zero.
+    // type gives an empty record. Missing fields stay empty or zero. A
+    // number that does not fit its field leaves numbersFit false.
     CRemoteFile(CNapsterServer* session, const CNapsterMessage& message, const Estring& searchText);
     // Copies the description of the file, not the running transfer: a new
     // event, a closed file, counters at 0 and no socket.
@@ -56,7 +57,7 @@ public:
     uint8_t direction = DirectionDownload;
     Estring fileName;
     unsigned char md5[16] = {};
-    std::atomic<int32_t> size{0};
+    std::atomic<int64_t> size{0};
     int32_t bitRate = 0;
     int32_t frequency = 0;
     int32_t length = 0;
@@ -71,13 +72,19 @@ public:
     int32_t transferId = 0;
     std::atomic<int32_t> startTime{0};
     std::atomic<int32_t> endTime{0};
-    std::atomic<int32_t> startOffset{0};
-    std::atomic<int32_t> bytesDone{0};
+    std::atomic<int64_t> startOffset{0};
+    std::atomic<int64_t> bytesDone{0};
     Estring errorText;
+    // False when the message that made the record carried a number too
+    // large (or negative) for its field; such a record is refused.
+    bool numbersFit = true;
     CNapsterServer* session = nullptr;
     NetTcpSocket* socket = nullptr;
 
 private:
+    void NextSize(Estring& payload);
+    void NextIp(Estring& payload);
+
     std::unique_ptr<StdFile> file;
 };
 

@@ -2,12 +2,23 @@
 
 #include "protocol/NapsterMessage.h"
 
+namespace {
+
+// A count the server sent, or 0 when it does not fit: never a wrapped value.
+int32_t NextCount(Estring& rest)
+{
+    int64_t value = 0;
+    return NextNumberField(rest, 0, INT32_MAX, &value) ? static_cast<int32_t>(value) : 0;
+}
+
+} // namespace
+
 void CWhoisInfo::FillFromWhois(const Estring& payload)
 {
     Estring rest = payload;
     nick = NextField(rest);
     userLevel = NextField(rest);
-    onlineTime = ToInt(NextField(rest));
+    onlineTime = NextCount(rest);
 
     // A record asked about twice lists the channels of the last answer only.
     channels.Clear();
@@ -16,10 +27,11 @@ void CWhoisInfo::FillFromWhois(const Estring& payload)
         channels.Add(new Estring(NextField(names)));
 
     status = NextField(rest);
-    sharedFiles = ToInt(NextField(rest));
-    downloads = ToInt(NextField(rest));
-    uploads = ToInt(NextField(rest));
-    linkSpeed = static_cast<uint8_t>(ToInt(NextField(rest)));
+    sharedFiles = NextCount(rest);
+    downloads = NextCount(rest);
+    uploads = NextCount(rest);
+    int64_t speed = 0;
+    linkSpeed = NextNumberField(rest, 0, UINT8_MAX, &speed) ? static_cast<uint8_t>(speed) : 0;
     client = NextField(rest);
     lastSeen = 0;
 }
@@ -29,7 +41,7 @@ void CWhoisInfo::FillFromWhoWas(const Estring& payload)
     Estring rest = payload;
     nick = NextField(rest);
     userLevel = NextField(rest);
-    lastSeen = ToInt(NextField(rest));
+    lastSeen = NextCount(rest);
     sharedFiles = 0;
     downloads = 0;
     uploads = 0;

@@ -86,7 +86,7 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
         return fail("Error receiving data size from file server: " + SocketErrorText(rc));
     if (buffer[0] < '0' || buffer[0] > '9')
         return fail("File server responded: " + PeerText(buffer, got));
-    int32_t size = 0;
+    int64_t size = 0;
     int digits = 0;
     if (!LeadingSize(buffer, got, &size, &digits))
         return fail("File server sent a size too large: " + PeerText(buffer, got));
@@ -103,8 +103,8 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
     if (localLength == 0)
         WriteDownloadAttributes(file, PeerText(buffer, digits), *record);
     record->startTime = TransferSeconds();
-    record->startOffset = static_cast<int32_t>(localLength);
-    record->bytesDone = static_cast<int32_t>(localLength);
+    record->startOffset = static_cast<int64_t>(localLength);
+    record->bytesDone = static_cast<int64_t>(localLength);
     record->size = size;
     record->abortRequested = 0;
 
@@ -139,7 +139,7 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
     record->state = TransferTransferring;
     StdFile& file = record->File();
     NetTcpSocket* socket = record->socket;
-    int64_t remaining = int64_t(record->size) - record->bytesDone;
+    int64_t remaining = record->size - record->bytesDone;
     bool failed = false;
 
     // Never more than announced: a peer that sends extra bytes must not
@@ -152,7 +152,7 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
             failed = true;
             return;
         }
-        record->bytesDone += static_cast<int32_t>(n);
+        record->bytesDone += n;
         remaining -= n;
     };
     if (!leftover.empty())
@@ -175,7 +175,7 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
     Unwatch(socket);
     delete socket;
     record->socket = nullptr;
-    int closed = file.Close();
+    int closed = CloseCounting(file, *record);
     if (closed != 0 && !failed) {
         record->errorText = "Error writing " + ShownPath(file.Name()) + ": " + SystemErrorText(closed);
         failed = true;

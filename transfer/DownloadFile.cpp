@@ -70,6 +70,18 @@ void WriteDownloadAttributes(StdFile& file, const Estring& sizeText, const CRemo
     SetTextAttribute(file, SearchAttribute, record.searchText.Text());
 }
 
+int CloseCounting(StdFile& file, CRemoteFile& record)
+{
+    int flushed = file.Flush();
+    uint64_t written = file.Size();
+    bool known = file.Error() == 0;
+    int closed = file.Close();
+    int rc = flushed != 0 ? flushed : closed;
+    if (rc != 0 && known && static_cast<int64_t>(written) < record.bytesDone)
+        record.bytesDone = static_cast<int64_t>(written);
+    return rc;
+}
+
 bool OverlapMatches(StdFile& file, uint64_t position, const char* bytes, int n)
 {
     char local[ResumeOverlap];

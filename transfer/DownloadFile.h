@@ -24,6 +24,11 @@ bool OpenDownloadFile(StdFile& file, const Estring& path, Estring& errorText);
 // so that a later search finds it again when it stays unfinished.
 void WriteDownloadAttributes(StdFile& file, const Estring& sizeText, const CRemoteFile& record);
 
+// Closes a download file. When some bytes could not be written (a full
+// disk), bytesDone drops to what the file holds, so the row shows what was
+// written rather than what was received. Returns the first error.
+int CloseCounting(StdFile& file, CRemoteFile& record);
+
 // True when the n bytes equal the local file's bytes at the position.
 bool OverlapMatches(StdFile& file, uint64_t position, const char* bytes, int n);
 

@@ -89,13 +89,18 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
     }
     Estring rest = reply.payload;
     NextField(rest);
-    Estring ip = NextAddressField(rest);
-    int32_t port = ToInt(NextField(rest));
+    Estring ip;
+    int64_t port = 0;
+    // A number that does not fit would wrap to some other peer.
+    if (!NextAddressField(rest, &ip) || !NextNumberField(rest, 0, UINT16_MAX, &port)) {
+        SetError("Invalid address in download response: " + reply.payload);
+        return 0;
+    }
 
     if (port != 0) {
         auto* copy = new CRemoteFile(result);
         copy->ip = ip;
-        copy->port = port;
+        copy->port = static_cast<int32_t>(port);
         if (!transfers.AddTransfer(copy)) {
             delete copy;
             SetError("Error requesting download: the transfer list refused the record");
@@ -127,7 +132,7 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
             return 0;
         }
         if (file.Size() == 0)
-            WriteDownloadAttributes(file, FromInt(result.size), result);
+            WriteDownloadAttributes(file, FromInt64(result.size), result);
     }
     rc = session.Send(CNapsterMessage(MsgAltDownloadReq, payload));
     if (rc != 0) {
@@ -136,7 +141,7 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
     }
     auto* copy = new CRemoteFile(result);
     copy->ip = ip;
-    copy->port = port;
+    copy->port = static_cast<int32_t>(port);
     copy->state = TransferPending;
     if (!transfers.AddTransfer(copy)) {
         delete copy;

@@ -28,8 +28,10 @@ int CPartialDownloadSet::Rebuild(const Estring& downloadDirectory)
         StdFile file;
         if (file.Open(path.Text(), 0, DenyNone) != 0)
             continue;
-        int32_t fullSize = ToInt(GetTextAttribute(file, FileSizeAttribute));
-        if (fullSize == 0)
+        // Decimal text, as every older file has it; a size too large for 64
+        // bits is no size at all.
+        int64_t fullSize = 0;
+        if (!ToInt64(GetTextAttribute(file, FileSizeAttribute), &fullSize) || fullSize == 0)
             continue;
         uint64_t length = file.Size();
         if (fullSize < 0 || length >= static_cast<uint64_t>(fullSize))

@@ -10,7 +10,7 @@
 struct PartialDownload {
     Estring path;
     Digest md5 = {};
-    int32_t size = 0;  // the size the file will have when complete
+    int64_t size = 0;  // the size the file will have when complete
     Estring searchText;
 };
 

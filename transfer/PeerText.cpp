@@ -20,18 +20,19 @@ bool AllDigits(const Estring& text)
     return true;
 }
 
-bool LeadingSize(const char* text, int n, int32_t* size, int* digits)
+bool LeadingSize(const char* text, int n, int64_t* size, int* digits)
 {
     int64_t value = 0;
     int i = 0;
     for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT32_MAX)
+        int digit = text[i] - '0';
+        if (value > (INT64_MAX - digit) / 10)
             return false;
+        value = value * 10 + digit;
     }
     if (i == 0)
         return false;
-    *size = static_cast<int32_t>(value);
+    *size = value;
     *digits = i;
     return true;
 }

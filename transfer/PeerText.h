@@ -9,5 +9,5 @@ Estring PeerText(const char* bytes, int n);
 bool AllDigits(const Estring& text);
 
 // The run of decimal digits at the start of the text as a size: false when
-// there is none or it does not fit a signed 32-bit number.
-bool LeadingSize(const char* text, int n, int32_t* size, int* digits);
+// there is none or it does not fit a signed 64-bit number.
+bool LeadingSize(const char* text, int n, int64_t* size, int* digits);

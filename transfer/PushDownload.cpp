@@ -61,8 +61,8 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         record->state = TransferFailed;
     };
     // A length of letters would read as 0 and pass an empty file as complete;
-    // one beyond 32 bits would wrap and end a longer file early as complete.
-    int32_t announced = 0;
+    // one beyond 64 bits would wrap and end a longer file early as complete.
+    int64_t announced = 0;
     int digits = 0;
     if (!AllDigits(lengthField) || !LeadingSize(lengthField.Text(), lengthField.Length(), &announced, &digits)) {
         failBeforeData("Invalid file size from file server: \"" + lengthField + "\"");
@@ -85,10 +85,10 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     int64_t overlapLeft = OverlapOf(localLength);
     connection.SendText(FromInt64(static_cast<int64_t>(localLength) - overlapLeft));
 
-    int64_t remaining = int64_t(announced) - static_cast<int64_t>(localLength);
+    int64_t remaining = announced - static_cast<int64_t>(localLength);
     record->startTime = TransferSeconds();
-    record->startOffset = static_cast<int32_t>(localLength);
-    record->bytesDone = static_cast<int32_t>(localLength);
+    record->startOffset = static_cast<int64_t>(localLength);
+    record->bytesDone = static_cast<int64_t>(localLength);
     if (!closing)
         record->abortRequested = 0;
     record->direction = DirectionDownload;
@@ -140,7 +140,7 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     record->endTime = TransferSeconds();
 
     uint8_t final = TransferComplete;
-    int closed = file.Close();
+    int closed = CloseCounting(file, *record);
     if (remaining == 0 && closed != 0) {
         record->errorText = "Error writing " + ShownPath(path) + ": " + SystemErrorText(closed);
         session.LogLine(number, record->errorText);

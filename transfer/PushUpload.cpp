@@ -29,12 +29,27 @@ bool CTransferManager::StartPushUpload(const CNapsterMessage& message)
         if (Estring* entry = session.SharedList().Lookup(record->fileName))
             announced = *entry;
     }
-    if (announced.Length() == 0) {
+    if (announced.Length() == 0 || !record->numbersFit) {
         delete record;
         return false;
     }
     record->direction = DirectionUpload;
-    if (!transfers.AddTransfer(record)) {
+    // Counted and listed under one hold of the list, so that a flood of 501s
+    // can never start more pushes than the limits allow.
+    bool listed = false;
+    bool room = false;
+    {
+        MutexSemLock hold(transfers.Mutex());
+        room = UploadRoomFor(record->nick);
+        listed = room && transfers.AddTransfer(record);
+    }
+    if (!room) {
+        // Outside the list's lock: a send never waits while holding it.
+        RefuseUpload(record->nick, record->fileName);
+        delete record;
+        return false;
+    }
+    if (!listed) {
         delete record;
         return false;
     }
@@ -92,7 +107,7 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
     uint64_t length = 0;
     if (ok) {
         length = file.Size();
-        record->size = static_cast<int32_t>(length);
+        record->size = static_cast<int64_t>(length);
         int rc = socket->SendText("SEND");
         if (rc == 0) {
             SleepMs(settings.pushSendPauseMs);
@@ -104,15 +119,24 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
     }
     if (ok && socket->Receive(buffer, ReplySize, &got) != 0)
         talkFailed();
+    // The offset reply must be a number that fits: a wrapped one would send
+    // from somewhere the downloader never asked for.
+    int64_t offset = 0;
+    if (ok) {
+        Estring reply = PeerText(buffer, got);
+        if (!ToInt64(reply, &offset)) {
+            session.LogLine(number, "Push: Unexpected response from client: " + reply);
+            ok = false;
+        }
+    }
     int32_t start = TransferSeconds();
     record->startTime = start;
 
     if (ok) {
-        int32_t offset = ToInt(PeerText(buffer, got));
-        record->startOffset = offset;
-        record->bytesDone = offset;
         // An offset outside the file sends nothing, as one at its end does.
         uint64_t from = offset < 0 || static_cast<uint64_t>(offset) > length ? length : static_cast<uint64_t>(offset);
+        record->startOffset = static_cast<int64_t>(from);
+        record->bytesDone = static_cast<int64_t>(from);
         file.Seek(from);
         record->state = TransferTransferring;
         session.Send(CNapsterMessage(MsgUploadInform));
@@ -142,7 +166,7 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
             record->bytesDone += n;
         }
     }
-    session.LogLine(number, "Sent " + FromInt(record->bytesDone - record->startOffset) + " bytes in " +
+    session.LogLine(number, "Sent " + FromInt64(record->bytesDone - record->startOffset) + " bytes in " +
                                 FromInt(TransferSeconds() - start) + " sec " + (ok ? "(Done)" : "(Stopped)"));
     record->endTime = TransferSeconds();
     Unwatch(socket);

@@ -18,7 +18,7 @@ int32_t ElapsedSeconds(const CRemoteFile& record, int32_t now)
     return record.endTime - record.startTime;
 }
 
-int32_t TransferRate(const CRemoteFile& record, int32_t now)
+int64_t TransferRate(const CRemoteFile& record, int32_t now)
 {
     int32_t elapsed = ElapsedSeconds(record, now);
     if (elapsed <= 0)
@@ -28,11 +28,32 @@ int32_t TransferRate(const CRemoteFile& record, int32_t now)
 
 int32_t RemainingSeconds(const CRemoteFile& record, int32_t now)
 {
-    int64_t moved = int64_t(record.bytesDone) - record.startOffset;
+    int64_t moved = record.bytesDone - record.startOffset;
     if (moved <= 0)
         return 0;
-    int64_t left = int64_t(record.size) - record.bytesDone;
-    return static_cast<int32_t>(left * ElapsedSeconds(record, now) / moved);
+    int64_t left = record.size - record.bytesDone;
+    if (left <= 0)
+        return 0;
+    // Done in floating point: left times elapsed may not fit 64 bits.
+    double seconds = double(left) * ElapsedSeconds(record, now) / double(moved);
+    return seconds >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(seconds);
+}
+
+int64_t ShownBytes(const CRemoteFile& record)
+{
+    int64_t done = record.bytesDone;
+    int64_t size = record.size;
+    if (done < 0)
+        return 0;
+    return size > 0 && done > size ? size : done;
+}
+
+int PercentDone(const CRemoteFile& record)
+{
+    int64_t size = record.size;
+    if (size <= 0)
+        return 0;
+    return static_cast<int>(static_cast<double>(ShownBytes(record)) * 100.0 / static_cast<double>(size));
 }
 
 const char* TransferStateText(uint8_t state, uint8_t direction)

@@ -44,6 +44,21 @@ int CTransferList::CountActive(uint8_t direction)
     return n;
 }
 
+void CTransferList::CountUploads(const Estring& nick, int* all, int* ofNick)
+{
+    MutexSemLock hold(mutex);
+    *all = 0;
+    *ofNick = 0;
+    for (int i = 0; i < Count(); ++i) {
+        CRemoteFile* record = ItemAt(i);
+        if (record->direction != DirectionUpload || record->state > TransferTransferring)
+            continue;
+        ++*all;
+        if (CompareNoCase(record->nick, nick) == 0)
+            ++*ofNick;
+    }
+}
+
 void CTransferList::RequestAbort(int32_t transferId)
 {
     MutexSemLock hold(mutex);

@@ -31,6 +31,9 @@ public:
 
     // Records in state 3 with the direction (1 download, 0 upload).
     int CountActive(uint8_t direction);
+    // Uploads not yet final (a push upload counts from the moment it is
+    // listed): all of them, and those to the nick (ASCII case ignored).
+    void CountUploads(const Estring& nick, int* all, int* ofNick);
     // Kill: sets abortRequested on that record, if it is listed.
     void RequestAbort(int32_t transferId);
     // Clear: removes and deletes every record in a final state.

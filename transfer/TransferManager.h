@@ -61,9 +61,12 @@ public:
     // Where the record is saved (see LocalPath.h); empty when refused.
     Estring LocalPath(const CRemoteFile& record) const;
 
-    // The upload acceptance rule for a 607: fewer active uploads than the
-    // limit, and the name (made canonical in place) is shared.
+    // The upload acceptance rule for a 607: fewer running uploads than the
+    // limit in total and for this nick, and the name (made canonical in
+    // place) is shared. Push uploads count as much as direct ones.
     bool AcceptsUpload(const Estring& nick, Estring& fileName);
+    // The per-user upload limit in force: the setting, never above the total.
+    int32_t UploadsPerUser() const;
     // Answers a 607 with 608 or 619.
     void AnswerUploadRequest(const CNapsterMessage& message);
     // A 501: lists and starts a push upload of a shared file; false when
@@ -110,6 +113,10 @@ private:
     void DownloadThread(CRemoteFile* record, std::string leftover);
     void PushUploadThread(CRemoteFile* record, Estring announcedPath);
     void ServeGet(NetTcpSocket& connection, int32_t number, std::string received);
+    // True while the nick may have one more upload.
+    bool UploadRoomFor(const Estring& nick);
+    // 619 for a request beyond the limits, carrying the per-user limit.
+    void RefuseUpload(const Estring& nick, const Estring& fileName);
 
     CNapsterServer& session;
     CTransferSettings& settings;

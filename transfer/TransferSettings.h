@@ -16,6 +16,10 @@ public:
     // Appends a backslash when the text is not empty and lacks one.
     void SetDownloadDirectory(const char* directory);
 
+    // Uploads one nick may have at once; 0 or more than the total upload
+    // limit (the session's) means the total limit.
+    std::atomic<int> maxUploadsPerUser{0};
+
     // Waits the program fixes; tests shorten them.
     std::atomic<int> socketTimeoutSeconds{180};  // every peer socket wait
     std::atomic<int> pushWaitTurns{90};          // turns of a push wait

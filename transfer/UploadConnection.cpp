@@ -23,13 +23,34 @@ const char InvalidRequest[] = "INVALID REQUEST";
 
 } // namespace
 
-bool CTransferManager::AcceptsUpload(const Estring& /*nick*/, Estring& fileName)
+int32_t CTransferManager::UploadsPerUser() const
+{
+    int32_t perUser = settings.maxUploadsPerUser;
+    int32_t total = session.Settings().maxUploads;
+    return perUser <= 0 || perUser > total ? total : perUser;
+}
+
+bool CTransferManager::UploadRoomFor(const Estring& nick)
+{
+    int all = 0;
+    int theirs = 0;
+    transfers.CountUploads(nick, &all, &theirs);
+    return all < session.Settings().maxUploads && theirs < UploadsPerUser();
+}
+
+bool CTransferManager::AcceptsUpload(const Estring& nick, Estring& fileName)
 {
     // Canonical first: a refusal quotes the name as canonicalisation left it.
     bool canonical = MakeFullPath(fileName) == 0;
-    if (transfers.CountActive(DirectionUpload) >= session.Settings().maxUploads)
+    if (!UploadRoomFor(nick))
         return false;
     return canonical && session.IsShared(fileName);
+}
+
+void CTransferManager::RefuseUpload(const Estring& nick, const Estring& fileName)
+{
+    // The number tells the peer how many it may have of us at once.
+    session.Send(CNapsterMessage(MsgQueueLimit, nick + " \"" + fileName + "\" " + FromInt(UploadsPerUser())));
 }
 
 void CTransferManager::AnswerUploadRequest(const CNapsterMessage& message)
@@ -40,7 +61,7 @@ void CTransferManager::AnswerUploadRequest(const CNapsterMessage& message)
     if (AcceptsUpload(nick, fileName))
         session.Send(CNapsterMessage(MsgUploadAck, message.payload));
     else
-        session.Send(CNapsterMessage(MsgQueueLimit, nick + " \"" + fileName + "\" 0"));
+        RefuseUpload(nick, fileName);
 }
 
 void CTransferManager::ServeConnection(std::unique_ptr<NetTcpSocket> connection, int32_t number)
@@ -75,6 +96,14 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
     Estring nick = NextField(rest);
     Estring canonical = NextField(rest);
     Estring offsetField = NextField(rest);
+    // A number too large for 64 bits would wrap to some offset the peer
+    // never asked for.
+    int64_t offset = 0;
+    if (!ToInt64(offsetField, &offset)) {
+        session.LogLine(number, "request for bad offset: " + offsetField);
+        connection.SendText(InvalidRequest);
+        return;
+    }
 
     if (MakeFullPath(canonical) != 0) {
         session.LogLine(number, "request for bad file: " + canonical);
@@ -110,7 +139,6 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
         session.LogLine(number, "send failed: " + SocketErrorText(connection.LastError()));
         return;
     }
-    int32_t offset = ToInt(offsetField);
     // An offset outside the file sends nothing, as one at its end does.
     uint64_t from = offset < 0 || static_cast<uint64_t>(offset) > length ? length : static_cast<uint64_t>(offset);
     file.Seek(from);
@@ -120,8 +148,10 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
     auto* record = new CRemoteFile(&session, CNapsterMessage(MsgUploadRequest, line), Estring());
     record->transferId = number;
     record->startTime = start;
-    record->bytesDone = record->startOffset.load();
-    record->size = static_cast<int32_t>(length);
+    // Never past the end, so the row never shows more than the file.
+    record->startOffset = static_cast<int64_t>(from);
+    record->bytesDone = static_cast<int64_t>(from);
+    record->size = static_cast<int64_t>(length);
     record->ip = connection.PeerName();
     record->direction = DirectionUpload;
     record->state = TransferTransferring;

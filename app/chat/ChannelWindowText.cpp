@@ -18,8 +18,11 @@ CChannelUpdate InterpretChannelMessage(const Estring& channel, uint16_t type, co
     case MsgUserJoined: {
         Estring nick = NextField(rest);
         Estring files = NextField(rest);
-        int32_t code = ToInt(NextField(rest));
-        update.line = "# " + nick + " has joined the channel (" + files + " files, " + LinkSpeedText(code) + ")";
+        // A code that does not fit shows as unknown, not as a wrapped speed.
+        int64_t code = -1;
+        if (!NextNumberField(rest, 0, 10, &code))
+            code = -1;
+        update.line = "# " + nick + " has joined the channel (" + files + " files, " + LinkSpeedText(static_cast<int>(code)) + ")";
         update.addUser = nick;
         break;
     }

@@ -23,9 +23,9 @@ Estring EtaText(int32_t seconds)
     return Estring(text);
 }
 
-Estring ProgressText(int32_t bytesDone, int32_t size)
+Estring ProgressText(int64_t bytesDone, int64_t size)
 {
-    return FromInt(KiloBytes(bytesDone)) + "/" + FromInt(KiloBytes(size)) + "k";
+    return FromInt64(KiloBytes(bytesDone)) + "/" + FromInt64(KiloBytes(size)) + "k";
 }
 
 Estring TransferDisplayName(const Estring& localPath, const Estring& downloadDirectory)
@@ -50,14 +50,14 @@ CTransferRow ComputeTransferRow(const CRemoteFile& record, const Estring& localP
     row.status = TransferStateText(record.state, record.direction);
     if (record.size <= 0)
         return row;
-    row.transfered = ProgressText(record.bytesDone, record.size);
-    int32_t rate = TransferRate(record, now);
+    row.transfered = ProgressText(ShownBytes(record), record.size);
+    int64_t rate = TransferRate(record, now);
     // The clock counts whole seconds, so a transfer that ended within the
     // second it began shows no time at all: it took at most one second.
-    int32_t moved = record.bytesDone - record.startOffset;
+    int64_t moved = record.bytesDone - record.startOffset;
     if (record.state != TransferTransferring && ElapsedSeconds(record, now) == 0 && moved > 0)
         rate = moved;
-    row.cps = rate > 0 ? uint32_t(rate) : 0;
+    row.cps = rate <= 0 ? 0 : rate > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(rate);
     row.eta = EtaText(RemainingSeconds(record, now));
     return row;
 }

@@ -22,7 +22,7 @@ struct CTransferRow {
 // Remaining seconds as "%2d:%02d:%02d"; a negative count shows as 0.
 Estring EtaText(int32_t seconds);
 // bytesDone / 1024, "/", size / 1024, "k".
-Estring ProgressText(int32_t bytesDone, int32_t size);
+Estring ProgressText(int64_t bytesDone, int64_t size);
 // The local path without the download directory in front; a path outside
 // that directory (the directory changed since) is shown whole.
 Estring TransferDisplayName(const Estring& localPath, const Estring& downloadDirectory);

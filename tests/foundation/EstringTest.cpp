@@ -347,6 +347,39 @@ TEST(EstringNumbers, ToIntTable)
     EXPECT_EQ(ToInt(Estring("99")), 99);
 }
 
+TEST(EstringNumbers, ToInt64ReadsSixtyFourBitsAndRefusesWhatDoesNotFit)
+{
+    struct Case {
+        const char* text;
+        bool fits;
+        int64_t value;
+    };
+    const Case cases[] = {
+        {"", true, 0},
+        {"  -42abc", true, -42},
+        {"x1", true, 0},
+        {"5000000000", true, 5000000000LL},
+        {"+3221225472", true, 3221225472LL},
+        {"9223372036854775807", true, INT64_MAX},
+        {"-9223372036854775808", true, INT64_MIN},
+        {"9223372036854775808", false, 0},
+        {"-9223372036854775809", false, 0},
+        {"99999999999999999999", false, 0},
+        {"18446744073709551616", false, 0},
+        {"000000000000000000000000012", true, 12},
+    };
+    for (const Case& c : cases) {
+        int64_t value = 77;
+        EXPECT_EQ(ToInt64(c.text, &value), c.fits) << c.text;
+        EXPECT_EQ(value, c.fits ? c.value : 77) << c.text;
+    }
+    int64_t value = 5;
+    EXPECT_TRUE(ToInt64(static_cast<const char*>(nullptr), &value));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(ToInt64(Estring("12"), &value));
+    EXPECT_EQ(value, 12);
+}
+
 TEST(EstringNumbers, FromIntTable)
 {
     EXPECT_STREQ(Estring::FromInt(-12).Text(), "-12");

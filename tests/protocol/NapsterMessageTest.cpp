@@ -250,6 +250,41 @@ TEST(NapsterFields, NextAddressFieldTable)
     }
 }
 
+TEST(NapsterFields, CheckedFieldsRefuseNumbersThatDoNotFit)
+{
+    struct Case {
+        const char* payload;
+        bool address;        // read with NextAddressField, else 0..65535
+        bool fits;
+        const char* shown;   // the address, or the number
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"16777343 next", true, true, "127.0.0.1", "next"},
+        {"4294967295", true, true, "255.255.255.255", ""},
+        {"4294967296 x", true, false, "", "x"},
+        {"-1", true, false, "", ""},
+        {"", true, true, "0.0.0.0", ""},
+        {"6699 rest", false, true, "6699", "rest"},
+        {"65536", false, false, "", ""},
+        {"99999999999999999999 y", false, false, "", "y"},
+        {"-5", false, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        Estring payload(c.payload);
+        if (c.address) {
+            Estring address;
+            EXPECT_EQ(NextAddressField(payload, &address), c.fits) << c.payload;
+            EXPECT_STREQ(address.Text(), c.shown) << c.payload;
+        } else {
+            int64_t value = -7;
+            EXPECT_EQ(NextNumberField(payload, 0, UINT16_MAX, &value), c.fits) << c.payload;
+            EXPECT_EQ(value, c.fits ? std::stoll(c.shown) : -7) << c.payload;
+        }
+        EXPECT_STREQ(payload.Text(), c.rest) << c.payload;
+    }
+}
+
 TEST(NapsterFields, AddressConversionBothWays)
 {
     struct Case {

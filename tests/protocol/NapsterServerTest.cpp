@@ -290,6 +290,23 @@ TEST_F(Session, StatisticsAreKeptNotHandedOver)
     EXPECT_EQ(recorder.CountOf(214), 0);
 }
 
+TEST_F(Session, ResultsWhoseNumbersDoNotFitAreDropped)
+{
+    ASSERT_TRUE(ConnectAndLogin());
+    server.SetHook(200, [](const std::string&, const Msg&) {
+        return std::vector<Msg>{
+            {201, "\"C:\\a.mp3\" 00 5000000000 128 44100 300 bob 16777343 3"},
+            {201, "\"C:\\b.mp3\" 00 99999999999999999999 128 44100 300 bob 16777343 3"},
+            {201, "\"C:\\c.mp3\" 00 1000 128 44100 300 bob 4294967296 3"},
+            {201, "\"C:\\d.mp3\" 00 1000 128 44100 300 bob 16777343 3"},
+            {202, ""}};
+    });
+    ASSERT_TRUE(session->Search("x", BitRateFilter{}, NoLinkSpeedFilter));
+    ASSERT_EQ(session->Results().Count(), 2);
+    EXPECT_EQ(session->Results().ItemAt(0)->size, 5000000000LL);
+    EXPECT_STREQ(session->Results().ItemAt(1)->fileName.Text(), "C:\\d.mp3");
+}
+
 TEST_F(Session, ErrorGoesToTheWaitingRequestOrToTheWindow)
 {
     ASSERT_TRUE(ConnectAndLogin());

@@ -35,7 +35,10 @@ struct FileCase {
     uint16_t type;
     const char* payload;
     std::string fileName, md5, nick, ip;
-    int size, bitRate, frequency, length, port, linkSpeed, startOffset;
+    int64_t size;
+    int bitRate, frequency, length, port, linkSpeed;
+    int64_t startOffset;
+    bool fits = true;  // false: a number did not fit, the record is refused
 };
 
 std::ostream& operator<<(std::ostream& out, const FileCase& c)
@@ -60,6 +63,7 @@ TEST_P(RemoteFileFromPayload, ReadsTheFieldsOfItsType)
     EXPECT_EQ(file.port, c.port);
     EXPECT_EQ(file.linkSpeed, c.linkSpeed);
     EXPECT_EQ(file.startOffset, c.startOffset);
+    EXPECT_EQ(file.numbersFit, c.fits);
     EXPECT_EQ(file.state, TransferNone);
     EXPECT_EQ(file.direction, DirectionDownload);
     EXPECT_STREQ(file.searchText.Text(), "the search");
@@ -77,8 +81,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "a.mp3", SomeMd5, "n", "0.0.0.0", 1, 2, 3, 4, 0, 1, 0},
         FileCase{"201 cut after the size", 201, "\"a b.mp3\" 0123 99", "a b.mp3",
                  "0123" + std::string(28, '0'), "", "0.0.0.0", 99, 0, 0, 0, 0, 0, 0},
-        FileCase{"201 with letters for numbers", 201, "a.mp3 zz x y z w bob q 300", "a.mp3", NoMd5, "bob",
-                 "0.0.0.0", 0, 0, 0, 0, 0, 44, 0},
+        FileCase{"201 with letters for numbers", 201, "a.mp3 zz x y z w bob q 30", "a.mp3", NoMd5, "bob",
+                 "0.0.0.0", 0, 0, 0, 0, 0, 30, 0},
+        FileCase{"201 with a link speed beyond 8 bits is refused", 201, "a.mp3 zz 1 2 3 4 bob 0 300", "a.mp3",
+                 NoMd5, "bob", "0.0.0.0", 1, 2, 3, 4, 0, 0, 0, false},
+        FileCase{"201 with a size beyond 32 bits", 201, "a.mp3 00 5000000000 2 3 4 bob 0 3", "a.mp3", NoMd5, "bob",
+                 "0.0.0.0", 5000000000LL, 2, 3, 4, 0, 3, 0},
+        FileCase{"201 with a size beyond 64 bits is refused", 201, "a.mp3 00 99999999999999999999 2 3 4 bob 0 3",
+                 "a.mp3", NoMd5, "bob", "0.0.0.0", 0, 2, 3, 4, 0, 3, 0, false},
+        FileCase{"201 with a negative size is refused", 201, "a.mp3 00 -5 2 3 4 bob 0 3", "a.mp3", NoMd5, "bob",
+                 "0.0.0.0", 0, 2, 3, 4, 0, 3, 0, false},
+        FileCase{"201 with a bit rate beyond 32 bits is refused", 201, "a.mp3 00 1 4294967424 3 4 bob 0 3", "a.mp3",
+                 NoMd5, "bob", "0.0.0.0", 1, 0, 3, 4, 0, 3, 0, false},
+        FileCase{"201 with an address beyond 32 bits is refused", 201, "a 00 1 2 3 4 n 4294967296 3", "a", NoMd5,
+                 "n", "", 1, 2, 3, 4, 0, 3, 0, false},
         FileCase{"201 with an unterminated quote", 201, "\"C:\\a b.mp3 0123 5", "C:\\a b.mp3 0123 5", NoMd5,
                  "", "0.0.0.0", 0, 0, 0, 0, 0, 0, 0},
         FileCase{"201 with an address above 2^31", 201, "a 00 1 2 3 4 n 4294967295 3", "a", NoMd5, "n",
@@ -92,12 +108,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "bob", "127.0.0.1", 777, 0, 0, 0, 6699, 8, 0},
         FileCase{"501 push request", 501, "carl 16777226 0 \"C:\\b c.mp3\" 00ff 12 9", "C:\\b c.mp3",
                  "00ff" + std::string(28, '0'), "carl", "10.0.0.1", 12, 0, 0, 0, 0, 9, 0},
+        FileCase{"501 with a port beyond 16 bits is refused", 501, "carl 16777226 70000 \"C:\\b.mp3\" 00 12 9",
+                 "C:\\b.mp3", NoMd5, "carl", "10.0.0.1", 12, 0, 0, 0, 0, 9, 0, false},
         FileCase{"501 missing everything after the nick", 501, "carl", "", NoMd5, "carl", "0.0.0.0", 0, 0, 0, 0,
                  0, 0, 0},
         FileCase{"607 upload request", 607, "dave \"C:\\mp3\\s.mp3\" 1000", "C:\\mp3\\s.mp3", NoMd5, "dave", "",
                  0, 0, 0, 0, 0, 0, 1000},
-        FileCase{"607 with an offset beyond 32 bits wraps", 607, "d f 12345678901234567890", "f", NoMd5, "d",
-                 "", 0, 0, 0, 0, 0, 0, -350287150},
+        FileCase{"607 with an offset beyond 32 bits", 607, "d f 5000000000", "f", NoMd5, "d", "", 0, 0, 0, 0, 0,
+                 0, 5000000000LL},
+        FileCase{"607 with an offset beyond 64 bits is refused", 607, "d f 12345678901234567890", "f", NoMd5, "d",
+                 "", 0, 0, 0, 0, 0, 0, 0, false},
         FileCase{"a type that carries no file", 205, "bob hello there", "", NoMd5, "", "", 0, 0, 0, 0, 0, 0, 0}));
 
 TEST(RemoteFile, SignatureOfMoreThan32DigitsKeepsSixteenBytes)
@@ -207,7 +227,8 @@ TEST(WhoisInfo, OnlineAnswers)
         {"bob User 3600 \"Rock Jazz Blues\" Active 120 1 2 8 \"Quendrix v1.0a21\"", {"Rock", "Jazz", "Blues"},
          "Active", "Quendrix v1.0a21", 120, 8},
         {"bob User 3600 \"\" Active 120 1 2 8 x", {}, "Active", "x", 120, 8},
-        {"bob User 3600 \"  Rock  \" Active 0 0 0 260 x", {"Rock"}, "Active", "x", 0, 4},
+        {"bob User 3600 \"  Rock  \" Active 0 0 0 260 x", {"Rock"}, "Active", "x", 0, 0},
+        {"bob User 3600 \"\" Active 99999999999 0 0 3 x", {}, "Active", "x", 0, 3},
         {"bob User 3600", {}, "", "", 0, 0},
     };
     for (const auto& c : cases) {

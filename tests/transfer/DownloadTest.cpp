@@ -1,6 +1,10 @@
 // Downloads end to end: two sessions through the test server on loopback,
 // and scripted sharers for the bytes a real client would never send.
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
+#include <fstream>
 #include <thread>
 
 #include <unistd.h>
@@ -219,12 +223,12 @@ TEST_F(DownloadTest, MisbehavingSharersEndInAFinalStateWithAReason)
              SendBytes(s, "lots");
          },
          0, TransferFailed, "File server responded: lots", 0},
-        {"a size beyond 32 bits",
+        {"a size beyond 64 bits",
          [](NetTcpSocket& s, const std::string&) {
              ReadGetRequest(s);
-             SendBytes(s, "99999999999");
+             SendBytes(s, "99999999999999999999");
          },
-         0, TransferFailed, "File server sent a size too large: 99999999999", 0},
+         0, TransferFailed, "File server sent a size too large: 99999999999999999999", 0},
         {"size and data in one segment",
          [](NetTcpSocket& s, const std::string& c) {
              ReadGetRequest(s);
@@ -291,6 +295,104 @@ TEST_F(DownloadTest, MisbehavingSharersEndInAFinalStateWithAReason)
         EXPECT_EQ(saved.size(), c.bytesAfter);
         EXPECT_TRUE(SameBytes(saved, content.substr(0, c.bytesAfter)));
     }
+}
+
+TEST_F(DownloadTest, FilesBeyondFourGiBResumeDirectAndPushed)
+{
+    // Sparse files: only the last block holds bytes, so the test costs no disk.
+    const int64_t size = 5000000000LL;
+    const std::string tail = Content(10000, 51);
+    const bool pushes[] = {false, true};
+    int n = 0;
+    for (bool push : pushes) {
+        SCOPED_TRACE(push ? "pushed" : "direct");
+        Client& ann = MakeClient("bigann" + std::to_string(n), push);
+        Client& bob = MakeClient("bigbob" + std::to_string(n));
+        const std::string name = "Big" + std::to_string(n++) + ".mp3";
+        const std::string full = Share(ann, name, "");
+        const std::string shared = (dir / "share" / name).string();
+        std::filesystem::resize_file(shared, static_cast<uintmax_t>(size - 10000));
+        {
+            std::ofstream out(shared, std::ios::binary | std::ios::app);
+            out << tail;
+        }
+        const std::string local = DownloadPath(bob, name);
+        WriteFile(local, "");
+        std::filesystem::resize_file(local, static_cast<uintmax_t>(size - 10000));
+
+        int rc = bob.manager->RequestDownload(Result(bob, ann.session->Nick().Text(), full, static_cast<size_t>(size)));
+        ASSERT_EQ(rc, push ? 3 : 2) << bob.manager->ErrorText().Text();
+        CRemoteFile* record = FinishedRecord(bob);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+        EXPECT_EQ(record->size, size);
+        EXPECT_EQ(record->startOffset, size - 10000);
+        EXPECT_EQ(record->bytesDone, size);
+        EXPECT_EQ(std::filesystem::file_size(local), static_cast<uintmax_t>(size));
+        std::ifstream in(local, std::ios::binary);
+        in.seekg(size - 10000);
+        std::string got(10000, '\0');
+        in.read(got.data(), 10000);
+        EXPECT_TRUE(SameBytes(got, tail));
+
+        CRemoteFile* upload = FinishedRecord(ann);
+        ASSERT_NE(upload, nullptr);
+        EXPECT_EQ(upload->state, TransferComplete);
+        EXPECT_EQ(upload->size, size);
+        EXPECT_EQ(upload->startOffset, size - 10000 - 128);
+        EXPECT_EQ(upload->bytesDone, size);
+    }
+    EXPECT_TRUE(LogHas("sending "));
+    EXPECT_TRUE(LogHas(" from offset 4999989872"));
+    EXPECT_TRUE(LogHas("Sent 10128 bytes in "));
+}
+
+// The file system refuses bytes past a limit, as a full disk does.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+
+private:
+    rlimit saved{};
+    void (*previous)(int) = nullptr;
+};
+
+TEST_F(DownloadTest, AFailedWriteShowsWhatTheFileHolds)
+{
+    const std::string content = Content(300000, 53);
+    ScriptedSharer sharer([&](NetTcpSocket& s) {
+        ReadGetRequest(s);
+        SendBytes(s, std::to_string(content.size()));
+        SendBytes(s, content);
+    });
+    const std::string remote = "C:\\music\\Full.mp3";
+    AddVirtualSharer("vic", sharer.Port(), remote, content.size());
+    Client& bob = MakeClient("bob");
+    CRemoteFile* record = nullptr;
+    {
+        FileSizeLimit full(100000);
+        ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", remote, content.size())), 2);
+        record = FinishedRecord(bob);
+    }
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferFailed);
+    EXPECT_EQ(std::string(record->errorText.Text()).rfind("Error writing ", 0), 0u) << record->errorText.Text();
+    const std::string saved = ReadFile(DownloadPath(bob, "Full.mp3"));
+    EXPECT_LT(saved.size(), content.size());
+    EXPECT_EQ(record->bytesDone, static_cast<int64_t>(saved.size()));
+    EXPECT_TRUE(SameBytes(saved, content.substr(0, saved.size())));
 }
 
 TEST_F(DownloadTest, PeerNamesNeverLeaveTheDownloadDirectory)

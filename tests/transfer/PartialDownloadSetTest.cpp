@@ -78,6 +78,23 @@ TEST_F(PartialDownloadSetTest, FindsUnfinishedDownloadsOnlyByTheirAttributes)
     EXPECT_EQ(set.Lookup(other), nullptr);
 }
 
+TEST_F(PartialDownloadSetTest, SizesBeyondThirtyTwoBitsInTheSameDecimalForm)
+{
+    // Sparse: a partial download of a 5 GB file that holds 3 GB so far.
+    Make("big.mp3", 0, "5000000000", md5a, "big");
+    std::filesystem::resize_file(dir + "/big.mp3", 3000000000ULL);
+    Make("bigdone.mp3", 0, "3000000000", md5b, "done");
+    std::filesystem::resize_file(dir + "/bigdone.mp3", 3000000000ULL);
+    Make("huge.mp3", 10, "99999999999999999999", "cccccccc", "x");
+    CPartialDownloadSet set;
+    ASSERT_EQ(set.Rebuild(programDir.c_str()), 1);
+    Digest key = {};
+    ParseDigest(md5a, key);
+    PartialDownload* found = set.Lookup(key);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->size, 5000000000LL);
+}
+
 TEST_F(PartialDownloadSetTest, KeepsOneFilePerSignatureAndIsReplacedByEachRebuild)
 {
     Make("one.mp3", 10, "5000", md5a, "first");

@@ -92,8 +92,11 @@ TEST(TransferList, CountsActiveByDirectionAndKillsOnlyListedNumbers)
 struct FigureCase {
     const char* name;
     uint8_t state;
-    int32_t size, startOffset, bytesDone, startTime, endTime, now;
-    int32_t elapsed, rate, remaining;
+    int64_t size, startOffset, bytesDone;
+    int32_t startTime, endTime, now;
+    int32_t elapsed;
+    int64_t rate;
+    int32_t remaining;
 };
 
 TEST(TransferFigures, ElapsedRateAndRemainingTime)
@@ -105,6 +108,9 @@ TEST(TransferFigures, ElapsedRateAndRemainingTime)
         {"finished uses the end time", TransferComplete, 8192, 0, 8192, 20, 24, 999, 4, 2048, 0},
         {"no time passed", TransferComplete, 100, 0, 100, 20, 20, 30, 0, 0, 0},
         {"large file in 64 bits", TransferTransferring, 2000000000, 0, 1000000, 0, 0, 1000, 1000, 1000, 1999000},
+        {"beyond 4 GiB", TransferTransferring, 6000000000LL, 5000000000LL, 5500000000LL, 0, 0, 100, 100, 5000000,
+         100},
+        {"bytes past the size leave nothing to wait for", TransferTransferring, 1000, 0, 5000, 0, 0, 10, 10, 500, 0},
     };
     for (const auto& c : cases) {
         CRemoteFile r(nullptr, CNapsterMessage(), Estring());
@@ -120,6 +126,54 @@ TEST(TransferFigures, ElapsedRateAndRemainingTime)
     }
     EXPECT_EQ(KiloBytes(1000), 0);
     EXPECT_EQ(KiloBytes(5000), 4);
+    EXPECT_EQ(KiloBytes(5000000000LL), 4882812);
+}
+
+TEST(TransferFigures, ProgressNeverShowsMoreThanTheFile)
+{
+    struct Case {
+        const char* name;
+        int64_t size, bytesDone, shown;
+        int percent;
+    } cases[] = {
+        {"half", 1000, 500, 500, 50},
+        {"done", 1000, 1000, 1000, 100},
+        {"an offset beyond the end", 709 * 1024, 1661992959, 709 * 1024, 100},
+        {"beyond 4 GiB", 6000000000LL, 4500000000LL, 4500000000LL, 75},
+        {"size unknown", 0, 300, 300, 0},
+        {"a count below zero", 1000, -5, 0, 0},
+    };
+    for (const auto& c : cases) {
+        CRemoteFile r(nullptr, CNapsterMessage(), Estring());
+        r.size = c.size;
+        r.bytesDone = c.bytesDone;
+        EXPECT_EQ(ShownBytes(r), c.shown) << c.name;
+        EXPECT_EQ(PercentDone(r), c.percent) << c.name;
+    }
+}
+
+TEST(TransferList, CountsUploadsThatAreNotFinalInTotalAndPerNick)
+{
+    CTransferList list;
+    auto add = [&](uint8_t state, uint8_t direction, const char* nick) {
+        CRemoteFile* r = Record(state, direction);
+        r->nick = nick;
+        list.AddTransfer(r);
+    };
+    add(TransferTransferring, DirectionUpload, "bob");
+    add(TransferConnecting, DirectionUpload, "BOB");  // a push upload on its way
+    add(TransferNone, DirectionUpload, "carl");       // a push upload just listed
+    add(TransferComplete, DirectionUpload, "bob");
+    add(TransferFailed, DirectionUpload, "carl");
+    add(TransferTransferring, DirectionDownload, "bob");
+    int all = 0;
+    int bob = 0;
+    list.CountUploads("Bob", &all, &bob);
+    EXPECT_EQ(all, 3);
+    EXPECT_EQ(bob, 2);
+    int carl = 0;
+    list.CountUploads("carl", &all, &carl);
+    EXPECT_EQ(carl, 1);
 }
 
 TEST(TransferFigures, StateTextsByDirection)

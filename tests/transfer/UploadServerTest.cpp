@@ -407,8 +407,8 @@ TEST_F(UploadServerTest, PushDownloadOutcomes)
          "Received 0 in ", 4000},
         {"local file longer than announced", 4000, "3000", 0, 0, "3872", TransferFailed, "See log file", nullptr,
          4000},
-        {"length beyond 32 bits", 0, "4294967396", 0, 4000, "", TransferFailed,
-         "Invalid file size from file server: \"4294967396\"", nullptr, 0},
+        {"length beyond 64 bits", 0, "18446744073709551716", 0, 4000, "", TransferFailed,
+         "Invalid file size from file server: \"18446744073709551716\"", nullptr, 0},
         {"sharer closes early", 0, "4000", 0, 1000, "0", TransferFailed, "Unexpected end of file",
          "Unexpected end of file", 1000},
         {"resumed", 1000, "4000", 872, 4000, "872", TransferComplete, "", "Overlap data match verified", 4000},
@@ -449,6 +449,136 @@ TEST_F(UploadServerTest, OfTwoPendingRecordsThePushTakesTheHigherNumber)
     MutexSemLock hold(bob.Transfers().Mutex());
     EXPECT_EQ(older->state, TransferPending);
     EXPECT_NE(older->pushEvent.Wait(0), 0);
+}
+
+// A downloader that takes the connection (the kernel does, from its backlog)
+// and never greets: a push upload to it stays on its way.
+class SilentDownloader {
+public:
+    SilentDownloader()
+    {
+        listener.Listen(0);
+        port = listener.LocalPort();
+    }
+    int Port() const { return port; }
+
+private:
+    NetTcpSocket listener;
+    int port = 0;
+};
+
+TEST_F(UploadServerTest, UploadLimitsCountPushesAndRefuseWithThePerUserLimit)
+{
+    Client& ann = MakeClient("ann");
+    const std::string full = Share(ann, "Limit.mp3", Content(5000, 41));
+    ann.session->Settings().maxUploads = 3;
+    ann.settings.maxUploadsPerUser = 2;
+    auto listUpload = [&](const char* nick, uint8_t state) {
+        auto* r = new CRemoteFile(ann.session.get(), CNapsterMessage(), Estring());
+        r->nick = nick;
+        r->state = state;
+        r->direction = DirectionUpload;
+        ASSERT_TRUE(ann.Transfers().AddTransfer(r));
+    };
+    auto answerTo = [&](const std::string& nick) {
+        server.SendTo("ann", MsgUploadRequest, nick + " \"" + full + "\"");
+        napstertest::NapsterTestMsg reply;
+        for (int i = 0; i < 50; ++i) {
+            if (server.WaitForMessage("ann", MsgUploadAck, 0, &reply) ||
+                server.WaitForMessage("ann", MsgQueueLimit, 0, &reply))
+                return reply;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return napstertest::NapsterTestMsg{};
+    };
+
+    // A push upload on its way (state 1) counts like a running one.
+    listUpload("bob", TransferTransferring);
+    listUpload("bob", TransferConnecting);
+    napstertest::NapsterTestMsg reply = answerTo("bob");
+    EXPECT_EQ(reply.type, MsgQueueLimit);
+    EXPECT_EQ(reply.payload, "bob \"" + full + "\" 2");  // the per-user limit, not 0
+    reply = answerTo("carl");
+    EXPECT_EQ(reply.type, MsgUploadAck);
+    listUpload("carl", TransferTransferring);
+    reply = answerTo("dave");
+    EXPECT_EQ(reply.type, MsgQueueLimit);
+    EXPECT_EQ(reply.payload, "dave \"" + full + "\" 2");
+
+    // A push request beyond the limits is refused the same way and lists nothing.
+    const int listed = ann.Transfers().Count();
+    server.SendTo("ann", MsgAltDownloadAck, "bob 16777343 1 \"" + full + "\" " + TestMd5 + " 5000 0");
+    ASSERT_TRUE(server.WaitForMessage("ann", MsgQueueLimit, 5000, &reply));
+    EXPECT_EQ(reply.payload, "bob \"" + full + "\" 2");
+    EXPECT_EQ(ann.Transfers().Count(), listed);
+
+    // A per-user limit above the total is the total.
+    ann.settings.maxUploadsPerUser = 10;
+    EXPECT_EQ(ann.manager->UploadsPerUser(), 3);
+    ann.settings.maxUploadsPerUser = 0;
+    EXPECT_EQ(ann.manager->UploadsPerUser(), 3);
+}
+
+TEST_F(UploadServerTest, AFloodOfForgedPushRequestsStartsNoMoreThanTheLimit)
+{
+    Client& ann = MakeClient("ann", true);
+    const std::string full = Share(ann, "Flood.mp3", Content(5000, 43));
+    ann.session->Settings().maxUploads = 4;
+    SilentDownloader target;
+    const int requests = 200;
+    for (int i = 0; i < requests; ++i)
+        server.SendTo("ann", MsgAltDownloadAck, "n" + std::to_string(i) + " 16777343 " + std::to_string(target.Port()) +
+                                                    " \"" + full + "\" " + TestMd5 + " 5000 0");
+    // Every request is answered: four pushes, the rest refused.
+    ASSERT_TRUE(server.WaitFor([&] {
+        int refused = 0;
+        for (const auto& m : server.ReceivedFrom("ann"))
+            refused += m.type == MsgQueueLimit;
+        return refused == requests - 4;
+    }, 10000));
+    EXPECT_EQ(ann.Transfers().Count(), 4);
+}
+
+TEST_F(UploadServerTest, NumbersBeyondSixtyFourBitsAreRefusedAndOffsetsNeverPassTheEnd)
+{
+    Client& ann = MakeClient("ann");
+    const std::string content = Content(20000, 45);
+    const std::string full = Share(ann, "Offsets.mp3", content);
+    RawReply r = RawGet(ann.listenPort, "GET", "raw \"" + full + "\" 99999999999999999999");
+    EXPECT_EQ(r.reply, "INVALID REQUEST");
+    EXPECT_TRUE(LogHas("request for bad offset: 99999999999999999999"));
+    EXPECT_EQ(ann.Transfers().Count(), 0);
+
+    // An offset beyond the end: the length, no data, and a row at 100 percent.
+    r = RawGet(ann.listenPort, "GET", "raw \"" + full + "\" 1661992959");
+    EXPECT_EQ(r.reply, "20000");
+    CRemoteFile* upload = FinishedRecord(ann);
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(upload->state, TransferComplete);
+    EXPECT_EQ(upload->bytesDone, 20000);
+    EXPECT_EQ(upload->startOffset, 20000);
+
+    // A push whose offset reply does not fit 64 bits sends nothing.
+    Client& carl = MakeClient("carl", true);
+    const std::string pushed = Share(carl, "Pushed.mp3", content);
+    std::string received = "none";
+    {
+        PushTarget target([&](NetTcpSocket& s) {
+            SendBytes(s, "1");
+            if (Receive(s) != "SEND")
+                return;
+            Receive(s);
+            SendBytes(s, "99999999999999999999");
+            received = ReceiveAll(s);
+        });
+        server.SendTo("carl", MsgAltDownloadAck,
+                      "bob 16777343 " + std::to_string(target.Port()) + " \"" + pushed + "\" " + TestMd5 + " 20000 0");
+        CRemoteFile* record = FinishedRecord(carl);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->state, TransferFailed);
+    }
+    EXPECT_EQ(received, "");
+    EXPECT_TRUE(LogHas("Push: Unexpected response from client: 99999999999999999999"));
 }
 
 } // namespace
