@@ -18,8 +18,8 @@ bool CChatPage::GetChannelList()
 // The page outlives this thread: its destructor waits for it.
 void CChatPage::ChannelListThread()
 {
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    HAB anchor = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(anchor, 0);
     CNapsterServer& server = main->Server();
     PMContainerDetailCtrl& list = channelList;
     list.RemoveAllRecords();
@@ -38,7 +38,7 @@ void CChatPage::ChannelListThread()
     }
     WinSendMsg(hwnd, WM_CHANNELLISTDONE, 0, 0);
     WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
+    WinTerminate(anchor);
 }
 
 void CChatPage::ChannelListDone()

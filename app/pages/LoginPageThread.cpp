@@ -37,11 +37,11 @@ private:
 
 void CLoginPage::LoginThread(const LoginRequest& request)
 {
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    HAB anchor = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(anchor, 0);
     RunLogin(request);
     WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
+    WinTerminate(anchor);
 }
 
 void CLoginPage::Finished(CLoginOutcome outcome)

@@ -11,8 +11,8 @@
 
 void CSearchPage::WorkerThread(Work work, const Estring& nick, int position)
 {
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    HAB anchor = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(anchor, 0);
     {
         std::lock_guard<std::mutex> turn(workLock);
         switch (work) {
@@ -28,7 +28,7 @@ void CSearchPage::WorkerThread(Work work, const Estring& nick, int position)
         }
     }
     WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
+    WinTerminate(anchor);
 }
 
 void CSearchPage::RunSearch()

@@ -6,13 +6,13 @@
 
 void CTransfersPage::RefreshThread()
 {
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    HAB anchor = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(anchor, 0);
     do {
         Refresh();
     } while (!refresher.WaitForStop(1000));
     WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
+    WinTerminate(anchor);
 }
 
 void CTransfersPage::Refresh()
