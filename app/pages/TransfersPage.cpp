@@ -57,7 +57,7 @@ void CTransfersPage::ContextCommand(ULONG command)
     RunUserMenuCommand(main, nick, command);
 }
 
-MRESULT CTransfersPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_COMMAND: {
