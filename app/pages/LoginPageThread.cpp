@@ -124,7 +124,7 @@ void CLoginPage::CheckDirectories(const LoginSnapshot& snapshot)
     Estring shareProblems = ShareDirectoryProblems(snapshot.shareDirectory);
     if (shareProblems.Length() > 0)
         problems += (problems.Length() > 0 ? Estring("\n") : Estring()) + shareProblems;
-    if (problems.Length() > 0 && !stopping.load())
+    if (problems.Length() > 0 && !loginWorker.StopRequested())
         WinMessageBox(HWND_DESKTOP, hwnd, problems.Text(), "Directories", 0, MB_OK | MB_WARNING);
 }
 
@@ -160,6 +160,6 @@ void CLoginPage::AnnounceShares(const LoginSnapshot& snapshot)
             break;
     }
     // Also when nothing could be shared: the cell says so rather than staying blank.
-    if (!stopping.load() && main->Status() != Disconnected)
+    if (!loginWorker.StopRequested() && main->Status() != Disconnected)
         main->SetStatusCell(CellShared, ("Shared: " + FromInt(main->SharedCount().load())).Text());
 }
