@@ -57,6 +57,16 @@ protected:
         return made;
     }
 
+    // The client shows its count once the last share message is sent; the
+    // server may not have read it yet, and a search then misses files.
+    static ::testing::AssertionResult ServerHasShares(const std::string& nick, int count)
+    {
+        if (testsupport::WaitUntil([&] { return world->Server().SharedCount(nick) == count; }, 10000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the server holds " << world->Server().SharedCount(nick) << " of "
+                                             << nick << "'s " << count << " files";
+    }
+
     void SetUp() override
     {
         if (!world->ready)
@@ -127,11 +137,8 @@ TEST_F(Scenario, Step1_RegisterLoginAndAnnounceShares)
         ASSERT_TRUE(Do(*u->client, "status 0", &cell));
         EXPECT_EQ("Ready", cell);
     }
-    // The last share messages may still be on their way to the server.
-    for (auto [nick, count] : {std::pair{"bob", BobShares}, std::pair{"ann", AnnShares}}) {
-        testsupport::WaitUntil([&] { return world->Server().SharedCount(nick) == count; }, 10000);
-        EXPECT_EQ(count, world->Server().SharedCount(nick)) << nick;
-    }
+    for (auto [nick, count] : {std::pair{"bob", BobShares}, std::pair{"ann", AnnShares}})
+        EXPECT_TRUE(ServerHasShares(nick, count)) << nick;
     world->Shot(*ann.client, "01-logged-in");
     Mark(1);
 }
@@ -215,6 +222,7 @@ TEST_F(Scenario, Step3_SharerQuitsMidDownloadThenResumes)
     ASSERT_TRUE(world->StartClient(b, "bob")) << world->error;
     ASSERT_TRUE(Do(b, "settext 317 335 " + std::to_string(bob.listenPort)));
     ASSERT_TRUE(Login(bob, BobShares));
+    ASSERT_TRUE(ServerHasShares("bob", BobShares));
     ASSERT_TRUE(Search(ann, "Long Night", LongNight));
     ASSERT_TRUE(Do(a, "rows 110 115", &rows));
     auto found = Rows(rows);
@@ -252,6 +260,7 @@ TEST_F(Scenario, Step4_FirewalledSharerPushes)
     ASSERT_TRUE(Do(b, "check 317 333 1"));
     ASSERT_TRUE(WaitFor(b, 5000, "1", "checked 317 333"));
     ASSERT_TRUE(Login(bob, BobShares));
+    ASSERT_TRUE(ServerHasShares("bob", BobShares));
     ASSERT_TRUE(Search(ann, "Green Field", GreenField));
     ASSERT_TRUE(Do(a, "dblclick 110 115 1 " + Quote(GreenField)));
     std::string rows;
