@@ -5,7 +5,6 @@
 #include "app/settings/NickList.h"
 #include "app/settings/SocialSettings.h"
 #include "app/resources/ResourceIds.h"
-#include "foundation/Thread.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
@@ -91,7 +90,7 @@ MRESULT CAccountEditDlg::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
                 cancelButton.Enable(false);
                 registering = true;
                 sessionSettings = main->Server().Settings();
-                if (StartWindowThread(RegistrationThread, ThreadStackSize, this) < 0) {
+                if (registration.StartWindowThread([this] { RegistrationThread(); }) < 0) {
                     registering = false;
                     okButton.Enable(true);
                     cancelButton.Enable(true);
