@@ -40,6 +40,7 @@ void CTransfersPage::StopRefresh()
     if (refreshThread == 0)
         return;
     stopEvent.Post();
+    changeEvent.Post();
     WaitThread(refreshThread);
     refreshThread = 0;
 }

@@ -40,6 +40,8 @@ public:
     CPageHost* main;
     PMContainerDetailCtrl transfers;
     EventSem stopEvent;
+    // Posted by the transfer list when a transfer comes or goes.
+    EventSem changeEvent;
     int refreshThread = 0;
     // The transferId of the transfer last right-clicked.
     int32_t contextId = -1;

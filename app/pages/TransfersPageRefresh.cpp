@@ -9,9 +9,19 @@ void CTransfersPage::RefreshThread(void* argument)
     auto* page = static_cast<CTransfersPage*>(argument);
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
-    do {
+    CTransferList& list = page->main->Transfers().Transfers();
+    list.SetChangeEvent(&page->changeEvent);
+    for (;;) {
         page->Refresh();
-    } while (page->stopEvent.Wait(1000) != 0);
+        // Once a second for the figures; at once (after a short pause that
+        // gathers a burst) when a transfer came or went.
+        if (page->changeEvent.Wait(1000) == 0 && page->stopEvent.Wait(50) == 0)
+            break;
+        page->changeEvent.Reset();
+        if (page->stopEvent.Wait(0) == 0)
+            break;
+    }
+    list.SetChangeEvent(nullptr);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
 }
