@@ -4,26 +4,25 @@
 #include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
 
-void CTransfersPage::RefreshThread(void* argument)
+void CTransfersPage::RefreshThread()
 {
-    auto* page = static_cast<CTransfersPage*>(argument);
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
-    CTransferList& list = page->main->Transfers().Transfers();
-    list.SetChangeEvent(&page->changeEvent);
-    for (;;) {
-        page->Refresh();
+    HAB anchor = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(anchor, 0);
+    CTransferList& list = main->Transfers().Transfers();
+    list.SetChangeEvent(&changeEvent);
+    do {
+        Refresh();
         // Once a second for the figures; at once (after a short pause that
         // gathers a burst) when a transfer came or went.
-        if (page->changeEvent.Wait(1000) == 0 && page->stopEvent.Wait(50) == 0)
-            break;
-        page->changeEvent.Reset();
-        if (page->stopEvent.Wait(0) == 0)
-            break;
-    }
+        if (changeEvent.Wait(1000) == 0) {
+            changeEvent.Reset();
+            if (refresher.WaitForStop(50))
+                break;
+        }
+    } while (!refresher.WaitForStop(0));
     list.SetChangeEvent(nullptr);
     WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
+    WinTerminate(anchor);
 }
 
 void CTransfersPage::Refresh()
