@@ -37,8 +37,10 @@ void Diagnostic(const char* line)
 
 } // namespace
 
-int CTransferManager::RequestDownload(const CRemoteFile& result)
+int CTransferManager::RequestDownload(const CRemoteFile& result, int32_t* transferId)
 {
+    if (transferId)
+        *transferId = -1;
     {
         std::lock_guard<std::mutex> hold(threads->mutex);
         if (closing) {
@@ -47,14 +49,14 @@ int CTransferManager::RequestDownload(const CRemoteFile& result)
         }
         ++requestsRunning;
     }
-    int rc = RunDownloadRequest(result);
+    int rc = RunDownloadRequest(result, transferId);
     std::lock_guard<std::mutex> hold(threads->mutex);
     --requestsRunning;
     threads->idle.notify_all();
     return rc;
 }
 
-int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
+int CTransferManager::RunDownloadRequest(const CRemoteFile& result, int32_t* transferId)
 {
     // A reason left from an earlier request must not explain this one: a
     // request made while logged out fails with no text of its own.
@@ -106,6 +108,8 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
             SetError("Error requesting download: the transfer list refused the record");
             return 0;
         }
+        if (transferId)
+            *transferId = copy->transferId;
         if (!StartDirectDownload(copy, session.Nick())) {
             SetError(copy->errorText);
             copy->state = TransferFailed;
@@ -148,6 +152,8 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
         SetError("Error requesting download: the transfer list refused the record");
         return 0;
     }
+    if (transferId)
+        *transferId = copy->transferId;
     return WaitForPush(copy);
 }
 

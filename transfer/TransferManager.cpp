@@ -11,14 +11,17 @@
 #include "transfer/UploadListener.h"
 
 CTransferManager::CTransferManager(CNapsterServer& owner, CTransferSettings& values)
-    : session(owner), settings(values), threads(std::make_shared<ThreadGate>())
+    : session(owner), settings(values), threads(std::make_shared<ThreadGate>()),
+      queue(std::make_unique<CDownloadQueue>(*this))
 {
     RegisterTransferHooks(session, *this);
+    StartTransferThread([this] { queue->Run(); });
 }
 
 CTransferManager::~CTransferManager()
 {
     closing = true;
+    queue->Stop();
     UnregisterTransferHooks(session);
     listener.reset();
     {
