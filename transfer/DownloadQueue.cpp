@@ -147,6 +147,22 @@ void CDownloadQueue::ScheduleLocked(Entry& entry, const Estring& reason, int32_t
 
 int CDownloadQueue::Download(const CRemoteFile& result)
 {
+    // The same file again: the waiting entry is tried at once instead of a
+    // second download into the same partial file.
+    Estring path = manager.LocalPath(result);
+    {
+        std::lock_guard<std::mutex> hold(guard);
+        for (Entry& e : entries) {
+            if (path.Length() == 0 || CompareNoCase(manager.LocalPath(*e.result), path) != 0)
+                continue;
+            if (e.runningId == -1) {
+                e.nextTry = 0;
+                e.gaveUp = false;
+                wake.Post();
+            }
+            return 4;
+        }
+    }
     if (!RoomFor(result.nick) || !manager.Session().IsLoggedIn()) {
         std::lock_guard<std::mutex> hold(guard);
         Entry entry;
