@@ -44,8 +44,8 @@ struct Level {
 
 class CShareWalk {
 public:
-    CShareWalk(CNapsterServer& session, CShareWalkWindow& window, bool recurse)
-        : session(session), window(window), recurse(recurse)
+    CShareWalk(CNapsterServer& server, CShareWalkWindow& shareWindow, bool recurseDirectories)
+        : session(server), window(shareWindow), recurse(recurseDirectories)
     {
     }
 

@@ -27,9 +27,9 @@ int CRecordIndex::Insert(PMRecord* record)
 {
     if (batch.count(record->key))
         return -1;
-    int cursor = Cursor();
+    int at = Cursor();
     bool present = TSortedCollection::Lookup(&record->key) != nullptr;
-    TSortedCollection::Select(cursor);  // the cursor does not move
+    TSortedCollection::Select(at);  // the cursor does not move
     if (present)
         return -1;
     int n = TSortedCollection::Count();
@@ -46,8 +46,8 @@ void CRecordIndex::Join() const
         return;
     auto* self = const_cast<CRecordIndex*>(this);
     int n = TSortedCollection::Count();
-    int cursor = Cursor();
-    PMRecord* current = cursor >= 0 && cursor < n ? TSortedCollection::ItemAt(cursor) : nullptr;
+    int at = Cursor();
+    PMRecord* current = at >= 0 && at < n ? TSortedCollection::ItemAt(at) : nullptr;
     std::vector<PMRecord*> joined;
     joined.reserve(static_cast<size_t>(n) + batch.size());
     for (int i = 0; i < n; ++i)

@@ -6,7 +6,7 @@
 class PMCtrl : public PMWindow {
 public:
     PMCtrl() = default;
-    PMCtrl(PMWindow* parent, ULONG id) { Bind(parent, id); }
+    PMCtrl(PMWindow* parentWindow, ULONG controlId) { Bind(parentWindow, controlId); }
 
     // The parent must have a window and the child must exist; otherwise the
     // program stops with an assertion report.

@@ -10,9 +10,9 @@ public:
     static constexpr int MaxChars = 256;
 
     PMEntryFieldCtrl() = default;
-    PMEntryFieldCtrl(PMWindow* parent, ULONG id, int x, int y, int width, int height)
+    PMEntryFieldCtrl(PMWindow* parentWindow, ULONG controlId, int x, int y, int width, int height)
     {
-        Create(parent, id, x, y, width, height);
+        Create(parentWindow, controlId, x, y, width, height);
     }
     ~PMEntryFieldCtrl() override;
 

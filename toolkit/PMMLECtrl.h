@@ -6,9 +6,9 @@
 class PMMLECtrl : public PMWindow {
 public:
     PMMLECtrl() = default;
-    PMMLECtrl(PMWindow* parent, ULONG id, int x, int y, int width, int height)
+    PMMLECtrl(PMWindow* parentWindow, ULONG controlId, int x, int y, int width, int height)
     {
-        Create(parent, id, x, y, width, height);
+        Create(parentWindow, controlId, x, y, width, height);
     }
     ~PMMLECtrl() override;
 

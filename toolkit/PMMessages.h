@@ -115,6 +115,7 @@ inline constexpr ULONG MLS_WORDWRAP = 0x0001;
 inline constexpr ULONG DT_LEFT = 0x0000;
 inline constexpr ULONG DT_CENTER = 0x0100;
 inline constexpr ULONG DT_RIGHT = 0x0200;
+inline constexpr ULONG DT_WORDBREAK = 0x4000;
 
 // WinQueryWindow relations.
 inline constexpr LONG QW_NEXT = 0;

@@ -12,9 +12,9 @@ class PMDialog;
 class PMNotebookCtrl : public PMWindow {
 public:
     PMNotebookCtrl() = default;
-    PMNotebookCtrl(PMWindow* parent, ULONG id, int x, int y, int width, int height)
+    PMNotebookCtrl(PMWindow* parentWindow, ULONG controlId, int x, int y, int width, int height)
     {
-        Create(parent, id, x, y, width, height);
+        Create(parentWindow, controlId, x, y, width, height);
     }
     ~PMNotebookCtrl() override;
 

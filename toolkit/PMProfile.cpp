@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/Estring.h"
+#include "toolkit/internal/ProfileFormat.h"
 
 namespace {
 
@@ -23,29 +24,8 @@ std::mutex profileMutex;
 std::map<HINI, Profile> profiles;
 HINI nextProfile = 0x100;
 
-// QSettings reads "/" and "\" in names as group separators.
-QString Escape(const char* name)
-{
-    QString out;
-    for (QChar c : QString::fromUtf8(name ? name : "")) {
-        if (c == '%')
-            out += "%25";
-        else if (c == '/')
-            out += "%2F";
-        else if (c == '\\')
-            out += "%5C";
-        else
-            out += c;
-    }
-    return out;
-}
-
-QString Unescape(const QString& name)
-{
-    QString out = name;
-    out.replace("%2F", "/").replace("%5C", "\\").replace("%25", "%");
-    return out;
-}
+QString Escape(const char* name) { return pmq::EscapeProfileName(name); }
+QString Unescape(const QString& name) { return pmq::UnescapeProfileName(name); }
 
 QString KeyPath(const char* app, const char* key) { return Escape(app) + '/' + Escape(key); }
 
@@ -130,7 +110,7 @@ HINI PrfOpenProfile(HAB, const char* fileName)
     HINI h = nextProfile++;
     Profile& p = profiles[h];
     p.path = path;
-    p.settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    p.settings = std::make_unique<QSettings>(path, pmq::ProfileFormat());
     return h;
 }
 

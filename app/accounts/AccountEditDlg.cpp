@@ -9,8 +9,8 @@
 #include "toolkit/PMWin.h"
 
 CAccountEditDlg::CAccountEditDlg(CPageHost* mainWindow, CNapsterAccount* editedAccount,
-    const CNapsterAccount* listAccount, PMWindow* owner)
-    : PMDialog(DlgAccountEdit, owner), main(mainWindow), account(editedAccount), self(listAccount)
+    const CNapsterAccount* listAccount, PMWindow* ownerWindow)
+    : PMDialog(DlgAccountEdit, ownerWindow), main(mainWindow), account(editedAccount), self(listAccount)
 {
 }
 
@@ -70,7 +70,7 @@ bool CAccountEditDlg::TakeEntries()
     return true;
 }
 
-MRESULT CAccountEditDlg::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT CAccountEditDlg::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_COMMAND:

@@ -10,8 +10,8 @@
 #include "app/resources/ResourceIds.h"
 #include "toolkit/PMWin.h"
 
-CAccountsDlg::CAccountsDlg(CPageHost* mainWindow, PMWindow* owner)
-    : PMDialog(DlgAccounts, owner), main(mainWindow)
+CAccountsDlg::CAccountsDlg(CPageHost* mainWindow, PMWindow* ownerWindow)
+    : PMDialog(DlgAccounts, ownerWindow), main(mainWindow)
 {
 }
 
@@ -109,7 +109,7 @@ void CAccountsDlg::EditAccount(LONG key)
     }
 }
 
-MRESULT CAccountsDlg::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT CAccountsDlg::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_COMMAND:

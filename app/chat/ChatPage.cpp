@@ -38,7 +38,7 @@ void CChatPage::OnInit()
     channelList.SetSplitBar(ChannelColUsers, channelList.DlgUnitsToPixelsX(100));
 }
 
-MRESULT CChatPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT CChatPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_COMMAND:

@@ -24,7 +24,7 @@ struct CControlRect {
 // their controls themselves.
 class CDluPlacer {
 public:
-    explicit CDluPlacer(const PMWindow* window) : window(window) {}
+    explicit CDluPlacer(const PMWindow* placed) : window(placed) {}
 
     int X(int dlu) const { return window->DlgUnitsToPixelsX(dlu); }
     int Y(int dlu) const { return window->DlgUnitsToPixelsY(dlu); }

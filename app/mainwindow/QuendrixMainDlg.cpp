@@ -136,8 +136,8 @@ void CQuendrixMainDlg::SaveAll()
         settings.windowRestore.cx = static_cast<int16_t>(WinQueryWindowUShort(hwndFrame, QWS_CXRESTORE));
         settings.windowRestore.cy = static_cast<int16_t>(WinQueryWindowUShort(hwndFrame, QWS_CYRESTORE));
     }
-    Estring port = configurationPage.listenPort.GetText();
-    SaveSettings(*profile, settings, ProcessSettings(), configurationPage.listenPort.hwnd ? port.Text() : nullptr);
+    // The port in use: the page takes only valid ports from its field.
+    SaveSettings(*profile, settings, ProcessSettings());
     SaveSocialSettings(*profile, social);
 }
 

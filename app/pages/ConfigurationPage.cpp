@@ -3,6 +3,8 @@
 #include "app/host/SocialHost.h"
 #include "foundation/Paths.h"
 
+#include "app/pages/ConfigurationRules.h"
+
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/ProcessSettings.h"
@@ -24,6 +26,7 @@ void CConfigurationPage::OnInit()
     listenPort.Bind(this, IdListenPort);
     firewalled.Bind(this, IdFirewalled);
     maxUploads.Bind(this, IdMaxUploads);
+    notes.Bind(this, IdConfigurationNotes);
 
     CProcessSettings& process = ProcessSettings();
     int code = main->Server().LinkSpeed();
@@ -47,9 +50,12 @@ void CConfigurationPage::OnInit()
     maxUploads.SetValue(process.MaxUploads());
     InitSocial();
     main->ApplyProcessSettings();
+    downloadNote = DownloadDirectoryProblem(downloadDirectory.GetText());
+    shareNote = ShareDirectoryProblems(shareDirectory.GetText());
+    ShowNotes();
 }
 
-MRESULT CConfigurationPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT CConfigurationPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_CONTROL:
@@ -70,6 +76,7 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
     if (!initialised)
         return;
     CProcessSettings& process = ProcessSettings();
+    int32_t port = 0;
     if (id >= IdLinkSpeedFirst && id <= IdLinkSpeedLast) {
         // While logged in the server hears of it at once, else at the next login.
         if (code == BN_CLICKED)
@@ -80,21 +87,41 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
         return;
     switch (id) {
     case IdDownloadDirectory:
-        if (code == EN_CHANGE)
+        if (code == EN_CHANGE) {
             process.SetDownloadDirectory(downloadDirectory.GetText().Text());
+            downloadNote = DownloadDirectoryProblem(downloadDirectory.GetText());
+        } else if (code == EN_KILLFOCUS) {
+            // Typed to the end: a missing directory is made now.
+            bool made = false;
+            Estring problem;
+            if (!MakeDownloadDirectory(downloadDirectory.GetText(), problem, &made))
+                downloadNote = problem;
+            else if (made)
+                downloadNote = "Made the download directory " + UserPath(downloadDirectory.GetText()) + ".";
+        }
+        ShowNotes();
         break;
     case IdShareDirectory:
-        if (code == EN_CHANGE)
+        if (code == EN_CHANGE) {
             main->Settings().shareDirectory = shareDirectory.GetText();
+            shareNote = ShareDirectoryProblems(shareDirectory.GetText());
+            ShowNotes();
+        }
         break;
     case IdRecurse:
         main->Settings().recurseSubdirs = recurse.IsChecked();
         break;
     case IdListenPort:
         if (code == EN_CHANGE)
-            process.SetListenPort(ToInt(listenPort.GetText()));
-        else if (code == EN_KILLFOCUS)
+            ListenPortTyped();
+        else if (code == EN_KILLFOCUS) {
+            if (!ReadListenPort(listenPort.GetText(), port)) {
+                listenPort.SetText(FromInt(process.ListenPort()));  // back to the port in use
+                portNote = Estring();
+                ShowNotes();
+            }
             ListenPortDone();
+        }
         break;
     case IdFirewalled:
         process.SetFirewalled(firewalled.IsChecked());
@@ -110,6 +137,31 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
     }
     main->ApplyProcessSettings();
 }
+
+void CConfigurationPage::ListenPortTyped()
+{
+    CProcessSettings& process = ProcessSettings();
+    int32_t port = 0;
+    if (!ReadListenPort(listenPort.GetText(), port)) {
+        portNote = ListenPortProblem(listenPort.GetText(), process.ListenPort());
+        ShowNotes();
+        return;
+    }
+    process.SetListenPort(port);
+    portNote = Estring();
+    ShowNotes();
+}
+
+void CConfigurationPage::ShowNotes()
+{
+    Estring text;
+    for (const Estring* note : {&downloadNote, &shareNote, &portNote})
+        if (note->Length() > 0)
+            text += (text.Length() > 0 ? Estring("\n") : Estring()) + *note;
+    notes.SetText(text);
+}
+
+Estring CConfigurationPage::NotesText() const { return notes.GetText(); }
 
 void CConfigurationPage::KeepAtTop(int pageHeight)
 {

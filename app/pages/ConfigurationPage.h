@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Estring.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
@@ -31,6 +32,9 @@ public:
     PMCtrl maxUploads;
     PMCtrl chatLogDirectory;
     PMCtrl email;
+    // What is wrong with the values typed.
+    PMCtrl notes;
+    Estring NotesText() const;
 
 private:
     void Changed(USHORT id, USHORT code);
@@ -41,5 +45,10 @@ private:
     // A new port, speed or address is told to the server at once while
     // logged in (the listener moves with the port).
     void ListenPortDone();
+    // A listen port is taken only when it is one; otherwise the note says
+    // what is allowed and the port in use stays.
+    void ListenPortTyped();
+    void ShowNotes();
+    Estring downloadNote, shareNote, portNote;
     bool initialised = false;
 };

@@ -35,7 +35,7 @@ void CLoginPage::OnInit()
     serverLog.SetListener(this);
 }
 
-MRESULT CLoginPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT CLoginPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_COMMAND:

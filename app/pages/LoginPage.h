@@ -99,6 +99,9 @@ private:
     static void LoginThread(void* request);
     void RunLogin(const LoginRequest& request);
     void StartUploadServer();
+    // Makes a missing download directory and tells what is wrong with the
+    // download and share directories.
+    void CheckDirectories(const LoginSnapshot& snapshot);
     void AnnounceShares(const LoginSnapshot& snapshot);
 
     void Finished(CLoginOutcome outcome);

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app/pages/LoginPage.h"
+#include "app/pages/ConfigurationRules.h"
 #include "app/host/PageHost.h"
 #include "app/settings/ProcessSettings.h"
 #include "library/ShareList.h"
@@ -111,9 +112,24 @@ void CLoginPage::RunLogin(const LoginRequest& request)
         if (nick.Length() > 0)
             server.WatchUser(nick);
     }
+    CheckDirectories(snapshot);
     AnnounceShares(snapshot);
     if (!stopping.load())
         Finished(LoginSharesSent);
+}
+
+void CLoginPage::CheckDirectories(const LoginSnapshot& snapshot)
+{
+    // Said once per login, before anything is looked for there.
+    Estring problems;
+    Estring downloadProblem;
+    if (!MakeDownloadDirectory(ProcessSettings().DownloadDirectory(), downloadProblem))
+        problems = downloadProblem;
+    Estring shareProblems = ShareDirectoryProblems(snapshot.shareDirectory);
+    if (shareProblems.Length() > 0)
+        problems += (problems.Length() > 0 ? Estring("\n") : Estring()) + shareProblems;
+    if (problems.Length() > 0 && !stopping.load())
+        WinMessageBox(HWND_DESKTOP, hwnd, problems.Text(), "Directories", 0, MB_OK | MB_WARNING);
 }
 
 void CLoginPage::StartUploadServer()
@@ -147,4 +163,7 @@ void CLoginPage::AnnounceShares(const LoginSnapshot& snapshot)
         if (!UploadShareList(main->Server(), window, snapshot.recurse, directory))
             break;
     }
+    // Also when nothing could be shared: the cell says so rather than staying blank.
+    if (!stopping.load() && main->Status() != Disconnected)
+        main->SetStatusCell(CellShared, ("Shared: " + FromInt(main->SharedCount().load())).Text());
 }

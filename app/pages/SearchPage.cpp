@@ -122,7 +122,7 @@ void CSearchPage::ContextCommand(ULONG command)
         RunUserMenuCommand(main, contextNick, command);
 }
 
-MRESULT CSearchPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_COMMAND: {

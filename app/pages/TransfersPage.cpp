@@ -122,7 +122,7 @@ void CTransfersPage::TransferCommand(ULONG command, int32_t id)
     }
 }
 
-MRESULT CTransfersPage::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
     case WM_COMMAND: {

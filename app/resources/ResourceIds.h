@@ -74,6 +74,7 @@ inline constexpr ULONG IdRefuseIgnored = 1126;
 inline constexpr ULONG IdChatLogging = 1127;
 inline constexpr ULONG IdChatLogDirectory = 1128;
 inline constexpr ULONG IdEmail = 1130;
+inline constexpr ULONG IdConfigurationNotes = 1105;
 
 // Accounts dialog.
 inline constexpr ULONG DlgAccounts = 1054;

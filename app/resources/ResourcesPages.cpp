@@ -94,6 +94,8 @@ const PMControlTemplate configurationControls[] = {
     {K::EntryField, IdChatLogDirectory, "", 198, 23, 156, 12, WS_TABSTOP, 256},
     {K::Static, 1129, "~E-mail", 140, 11, 30, 9},
     {K::EntryField, IdEmail, "", 172, 10, 120, 12, WS_TABSTOP, 100},
+    // Below the controls: the page has room there (it keeps its controls at its top).
+    {K::Static, IdConfigurationNotes, "", 6, -32, 348, 30, DT_WORDBREAK},
 };
 
 const PMDialogTemplate pages[] = {

@@ -190,3 +190,25 @@ TEST_F(LoginPageTest, AFailedLoginShowsDisconnectedAndNoServerWhileItsBoxIsUp)
         EXPECT_EQ(serverWhileShown, "");
     }
 }
+
+// At login a missing download directory is made, and what is wrong with the
+// directories is said in the paths the user typed, not in drive form.
+TEST_F(LoginPageTest, DirectoriesAreCheckedAtLoginAndAMissingDownloadDirectoryIsMade)
+{
+    OpenPages();
+    xfertest::WriteFile(Path("a-file"), "x");
+    const std::string download = Path("new/downloads");
+    ProcessSettings().SetDownloadDirectory(download.c_str());
+    main->ApplyProcessSettings();
+    main->Settings().shareDirectory = (Path("missing") + ";" + Path("a-file")).c_str();
+    ASSERT_TRUE(LoginAs("ann"));
+    EXPECT_TRUE(std::filesystem::is_directory(download));
+    auto boxes = PMTakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Directories");
+    EXPECT_NE(boxes[0].text.find("The share directory " + Path("missing") + " does not exist"), std::string::npos)
+        << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(Path("a-file") + " is a file, not a directory"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[0].text.find("C:\\"), std::string::npos) << boxes[0].text;
+    EXPECT_TRUE(apptest::WaitFor([&] { return Cell(CellShared) == "Shared: 0"; })) << Cell(CellShared);
+}

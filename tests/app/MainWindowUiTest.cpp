@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "MainWindowFixture.h"
@@ -18,6 +19,7 @@
 #include "app/settings/ProcessSettings.h"
 #include "toolkit/PMHelp.h"
 #include "toolkit/PMWin.h"
+#include "tests/transfer/TransferTestSupport.h"
 
 using apptest::Click;
 using apptest::ControlWidget;
@@ -199,32 +201,50 @@ TEST_F(MainWindowTest, ResizingKeepsTheNotebookAboveTheBarAndTheListsFollowThePa
     }
 }
 
-TEST_F(MainWindowTest, ListenPortIsReadWithToIntAsTheUserTypes)
+// Typed key by key: each text that is a port (1-65535) is taken at once;
+// any other leaves the port in use and says what is allowed, and the field
+// goes back to the port in use when the focus leaves it.
+TEST_F(MainWindowTest, ListenPortTakesOnlyPortsAsTheUserTypes)
 {
     CQuendrixMainDlg& w = Open();
-    auto* field = qobject_cast<QLineEdit*>(ControlWidget(w.ConfigurationPage(), IdListenPort));
+    CConfigurationPage& page = w.ConfigurationPage();
+    page.TurnToPage();
+    auto* field = qobject_cast<QLineEdit*>(ControlWidget(page, IdListenPort));
     ASSERT_NE(field, nullptr);
     struct Case {
         const char* typed;
-        int32_t port;
+        int32_t port;      // in use afterwards
+        bool refused;      // the last text is no port
     };
     const Case cases[] = {
-        {"7000", 7000}, {"6699x", 6699}, {"abc", 0}, {"", 0}, {" 42", 42}, {"12a34", 12},
+        {"7000", 7000, false}, {"6699x", 6699, true}, {"abc", 6699, true}, {"", 6699, true},
+        {" 42", 42, false}, {"12a34", 12, true}, {"99999", 9999, true}, {"0", 9999, true}, {"65535", 65535, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        field->setFocus();
         field->clear();
         QTest::keyClicks(field, c.typed);
         EXPECT_EQ(ProcessSettings().ListenPort(), c.port);
         EXPECT_EQ(w.Server().Settings().listenPort, c.port);
+        std::string notes = page.NotesText().Text();
+        EXPECT_EQ(notes.find("a number from 1 to 65535") != std::string::npos, c.refused) << notes;
+        if (c.refused) {
+            EXPECT_NE(notes.find("The port stays " + std::to_string(c.port)), std::string::npos) << notes;
+        }
     }
+    // Leaving the field shows the port in use again.
+    field->setFocus();
     field->clear();
     QTest::keyClicks(field, "letters");
+    PMCtrl(&page, IdShareDirectory).SetFocus();
+    EXPECT_EQ(field->text().toStdString(), "65535");
+    EXPECT_EQ(page.NotesText(), "");
     Close();
     CPrfProfileStore saved(ProfilePath().c_str());
     int32_t port = -1;
     EXPECT_TRUE(ReadProfileLong(saved, ProfileAppSettings, "ListenPort", port));
-    EXPECT_EQ(port, 0);
+    EXPECT_EQ(port, 65535);
 }
 
 TEST_F(MainWindowTest, MaxUploadsStaysWithinZeroToAThousand)
@@ -316,4 +336,39 @@ TEST_F(MainWindowTest, DownloadThreadsNeverSeeAHalfChangedDownloadDirectory)
     stop = true;
     reader.join();
     EXPECT_EQ(bad.load(), 0);
+}
+
+// The Configuration page says at once what is wrong with a directory typed,
+// and makes a missing download directory once the user leaves the field.
+TEST_F(MainWindowTest, TheConfigurationPageChecksDirectoriesAsTheyAreSet)
+{
+    CQuendrixMainDlg& w = Open();
+    CConfigurationPage& page = w.ConfigurationPage();
+    page.TurnToPage();
+    std::filesystem::create_directories(Path("music"));
+    xfertest::WriteFile(Path("plain"), "x");
+    const std::string fresh = Path("fresh/dl");
+
+    page.downloadDirectory.SetFocus();
+    page.downloadDirectory.SetText(fresh.c_str());
+    std::string notes = page.NotesText().Text();
+    EXPECT_NE(notes.find("The download directory " + fresh + " does not exist yet"), std::string::npos) << notes;
+    EXPECT_FALSE(std::filesystem::exists(fresh)) << "nothing is made while the path is typed";
+    page.shareDirectory.SetFocus();
+    EXPECT_TRUE(std::filesystem::is_directory(fresh));
+    notes = page.NotesText().Text();
+    EXPECT_NE(notes.find("Made the download directory " + fresh), std::string::npos) << notes;
+
+    page.downloadDirectory.SetText(Path("plain").c_str());
+    notes = page.NotesText().Text();
+    EXPECT_NE(notes.find(Path("plain") + " is a file, not a directory"), std::string::npos) << notes;
+
+    page.shareDirectory.SetText((Path("music") + ";" + Path("gone")).c_str());
+    notes = page.NotesText().Text();
+    EXPECT_NE(notes.find("The share directory " + Path("gone") + " does not exist"), std::string::npos) << notes;
+    EXPECT_EQ(notes.find("The share directory " + Path("music")), std::string::npos) << notes;
+
+    page.downloadDirectory.SetText(Path("music").c_str());
+    page.shareDirectory.SetText(Path("music").c_str());
+    EXPECT_EQ(page.NotesText(), "");
 }

@@ -102,14 +102,22 @@ bool Has(DrivenClient& c, const std::string& window, const std::string& control)
 ::testing::AssertionResult Search(const ScenarioUser& u, const std::string& words, const std::string& expectFile)
 {
     DrivenClient& c = *u.client;
-    std::vector<std::string> steps = {"settext 110 113 " + Quote(words), "select 110 105 128", "click 110 307",
-                                      "waitfor 10000 1 enabled 110 109", "click 110 109",
-                                      "waitfor 30000 " + Quote(expectFile) + " rows 110 115",
-                                      "waitfor 30000 Ready status 0"};
+    std::vector<std::string> steps = {"settext 110 113 " + Quote(words), "select 110 105 128", "click 110 307"};
     for (const auto& s : steps)
         if (auto r = Do(c, s); !r)
             return r;
-    return ::testing::AssertionSuccess();
+    // A sharer that has just logged in may still be announcing its files to
+    // the server: search again, as a user would, until the file shows.
+    ::testing::AssertionResult found = ::testing::AssertionFailure() << "no search ran";
+    for (int attempt = 0; attempt < 6 && !found; ++attempt) {
+        for (const std::string s : {"waitfor 10000 1 enabled 110 109", "click 110 109"})
+            if (auto r = Do(c, s); !r)
+                return r;
+        found = Do(c, "waitfor 5000 " + Quote(expectFile) + " rows 110 115");
+        if (auto r = Do(c, "waitfor 30000 Ready status 0"); !r)
+            return r;
+    }
+    return found;
 }
 
 std::vector<std::vector<std::string>> Rows(const std::string& text)

@@ -9,7 +9,7 @@ namespace testpeer {
 
 class PeerSocket {
 public:
-    explicit PeerSocket(int fd) : fd(fd) {}
+    explicit PeerSocket(int descriptor) : fd(descriptor) {}
     ~PeerSocket();
     PeerSocket(const PeerSocket&) = delete;
     PeerSocket& operator=(const PeerSocket&) = delete;

@@ -100,8 +100,8 @@ TEST_F(Session, ConnectForms)
         s.Settings().metaServerHost = "localhost.invalid";  // only "host:<meta>" may reach it
         if (c.text.empty())
             s.Settings().metaServerHost = "127.0.0.1";
-        Estring server = text.c_str();
-        EXPECT_EQ(s.Connect(server), c.ok);
+        Estring address = text.c_str();
+        EXPECT_EQ(s.Connect(address), c.ok);
         EXPECT_EQ(s.IsConnected(), c.ok);
         if (!c.ok) {
             EXPECT_EQ(std::string(s.ErrorText().Text()), c.error);

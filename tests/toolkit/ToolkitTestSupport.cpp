@@ -64,7 +64,7 @@ void DemoDialog::OnInit()
     spin.Bind(this, DemoSpin);
 }
 
-MRESULT DemoDialog::DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT DemoDialog::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     messages.push_back({hwnd, msg, mp1, mp2, std::this_thread::get_id()});
     if (msg == WM_COMMAND && SHORT1FROMMP(mp1) != DID_OK && SHORT1FROMMP(mp1) != DID_CANCEL)

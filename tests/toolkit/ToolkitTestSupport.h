@@ -62,7 +62,7 @@ void AddDemoTemplates();
 // DID_CANCEL, which end the dialog by default processing.
 class DemoDialog : public PMDialog {
 public:
-    explicit DemoDialog(PMWindow* owner = nullptr, ULONG id = DemoDialogId) : PMDialog(id, owner) {}
+    explicit DemoDialog(PMWindow* ownerWindow = nullptr, ULONG templateId = DemoDialogId) : PMDialog(templateId, ownerWindow) {}
     ~DemoDialog() override = default;
 
     void OnInit() override;

@@ -83,8 +83,8 @@ QVariant RecordItem::data(int column, int role) const
         break;
     case Qt::DecorationRole:
         if (type == CFA_BITMAPORICON) {
-            auto* view = static_cast<ContainerWidget*>(treeWidget());
-            return view ? view->Icon(value) : IconOf(value);
+            auto* container = static_cast<ContainerWidget*>(treeWidget());
+            return container ? container->Icon(value) : IconOf(value);
         }
         break;
     case Qt::UserRole:

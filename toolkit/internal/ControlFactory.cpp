@@ -59,6 +59,25 @@ protected:
     }
 };
 
+// An entry field tells its owner when it gains and loses the focus.
+class FocusNotifier : public QObject {
+public:
+    FocusNotifier(QObject* parent, HWND field) : QObject(parent), hwnd(field) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            Control(hwnd, EN_SETFOCUS);
+        else if (event->type() == QEvent::FocusOut)
+            Control(hwnd, EN_KILLFOCUS);
+        return false;
+    }
+
+private:
+    HWND hwnd;
+};
+
 QWidget* MakeWidget(const ControlDesc& s, QWidget* parent)
 {
     switch (s.kind) {
@@ -66,7 +85,8 @@ QWidget* MakeWidget(const ControlDesc& s, QWidget* parent)
         auto* w = new QLabel(parent);
         w->setTextFormat(Qt::PlainText);  // labels may show network text
         Qt::Alignment h = (s.style & DT_RIGHT) ? Qt::AlignRight : (s.style & DT_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft;
-        w->setAlignment(h | Qt::AlignVCenter);
+        w->setAlignment(h | ((s.style & DT_WORDBREAK) ? Qt::AlignTop : Qt::AlignVCenter));
+        w->setWordWrap((s.style & DT_WORDBREAK) != 0);
         return w;
     }
     case PMControlKind::GroupBox:
@@ -163,6 +183,7 @@ void Wire(HWND hwnd, QWidget* w, const ControlDesc& s)
         QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::editingFinished, w,
                          [hwnd] { Control(hwnd, EN_KILLFOCUS); });
         ForwardKeysToOwner(w);
+        w->installEventFilter(new FocusNotifier(w, hwnd));
         break;
     case PMControlKind::MLE:
         QObject::connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, w,

@@ -242,12 +242,12 @@ std::string RowCommand(const std::string& cmd, const Target& t, const Words& w)
     // selected row, which the view turns into the same activation.
     QPersistentModelIndex index = tree->currentIndex();
     Later(tree, [index](QWidget* view) {
-        auto* t = static_cast<QTreeWidget*>(view);
+        auto* treeView = static_cast<QTreeWidget*>(view);
         if (!index.isValid())
             return;
-        t->setCurrentIndex(index);
-        t->setFocus();
-        QTest::keyClick(t, Qt::Key_Return);
+        treeView->setCurrentIndex(index);
+        treeView->setFocus();
+        QTest::keyClick(treeView, Qt::Key_Return);
     });
     return Ok();
 }
