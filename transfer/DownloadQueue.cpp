@@ -304,7 +304,7 @@ void CDownloadQueue::Tick(int32_t now)
             Estring reason;
             int64_t done = 0;
             {
-                MutexSemLock hold(list.Mutex());
+                MutexSemLock holdList(list.Mutex());
                 if (CRemoteFile* record = list.Lookup(&it->runningId)) {
                     listed = true;
                     state = record->state;
