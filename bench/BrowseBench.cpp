@@ -1,82 +1,49 @@
-// Browse throughput of the session: a user sharing 100,000 files is listed
-// through the scripted test server on loopback, with the trace on, and the
-// result rate is printed beside the rate at which the same bytes can merely
-// be read from a loopback socket. Not a test: run it by hand.
+// The session's browse parse beside a plain parser. A peer on loopback
+// answers the login and then sends a browse of 100,000 files in one go; the
+// session lists them with the trace on. The anchor is a plain parser of the
+// same bytes from the same kind of peer: it splits each frame into its
+// fields, stores them and writes one trace line per message with one write
+// call. Also the heap the session holds per result.
+//
+//   browse_bench [files]
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/BenchFigures.h"
 #include "net/NetTcpSocket.h"
 #include "protocol/NapsterServer.h"
-#include "tests/testserver/NapsterTestServer.h"
 #include "tests/testserver/TestWire.h"
 
 namespace {
 
-constexpr int FileCount = 100000;
+using bench::Clock;
+using bench::Seconds;
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since)
+std::string FileName(int i)
 {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-napstertest::SharedFile FileNumber(int i)
-{
-    napstertest::SharedFile f;
-    f.fileName = "C:\\music\\some artist\\album " + std::to_string(i / 12) + "\\track " + std::to_string(i) + ".mp3";
-    f.md5 = "0123456789abcdef0123456789abcdef-" + std::to_string(3000000 + i);
-    f.size = 3000000 + i;
-    f.bitRate = 128;
-    f.frequency = 44100;
-    f.length = 180 + i % 100;
-    return f;
+    return "C:\\music\\some artist\\album " + std::to_string(i / 12) + "\\track " + std::to_string(i) + ".mp3";
 }
 
 // The bytes the server sends for the browse: one 212 per file, then 213.
-std::string BrowseBytes()
+std::string BrowseBytes(int files)
 {
     std::string out;
-    for (int i = 0; i < FileCount; ++i) {
-        napstertest::SharedFile f = FileNumber(i);
-        napstertest::EncodeFrame({212, "bob \"" + f.fileName + "\" " + f.md5 + " " + std::to_string(f.size) + " " +
-                                           std::to_string(f.bitRate) + " " + std::to_string(f.frequency) + " " +
-                                           std::to_string(f.length)},
+    for (int i = 0; i < files; ++i) {
+        int size = 3000000 + i;
+        napstertest::EncodeFrame({212, "bob \"" + FileName(i) + "\" 0123456789abcdef0123456789abcdef-" +
+                                           std::to_string(size) + " " + std::to_string(size) + " 128 44100 " +
+                                           std::to_string(180 + i % 100)},
                                  out);
     }
     napstertest::EncodeFrame({213, "bob 16777343"}, out);
     return out;
-}
-
-// Reads `bytes` from a loopback socket fed by a writer thread, in 64 KiB
-// receives; returns the seconds it took.
-double RawReadSeconds(const std::string& bytes)
-{
-    NetTcpSocket listener;
-    listener.Listen(0);
-    int port = listener.LocalPort();
-    std::thread writer([&] {
-        std::unique_ptr<NetTcpSocket> peer = listener.Accept(port);
-        if (peer)
-            peer->Send(bytes.data(), static_cast<int>(bytes.size()));
-    });
-    NetTcpSocket reader;
-    reader.Connect("127.0.0.1", port);
-    std::vector<char> buffer(65536);
-    size_t total = 0;
-    auto start = Clock::now();
-    int got = 0;
-    while (total < bytes.size() && reader.Receive(buffer.data(), static_cast<int>(buffer.size()), &got) == 0)
-        total += static_cast<size_t>(got);
-    double seconds = Seconds(start);
-    writer.join();
-    return seconds;
 }
 
 // Reads one frame the client sent; false when the connection ended.
@@ -90,115 +57,197 @@ bool SkipFrame(NetTcpSocket& peer)
     return payload.empty() || peer.ReceiveAll(payload.data(), static_cast<int>(payload.size()), &got) == 0;
 }
 
-// The session browsing a peer that answers the login and then sends the
-// prepared bytes at once: the session's own cost, without the test server's.
-double SessionFromRawPeer(const std::string& bytes, CNapsterServer& session)
-{
-    NetTcpSocket listener;
-    listener.Listen(0);
-    int port = listener.LocalPort();
-    std::thread peerThread([&] {
-        std::unique_ptr<NetTcpSocket> peer = listener.Accept(port);
-        if (!peer || !SkipFrame(*peer))
-            return;
-        std::string ack;
-        napstertest::EncodeFrame({3, "bench@localhost"}, ack);
-        peer->Send(ack.data(), static_cast<int>(ack.size()));
-        if (SkipFrame(*peer))
-            peer->Send(bytes.data(), static_cast<int>(bytes.size()));
-        char rest[16];
-        int got = 0;
-        while (peer->Receive(rest, sizeof rest, &got) == 0) {
-        }
-    });
-    Estring text = ("127.0.0.1:" + std::to_string(port)).c_str();
-    double seconds = -1;
-    if (session.Connect(text) && session.Login("bench", "pw")) {
-        auto start = Clock::now();
-        if (session.ListUser("bob") && session.Results().Count() == FileCount)
-            seconds = Seconds(start);
+// A peer that answers the first frame (the login) with `answer` when it is
+// not empty, and the next one with the browse bytes; then waits for the end.
+class Peer {
+public:
+    Peer(const std::string& browse, bool login) : bytes(browse)
+    {
+        listener.Listen(0);
+        port = listener.LocalPort();
+        thread = std::thread([this, login] {
+            std::unique_ptr<NetTcpSocket> peer = listener.Accept(port);
+            if (!peer)
+                return;
+            if (login) {
+                if (!SkipFrame(*peer))
+                    return;
+                std::string ack;
+                napstertest::EncodeFrame({3, "bench@localhost"}, ack);
+                peer->Send(ack.data(), static_cast<int>(ack.size()));
+            }
+            if (SkipFrame(*peer))
+                peer->Send(bytes.data(), static_cast<int>(bytes.size()));
+            char rest[16];
+            int got = 0;
+            while (peer->Receive(rest, sizeof rest, &got) == 0) {
+            }
+        });
     }
-    session.Disconnect();
-    peerThread.join();
+    ~Peer() { thread.join(); }
+
+    int port = 0;
+
+private:
+    const std::string& bytes;
+    NetTcpSocket listener;
+    std::thread thread;
+};
+
+// What the plain parser keeps of each file.
+struct PlainFile {
+    std::string nick, fileName, md5;
+    int size = 0, bitRate = 0, frequency = 0, length = 0;
+};
+
+// Up to the first space outside double quotes, quotes dropped; the rest
+// without leading spaces.
+std::string PlainField(const char*& p, const char* end)
+{
+    std::string field;
+    bool quoted = false;
+    const char* run = p;
+    for (; p < end; ++p) {
+        if (*p == ' ' && !quoted)
+            break;
+        if (*p == '"') {
+            field.append(run, static_cast<size_t>(p - run));
+            run = p + 1;
+            quoted = !quoted;
+        }
+    }
+    field.append(run, static_cast<size_t>(p - run));
+    while (p < end && *p == ' ')
+        ++p;
+    return field;
+}
+
+// The anchor: request, then read the frames in 64 KiB receives, split,
+// store and trace each. Seconds from the request to the end message.
+double PlainBrowse(const std::string& bytes, int files, const std::string& tracePath)
+{
+    Peer peer(bytes, false);
+    int trace = ::open(tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    NetTcpSocket socket;
+    socket.Connect("127.0.0.1", peer.port);
+    std::vector<PlainFile> stored;
+    std::vector<char> buffer(65536 * 2);
+    size_t start = 0, end = 0;
+    auto begin = Clock::now();
+    std::string request;
+    napstertest::EncodeFrame({211, "bob"}, request);
+    socket.Send(request.data(), static_cast<int>(request.size()));
+    bool done = false;
+    std::string line;
+    while (!done) {
+        if (buffer.size() - end < 65536) {
+            std::copy(buffer.begin() + static_cast<long>(start), buffer.begin() + static_cast<long>(end),
+                      buffer.begin());
+            end -= start;
+            start = 0;
+        }
+        int got = 0;
+        if (socket.Receive(buffer.data() + end, 65536, &got) != 0)
+            break;
+        end += static_cast<size_t>(got);
+        while (end - start >= 4) {
+            const unsigned char* h = reinterpret_cast<const unsigned char*>(buffer.data() + start);
+            size_t n = h[0] | (h[1] << 8);
+            int type = h[2] | (h[3] << 8);
+            if (end - start < 4 + n)
+                break;
+            const char* p = buffer.data() + start + 4;
+            const char* e = p + n;
+            line.assign("<- ").append(std::to_string(type)).append(": ").append(p, n).append("\r\n");
+            if (::write(trace, line.data(), line.size()) < 0)
+                done = true;
+            start += 4 + n;
+            if (type == 213) {
+                done = true;
+                break;
+            }
+            PlainFile f;
+            f.nick = PlainField(p, e);
+            f.fileName = PlainField(p, e);
+            f.md5 = PlainField(p, e);
+            f.size = std::atoi(PlainField(p, e).c_str());
+            f.bitRate = std::atoi(PlainField(p, e).c_str());
+            f.frequency = std::atoi(PlainField(p, e).c_str());
+            f.length = std::atoi(PlainField(p, e).c_str());
+            stored.push_back(std::move(f));
+        }
+    }
+    double seconds = Seconds(begin);
+    ::close(trace);
+    if (static_cast<int>(stored.size()) != files)
+        std::fprintf(stderr, "plain parser kept %zu of %d\n", stored.size(), files);
     return seconds;
+}
+
+struct SessionRun {
+    double seconds = -1;
+    double bytesPerResult = 0;
+};
+
+// The session, logged in to the peer, lists the user's files.
+SessionRun SessionBrowse(const std::string& bytes, int files)
+{
+    SessionRun run;
+    Peer peer(bytes, true);
+    CNapsterServer session;
+    Estring text = ("127.0.0.1:" + std::to_string(peer.port)).c_str();
+    if (session.Connect(text) && session.Login("bench", "pw")) {
+        double heap = bench::HeapBytes();
+        auto start = Clock::now();
+        if (session.ListUser("bob") && session.Results().Count() == files) {
+            run.seconds = Seconds(start);
+            run.bytesPerResult = (bench::HeapBytes() - heap) / files;
+        }
+    }
+    if (run.seconds < 0)
+        std::fprintf(stderr, "browse failed: %s\n", session.ErrorText().Text());
+    session.Disconnect();
+    return run;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    // The session writes its trace and log in the current directory.
+    const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
+    // The session writes its trace in the current directory.
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quendrix-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
+    const std::string bytes = BrowseBytes(files);
+    const std::string plainTrace = (dir / "plain.trace").string();
 
-    std::string bytes = BrowseBytes();
-    double mb = static_cast<double>(bytes.size()) / 1e6;
-
-    napstertest::NapsterTestServer server;
-    if (!server.Start()) {
-        std::fprintf(stderr, "test server did not start\n");
-        return 1;
-    }
-    napstertest::VirtualUser bob;
-    bob.nick = "bob";
-    for (int i = 0; i < FileCount; ++i)
-        bob.files.push_back(FileNumber(i));
-    server.AddVirtualUser(bob);
-
-    CNapsterSettings settings;
-    settings.metaServerPort = server.MetaPort();
-    CNapsterServer session(settings);
-    Estring text = ("127.0.0.1:" + std::to_string(server.Port())).c_str();
-    if (!session.Connect(text) || !session.Login("bench", "pw")) {
-        std::fprintf(stderr, "login failed: %s\n", session.ErrorText().Text());
-        return 1;
-    }
-
-    const int rounds = 3;
-    double best = 1e9;
-    for (int r = 0; r < rounds; ++r) {
-        auto start = Clock::now();
-        bool ok = session.ListUser("bob");
-        double s = Seconds(start);
-        if (!ok || session.Results().Count() != FileCount) {
-            std::fprintf(stderr, "browse failed: %s (%d results)\n", session.ErrorText().Text(),
-                         session.Results().Count());
-            return 1;
+    bench::Figure parse{"browse_bench", "browse of " + std::to_string(files) + " files, trace on",
+                        "s", "anchor/own", ">= 0.8"};
+    bench::Figure memory{"browse_bench", "heap held by the session per result", "bytes", "own/wire", ""};
+    const double wirePerResult = static_cast<double>(bytes.size()) / files;
+    int status = 0;
+    for (int i = 0; i < bench::Runs(); ++i) {
+        double plain = 0;
+        SessionRun own;
+        if (i % 2 == 0) {
+            plain = PlainBrowse(bytes, files, plainTrace);
+            own = SessionBrowse(bytes, files);
+        } else {
+            own = SessionBrowse(bytes, files);
+            plain = PlainBrowse(bytes, files, plainTrace);
         }
-        best = s < best ? s : best;
-    }
-    session.Disconnect();
-
-    double direct = 1e9;
-    for (int r = 0; r < rounds; ++r) {
-        double s = SessionFromRawPeer(bytes, session);
-        if (s < 0) {
-            std::fprintf(stderr, "browse from the raw peer failed: %s\n", session.ErrorText().Text());
-            return 1;
+        if (own.seconds < 0) {
+            status = 1;
+            break;
         }
-        direct = s < direct ? s : direct;
+        parse.Add(plain, own.seconds, plain / own.seconds);
+        memory.Add(wirePerResult, own.bytesPerResult, own.bytesPerResult / wirePerResult);
     }
-
-    double raw = 1e9;
-    for (int r = 0; r < rounds; ++r) {
-        double s = RawReadSeconds(bytes);
-        raw = s < raw ? s : raw;
-    }
-
-    std::printf("browse of %d files, %.1f MB on the wire, trace %s\n", FileCount, mb,
-                session.TraceOpen() ? "on" : "off");
-    std::printf("  session through the test server: %8.3f s  %10.0f results/s  %7.1f MB/s\n", best,
-                FileCount / best, mb / best);
-    std::printf("  session from a raw peer:          %8.3f s  %10.0f results/s  %7.1f MB/s\n", direct,
-                FileCount / direct, mb / direct);
-    std::printf("  raw socket read of the same bytes: %6.3f s  %10.0f frames/s   %7.1f MB/s\n", raw,
-                (FileCount + 1) / raw, mb / raw);
-    std::printf("  session / raw: %.3f through the test server, %.3f from the raw peer\n", raw / best,
-                raw / direct);
-
+    parse.Print();
+    memory.Print();
     std::filesystem::current_path(std::filesystem::temp_directory_path());
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
-    return 0;
+    return status;
 }

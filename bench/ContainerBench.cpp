@@ -1,14 +1,18 @@
 // Container speed: 100,000 records of nine columns filled through deferred
 // insertion, sorted by a text column, then 1,000 of them updated, beside the
-// same work on a plain Qt tree view in the same run; then the longest stall
-// of the event loop while a worker thread feeds records. Not a test: run it
-// by hand (QT_QPA_PLATFORM=offscreen works).
+// same work on a plain Qt tree view with uniform row heights, alternating;
+// then the longest stall of the event loop while a worker thread feeds
+// 100,000 records in batches as the pages do, beside a plain view filled
+// from the window thread in parts of the same size. Not a test: run it by
+// hand (QT_QPA_PLATFORM=offscreen works).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMFrameWindow.h"
+#include "bench/BenchFigures.h"
 #include "toolkit/PMInit.h"
 
 namespace {
@@ -107,6 +112,8 @@ Times ToolkitRun(bool sortFirst)
 Times PlainRun()
 {
     QTreeWidget view;
+    view.setUniformRowHeights(true);  // as the container's view
+    view.setRootIsDecorated(false);
     view.setColumnCount(Columns);
     view.resize(900, 600);
     view.show();
@@ -139,6 +146,23 @@ Times PlainRun()
     return r;
 }
 
+constexpr int BatchSize = 2000;
+
+// Runs the event loop until done, returning the longest turn in ms.
+double LongestTurnUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer gap;
+    gap.start();
+    double longest = 0;
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        double ms = static_cast<double>(gap.nsecsElapsed()) / 1e6;
+        longest = std::max(longest, ms);
+        gap.restart();
+    }
+    return longest;
+}
+
 double LongestStallWhileAWorkerFeeds()
 {
     Host host;
@@ -146,27 +170,64 @@ double LongestStallWhileAWorkerFeeds()
     PMContainerDetailCtrl cnr;
     cnr.Create(&host, 100, 0, 0, 900, 600);
     SetUpColumns(cnr);
+    cnr.SortBy(1);
     Drain();
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        for (int i = 0; i < RecordCount / 10; ++i) {
-            // The staging fields belong to one thread at a time: stage and add
-            // as one step, as the page threads do through a window message.
-            Stage(cnr, i);
-            cnr.AddRecord(i);
+        // Staged and sorted here, handed over in parts, as the Search page does.
+        PMRecordBatch batch(cnr);
+        for (int i = 0; i < RecordCount; ++i) {
+            PMContainerField* c = batch.columns;
+            c[1].text = NameOf(i).c_str();
+            c[1].value = i % 2;
+            c[2].text = "nick";
+            c[3].text = "Cable";
+            c[4].text = "0123456789abcdef";
+            c[5].text = "C:\\music";
+            c[6].value = 3000000 + i;
+            c[7].value = 128;
+            c[8].value = 180;
+            batch.Add(i);
         }
+        batch.Sort();
+        while (batch.Count() > 0)
+            cnr.AddRecords(batch, BatchSize);
         done = true;
     });
-    QElapsedTimer gap;
-    gap.start();
-    double longest = 0;
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        double ms = static_cast<double>(gap.nsecsElapsed()) / 1e6;
-        longest = std::max(longest, ms);
-        gap.restart();
-    }
+    double longest = LongestTurnUntil([&] { return done.load(); });
     worker.join();
+    return longest;
+}
+
+// The anchor: a plain view filled from the window thread in parts of the
+// same size, one part per turn of the event loop.
+double PlainLongestStall()
+{
+    QTreeWidget view;
+    view.setUniformRowHeights(true);
+    view.setRootIsDecorated(false);
+    view.setColumnCount(Columns);
+    view.resize(900, 600);
+    view.show();
+    Drain();
+    int next = 0;
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        QList<QTreeWidgetItem*> items;
+        for (int end = std::min(next + BatchSize, RecordCount); next < end; ++next) {
+            auto* item = new QTreeWidgetItem;
+            item->setText(1, QString::fromStdString(NameOf(next)));
+            for (int c = 2; c < 6; ++c)
+                item->setText(c, QStringLiteral("text"));
+            for (int c = 6; c < 9; ++c)
+                item->setText(c, QString::number(3000000 + next));
+            items.append(item);
+        }
+        view.addTopLevelItems(items);
+    });
+    feed.start(0);
+    double longest = LongestTurnUntil([&] { return next >= RecordCount; });
+    feed.stop();
     return longest;
 }
 
@@ -176,16 +237,36 @@ int main()
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     PMInit init;
-    Times plain = PlainRun();
-    Times toolkit = ToolkitRun(false);
-    Times sorted = ToolkitRun(true);
-    std::printf("%d records, %d columns (ms)      fill     sort   update\n", RecordCount, Columns);
-    std::printf("plain QTreeWidget              %8.1f %8.1f %8.1f\n", plain.fill, plain.sort, plain.update);
-    std::printf("PMContainerDetailCtrl          %8.1f %8.1f %8.1f\n", toolkit.fill, toolkit.sort, toolkit.update);
-    std::printf("  ratio                        %8.2f %8.2f %8.2f\n", toolkit.fill / plain.fill, toolkit.sort / plain.sort,
-                toolkit.update / plain.update);
-    std::printf("sorted before the fill         %8.1f\n", sorted.fill);
-    std::printf("longest event-loop stall while a worker adds %d records: %.1f ms\n", RecordCount / 10,
-                LongestStallWhileAWorkerFeeds());
+    bench::Figure fill("container_bench", "fill of 100,000 records, 9 columns", "ms", "own/anchor", "");
+    bench::Figure sort("container_bench", "sort of 100,000 records by a text column", "ms", "own/anchor", "");
+    bench::Figure update("container_bench", "update of 1,000 records", "ms", "own/anchor", "");
+    bench::Figure sorted("container_bench", "fill of 100,000 records into a sorted list", "ms", "own/anchor", "");
+    bench::Figure stall("container_bench", "longest event-loop turn while 100,000 records arrive in parts of 2,000",
+                        "ms", "own/anchor", "own <= 50 ms");
+    for (int i = 0; i < bench::Runs(); ++i) {
+        Times plain{}, toolkit{};
+        if (i % 2 == 0) {
+            plain = PlainRun();
+            toolkit = ToolkitRun(false);
+        } else {
+            toolkit = ToolkitRun(false);
+            plain = PlainRun();
+        }
+        fill.Add(plain.fill, toolkit.fill, toolkit.fill / plain.fill);
+        sort.Add(plain.sort, toolkit.sort, toolkit.sort / plain.sort);
+        update.Add(plain.update, toolkit.update, toolkit.update / plain.update);
+        Times inOrder = ToolkitRun(true);
+        sorted.Add(plain.fill + plain.sort, inOrder.fill, inOrder.fill / (plain.fill + plain.sort));
+        double a = i % 2 == 0 ? PlainLongestStall() : 0;
+        double o = LongestStallWhileAWorkerFeeds();
+        if (i % 2 != 0)
+            a = PlainLongestStall();
+        stall.Add(a, o, o / a);
+    }
+    fill.Print();
+    sort.Print();
+    update.Print();
+    sorted.Print();
+    stall.Print();
     return 0;
 }

@@ -190,10 +190,31 @@ Estring Utf8ToCp1252(const Estring& text)
 
 Estring Cp1252ToUtf8(const Estring& text)
 {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text());
+    const unsigned char* ascii = p;
+    while (*ascii != 0 && *ascii < 0x80)
+        ++ascii;
+    if (*ascii == 0)
+        return text;  // ASCII, the usual case, is the same in both
     Estring out(text.Length() * 2);
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text()); *p; ++p)
+    out.Append(text.Text(), static_cast<int>(ascii - p));
+    for (p = ascii; *p; ++p)
         AppendUtf8(out, CodePointOf1252(*p));
     return out;
+}
+
+void ConvertTextInPlace(const unsigned char* table, Estring& text)
+{
+    if (utf8Local && (table == OutgoingTable || table == IncomingTable)) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text());
+        while (*p != 0 && *p < 0x80)
+            ++p;
+        if (*p != 0)
+            text = ConvertText(table, text);
+        return;
+    }
+    for (char* p = text.Text(); *p; ++p)
+        *p = static_cast<char>(table[static_cast<unsigned char>(*p)]);
 }
 
 Estring ConvertText(const unsigned char* table, const Estring& text)
@@ -203,7 +224,7 @@ Estring ConvertText(const unsigned char* table, const Estring& text)
     if (utf8Local && table == IncomingTable)
         return Cp1252ToUtf8(text);
     Estring out(text);
-    for (int i = 0; i < out.Length(); ++i)
-        out.CharAt(i) = static_cast<char>(table[static_cast<unsigned char>(out.CharAt(i))]);
+    for (char* p = out.Text(); *p; ++p)
+        *p = static_cast<char>(table[static_cast<unsigned char>(*p)]);
     return out;
 }

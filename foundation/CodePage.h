@@ -26,6 +26,8 @@ void BuildCodePageTable(unsigned char table[256], int fromCodePage, int toCodePa
 // set, OutgoingTable and IncomingTable instead mean UTF-8 -> 1252 and
 // 1252 -> UTF-8, and the length may change.
 Estring ConvertText(const unsigned char* table, const Estring& text);
+// The same, changing the text itself: no copy when nothing changes.
+void ConvertTextInPlace(const unsigned char* table, Estring& text);
 
 // UTF-8 -> 1252: a character 1252 lacks becomes '?', a byte that is not valid
 // UTF-8 passes unchanged.

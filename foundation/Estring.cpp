@@ -112,6 +112,37 @@ Estring& Estring::operator=(const Estring& other)
     return *this;
 }
 
+Estring& Estring::operator=(Estring&& other) noexcept
+{
+    if (this == &other) {
+        return *this;
+    }
+    if (other.text == other.buffer) {
+        unsigned len = static_cast<unsigned>(other.Length());
+        if (capacity < len + 1) {
+            if (text != buffer) {
+                delete[] text;
+            }
+            text = buffer;
+            capacity = InlineSize;
+        }
+        std::memcpy(text, other.text, len + 1);
+        length = len;
+        return *this;
+    }
+    if (text != buffer) {
+        delete[] text;
+    }
+    text = other.text;
+    capacity = other.capacity;
+    length = other.length;
+    other.text = other.buffer;
+    other.capacity = InlineSize;
+    other.length = 0;
+    other.buffer[0] = '\0';
+    return *this;
+}
+
 Estring& Estring::operator=(const char* source)
 {
     if (!source) {

@@ -21,6 +21,8 @@ public:
 
     Estring& operator=(const Estring& other);
     Estring& operator=(const char* text);  // null empties the text, keeps the buffer
+    // Takes other's heap block (or copies an inline text); other becomes empty.
+    Estring& operator=(Estring&& other) noexcept;
 
     int Length() const;
     unsigned Capacity() const { return capacity; }

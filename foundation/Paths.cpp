@@ -258,9 +258,9 @@ void ResetPathOverrides()
 
 int MakeFullPath(Estring& path)
 {
-    for (int i = 0; i < path.Length(); ++i)
-        if (path.CharAt(i) == '/')
-            path.CharAt(i) = '\\';
+    for (char* p = path.Text(); *p; ++p)
+        if (*p == '/')
+            *p = '\\';
 
     const char* text = path.Text();
     if (path.Find(':') >= 0 && (path.Length() < 2 || text[1] != ':'))

@@ -111,9 +111,9 @@ int StdDirectory::FindFirst(const char* searchPattern, int attributeMask)
     if (full.Length() && full.CharAt(full.Length() - 1) != '\\' && full.CharAt(full.Length() - 1) != '/')
         full += '\\';
     full += searchPattern ? searchPattern : "";
-    for (int i = 0; i < full.Length(); ++i)
-        if (full.CharAt(i) == '/')
-            full.CharAt(i) = '\\';
+    for (char* p = full.Text(); *p; ++p)
+        if (*p == '/')
+            *p = '\\';
     int cut = full.FindLast('\\');
     Estring dir = cut >= 0 ? full.Left(cut + 1) : Estring();
     pattern = cut >= 0 ? full.Mid(cut + 1) : full;

@@ -137,22 +137,27 @@ Estring NextField(Estring& payload)
 {
     // Runs of bytes between quotes go in whole, and the rest moves down in
     // place: a field costs one pass over its bytes.
-    Estring field;
     const char* start = payload.Text();
     const char* p = start;
-    const char* run = p;
     bool quoted = false;
     for (; *p != '\0'; ++p) {
         if (*p == ' ' && !quoted) {
             break;
         }
         if (*p == '"') {
-            field.Append(run, static_cast<int>(p - run));
-            run = p + 1;
             quoted = !quoted;
         }
     }
-    field.Append(run, static_cast<int>(p - run));
+    // Room for exactly the field's bytes: a kept field wastes nothing.
+    Estring field(static_cast<int>(p - start));
+    for (const char* run = start; run < p;) {
+        const char* quote = run;
+        while (quote < p && *quote != '"') {
+            ++quote;
+        }
+        field.Append(run, static_cast<int>(quote - run));
+        run = quote + 1;
+    }
     while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') {
         ++p;
     }

@@ -1,5 +1,7 @@
 #include "protocol/NapsterMessageQueue.h"
 
+#include <utility>
+
 void CNapsterMessageQueue::Append(const CNapsterMessage& message)
 {
     bool wasEmpty;
@@ -13,27 +15,40 @@ void CNapsterMessageQueue::Append(const CNapsterMessage& message)
         arrived.Post();
 }
 
-bool CNapsterMessageQueue::TakeFirst(CNapsterMessage& out)
+void CNapsterMessageQueue::AppendQuietly(CNapsterMessage&& message)
 {
     MutexSemLock hold(mutex);
-    if (messages.empty())
+    messages.push_back(std::move(message));
+}
+
+bool CNapsterMessageQueue::TakeFirst(CNapsterMessage& out)
+{
+    MutexSemLock own(takenMutex);
+    if (taken.empty()) {
+        MutexSemLock hold(mutex);
+        taken.swap(messages);
+    }
+    if (taken.empty())
         return false;
-    out.type = messages.front().type;
-    out.payload = messages.front().payload;
-    messages.pop_front();
+    out.type = taken.front().type;
+    out.payload = std::move(taken.front().payload);
+    taken.pop_front();
     return true;
 }
 
 void CNapsterMessageQueue::Clear()
 {
+    MutexSemLock own(takenMutex);
     MutexSemLock hold(mutex);
+    taken.clear();
     messages.clear();
 }
 
 int CNapsterMessageQueue::Count()
 {
+    MutexSemLock own(takenMutex);
     MutexSemLock hold(mutex);
-    return static_cast<int>(messages.size());
+    return static_cast<int>(taken.size() + messages.size());
 }
 
 void CNapsterMessageQueue::WaitForArrival(int ms)

@@ -18,6 +18,10 @@ public:
 
     // Appends a copy and wakes a waiting request.
     void Append(const CNapsterMessage& message);
+    // Appends without waking: the caller calls Wake once for a run of them,
+    // so a request that drains the queue faster than it fills is not woken
+    // for every message.
+    void AppendQuietly(CNapsterMessage&& message);
     // Moves the oldest message into out; false when the queue is empty.
     bool TakeFirst(CNapsterMessage& out);
     void Clear();
@@ -34,4 +38,8 @@ private:
     MutexSem mutex;
     EventSem arrived;
     std::deque<CNapsterMessage> messages;
+    // The request's side: it takes all that arrived in one step and then
+    // its messages one by one without touching the appenders' mutex.
+    MutexSem takenMutex;
+    std::deque<CNapsterMessage> taken;
 };

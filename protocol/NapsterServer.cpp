@@ -54,12 +54,15 @@ int CNapsterServer::WaitReply(CNapsterMessage& message, int seconds)
 {
     uint32_t start = MilliSeconds();
     uint32_t limit = seconds > 0 ? static_cast<uint32_t>(seconds) * 1000u : 0u;
-    while (queue.Count() == 0) {
+    while (!queue.TakeFirst(message)) {
         std::shared_ptr<Reader> current;
         {
             std::lock_guard<std::mutex> hold(stateGuard);
             current = reader;
             if (!current || !current->running) {
+                // What the reader queued before it ended still counts.
+                if (queue.TakeFirst(message))
+                    return 0;
                 int result = current ? current->result.load() : lastReaderResult;
                 // Without a reader no reply can come: never report success.
                 return result != 0 ? result : SocketConnectionClosed;
@@ -67,13 +70,11 @@ int CNapsterServer::WaitReply(CNapsterMessage& message, int seconds)
         }
         uint32_t waited = MilliSeconds() - start;
         if (waited >= limit)
-            break;
+            return SocketTimedOut;
         uint32_t slice = static_cast<uint32_t>(settings.pollMilliseconds);
         queue.WaitForArrival(static_cast<int>(slice < limit - waited ? slice : limit - waited));
     }
-    if (queue.TakeFirst(message))
-        return 0;
-    return SocketTimedOut;
+    return 0;
 }
 
 void CNapsterServer::LogLine(int number, const Estring& text)
@@ -84,9 +85,9 @@ void CNapsterServer::LogLine(int number, const Estring& text)
     // Peer-sent names end up in the text: a line break must not let a peer
     // write a line of its own into the log.
     Estring clean(text);
-    for (int i = 0; i < clean.Length(); ++i)
-        if (clean.Text()[i] == '\r' || clean.Text()[i] == '\n')
-            clean.Text()[i] = ' ';
+    for (char* p = clean.Text(); *p; ++p)
+        if (*p == '\r' || *p == '\n')
+            *p = ' ';
     Estring line = LogPrefix(local, number) + clean + "\r\n";
     MutexSemLock hold(logMutex);
     // Another session (registering a nick) may append to the same log: write

@@ -22,6 +22,16 @@
 #include "protocol/WhoisInfo.h"
 
 class CNapsterMessageReceiver;
+
+// Told of results while a request still runs, on the request's own thread,
+// so that work on them can begin before the last one is in.
+class CResultsObserver {
+public:
+    virtual ~CResultsObserver() = default;
+    // Results from `from` to the end of the list are new. They are complete
+    // except for the address, which a browse sets on all at its end.
+    virtual void ResultsArrived(const RemoteFileList& list, int from) = 0;
+};
 class CTransferHooks;
 class NetTcpSocket;
 
@@ -69,7 +79,8 @@ public:
     // Search and browse fill Results(). A search keeps the first
     // SearchMaxResults results; DroppedResults() counts the ones beyond.
     bool Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter);
-    bool ListUser(const Estring& nick);
+    // observer, when given, hears of the results as they arrive.
+    bool ListUser(const Estring& nick, CResultsObserver* observer = nullptr);
     // Other sharers of the same file: 215 with the signature and size, the
     // 216 answers into sources until 217. A server that keeps no digests
     // answers with an empty list, which is no failure.
@@ -156,6 +167,8 @@ private:
         // Messages for the window that arrived together, handed over in one
         // call when no more are buffered.
         std::vector<CNapsterMessage> run;
+        // Replies queued since the waiting request was last woken.
+        int unwoken = 0;
         std::atomic<bool> running{true};
         std::atomic<bool> stopping{false};
         std::atomic<int> result{0};
@@ -165,7 +178,7 @@ private:
     void SetError(const Estring& text);
     bool AskMetaServer(Estring& serverText);
     void ReaderLoop(std::shared_ptr<Reader> reader);
-    void Dispatch(Reader& reader, const CNapsterMessage& message);
+    void Dispatch(Reader& reader, CNapsterMessage& message);
     void HandOverRun(Reader& reader);
     void ConnectionLost(Reader& reader, int error);
     void AnswerUploadRequest(const CNapsterMessage& message);

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "foundation/CodePage.h"
@@ -81,11 +82,12 @@ int CNapsterServerConnection::ReceiveMessage(CNapsterFrameReader& from, CNapster
         return rc;
     // Everything after a NUL is cut, so the text simply ends there.
     Estring wire(static_cast<int>(length));
-    std::memcpy(wire.Text(), bytes, length);
-    wire.Text()[length] = '\0';
+    const char* nul = static_cast<const char*>(std::memchr(bytes, '\0', length));
+    wire.Append(bytes, static_cast<int>(nul ? nul - bytes : length));
+    ConvertTextInPlace(IncomingTable, wire);
 
     message.type = type;
-    message.payload = ConvertText(IncomingTable, wire);
+    message.payload = std::move(wire);
     trace.Write("<- ", message);
     return 0;
 }

@@ -37,6 +37,8 @@ bool IsReply(uint16_t type)
 
 // Messages handed to the window at most in one call.
 constexpr size_t MaxRun = 512;
+// Replies queued at most before the waiting request is woken.
+constexpr int MaxQuietReplies = 256;
 
 // What the reader does not answer or keep itself goes to the window.
 bool IsForTheWindow(uint16_t type)
@@ -66,6 +68,10 @@ void CNapsterServer::ReaderLoop(std::shared_ptr<Reader> self)
         // came so far.
         if (!self->run.empty() && (self->run.size() >= MaxRun || !self->frames.HasFrame()))
             HandOverRun(*self);
+        if (self->unwoken > 0 && (self->unwoken >= MaxQuietReplies || !self->frames.HasFrame())) {
+            self->unwoken = 0;
+            queue.Wake();
+        }
         rc = connection.ReceiveMessage(self->frames, message);
         if (self->stopping) {
             // A frame may still have been waiting in the buffer: the reader
@@ -119,7 +125,7 @@ void CNapsterServer::HandOverRun(Reader& self)
     self.run.clear();
 }
 
-void CNapsterServer::Dispatch(Reader& self, const CNapsterMessage& message)
+void CNapsterServer::Dispatch(Reader& self, CNapsterMessage& message)
 {
     uint16_t type = message.type;
     if (!IsReply(type) && IsForTheWindow(type)) {
@@ -147,8 +153,10 @@ void CNapsterServer::Dispatch(Reader& self, const CNapsterMessage& message)
     if (IsReply(type)) {
         // Outside a request nobody will take it: the next CQueryLock would
         // discard it anyway, and a server flooding replies cannot fill memory.
-        if (queryMutex.IsHeld())
-            queue.Append(message);
+        if (queryMutex.IsHeld()) {
+            queue.AppendQuietly(std::move(message));
+            ++self.unwoken;
+        }
         return;
     }
     switch (type) {

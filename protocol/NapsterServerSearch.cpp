@@ -5,6 +5,21 @@
 #include "net/SocketErrorText.h"
 #include "protocol/QueryLock.h"
 
+namespace {
+
+// Results told to an observer at a time.
+constexpr int ObservedPart = 2000;
+
+void Observe(CResultsObserver* observer, const RemoteFileList& results, int& told)
+{
+    if (observer && results.Count() - told >= ObservedPart) {
+        observer->ResultsArrived(results, told);
+        told = results.Count();
+    }
+}
+
+} // namespace
+
 bool CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter)
 {
     if (!loggedIn)
@@ -43,8 +58,9 @@ bool CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, ui
     }
 }
 
-bool CNapsterServer::ListUser(const Estring& user)
+bool CNapsterServer::ListUser(const Estring& user, CResultsObserver* observer)
 {
+    int told = 0;
     if (!loggedIn) {
         SetError("You must be logged in");
         return false;
@@ -70,6 +86,7 @@ bool CNapsterServer::ListUser(const Estring& user)
             auto result = std::make_unique<CRemoteFile>(this, reply, searchText);
             if (result->numbersFit)
                 results.Add(result.release());
+            Observe(observer, results, told);
             break;
         }
         case MsgUserDone: {

@@ -3,6 +3,8 @@
 #include "protocol/LineSafeText.h"
 #include "protocol/StateFiles.h"
 
+#include <cstring>
+
 namespace {
 
 // Index just past the field that starts at i: up to the first space outside
@@ -66,6 +68,14 @@ Estring MaskPassword(const Estring& payload, int fieldsAfter)
     return payload.Left(start) + TracePasswordMask + payload.Mid(end);
 }
 
+bool IsLineSafe(const Estring& text)
+{
+    for (const char* p = text.Text(); *p; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F)
+            return false;
+    return true;
+}
+
 } // namespace
 
 Estring TraceLine(const char* direction, const CNapsterMessage& message)
@@ -73,9 +83,21 @@ Estring TraceLine(const char* direction, const CNapsterMessage& message)
     // A new password is the whole payload.
     if (message.type == MsgChangePassword)
         return direction + MessageName(CNapsterMessage(message.type, TracePasswordMask));
-    // A peer's text must not break the line and forge one of its own.
-    if (message.type != MsgLogin && message.type != MsgAlternateLogin)
-        return direction + LineSafeText(MessageName(message));
+    if (message.type != MsgLogin && message.type != MsgAlternateLogin) {
+        // Built in one block: a trace line per message is the hot path of a
+        // large browse. A peer's text must not break the line and forge one
+        // of its own; the type's name is ours.
+        Estring name = MessageTypeName(message.type);
+        Estring line(static_cast<int>(std::strlen(direction)) + name.Length() + 4 + message.payload.Length());
+        line += direction;
+        line += name;
+        line += ": ";
+        if (IsLineSafe(message.payload))
+            line += message.payload;
+        else
+            line += LineSafeText(message.payload);
+        return line;
+    }
     // Login: port, client, link speed follow; the alternate login adds the e-mail address.
     int fieldsAfter = message.type == MsgLogin ? 3 : 4;
     CNapsterMessage masked(message.type, MaskPassword(message.payload, fieldsAfter));
@@ -92,7 +114,7 @@ void CNapsterTrace::Write(const char* direction, const CNapsterMessage& message)
     if (!file.IsOpen())
         return;
     Estring line = TraceLine(direction, message);
-    line += "\r\n";
+    line += "\r\n";  // the reserve above left room for it
     MutexSemLock hold(mutex);
     file.WriteText(line);
     file.Flush();

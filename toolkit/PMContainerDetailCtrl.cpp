@@ -278,6 +278,17 @@ void PMRecordBatch::Sort()
     std::copy(rest.begin(), rest.end(), records.begin() + static_cast<std::ptrdiff_t>(taken));
 }
 
+void PMRecordBatch::SetText(int position, int column, const Estring& text)
+{
+    size_t at = taken + static_cast<size_t>(position);
+    if (position < 0 || at >= records.size() || column < 0 || column >= columnCount ||
+        columns[column].type != CFA_STRING)
+        return;
+    PMRecord* r = records[at];
+    if (column < static_cast<int>(r->texts.size()))
+        r->texts[column] = CutText(text.Text(), columns[column].maxLength);
+}
+
 void PMRecordBatch::Add(LONG key)
 {
     auto* r = new PMRecord;

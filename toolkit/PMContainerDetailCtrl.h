@@ -174,6 +174,9 @@ public:
 
     // A record of the staging fields' values under the key.
     void Add(LONG key);
+    // Replaces one text of the record at the position (in the batch's
+    // order) before it is handed over.
+    void SetText(int position, int column, const Estring& text);
     int Count() const { return static_cast<int>(records.size() - taken); }
     // In the order the container shows them (its sort column when the
     // batch was made), so that handing them over in parts in this order

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "app/pages/SearchPageResults.h"
 #include "foundation/Estring.h"
+#include "protocol/RemoteFile.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
@@ -39,6 +41,9 @@ public:
     // Rows handed to the window per call while a list fills.
     static constexpr int FillPart = 2000;
     void FillResults();
+    // Rows for the results from `from` on, staged on the worker while a
+    // browse still runs; FillResults shows them.
+    void StageResults(const RemoteFileList& list, int from);
     // "SortField" := field, and the list sorted by it.
     void SortResults(int field);
     // Worker threads of the page that have not ended yet.
@@ -78,5 +83,7 @@ private:
     // The workers share the session's result list and this list; each
     // holds this lock for its whole run, so they take turns.
     std::mutex workLock;
+    // The rows staged by the worker that holds workLock.
+    std::unique_ptr<PMRecordBatch> staged;
     std::atomic<int> workers{0};
 };

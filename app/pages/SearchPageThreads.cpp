@@ -84,11 +84,31 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
 void CSearchPage::RunFileList(const Estring& nick)
 {
     CNapsterServer& server = main->Server();
-    if (!server.ListUser(nick))
+    // Rows are staged while the results still arrive.
+    struct Stager : CResultsObserver {
+        explicit Stager(CSearchPage& p) : page(p) {}
+        void ResultsArrived(const RemoteFileList& list, int from) override { page.StageResults(list, from); }
+        CSearchPage& page;
+    } stager(*this);
+    staged.reset();
+    if (!server.ListUser(nick, &stager))
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Error getting file list", 0,
             MB_OK | MB_ERROR);
     FillResults();
     EndWork();
+}
+
+void CSearchPage::StageResults(const RemoteFileList& list, int from)
+{
+    if (!staged)
+        staged = std::make_unique<PMRecordBatch>(results);
+    CPartialDownloadSet& partials = main->PartialDownloads();
+    for (int i = from; i < list.Count(); ++i) {
+        const CRemoteFile* result = list.ItemAt(i);
+        bool partial = !IsEmptyDigest(result->md5) && partials.Lookup(result->md5) != nullptr;
+        StageSearchResult(staged->columns, *result, partial);
+        staged->Add(i);
+    }
 }
 
 void CSearchPage::FillResults()
@@ -96,16 +116,20 @@ void CSearchPage::FillResults()
     results.RemoveAllRecords();
     // The rows are made and sorted here, and go to the window in parts that
     // each take it a few milliseconds, so it keeps answering meanwhile.
-    PMRecordBatch batch(results);
     RemoteFileList& list = main->Server().Results();
-    CPartialDownloadSet& partials = main->PartialDownloads();
-    for (int i = 0; i < list.Count(); ++i) {
-        const CRemoteFile* result = list.ItemAt(i);
-        bool partial = !IsEmptyDigest(result->md5) && partials.Lookup(result->md5) != nullptr;
-        StageSearchResult(batch.columns, *result, partial);
-        batch.Add(i);
+    int done = staged ? staged->Count() : 0;
+    if (done > list.Count()) {
+        staged.reset();  // not of this list
+        done = 0;
     }
+    // A browse learns its address at the end: the rows staged before
+    // take it now.
+    for (int i = 0; i < done; ++i)
+        staged->SetText(i, SearchColAddress, list.ItemAt(i)->ip);
+    StageResults(list, done);
+    PMRecordBatch& batch = *staged;
     batch.Sort();
     while (batch.Count() > 0)
         results.AddRecords(batch, FillPart);
+    staged.reset();
 }

@@ -117,7 +117,9 @@ void ContainerWidget::ScheduleFit()
     if (fitPending)
         return;
     fitPending = true;
-    QTimer::singleShot(0, this, [this] { Fit(); });
+    constexpr qint64 FitInterval = 250;  // ms
+    qint64 wait = sinceFit.isValid() ? std::max<qint64>(0, FitInterval - sinceFit.elapsed()) : 0;
+    QTimer::singleShot(static_cast<int>(wait), this, [this] { Fit(); });
 }
 
 void ContainerWidget::SetLeastWidth(int column, int width)
@@ -132,6 +134,7 @@ void ContainerWidget::SetLeastWidth(int column, int width)
 void ContainerWidget::Fit()
 {
     fitPending = false;
+    sinceFit.start();
     fitting = true;
     const int last = columnCount() - 1;  // the last one stretches
     for (int c = 0; c < last; ++c) {

@@ -4,6 +4,7 @@
 // carries its record; Enter or a double click sends CN_ENTER, the context
 // menu request CN_CONTEXTMENU and F1 CN_HELP to the owner.
 
+#include <QElapsedTimer>
 #include <QTreeWidget>
 
 #include <map>
@@ -60,6 +61,9 @@ private:
     std::map<HPOINTER, QIcon> icons;
     bool fitPending = false;
     bool fitting = false;
+    // Measuring the widths lays out the texts of many rows: while a list
+    // fills in parts it is done a few times a second, not after each part.
+    QElapsedTimer sinceFit;
 };
 
 }  // namespace pmq

@@ -1,0 +1,360 @@
+// What the user waits for in the window, measured on the real main window
+// (headless) fed by its session from a peer on loopback that sends prepared
+// bytes, each beside the session alone receiving the same bytes:
+//  - a browse of 100,000 and of 300,000 files, from the request to the
+//    sorted list on the Search page, with the longest time the window did
+//    not answer, and the heap held per result (session and list together);
+//  - a channel of 5,000 users, from their arrival to the full user list;
+//  - a flood of 5,000 messages to that channel, CPU per message.
+// Not a test: run it by hand (QT_QPA_PLATFORM=offscreen is set here).
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/chat/ChannelWindow.h"
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/resources/Resources.h"
+#include "app/settings/PrfProfileStore.h"
+#include "bench/BenchFigures.h"
+#include "net/NetTcpSocket.h"
+#include "protocol/NapsterMessageReceiver.h"
+#include "protocol/NapsterServer.h"
+#include "tests/testserver/TestWire.h"
+#include "toolkit/PMInit.h"
+#include "toolkit/PMMessageBox.h"
+#include "toolkit/internal/HandleTable.h"
+
+namespace {
+
+using bench::Clock;
+using bench::Seconds;
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+std::string Frames(int type, int count, const std::function<std::string(int)>& payload)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        napstertest::EncodeFrame({static_cast<uint16_t>(type), payload(i)}, out);
+    return out;
+}
+
+std::string BrowseBytes(int files)
+{
+    std::string out = Frames(212, files, [](int i) {
+        int size = 3000000 + i;
+        return "bob \"C:\\music\\some artist\\album " + std::to_string(i / 12) + "\\track " + std::to_string(i) +
+               ".mp3\" 0123456789abcdef0123456789abcdef-" + std::to_string(size) + " " + std::to_string(size) +
+               " 128 44100 " + std::to_string(180 + i % 100);
+    });
+    napstertest::EncodeFrame({213, "bob 16777343"}, out);
+    return out;
+}
+
+// A peer that answers the login, then each frame of a type in `answers`
+// with its bytes; `push` sends more bytes at any time.
+class Peer {
+public:
+    explicit Peer(std::map<int, const std::string*> replies) : answers(std::move(replies))
+    {
+        listener.Listen(0);
+        port = listener.LocalPort();
+        thread = std::thread([this] { Run(); });
+    }
+    ~Peer()
+    {
+        if (connection)
+            connection->Close();
+        thread.join();
+    }
+    void Push(const std::string& bytes)
+    {
+        while (!connected)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        connection->Send(bytes.data(), static_cast<int>(bytes.size()));
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
+
+    int port = 0;
+
+private:
+    void Run()
+    {
+        connection = listener.Accept(port);
+        if (!connection)
+            return;
+        bool loggedIn = false;
+        for (;;) {
+            unsigned char header[4];
+            int got = 0;
+            if (connection->ReceiveAll(header, 4, &got) != 0)
+                return;
+            std::string payload(header[0] | (header[1] << 8), '\0');
+            if (!payload.empty() && connection->ReceiveAll(payload.data(), static_cast<int>(payload.size()), &got) != 0)
+                return;
+            int type = header[2] | (header[3] << 8);
+            if (!loggedIn) {
+                loggedIn = true;
+                std::string ack;
+                napstertest::EncodeFrame({3, "bench@localhost"}, ack);
+                connection->Send(ack.data(), static_cast<int>(ack.size()));
+                connected = true;
+                continue;
+            }
+            auto it = answers.find(type);
+            if (it != answers.end())
+                connection->Send(it->second->data(), static_cast<int>(it->second->size()));
+        }
+    }
+
+    std::map<int, const std::string*> answers;
+    NetTcpSocket listener;
+    std::unique_ptr<NetTcpSocket> connection;
+    std::atomic<bool> connected{false};
+    std::thread thread;
+};
+
+// Runs the GUI until done holds; returns the longest time one turn of the
+// event loop took (the window not answering), in seconds.
+double RunGuiUntil(const std::function<bool()>& done, double limitSeconds = 120)
+{
+    QElapsedTimer turn;
+    turn.start();
+    double longest = 0;
+    auto start = Clock::now();
+    while (!done() && Seconds(start) < limitSeconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        double s = static_cast<double>(turn.nsecsElapsed()) / 1e9;
+        longest = std::max(longest, s);
+        turn.restart();
+    }
+    return longest;
+}
+
+bool ConnectInTheBackground(CNapsterServer& session, const std::string& address)
+{
+    std::atomic<bool> done{false};
+    bool ok = false;
+    std::thread t([&] {
+        Estring text = address.c_str();
+        ok = session.Connect(text) && session.Login("bench", "pw");
+        done = true;
+    });
+    RunGuiUntil([&] { return done.load(); });
+    t.join();
+    return ok;
+}
+
+struct Browse {
+    double seconds = -1;
+    double stall = 0;
+    double bytesPerResult = 0;
+};
+
+// The real Search page: from ListUserFiles to the sorted list shown.
+Browse PageBrowse(CQuendrixMainDlg& main, const std::string& bytes, int files)
+{
+    Browse b;
+    CSearchPage& page = main.SearchPage();
+    main.Server().Disconnect();
+    main.Server().Results().Clear();
+    page.results.RemoveAllRecords();
+    Peer peer({{211, &bytes}});
+    if (!ConnectInTheBackground(main.Server(), peer.Address()))
+        return b;
+    main.SetStatus(Ready);
+    page.SortResults(1);
+    double heap = bench::HeapBytes();
+    auto start = Clock::now();
+    page.ListUserFiles("bob");
+    b.stall = RunGuiUntil([&] { return page.WorkersRunning() == 0; });
+    b.seconds = Seconds(start);
+    b.bytesPerResult = (bench::HeapBytes() - heap) / files;
+    if (page.results.RecordCount() != files) {
+        std::fprintf(stderr, "the page shows %d of %d\n", page.results.RecordCount(), files);
+        b.seconds = -1;
+    }
+    main.Server().Disconnect();
+    return b;
+}
+
+// The session alone, the same bytes, on a thread of its own.
+double SessionBrowse(const std::string& bytes, int files)
+{
+    Peer peer({{211, &bytes}});
+    // Its own trace, beside the one the window's session holds open.
+    std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::create_directories(here / "alone");
+    std::filesystem::current_path(here / "alone");
+    CNapsterServer session;
+    std::filesystem::current_path(here);
+    if (!session.TraceOpen())
+        std::fprintf(stderr, "the session alone has no trace\n");
+    Estring text = peer.Address().c_str();
+    double seconds = -1;
+    if (session.Connect(text) && session.Login("bench", "pw")) {
+        auto start = Clock::now();
+        if (session.ListUser("bob") && session.Results().Count() == files)
+            seconds = Seconds(start);
+    }
+    session.Disconnect();
+    return seconds;
+}
+
+int BrowseFigures(CQuendrixMainDlg& main, int files)
+{
+    const std::string bytes = BrowseBytes(files);
+    const std::string count = std::to_string(files);
+    bench::Figure time("window_bench", "browse of " + count + " files to the sorted Search page", "s", "own/anchor",
+                       "<= 1.5");
+    bench::Figure stall("window_bench", "longest time the window did not answer, browse of " + count, "s",
+                        "own/anchor", "own <= 0.05 s");
+    bench::Figure memory("window_bench", "heap per result held by session and Search page, " + count, "bytes",
+                         "own/wire", "own <= 400");
+    const double wire = static_cast<double>(bytes.size()) / files;
+    for (int i = 0; i < bench::Runs(); ++i) {
+        double alone = 0;
+        Browse page;
+        if (i % 2 == 0) {
+            alone = SessionBrowse(bytes, files);
+            page = PageBrowse(main, bytes, files);
+        } else {
+            page = PageBrowse(main, bytes, files);
+            alone = SessionBrowse(bytes, files);
+        }
+        if (alone < 0 || page.seconds < 0)
+            return 1;
+        time.Add(alone, page.seconds, page.seconds / alone);
+        // The session alone has no window: its anchor is a turn of 2 ms.
+        stall.Add(0.002, page.stall, page.stall / 0.002);
+        memory.Add(wire, page.bytesPerResult, page.bytesPerResult / wire);
+    }
+    main.SearchPage().results.RemoveAllRecords();
+    main.Server().Results().Clear();
+    time.Print();
+    stall.Print();
+    memory.Print();
+    return 0;
+}
+
+// Counts what a bare session hands over.
+class Counter : public CNapsterMessageReceiver {
+public:
+    void NapsterMessage(const CNapsterMessage&) override { ++count; }
+    std::atomic<int> count{0};
+};
+
+int ChannelFigures(CQuendrixMainDlg& main)
+{
+    const int users = 5000, lines = 5000;
+    const std::string join = Frames(405, 1, [](int) { return std::string("Bench"); }) +
+                             Frames(408, users, [](int i) { return "Bench user" + std::to_string(i) + " 10 3"; }) +
+                             Frames(409, 1, [](int) { return std::string("Bench"); });
+    const std::string flood =
+        Frames(403, lines, [](int i) { return "Bench user" + std::to_string(i % 50) + " flood line " + std::to_string(i); });
+    bench::Figure shown("window_bench", "channel of 5000 users, arrival to the full user list", "s", "own/anchor",
+                        "own <= 0.3 s");
+    bench::Figure cpu("window_bench", "channel flood of 5000 messages, CPU per message", "ms", "own/anchor",
+                      "own <= 0.1 ms");
+    for (int i = 0; i < bench::Runs(); ++i) {
+        // The anchor: a session without a window takes the same bytes.
+        double aloneShown = 0, aloneCpu = 0;
+        {
+            Peer peer({{400, &join}});
+            CNapsterServer session;
+            Counter counter;
+            session.SetReceiver(&counter);
+            Estring text = peer.Address().c_str();
+            if (!session.Connect(text) || !session.Login("bench", "pw"))
+                return 1;
+            auto start = Clock::now();
+            session.JoinChannel("Bench");
+            while (counter.count < users + 2)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            aloneShown = Seconds(start);
+            double cpu0 = CpuSeconds();
+            peer.Push(flood);
+            while (counter.count < users + 2 + lines)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            aloneCpu = (CpuSeconds() - cpu0) * 1000 / lines;
+            session.SetReceiver(nullptr);
+            session.Disconnect();
+        }
+        Peer peer({{400, &join}});
+        if (!ConnectInTheBackground(main.Server(), peer.Address()))
+            return 1;
+        main.SetStatus(Ready);
+        auto start = Clock::now();
+        auto* window = new PMChannelWindow(&main, "Bench");
+        main.ChannelWindows().Insert(window);
+        RunGuiUntil([&] { return window->UserCount() == users; });
+        double ownShown = Seconds(start);
+        auto* edit = pmq::WidgetAs<QPlainTextEdit>(window->conversation.hwnd);
+        int before = edit->document()->blockCount();
+        double cpu0 = CpuSeconds();
+        peer.Push(flood);
+        RunGuiUntil([&] { return edit->document()->blockCount() >= before + lines; });
+        double ownCpu = (CpuSeconds() - cpu0) * 1000 / lines;
+        main.ChannelWindows().Lookup(&window->channel);
+        main.ChannelWindows().RemoveCurrent();
+        RunGuiUntil([] { return false; }, 0.05);
+        main.Server().Disconnect();
+        shown.Add(aloneShown, ownShown, ownShown / aloneShown);
+        cpu.Add(aloneCpu, ownCpu, ownCpu / aloneCpu);
+    }
+    shown.Print();
+    cpu.Print();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quendrix-window-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "config");
+    std::filesystem::current_path(dir);
+    int status = 0;
+    {
+        PMInit init;
+        RegisterQuendrixResources();
+        PMSetMessageBoxAutoAnswer(true);
+        CNapsterSettings settings;
+        settings.listenPort = 0;
+        settings.firewalled = true;
+        auto main = std::make_unique<CQuendrixMainDlg>(
+            std::make_unique<CPrfProfileStore>((dir / "Quendrix.ini").c_str()), (dir / "config" / "key").c_str(),
+            settings);
+        std::string only = argc > 1 ? argv[1] : "";
+        if (status == 0 && (only.empty() || only == "browse"))
+            status = BrowseFigures(*main, 100000);
+        if (status == 0 && (only.empty() || only == "browse"))
+            status = BrowseFigures(*main, 300000);
+        if (status == 0 && (only.empty() || only == "channel"))
+            status = ChannelFigures(*main);
+        main.reset();
+    }
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return status;
+}

@@ -1,0 +1,129 @@
+// The ignore list: from the user menus and the Chat page, kept per account,
+// merged with the server's own list, and filtering private and channel
+// messages. Pings of users: the round trip, or no answer in time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ChatTestSupport.h"
+#include "PagesTestSupport.h"
+#include "app/chat/ChatWindowCollections.h"
+#include "app/chat/UserMenuCommand.h"
+#include "app/settings/SocialSettings.h"
+#include "toolkit/PMWin.h"
+
+using namespace pagestest;
+
+namespace {
+
+class IgnoreTest : public PagesTest {
+protected:
+    void LogInAnn()
+    {
+        OpenPages();
+        server.AddUser("ann", "secret");
+        ASSERT_TRUE(LoginAs("ann", "secret"));
+    }
+
+    int Received(int type, const std::string& payload) const
+    {
+        int n = 0;
+        for (const auto& m : server.ReceivedFrom("ann"))
+            n += m.type == type && m.payload == payload;
+        return n;
+    }
+
+    std::string Log() const { return main->LoginPage().LogText().Text(); }
+
+    static bool Has(const std::vector<std::string>& list, const std::string& nick)
+    {
+        return std::find(list.begin(), list.end(), nick) != list.end();
+    }
+};
+
+}  // namespace
+
+TEST_F(IgnoreTest, IgnoredNicksAreNotHeardInPrivateOrInChannels)
+{
+    LogInAnn();
+    ASSERT_TRUE(RunUserMenuCommand(main.get(), "carl", CmdIgnore));
+    EXPECT_TRUE(main->IsIgnored("CARL"));
+    EXPECT_TRUE(server.WaitFor([&] { return Has(server.IgnoreList("ann"), "carl"); }, 3000));
+    EXPECT_STREQ(main->ChatPage().ignoredList.ItemText(0).Text(), "carl");
+
+    main->ChatPage().OpenChannel("Lobby");
+    PMChannelWindow* lobby = main->ChannelWindows().Find("Lobby");
+    ASSERT_NE(lobby, nullptr);
+    server.SendTo("ann", 205, "carl buy my stuff");
+    server.SendTo("ann", 403, "Lobby carl spam spam");
+    server.SendTo("ann", 824, "Lobby Carl \"shouts\"");
+    server.SendTo("ann", 205, "dave hello ann");
+    server.SendTo("ann", 403, "Lobby dave hi all");
+    ASSERT_TRUE(apptest::WaitFor([&] { return main->ChatWindows().Find("dave") != nullptr; }));
+    ASSERT_TRUE(apptest::WaitFor(
+        [&] { return PMQueryWindowText(lobby->conversation.hwnd).FindText("dave> hi all") >= 0; }));
+    EXPECT_EQ(main->ChatWindows().Find("carl"), nullptr);
+    Estring talk = PMQueryWindowText(lobby->conversation.hwnd);
+    EXPECT_EQ(talk.FindText("spam"), -1);
+    EXPECT_EQ(talk.FindText("shouts"), -1);
+
+    // The list is the account's, in the profile.
+    Estring stored = LoadAccountList(main->Profile(), ProfileAppIgnoreLists, "ann");
+    EXPECT_STREQ(stored.Text(), "carl");
+
+    // Unignore from the Chat page.
+    apptest::Click(main->ChatPage(), IdUnignoreButton);
+    EXPECT_FALSE(main->IsIgnored("carl"));
+    EXPECT_TRUE(server.WaitFor([&] { return !Has(server.IgnoreList("ann"), "carl"); }, 3000));
+    EXPECT_EQ(main->ChatPage().ignoredList.ItemCount(), 0);
+    server.SendTo("ann", 205, "carl sorry");
+    EXPECT_TRUE(apptest::WaitFor([&] { return main->ChatWindows().Find("carl") != nullptr; }));
+}
+
+TEST_F(IgnoreTest, TheServersListAndOursAreMergedAtLogin)
+{
+    OpenPages();
+    server.AddUser("ann", "secret");
+    server.SetIgnoreList("ann", {"eve"});
+    AddAccount("ann", ServerText().c_str(), "ann", "secret");
+    // Ignored before the login: kept for the account chosen.
+    main->IgnoreNick("mallory");
+    PressLogin();
+    ASSERT_EQ(main->Status(), Ready);
+    EXPECT_TRUE(apptest::WaitFor([&] { return main->IsIgnored("eve"); }));
+    // The server's answer reaches the window while it runs its events.
+    EXPECT_TRUE(apptest::WaitFor([&] { return Has(server.IgnoreList("ann"), "mallory"); }));
+    EXPECT_EQ(Received(322, "eve"), 0) << "what the server has is not sent again";
+    EXPECT_STREQ(LoadAccountList(main->Profile(), ProfileAppIgnoreLists, "ann").Text(), "mallory eve");
+}
+
+TEST_F(IgnoreTest, APingShowsTheRoundTripOrThatNoAnswerCame)
+{
+    LogInAnn();
+    // bob is a second program: its session answers the ping itself.
+    chattest::CPeer bob(server, "bob");
+    server.AddUser("bob", "secret");
+    ASSERT_TRUE(bob.Login());
+    main->OpenChatWindow("bob");
+    ASSERT_TRUE(RunUserMenuCommand(main.get(), "bob", CmdPing));
+    PMChatWindow* chat = main->ChatWindows().Find("bob");
+    ASSERT_NE(chat, nullptr);
+    EXPECT_TRUE(apptest::WaitFor(
+        [&] { return PMQueryWindowText(chat->conversation.hwnd).FindText("Ping reply from bob: ") >= 0; }));
+
+    // A user whose program never answers: given up after the time allowed.
+    server.SetHook(751, [](const std::string&, const napstertest::NapsterTestMsg& m)
+                            -> std::optional<std::vector<napstertest::NapsterTestMsg>> {
+        if (m.payload == "quiet")
+            return std::vector<napstertest::NapsterTestMsg>{};
+        return std::nullopt;
+    });
+    main->SetPingSeconds(1);
+    ASSERT_TRUE(main->PingNick("quiet"));
+    EXPECT_TRUE(apptest::WaitFor([&] { return Log().find("No ping reply from quiet within 1 s") != std::string::npos; },
+                                 5000));
+    // A late pong of a ping given up is not shown as an answer.
+    server.SendTo("ann", 752, "quiet");
+    apptest::ProcessEvents(200);
+    EXPECT_EQ(Log().find("Ping reply from quiet"), std::string::npos);
+}
