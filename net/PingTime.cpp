@@ -124,14 +124,18 @@ int PingTime(const char* addressText, const PingOptions& options)
     // The limit counts from the start, so datagrams we ignore never extend it.
     for (;;) {
         int64_t remaining = options.timeLimitMs - (NowMs() - start);
-        if (remaining <= 0)
+        if (remaining <= 0 || (options.stop && options.stop->load()))
             break;
+        if (options.stop && remaining > PingOptions::StopCheckMs)
+            remaining = PingOptions::StopCheckMs;
         pollfd p{s, POLLIN, 0};
         int ready = ::poll(&p, 1, static_cast<int>(remaining));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
+        if (ready < 0)
             break;
+        if (ready == 0)
+            continue;  // the limit and the stop flag are checked above
 
         unsigned char reply[128];
         sockaddr_in from{};

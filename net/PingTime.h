@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Milliseconds from the start of the call to the first valid ICMP echo reply
@@ -14,6 +15,10 @@ struct PingOptions {
     // Only public for testing: probes carry firstSequence, +1, +2 while only
     // 0..2 are accepted, so that every reply counts as unrelated traffic.
     uint16_t firstSequence = 0;
+    // When set, the wait gives up (-1) within StopCheckMs of it turning true.
+    const std::atomic<bool>* stop = nullptr;
+    // Short beside a second, so that a program that ends is not held up.
+    static constexpr int StopCheckMs = 100;
 };
 int PingTime(const char* addressText, const PingOptions& options);
 

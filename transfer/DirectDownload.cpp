@@ -39,7 +39,7 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
     auto* socket = new NetTcpSocket;
     socket->SetTimeout(settings.socketTimeoutSeconds);
     record->socket = socket;
-    Watch(socket);
+    WatchFor(socket, *record);
     bool informed = false;  // 218 went out, so 219 must follow whatever happens
     auto fail = [&](const Estring& text) {
         record->errorText = text;
@@ -54,6 +54,9 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
 
     if (closing)
         return fail("Download not started: transfers are shutting down");
+    // A shutdown reaches no socket before its connect starts: look first.
+    if (record->abortRequested)
+        return fail("Aborted by user");
     if (socket->Connect(record->ip.Text(), record->port) != 0)
         return fail("Unable to open remote file server: " + SocketErrorText(socket->LastError()));
 
@@ -106,7 +109,6 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
     record->startOffset = static_cast<int64_t>(localLength);
     record->bytesDone = static_cast<int64_t>(localLength);
     record->size = size;
-    record->abortRequested = 0;
 
     int64_t overlapLeft = overlap;
     while (overlapLeft > 0) {
@@ -164,7 +166,9 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
         int got = 0;
         int rc = socket->Receive(block, want, &got);
         if (rc != 0) {
-            record->errorText = "Error receiving data from file server: " + SocketErrorText(rc);
+            // Kill shuts the socket down: that is no receive error.
+            if (!record->abortRequested)
+                record->errorText = "Error receiving data from file server: " + SocketErrorText(rc);
             failed = true;
             break;
         }

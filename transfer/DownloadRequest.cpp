@@ -66,8 +66,9 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result, int32_t* tra
     if (result.ip.Length() > 0) {
         PingOptions ping;
         ping.timeLimitMs = settings.pingTimeLimitMs;
+        ping.stop = &closing;
         if (PingTime(result.ip.Text(), ping) < 0) {
-            SetError("No response to PING");
+            SetError(closing ? "Transfers are shutting down" : "No response to PING");
             return 0;
         }
     }
@@ -111,6 +112,10 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result, int32_t* tra
         if (transferId)
             *transferId = copy->transferId;
         if (!StartDirectDownload(copy, session.Nick())) {
+            if (copy->abortRequested && !closing) {
+                copy->state = TransferAborted;
+                return 4;
+            }
             SetError(copy->errorText);
             copy->state = TransferFailed;
             return 0;
@@ -173,15 +178,27 @@ int CTransferManager::WaitDownloadReply(CNapsterMessage& reply)
 int CTransferManager::WaitForPush(CRemoteFile* record)
 {
     Estring failure = "Timeout waiting for push connection";
-    for (int turn = 0; turn < settings.pushWaitTurns; ++turn) {
-        if (record->pushEvent.Wait(settings.pushTurnMilliseconds) == 0) {
-            Diagnostic("Push connection received");
-            return 3;
+    bool stopped = false;
+    for (int turn = 0; turn < settings.pushWaitTurns && !stopped; ++turn) {
+        // Each turn in short slices, so that Kill and Stop are seen at once.
+        for (int waited = 0; waited < settings.pushTurnMilliseconds; waited += StopCheckMs) {
+            int slice = settings.pushTurnMilliseconds - waited;
+            if (record->pushEvent.Wait(slice < StopCheckMs ? slice : StopCheckMs) == 0) {
+                Diagnostic("Push connection received");
+                return 3;
+            }
+            if (closing) {
+                failure = "Download cancelled: transfers are shutting down";
+                stopped = true;
+                break;
+            }
+            if (record->abortRequested) {
+                stopped = true;
+                break;
+            }
         }
-        if (closing) {
-            failure = "Download cancelled: transfers are shutting down";
+        if (stopped)
             break;
-        }
         CNapsterMessage reply;
         if (session.WaitReply(reply, 0) == 0) {
             failure = RefusalText(reply);
@@ -189,16 +206,24 @@ int CTransferManager::WaitForPush(CRemoteFile* record)
         }
     }
     // Under the list's mutex, where a push is matched: either the push took
-    // the record, or it is failed here and no push can match it any more.
+    // the record, or it ends here and no push can match it any more.
+    bool killed = false;
     {
         MutexSemLock hold(transfers.Mutex());
         if (record->pushEvent.Wait(0) == 0) {
             Diagnostic("Push connection received");
             return 3;
         }
-        record->errorText = failure;
-        record->state = TransferFailed;
+        killed = record->abortRequested && !closing;
+        if (killed) {
+            record->state = TransferAborted;
+        } else {
+            record->errorText = failure;
+            record->state = TransferFailed;
+        }
     }
+    if (killed)
+        return 4;
     SetError(failure);
     return 0;
 }

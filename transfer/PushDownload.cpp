@@ -55,6 +55,8 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         return;
     }
     // From here the record is ours; the request that made it has let go.
+    // A Kill from now on (or one that came just before) shuts this socket.
+    WatchFor(&connection, *record);
     auto failBeforeData = [&](const Estring& text) {
         session.LogLine(number, text);
         record->errorText = text;
@@ -89,8 +91,6 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     record->startTime = TransferSeconds();
     record->startOffset = static_cast<int64_t>(localLength);
     record->bytesDone = static_cast<int64_t>(localLength);
-    if (!closing)
-        record->abortRequested = 0;
     record->direction = DirectionDownload;
     record->state = TransferTransferring;
     session.Send(CNapsterMessage(MsgDownloadInform));
@@ -104,6 +104,10 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         int want = overlapLeft > 0 ? static_cast<int>(overlapLeft)
                                    : remaining < BlockSize ? static_cast<int>(remaining) : BlockSize;
         int rc = connection.Receive(buffer, want, &got);
+        if (rc != 0 && record->abortRequested) {
+            session.LogLine(number, "Aborted by user");
+            break;
+        }
         if (rc == SocketConnectionClosed) {
             record->errorText = "Unexpected end of file";
             session.LogLine(number, record->errorText);

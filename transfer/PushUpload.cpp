@@ -69,7 +69,7 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
     auto* socket = new NetTcpSocket;
     socket->SetTimeout(settings.socketTimeoutSeconds);
     record->socket = socket;
-    Watch(socket);
+    WatchFor(socket, *record);
     session.LogLine(number, "Push upload to " + record->nick + " at " + address + " for " + record->fileName);
 
     StdFile& file = record->File();
@@ -82,7 +82,8 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
         ok = false;
     };
 
-    if (closing) {
+    // A shutdown reaches no socket before its connect starts: look first.
+    if (closing || record->abortRequested) {
         ok = false;
     } else if (socket->Connect(address.Text(), record->port) != 0) {
         session.LogLine(number, "Push: Error opening connection to " + address + ": " +
@@ -175,6 +176,8 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
     record->socket = nullptr;
     file.Close();
     bool informed = record->state == TransferTransferring;
+    // Kill in any phase, also when it cut a connect or a wait short.
+    aborted = aborted || (!ok && record->abortRequested);
     record->state = ok ? TransferComplete : aborted ? TransferAborted : TransferFailed;
     if (informed)
         session.Send(CNapsterMessage(MsgUploadDoneInform));

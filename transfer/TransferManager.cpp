@@ -20,22 +20,41 @@ CTransferManager::CTransferManager(CNapsterServer& owner, CTransferSettings& val
 
 CTransferManager::~CTransferManager()
 {
+    Stop();
+    std::unique_lock<std::mutex> hold(threads->mutex);
+    threads->idle.wait(hold, [this] { return threads->running == 0 && requestsRunning == 0; });
+}
+
+void CTransferManager::Stop()
+{
     closing = true;
     queue->Stop();
     UnregisterTransferHooks(session);
-    listener.reset();
+    std::unique_ptr<UploadListener> old;
     {
-        MutexSemLock hold(transfers.Mutex());
+        std::lock_guard<std::mutex> hold(listenerGuard);
+        old = std::move(listener);
+    }
+    old.reset();  // ends its accept thread outside the guard
+    std::lock_guard<std::mutex> hold(socketGuard);
+    {
+        MutexSemLock list(transfers.Mutex());
         for (int i = 0; i < transfers.Count(); ++i)
             transfers.ItemAt(i)->abortRequested = 1;
     }
-    {
-        std::lock_guard<std::mutex> hold(socketGuard);
-        for (auto& [socket, handle] : watched)
-            ::shutdown(handle, SHUT_RDWR);
-    }
-    std::unique_lock<std::mutex> hold(threads->mutex);
-    threads->idle.wait(hold, [this] { return threads->running == 0 && requestsRunning == 0; });
+    for (auto& [socket, entry] : watched)
+        ::shutdown(entry.handle, SHUT_RDWR);
+}
+
+void CTransferManager::Kill(int32_t transferId)
+{
+    // Under the socket lock, so that a socket watched for the record from
+    // now on sees the flag, and one watched before is shut down here.
+    std::lock_guard<std::mutex> hold(socketGuard);
+    transfers.RequestAbort(transferId);
+    for (auto& [socket, entry] : watched)
+        if (entry.transferId == transferId && transferId != NoTransfer)
+            ::shutdown(entry.handle, SHUT_RDWR);
 }
 
 Estring CTransferManager::ErrorText() const
@@ -86,19 +105,31 @@ bool CTransferManager::StartTransferThread(std::function<void()> body)
 // A duplicate of the descriptor keeps the socket itself alive, so a shutdown
 // from the destructor can never reach an unrelated descriptor that reused
 // the number after the owner closed its own.
-void CTransferManager::Watch(NetTcpSocket* socket)
+void CTransferManager::Watch(NetTcpSocket* socket, int32_t transferId)
 {
     if (!socket->HasHandle())
         return;
-    int handle = ::dup(socket->Handle());
-    if (handle < 0)
-        return;
     std::lock_guard<std::mutex> hold(socketGuard);
-    auto [it, added] = watched.emplace(socket, handle);
-    if (!added)
-        ::close(handle);
+    auto it = watched.find(socket);
+    if (it == watched.end()) {
+        int handle = ::dup(socket->Handle());
+        if (handle < 0)
+            return;
+        it = watched.emplace(socket, WatchedSocket{handle, transferId}).first;
+    } else if (transferId != NoTransfer) {
+        it->second.transferId = transferId;
+    }
     if (closing)
-        ::shutdown(it->second, SHUT_RDWR);
+        ::shutdown(it->second.handle, SHUT_RDWR);
+}
+
+void CTransferManager::WatchFor(NetTcpSocket* socket, CRemoteFile& record)
+{
+    Watch(socket, record.transferId);
+    std::lock_guard<std::mutex> hold(socketGuard);
+    auto it = watched.find(socket);
+    if (it != watched.end() && record.abortRequested)
+        ::shutdown(it->second.handle, SHUT_RDWR);
 }
 
 void CTransferManager::Unwatch(NetTcpSocket* socket)
@@ -107,7 +138,7 @@ void CTransferManager::Unwatch(NetTcpSocket* socket)
     auto it = watched.find(socket);
     if (it == watched.end())
         return;
-    ::close(it->second);
+    ::close(it->second.handle);
     watched.erase(it);
 }
 

@@ -26,12 +26,14 @@ class UploadListener;
 // makes one right after the session and destroys it before the session;
 // it plugs itself into the session's reader thread for 607 and 501.
 //
-// Shutdown: the destructor stops the upload listener, marks every record
-// aborted, shuts down every peer socket a transfer thread waits on (so its
-// wait ends at once), lets a waiting RequestDownload give up within one
-// turn, and waits until every thread it started has returned and every
-// RequestDownload has left. Only then are the list and its records freed,
-// so no thread ever touches a freed record or the session after it.
+// Shutdown: Stop (also run by the destructor) stops the upload listener and
+// frees its port, marks every record aborted, shuts down every peer socket
+// a transfer thread waits on (so its wait ends at once) and lets a waiting
+// RequestDownload give up within StopCheckMs. The destructor then waits
+// until every thread it started has returned and every RequestDownload has
+// left. Only then are the list and its records freed, so no thread ever
+// touches a freed record or the session after it. The app calls Stop
+// before its pages go, so that no page waits on a transfer.
 //
 // Wiring: the session's CNapsterSettings hold the listen port, the
 // firewalled flag and the upload limit; CTransferSettings holds the download
@@ -58,9 +60,10 @@ public:
 
     // Asks the server where the result is and starts the download: 0 failed
     // (see ErrorText), 2 a direct download runs on its own thread, 3 the
-    // peer's push arrived and runs on an upload connection thread. Blocks
-    // the calling worker thread, during a push wait up to about 90 seconds.
-    // The record it listed, if any, gets its number in *transferId (-1 when none).
+    // peer's push arrived and runs on an upload connection thread, 4 the
+    // user killed it before it ran (nothing to report). Blocks the calling
+    // worker thread, during a push wait up to about 90 seconds. The record
+    // it listed, if any, gets its number in *transferId (-1 when none).
     int RequestDownload(const CRemoteFile& result, int32_t* transferId = nullptr);
     // Connects to the record's peer, requests the file, checks the overlap
     // and starts the download thread. On false the record's errorText says
@@ -97,15 +100,31 @@ public:
     // receives it on this thread. received: what came after the word.
     void ServePushDownload(NetTcpSocket& connection, int32_t number, std::string received);
 
+    // Kill: asks the transfer to stop and wakes whatever it waits for (a
+    // connect, a receive, a send, the wait for a push), so that it ends
+    // within a second in every phase. Any thread.
+    void Kill(int32_t transferId);
+    // See Shutdown above; any thread, more than once.
+    void Stop();
+
     // Runs body on a new thread that the destructor waits for; false when
     // the manager is shutting down or no thread could be started.
     bool StartTransferThread(std::function<void()> body);
     bool Closing() const { return closing.load(); }
 
     // A socket a transfer waits on; shut down at once when the manager
-    // closes. Unwatch before deleting it.
-    void Watch(NetTcpSocket* socket);
+    // closes, or when the transfer with that number is killed. WatchFor
+    // names the record the socket serves (from then on, or from the start)
+    // and shuts the socket down at once when that record was already killed.
+    // Unwatch before deleting it.
+    void Watch(NetTcpSocket* socket, int32_t transferId = NoTransfer);
+    void WatchFor(NetTcpSocket* socket, CRemoteFile& record);
     void Unwatch(NetTcpSocket* socket);
+
+    static constexpr int32_t NoTransfer = -1;
+    // How often a wait with no socket to shut down (the push wait) looks
+    // for Kill and Stop: well inside the second that Kill may take.
+    static constexpr int StopCheckMs = 100;
 
 private:
     struct ThreadGate {
@@ -136,8 +155,12 @@ private:
     std::atomic<bool> closing{false};
     std::shared_ptr<ThreadGate> threads;
     int requestsRunning = 0;  // RequestDownload calls, under threads->mutex
-    std::mutex socketGuard;
-    std::map<NetTcpSocket*, int> watched;  // socket -> duplicate descriptor
+    struct WatchedSocket {
+        int handle;  // a duplicate descriptor
+        int32_t transferId;
+    };
+    std::mutex socketGuard;  // taken before the list's mutex, never after
+    std::map<NetTcpSocket*, WatchedSocket> watched;
     mutable std::mutex listenerGuard;
     std::unique_ptr<UploadListener> listener;
     std::unique_ptr<CDownloadQueue> queue;

@@ -67,7 +67,7 @@ void CTransferManager::AnswerUploadRequest(const CNapsterMessage& message)
 void CTransferManager::ServeConnection(std::unique_ptr<NetTcpSocket> connection, int32_t number)
 {
     connection->SetTimeout(settings.socketTimeoutSeconds);
-    Watch(connection.get());
+    Watch(connection.get(), number);
     session.LogLine(number, "Connection from " + connection->PeerName());
     connection->SendText("1");
 
@@ -182,6 +182,12 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
             break;
         }
         if (connection.Send(block, n) != 0) {
+            // Kill shuts the socket down under a send that waits.
+            if (record->abortRequested) {
+                session.LogLine(number, "Aborted by user");
+                final = TransferAborted;
+                break;
+            }
             Estring reason = SocketErrorText(connection.LastError());
             session.LogLine(number, "send failed: " + reason);
             record->errorText = reason;

@@ -85,6 +85,10 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
     // changes what is saved. The upload server and the transfer threads end
     // with the transfer manager, before the session.
     loginPage.StopLogin();
+    // Transfers stop now, and the listen port is free: a page worker that
+    // waits for a push or a peer gives up at once instead of holding the
+    // pages' destruction up.
+    transferManager.Stop();
     statusBar.reset();
     SaveAll();
     channelWindows.Clear();

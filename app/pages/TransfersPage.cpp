@@ -131,7 +131,7 @@ MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case IdKillButton: {
             LONG key = transfers.SelectedKey();
             if (key >= 0)
-                main->Transfers().Transfers().RequestAbort(key);
+                main->Transfers().Kill(key);
             break;
         }
         case IdClearButton:

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <chrono>
+
 #include "PagesTestSupport.h"
 #include "app/accounts/AccountEditDlg.h"
 #include "app/accounts/AccountsDlg.h"
@@ -13,6 +15,7 @@
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
+#include "toolkit/internal/GuiThread.h"
 
 using namespace pagestest;
 
@@ -207,6 +210,48 @@ TEST_F(TransfersPageTest, KillStopsTheSelectedTransferAndClearKeepsRunningOnes)
     // The menu of a transfer cleared meanwhile does nothing.
     seen = UserInfoFrom([&] { ChooseFromMenu(page.hwnd, IdTransferList, slowKey, CmdUserInfo); }, 500);
     EXPECT_EQ(seen.nick, "") << "no dialog for a transfer that is gone";
+}
+
+TEST_F(TransfersPageTest, ClosingTheWindowDuringAPushWaitEndsAtOnceAndFreesTheListenPort)
+{
+    napstertest::VirtualUser erin;
+    erin.nick = "erin";
+    erin.dataPort = 0;  // firewalled: the download waits for her push
+    napstertest::SharedFile f;
+    f.fileName = "C:\\mp3\\Far Away.mp3";
+    f.md5 = Md5Field(std::string(5000, 'x'));
+    f.size = 5000;
+    f.bitRate = 128;
+    f.frequency = 44100;
+    f.length = 20;
+    erin.files = {f};
+    server.AddVirtualUser(erin);
+    OpenPages();
+    ASSERT_TRUE(LoginAs("ann"));
+
+    CSearchPage& page = main->SearchPage();
+    page.songEntry.SetText("Far");
+    apptest::Click(page, IdSearchButton);
+    ASSERT_TRUE(WaitReady());
+    ASSERT_EQ(page.results.RecordCount(), 1);
+    record.key = page.results.ShownKeys()[0];
+    enter.pRecord = &record;
+    WinSendMsg(page.hwnd, WM_CONTROL, MPFROM2SHORT(IdResultList, CN_ENTER), MPFROMP(&enter));
+    ASSERT_TRUE(WaitStatus("Far Away.mp3", "Pending")) << Shown("Far Away.mp3", 2);
+
+    // As the user closes the program: the frame's close ends the message
+    // loop, then the window goes with the request still waiting.
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WinPostMsg(main->hwnd, WM_CLOSE, 0, 0));
+    main->RunMessageLoop();
+    main.reset();
+    auto took = std::chrono::steady_clock::now() - start;
+    pmq::ResetShutdown();  // later tests need calls from other threads carried again
+    EXPECT_LT(took, std::chrono::seconds(2))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    NetTcpSocket next;
+    EXPECT_EQ(next.Listen(listenPort), 0) << "a copy started now can serve uploads";
+    PMTakeMessageBoxRecords();
 }
 
 TEST_F(TransfersPageTest, ScreenshotsOfTheLoginAndSearchPagesAndTheAccountsDialog)

@@ -75,6 +75,19 @@ protected:
         return "127.0.0.1:" + std::to_string(world->Server().Port());
     }
 
+    // Login, then the wait until the server holds every announced file:
+    // "Shared: N" shows what the client sent, and a search by the other
+    // client may reach the server before the last announcements.
+    static ::testing::AssertionResult LoginSharing(const ScenarioUser& u, int count)
+    {
+        if (auto r = Login(u, count); !r)
+            return r;
+        if (!testsupport::WaitUntil([&] { return world->Server().SharedCount(u.nick) == count; }, 10000))
+            return ::testing::AssertionFailure()
+                   << u.nick << " " << world->Server().SharedCount(u.nick) << " shared on the server, expected " << count;
+        return ::testing::AssertionSuccess();
+    }
+
     static std::unique_ptr<ScenarioWorld> world;
     static ScenarioUser ann;
     static ScenarioUser bob;
@@ -118,8 +131,8 @@ TEST_F(Scenario, Step1_RegisterLoginAndAnnounceShares)
         ASSERT_TRUE(Register(*u, ServerText())) << u->nick;
     }
     world->Shot(*ann.client, "01-registered");
-    ASSERT_TRUE(Login(ann, AnnShares));
-    ASSERT_TRUE(Login(bob, BobShares));
+    ASSERT_TRUE(LoginSharing(ann, AnnShares));
+    ASSERT_TRUE(LoginSharing(bob, BobShares));
     for (ScenarioUser* u : {&ann, &bob}) {
         std::string cell;
         ASSERT_TRUE(Do(*u->client, "status 4", &cell));
@@ -215,7 +228,7 @@ TEST_F(Scenario, Step3_SharerQuitsMidDownloadThenResumes)
     // The sharer comes back with the profile it left.
     ASSERT_TRUE(world->StartClient(b, "bob")) << world->error;
     ASSERT_TRUE(Do(b, "settext 317 335 " + std::to_string(bob.listenPort)));
-    ASSERT_TRUE(Login(bob, BobShares));
+    ASSERT_TRUE(LoginSharing(bob, BobShares));
     ASSERT_TRUE(Search(ann, "Long Night", LongNight));
     ASSERT_TRUE(Do(a, "rows 110 115", &rows));
     auto found = Rows(rows);
@@ -252,7 +265,7 @@ TEST_F(Scenario, Step4_FirewalledSharerPushes)
     ASSERT_TRUE(WaitFor(b, 10000, "Disconnected", "status 0"));
     ASSERT_TRUE(Do(b, "check 317 333 1"));
     ASSERT_TRUE(WaitFor(b, 5000, "1", "checked 317 333"));
-    ASSERT_TRUE(Login(bob, BobShares));
+    ASSERT_TRUE(LoginSharing(bob, BobShares));
     ASSERT_TRUE(Search(ann, "Green Field", GreenField));
     ASSERT_TRUE(Do(a, "dblclick 110 115 1 " + Quote(GreenField)));
     std::string rows;

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <thread>
 #include <cstring>
 
 namespace {
@@ -86,6 +87,26 @@ TEST(PingTimeTest, IgnoredRepliesDoNotExtendTheLimit)
     EXPECT_EQ(result, -1);
     EXPECT_GE(elapsed, std::chrono::milliseconds(390));
     EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+}
+
+TEST(PingTimeTest, AStopFlagEndsTheWaitEarly)
+{
+    EchoSocketKind kind = AvailableEchoSocket();
+    if (kind == EchoSocketNone)
+        GTEST_SKIP() << "no ICMP socket here";
+    std::atomic<bool> stop{false};
+    PingOptions options{10000, 100};
+    options.stop = &stop;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop = true;
+    });
+    auto start = std::chrono::steady_clock::now();
+    int result = PingTime("127.0.0.1", options);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_EQ(result, -1);
+    EXPECT_LT(elapsed, std::chrono::milliseconds(5000)) << "not the whole 10 s limit";
 }
 
 }  // namespace
