@@ -3,7 +3,6 @@
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/chat/UserMenuCommand.h"
-#include "foundation/Thread.h"
 #include "foundation/Paths.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMShell.h"
@@ -35,19 +34,14 @@ void CTransfersPage::OnInit()
     transfers.AddColumn("Progress", CFA_STRING, true, 8);
     transfers.AddColumn("Reason", CFA_STRING, true);
     transfers.SetSplitBar(0, 250);
-    if (refreshThread == 0) {
-        int id = StartThread(RefreshThread, ThreadStackSize, this);
-        refreshThread = id > 0 ? id : 0;
-    }
+    if (refresher.Running() == 0)
+        refresher.Start([this] { RefreshThread(); });
 }
 
 void CTransfersPage::StopRefresh()
 {
-    if (refreshThread == 0)
-        return;
-    stopEvent.Post();
-    WaitThread(refreshThread);
-    refreshThread = 0;
+    refresher.RequestStop();
+    refresher.Join();
 }
 
 bool CTransfersPage::ContextNick(Estring& nick)
