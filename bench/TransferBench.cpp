@@ -1,6 +1,8 @@
 // Loopback download speed: a 256 MiB file downloaded directly and by push
 // between two sessions through the test server, beside a plain socket copy
-// of the same file with the same 2048-byte receives. Prints MB/s.
+// of the same file that receives 2048 bytes at a time and gathers them into
+// 4096-byte writes as the program's file does; the three run in turn five
+// times in one process.
 //
 //   transfer_bench [size in MiB]
 #include <arpa/inet.h>
@@ -9,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchFigures.h"
 #include "foundation/Paths.h"
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterServer.h"
@@ -53,8 +57,8 @@ bool SameFiles(const std::string& a, const std::string& b)
     }
 }
 
-// The baseline: read the file in 4096-byte blocks and send them; receive in
-// 2048-byte pieces and write each piece to a file.
+// The anchor: read the file in 4096-byte blocks and send them; receive in
+// 2048-byte pieces and write them 4096 bytes at a time.
 double PlainCopy(const std::string& source, const std::string& target)
 {
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -85,11 +89,19 @@ double PlainCopy(const std::string& source, const std::string& target)
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
     ::connect(s, reinterpret_cast<sockaddr*>(&at), sizeof at);
     int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char piece[2048];
+    char gathered[4096];
+    size_t held = 0;
     ssize_t n;
-    while ((n = ::recv(s, piece, sizeof piece, 0)) > 0)
-        if (::write(out, piece, static_cast<size_t>(n)) != n)
-            break;
+    while ((n = ::recv(s, gathered + held, std::min<size_t>(2048, sizeof gathered - held), 0)) > 0) {
+        held += static_cast<size_t>(n);
+        if (held == sizeof gathered) {
+            if (::write(out, gathered, held) != static_cast<ssize_t>(held))
+                break;
+            held = 0;
+        }
+    }
+    if (held > 0 && ::write(out, gathered, held) != static_cast<ssize_t>(held))
+        std::fprintf(stderr, "plain copy: write failed\n");
     double seconds = Seconds(start);
     ::close(out);
     ::close(s);
@@ -175,22 +187,6 @@ Timing Download(Client& sharer, Client& downloader, const std::string& path, uin
     }
 }
 
-void Report(const char* name, double seconds, uint64_t size, double plain)
-{
-    double mb = static_cast<double>(size) / 1e6;
-    if (seconds < 0) {
-        std::printf("%-34s failed\n", name);
-        return;
-    }
-    std::printf("%-34s %8.1f MB/s  %.2f of the plain copy\n", name, mb / seconds, plain / seconds);
-}
-
-void Report(const char* name, const Timing& timing, uint64_t size, double plain)
-{
-    Report(name, timing.whole, size, plain);
-    Report((std::string(name) + ", data only").c_str(), timing.data, size, plain);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -215,12 +211,7 @@ int main(int argc, char** argv)
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
     }
-    std::printf("File of %llu MiB over loopback, 2048-byte receives\n", static_cast<unsigned long long>(mib));
-
     const std::string plainCopy = (dir / "downloads" / "plain.bin").string();
-    double plain = PlainCopy(source, plainCopy);
-    Report("plain socket copy", plain, size, plain);
-
     napstertest::NapsterTestServer server;
     if (!server.Start())
         return 1;
@@ -232,16 +223,25 @@ int main(int argc, char** argv)
         if (!bob || !ann || !carl)
             return 1;
         const std::string saved = (dir / "downloads" / "Bench.mp3").string();
-        Timing direct = Download(*ann, *bob, source, size, saved);
-        Report("direct download", direct, size, plain);
-        if (direct.whole >= 0 && !SameFiles(source, saved))
-            status = std::printf("direct download differs from its source\n");
-        Timing pushed = Download(*carl, *bob, source, size, saved);
-        Report("download by push", pushed, size, plain);
-        if (pushed.whole >= 0 && !SameFiles(source, saved))
-            status = std::printf("pushed download differs from its source\n");
-        if (direct.whole < 0 || pushed.whole < 0)
-            status = 1;
+        const std::string what = std::to_string(mib) + " MiB over loopback, request to last byte";
+        bench::Figure direct("transfer_bench", "direct download of " + what, "s", "anchor/own", ">= 0.9");
+        bench::Figure push("transfer_bench", "download by push of " + what, "s", "anchor/own", ">= 0.9");
+        for (int i = 0; i < bench::Runs() && status == 0; ++i) {
+            double plain = PlainCopy(source, plainCopy);
+            Timing d = Download(*ann, *bob, source, size, saved);
+            if (d.whole < 0 || !SameFiles(source, saved))
+                status = std::printf("direct download failed or differs from its source\n");
+            double plainAgain = PlainCopy(source, plainCopy);
+            Timing p = Download(*carl, *bob, source, size, saved);
+            if (p.whole < 0 || !SameFiles(source, saved))
+                status = std::printf("pushed download failed or differs from its source\n");
+            if (status == 0) {
+                direct.Add(plain, d.whole, plain / d.whole);
+                push.Add(plainAgain, p.whole, plainAgain / p.whole);
+            }
+        }
+        direct.Print();
+        push.Print();
     }
     server.Stop();
     std::filesystem::current_path(dir.parent_path());

@@ -30,6 +30,11 @@ bool AddFilePayload(Estring& path, Estring& payload, Estring& errorText)
     // whatever the stack held.
     unsigned char header[4] = {};
     const int read = file.Read(header, sizeof header);
+    if (read == -1) {
+        // No frame sync up to the end: whatever the name says, no MP3.
+        errorText = "No MPEG audio frame in the file: it is not an MP3 file";
+        return false;
+    }
     if (read != 0) {
         errorText = SystemErrorText(read);
         return false;
@@ -59,6 +64,11 @@ bool AddFile(CNapsterServer& session, Estring& path, Estring& errorText)
     Estring payload;
     if (!AddFilePayload(path, payload, errorText))
         return false;
+    return SendAddFile(session, path, payload, errorText);
+}
+
+bool SendAddFile(CNapsterServer& session, const Estring& path, const Estring& payload, Estring& errorText)
+{
     const int sent = session.Send(CNapsterMessage(MsgAddFile, payload));
     if (sent != 0) {
         errorText = SocketErrorText(sent);

@@ -22,3 +22,6 @@ bool AddFilePayload(Estring& path, Estring& payload, Estring& errorText);
 // The reason goes to the caller, not to the session's error text: the walk
 // runs beside search threads that write that text.
 bool AddFile(CNapsterServer& session, Estring& path, Estring& errorText);
+
+// The sending half of AddFile, for a payload already made.
+bool SendAddFile(CNapsterServer& session, const Estring& path, const Estring& payload, Estring& errorText);

@@ -9,6 +9,7 @@
 #include "foundation/StdDirectory.h"
 #include "library/ShareAnnounce.h"
 #include "library/ShareWalkWindow.h"
+#include "protocol/NapsterServer.h"
 
 namespace {
 
@@ -120,7 +121,12 @@ bool CShareWalk::Run(const Estring& root)
         } else if (IsMp3Name(entry.name) && entry.size >= MinimumSharedSize) {
             Estring path = Join(level.directory, entry.name);
             Estring error;
-            if (AddFile(session, path, error)) {
+            Estring payload;
+            if (!AddFilePayload(path, payload, error)) {
+                // One file that cannot be read as MP3 costs only itself.
+                Estring shown = DrivePathToPosix(path.Text());
+                session.ServerLog().Add("Not shared: " + (shown.Length() ? shown : path) + ": " + error);
+            } else if (SendAddFile(session, path, payload, error)) {
                 window.SetSharedCount(window.SharedCount() + 1);
             } else if (window.Status() == ShareStatusDisconnected) {
                 return false;

@@ -202,15 +202,22 @@ int NetTcpSocket::Receive(void* destination, int size, int* received)
         return 0;
     }
 
+    // Bytes already waiting are taken at once; only an empty socket is
+    // waited for (bounded), so a stream costs one call per receive.
+    bool wait = false;
     for (;;) {
-        if (timeout != 0) {
+        if (timeout != 0 && wait) {
             int error = WaitReady(POLLIN);
             if (error != 0)
                 return Fail(error);
         }
         ssize_t n = ::recv(handle, destination, static_cast<size_t>(size), timeout != 0 ? MSG_DONTWAIT : 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EAGAIN) {
+            wait = true;
+            continue;
+        }
         if (n < 0)
             return Fail(SocketErrorFromErrno(errno));
         if (n == 0)

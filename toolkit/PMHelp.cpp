@@ -1,5 +1,6 @@
 #include "toolkit/PMHelp.h"
 
+#include <QKeyEvent>
 #include <QTextBrowser>
 
 #include <string>
@@ -41,6 +42,16 @@ public:
     }
 
     std::string current;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Escape) {
+            hide();
+            return;
+        }
+        QTextBrowser::keyPressEvent(e);
+    }
 };
 
 MRESULT HelpProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)

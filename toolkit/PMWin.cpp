@@ -12,8 +12,11 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
 #include <QThread>
+#include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -97,9 +100,13 @@ void SetTextOf(WindowEntry* e, const char* text)
         // A group box title takes '&' as a mnemonic; show the text as it is.
         static_cast<QGroupBox*>(w)->setTitle(ToQ(text).replace('&', "&&"));
         break;
-    case Kind::Static:
-        static_cast<QLabel*>(w)->setText(ToQ(text));
+    case Kind::Static: {
+        // Only a label for a field reads "~" as its mnemonic: other statics
+        // may show network text as it is.
+        auto* label = static_cast<QLabel*>(w);
+        label->setText(label->buddy() ? Mnemonic(text) : ToQ(text));
         break;
+    }
     case Kind::EntryField:
         static_cast<QLineEdit*>(w)->setText(ToQ(text));
         break;
@@ -408,6 +415,47 @@ void* WinQueryWindowPtr(HWND hwnd, LONG index)
     });
 }
 
+namespace {
+
+// A top-level window goes wholly onto the screen that shows most of it (the
+// primary one when none does), its title bar included: a position from
+// another screen layout, or one worked out from the bottom edge for a
+// window taller than the room above it, must not leave it out of reach.
+void KeepOnScreen(QWidget* top)
+{
+    QRect g = top->geometry();
+    QScreen* screen = nullptr;
+    int best = 0;
+    for (QScreen* s : QGuiApplication::screens()) {
+        QRect common = s->availableGeometry().intersected(g);
+        int area = common.isEmpty() ? 0 : common.width() * common.height();
+        if (area > best) {
+            best = area;
+            screen = s;
+        }
+    }
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QMargins frame = top->windowHandle() ? top->windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull()) {
+        // Not decorated yet: room for a title bar and a border.
+        int bar = top->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        frame = QMargins(4, bar > 0 ? bar : 24, 4, 4);
+    }
+    QRect room = screen->availableGeometry().marginsRemoved(frame);
+    int width = std::min(g.width(), room.width());
+    int height = std::min(g.height(), room.height());
+    int x = std::clamp(g.x(), room.left(), room.left() + room.width() - width);
+    int y = std::clamp(g.y(), room.top(), room.top() + room.height() - height);
+    QRect fitted(x, y, width, height);
+    if (fitted != g)
+        top->setGeometry(fitted);
+}
+
+}  // namespace
+
 BOOL WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl)
 {
     return CallOnGui<BOOL>(FALSE, [&]() -> BOOL {
@@ -417,7 +465,12 @@ BOOL WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl
         if (fl & SWP_RESTORE)
             w->showNormal();
         QWidget* parent = w->isWindow() ? nullptr : w->parentWidget();
-        if (fl & (SWP_SIZE | SWP_MOVE)) {
+        if (w->isWindow() && (fl & SWP_SIZE) && !(fl & SWP_MOVE) && !w->testAttribute(Qt::WA_Moved)) {
+            // A frame the program has not placed keeps the place the window
+            // manager gives it; only its size changes.
+            w->resize(cx, cy);
+            KeepOnScreen(w);
+        } else if (fl & (SWP_SIZE | SWP_MOVE)) {
             int ncx = (fl & SWP_SIZE) ? cx : w->width();
             int ncy = (fl & SWP_SIZE) ? cy : w->height();
             int px, py;
@@ -425,6 +478,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl
             int nx = (fl & SWP_MOVE) ? x : px;
             int ny = (fl & SWP_MOVE) ? y : py;
             w->setGeometry(ToQtRect(parent, nx, ny, ncx, ncy));
+            if (w->isWindow())
+                KeepOnScreen(w);
         }
         if (fl & SWP_MINIMIZE)
             w->showMinimized();

@@ -72,7 +72,8 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
     }
     Estring payload = result.nick + " \"" + result.fileName + "\"";
 
-    CQueryLock lock(session, "Get");
+    CQueryLock lock(session, "Get", {MsgDownloadAck, MsgDownloadRefused, MsgRemoteQueueLimit, MsgError},
+        result.nick);
     int rc = session.Send(CNapsterMessage(MsgDownloadReq, payload));
     if (rc != 0) {
         SetError("Error sending download request: " + SocketErrorText(rc));

@@ -12,7 +12,7 @@
 namespace {
 
 // Status-bar cells 0-3 in dialog units; cell 4 takes the rest.
-constexpr int CellWidths[] = {100, 60, 60, 60};
+constexpr int CellWidths[] = {100, 60, 60, 60, 110};
 
 // The frame's size on a first start, when no "WindowPos" was saved.
 constexpr int FirstWidth = 720;
@@ -80,6 +80,7 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
     server.SetReceiver(nullptr);
     WinStopTimer(0, hwnd, TimerReconnect);
     WinStopTimer(0, hwnd, TimerPings);
+    WinStopTimer(0, hwnd, TimerMoveServer);
     server.ServerLog().SetListener(nullptr);
     // Settings are saved after the login thread has ended: it no longer
     // changes what is saved. The upload server and the transfer threads end
@@ -163,6 +164,7 @@ void CQuendrixMainDlg::ApplyStatus(uint8_t asked)
         sharedCount = 0;
         // No server and no nick are in use any more.
         SetStatusCell(CellServer, "");
+        SetStatusCell(CellStats, "");
         SetTitle(Title);
     }
     WinEnableWindow(WinWindowFromID(loginPage.hwnd, IdLoginButton), row.login);

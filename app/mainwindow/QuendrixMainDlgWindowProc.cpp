@@ -22,6 +22,11 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_CONTROL:
         if (SHORT1FROMMP(mp1) == IdNotebook && SHORT2FROMMP(mp1) == BKN_NEWPAGESIZE)
             LayoutPages();
+        // Turning to the Search page is turning to search: the cursor
+        // goes to the search words.
+        if (SHORT1FROMMP(mp1) == IdNotebook && SHORT2FROMMP(mp1) == BKN_PAGESELECTED &&
+            notebook.TopPageText() == "~Search")
+            searchPage.songEntry.SetFocus();
         return 0;
     case WM_HELP:
         ShowPageHelp();
@@ -34,6 +39,8 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
             ReconnectTick();
         else if (LONGFROMMP(mp1) == TimerPings)
             PingTick();
+        else if (LONGFROMMP(mp1) == TimerMoveServer)
+            MoveServerTick();
         return 0;
     case WM_LOGINRESULT:
         LoginResult(LONGFROMMP(mp1));

@@ -8,18 +8,18 @@ using K = PMControlKind;
 
 const PMControlTemplate accountsControls[] = {
     {K::Container, IdAccountContainer, "", 6, 26, 248, 118, WS_TABSTOP},
-    {K::PushButton, DID_OK, "Done", 6, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
+    {K::PushButton, DID_OK, "D~one", 6, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
     {K::PushButton, IdNewAccount, "~New", 54, 6, 44, 14, WS_TABSTOP},
     {K::PushButton, IdDeleteAccount, "~Delete", 102, 6, 44, 14, WS_TABSTOP},
-    {K::PushButton, IdHelpButton, "Help", 210, 6, 44, 14, BS_HELP | WS_TABSTOP},
+    {K::PushButton, IdHelpButton, "~Help", 210, 6, 44, 14, BS_HELP | WS_TABSTOP},
 };
 
 const PMControlTemplate accountEditControls[] = {
-    {K::Static, IdLabel, "Account name", 6, 132, 60, 9},
+    {K::Static, IdLabel, "~Account name", 6, 132, 60, 9},
     {K::EntryField, IdAccountName, "", 70, 131, 154, 12, WS_TABSTOP, 60},
-    {K::Static, IdLabel, "Nick", 6, 116, 60, 9},
+    {K::Static, IdLabel, "N~ick", 6, 116, 60, 9},
     {K::EntryField, IdAccountNick, "", 70, 115, 100, 12, WS_TABSTOP, 30},
-    {K::Static, IdLabel, "Password", 6, 100, 60, 9},
+    {K::Static, IdLabel, "~Password", 6, 100, 60, 9},
     {K::EntryField, IdAccountPassword, "", 70, 99, 100, 12, ES_UNREADABLE | WS_TABSTOP, 30},
     {K::CheckBox, IdCreateOnServer, "~Create on server", 70, 84, 110, 10, WS_TABSTOP},
     {K::GroupBox, IdLabel, "Server", 6, 36, 218, 44},
@@ -27,30 +27,30 @@ const PMControlTemplate accountEditControls[] = {
     {K::RadioButton, IdOtherServerRadio, "~Other", 12, 42, 40, 10},
     {K::EntryField, IdOtherServerEntry, "", 56, 41, 160, 12, WS_TABSTOP, 32},
     {K::Static, IdRegisterProgress, "", 6, 24, 218, 9},
-    {K::PushButton, DID_OK, "OK", 6, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
-    {K::PushButton, DID_CANCEL, "Cancel", 54, 6, 44, 14, WS_TABSTOP},
-    {K::PushButton, IdAccountEditHelp, "Help", 180, 6, 44, 14, BS_HELP | WS_TABSTOP},
+    {K::PushButton, DID_OK, "O~K", 6, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
+    {K::PushButton, DID_CANCEL, "Canc~el", 54, 6, 44, 14, WS_TABSTOP},
+    {K::PushButton, IdAccountEditHelp, "~Help", 180, 6, 44, 14, BS_HELP | WS_TABSTOP},
 };
 
 const PMControlTemplate userInfoControls[] = {
     {K::GroupBox, IdUserInfoGroup, "Nick", 6, 26, 188, 130},
-    {K::Static, IdLabel, "User level", 14, 134, 60, 9},
+    {K::Static, IdLabel, "~User level", 14, 134, 60, 9},
     {K::EntryField, IdUserLevel, "", 80, 133, 104, 12, ES_READONLY},
-    {K::Static, IdLabel, "Online time", 14, 120, 60, 9},
+    {K::Static, IdLabel, "~Online time", 14, 120, 60, 9},
     {K::EntryField, IdOnlineTime, "", 80, 119, 104, 12, ES_READONLY},
-    {K::Static, IdLabel, "Status", 14, 106, 60, 9},
+    {K::Static, IdLabel, "~Status", 14, 106, 60, 9},
     {K::EntryField, IdUserStatus, "", 80, 105, 104, 12, ES_READONLY},
-    {K::Static, IdLabel, "Shared files", 14, 92, 60, 9},
+    {K::Static, IdLabel, "S~hared files", 14, 92, 60, 9},
     {K::EntryField, IdSharedFiles, "", 80, 91, 104, 12, ES_READONLY},
-    {K::Static, IdLabel, "Downloads", 14, 78, 60, 9},
+    {K::Static, IdLabel, "~Downloads", 14, 78, 60, 9},
     {K::EntryField, IdUserDownloads, "", 80, 77, 104, 12, ES_READONLY},
-    {K::Static, IdLabel, "Uploads", 14, 64, 60, 9},
+    {K::Static, IdLabel, "U~ploads", 14, 64, 60, 9},
     {K::EntryField, IdUserUploads, "", 80, 63, 104, 12, ES_READONLY},
-    {K::Static, IdLabel, "Client", 14, 50, 60, 9},
+    {K::Static, IdLabel, "~Client", 14, 50, 60, 9},
     {K::EntryField, IdUserClient, "", 80, 49, 104, 12, ES_READONLY},
-    {K::Static, IdLabel, "Link speed", 14, 36, 60, 9},
+    {K::Static, IdLabel, "~Link speed", 14, 36, 60, 9},
     {K::EntryField, IdUserLinkSpeed, "", 80, 35, 104, 12, ES_READONLY},
-    {K::PushButton, DID_OK, "OK", 78, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
+    {K::PushButton, DID_OK, "O~K", 78, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
 };
 
 const PMDialogTemplate dialogs[] = {

@@ -3,6 +3,8 @@
 // nick, a rename onto another account's name, a server change, Delete.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "PagesTestSupport.h"
 #include "app/accounts/AccountEditDlg.h"
 #include "app/settings/AccountStore.h"
@@ -325,4 +327,34 @@ TEST_F(AccountsDlgTest, ANickWithASpaceOrNoNickIsRefusedWhereItIsTyped)
     EXPECT_TRUE(stillOpen) << "the dialog stays open for another nick";
     EXPECT_EQ(main->Accounts().Find("Spaced"), nullptr);
     EXPECT_TRUE(server.ReceivedFrom("ux").empty()) << "nothing went to the server";
+}
+
+// Enter on a record opens that account for editing; it must not also reach
+// the dialog's default button and end the Accounts dialog.
+TEST_F(AccountsDlgTest, EnterOnARecordOpensItAndLeavesTheDialogOpen)
+{
+    AddAccount("alpha", "s1:8888", "a", "pa");
+    std::string edited;
+    bool accountsOpen = false;
+    RunAccounts({
+        [&] {
+            dlg->list.SelectRecord(0);
+            QWidget* list = apptest::ControlWidget(*dlg, IdAccountContainer);
+            list->setFocus();
+            // Posted: the edit dialog's loop must not run inside this step.
+            QMetaObject::invokeMethod(list, [list] { QTest::keyClick(list, Qt::Key_Return); }, Qt::QueuedConnection);
+            return true;
+        },
+        [&] {
+            CAccountEditDlg* e = Edit();
+            if (!e)
+                return false;
+            edited = e->nameEntry.GetText().Text();
+            accountsOpen = dlg->hwnd && WinIsWindowVisible(dlg->hwnd);
+            return true;
+        },
+        EditCommand(DID_CANCEL),
+    });
+    EXPECT_EQ(edited, "alpha");
+    EXPECT_TRUE(accountsOpen);
 }

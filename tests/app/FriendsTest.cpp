@@ -213,3 +213,14 @@ TEST_F(Friends, TheChatPageLooksRight)
     Pump(100);
     PMGrabWindow(main->hwndFrame, ScreenshotPath("chat-page.png").c_str());
 }
+
+TEST_F(Friends, EnterInTheNickFieldPressesAdd)
+{
+    Page().TurnToPage();
+    Type(Entry(), "dora", false);
+    QWidget* field = pmq::Widget(Entry());
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"-dora"});
+    EXPECT_EQ(Text(Entry()), "");
+}

@@ -2,7 +2,11 @@
 // exit, the window's parts, and the window position kept between runs.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <filesystem>
+#include <string>
 
 #include "MainWindowFixture.h"
 #include "app/settings/AccountStore.h"
@@ -11,6 +15,8 @@
 #include "app/settings/ProcessSettings.h"
 #include "app/settings/QuendrixSettings.h"
 #include "app/settings/WindowPos.h"
+#include "app/chat/ChannelWindow.h"
+#include "app/chat/ChatWindow.h"
 #include "toolkit/PMInit.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/GuiThread.h"
@@ -74,12 +80,12 @@ TEST_F(MainWindowTest, FirstStartWithoutProfileUsesTheDefaultsAndWritesTheProfil
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-TEST_F(MainWindowTest, TheFrameHasItsTitleFiveStatusCellsAndFivePages)
+TEST_F(MainWindowTest, TheFrameHasItsTitleSixStatusCellsAndFivePages)
 {
     CQuendrixMainDlg& w = Open();
     EXPECT_EQ(PMQueryWindowText(w.hwndFrame), "Quendrix v1.0a21");
     ASSERT_NE(w.StatusBar(), nullptr);
-    EXPECT_EQ(w.StatusBar()->CellCount(), 5);
+    EXPECT_EQ(w.StatusBar()->CellCount(), 6) << "the last shows the server's statistics";
     ASSERT_EQ(w.Notebook().PageCount(), 5);
 
     struct Page {
@@ -222,4 +228,62 @@ TEST_F(MainWindowTest, ClosingTheFrameEndsTheMessageLoop)
     // Later tests need calls from other threads carried again.
     pmq::ResetShutdown();
     EXPECT_FALSE(PMIsShuttingDown());
+}
+
+namespace {
+
+// The window, title bar included, lies on a screen.
+::testing::AssertionResult WhollyOnAScreen(HWND frame)
+{
+    QWidget* w = apptest::WidgetOf(frame);
+    if (!w)
+        return ::testing::AssertionFailure() << "no window";
+    QRect g = w->geometry();
+    for (QScreen* s : QGuiApplication::screens()) {
+        QRect room = s->availableGeometry();
+        if (room.contains(g))
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "at " << g.x() << "," << g.y() << " size " << g.width() << "x"
+                                         << g.height() << " on a screen of "
+                                         << QGuiApplication::primaryScreen()->availableGeometry().width() << "x"
+                                         << QGuiApplication::primaryScreen()->availableGeometry().height();
+}
+
+}  // namespace
+
+// On a first start and with a position saved on another screen layout, the
+// main window opens wholly on the screen, and so do the chat and channel
+// windows.
+TEST_F(MainWindowTest, WindowsOpenWhollyOnTheScreen)
+{
+    {
+        CQuendrixMainDlg& w = Open();
+        EXPECT_TRUE(WhollyOnAScreen(w.hwndFrame)) << "first start";
+        PMChannelWindow* channel = new PMChannelWindow(&w, "Quendrix");
+        w.ChannelWindows().Insert(channel);
+        EXPECT_TRUE(WhollyOnAScreen(channel->hwndFrame)) << "channel window";
+        EXPECT_TRUE(WhollyOnAScreen(w.OpenChatWindow("bob")->hwndFrame)) << "chat window";
+        Close();
+    }
+    struct Case {
+        int x, y, cx, cy;
+    } cases[] = {{-3000, -5000, 700, 500}, {40, 4000, 700, 500}, {5000, 100, 700, 500}, {0, 0, 4000, 3000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        {
+            CPrfProfileStore store(ProfilePath().c_str());
+            CWindowPos pos;
+            pos.x = c.x;
+            pos.y = c.y;
+            pos.cx = c.cx;
+            pos.cy = c.cy;
+            uint8_t bytes[CWindowPos::StoredSize];
+            pos.Encode(bytes);
+            store.WriteData(App, "WindowPos", bytes, sizeof bytes);
+        }
+        CQuendrixMainDlg& w = Open();
+        EXPECT_TRUE(WhollyOnAScreen(w.hwndFrame));
+        Close();
+    }
 }

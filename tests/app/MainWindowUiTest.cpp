@@ -372,3 +372,14 @@ TEST_F(MainWindowTest, TheConfigurationPageChecksDirectoriesAsTheyAreSet)
     page.shareDirectory.SetText(Path("music").c_str());
     EXPECT_EQ(page.NotesText(), "");
 }
+
+// Turning to the Search page puts the cursor where the search is typed.
+TEST_F(MainWindowTest, TurningToTheSearchPageFocusesTheSearchWords)
+{
+    CQuendrixMainDlg& w = Open();
+    w.ConfigurationPage().TurnToPage();
+    w.ConfigurationPage().listenPort.SetFocus();
+    w.SearchPage().TurnToPage();
+    ASSERT_TRUE(apptest::WaitFor([&] { return WinQueryFocus(HWND_DESKTOP) == w.SearchPage().songEntry.hwnd; }, 2000))
+        << "focus on " << WinQueryFocus(HWND_DESKTOP);
+}

@@ -101,9 +101,9 @@ TEST_F(AddFilePayloadTest, FilesThatAreRefused)
 {
     const RefusalCase cases[] = {
         // No sync anywhere: the header read meets the end of the file.
-        {"not an MP3", Pattern(400000, 1), SystemErrorText(-1).Text()},
-        {"only zeros", Filler(400000), SystemErrorText(-1).Text()},
-        {"ID3v2 size past the end", TagPastTheEnd(), SystemErrorText(-1).Text()},
+        {"not an MP3", Pattern(400000, 1), "No MPEG audio frame in the file: it is not an MP3 file"},
+        {"only zeros", Filler(400000), "No MPEG audio frame in the file: it is not an MP3 file"},
+        {"ID3v2 size past the end", TagPastTheEnd(), "No MPEG audio frame in the file: it is not an MP3 file"},
         {"free-format bit rate", Mp3Bytes(400000, 2, {0xFF, 0xFB, 0x00, 0x44}), "Invalid bit rate"},
         {"reserved layer", Mp3Bytes(400000, 3, {0xFF, 0xF9, 0x90, 0x44}), "Invalid bit rate"},
         {"reserved version", Mp3Bytes(400000, 4, {0xFF, 0xEB, 0x90, 0x44}), "Invalid bit rate"},

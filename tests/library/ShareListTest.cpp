@@ -4,9 +4,11 @@
 
 #include "library/ShareList.h"
 
+#include "foundation/Paths.h"
 #include "foundation/StdFile.h"
 #include "foundation/SystemError.h"
 #include "library/ShareAnnounce.h"
+#include "protocol/NapsterServer.h"
 
 #include "ShareTestSupport.h"
 
@@ -241,7 +243,10 @@ TEST_F(ShareListTest, InvalidDirectoryStopsWithABox)
     EXPECT_TRUE(window.cells.empty());
 }
 
-TEST_F(ShareListTest, FileFailuresShowABoxAndStop)
+// A file that cannot be announced costs only itself: it is named, with its
+// reason and its path as the user writes it, in the server-messages log,
+// and the walk goes on with the next file and directory.
+TEST_F(ShareListTest, FilesThatCannotBeReadAsMp3AreSkippedAndNamedInTheLog)
 {
     struct Case {
         const char* what;
@@ -250,7 +255,7 @@ TEST_F(ShareListTest, FileFailuresShowABoxAndStop)
         bool holdDenyingRead;
     };
     const Case cases[] = {
-        {"not an MP3", Pattern(320000, 1), SystemErrorText(-1).Text(), false},
+        {"not an MP3", Pattern(320000, 1), "No MPEG audio frame in the file: it is not an MP3 file", false},
         {"no usable bit rate", Mp3Bytes(320000, 2, {0xFF, 0xFB, 0x00, 0x44}), "Invalid bit rate", false},
         {"cannot be opened", Mp3Bytes(320000, 3), SystemErrorText(ErrorSharingViolation).Text(), true},
     };
@@ -258,43 +263,24 @@ TEST_F(ShareListTest, FileFailuresShowABoxAndStop)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string below = "fail" + std::to_string(n++);
-        MakeDirectory(below);
+        MakeDirectory(below + "/deeper");
         const std::string name = Write(below + "/bad.mp3", c.bytes);
+        payloads.clear();
+        Mp3(below + "/deeper/good.mp3", 320000, true);
         std::unique_ptr<StdFile> holder;
         if (c.holdDenyingRead)
             holder = std::make_unique<StdFile>(name.c_str(), ReadOnly, DenyReadWrite);
         window = WindowRecorder();
-        EXPECT_FALSE(Upload(Name(below), false));
-        ASSERT_EQ(1u, window.boxes.size());
-        EXPECT_EQ("Error sending shared file list", window.boxes[0].caption);
-        EXPECT_EQ(name + ": " + c.error, window.boxes[0].text);
-        EXPECT_EQ(ErrorBoxFlags, window.boxes[0].flags);
-        EXPECT_EQ(0, window.count);
-        // The failed entry leaves the cell alone.
-        for (const std::string& cell : window.cells)
-            EXPECT_EQ("Shared: 0", cell);
-
-        // Disconnected: the same failure ends the walk without a word.
-        window = WindowRecorder();
-        window.status = ShareStatusDisconnected;
-        EXPECT_FALSE(Upload(Name(below), false));
+        session->ServerLog().Clear();
+        EXPECT_TRUE(Upload(Name(below), true)) << "the walk goes on";
         EXPECT_TRUE(window.boxes.empty());
+        EXPECT_EQ(1, window.count) << "the good file after the bad one";
+        std::string log = session->ServerLog().Text().Text();
+        std::string posix = DrivePathToPosix(name.c_str()).Text();
+        EXPECT_NE(log.find("Not shared: " + posix + ": " + c.error), std::string::npos) << log;
+        EXPECT_EQ(log.find("C:\\"), std::string::npos) << log;
     }
-    EXPECT_TRUE(Announced().empty());
-    EXPECT_TRUE(SharedList().empty());
-}
-
-TEST_F(ShareListTest, FailureInASubdirectoryStopsTheWholeWalk)
-{
-    MakeDirectory("a/b");
-    Write("a/b/bad.mp3", Pattern(320000, 1));
-    for (uint8_t status : {uint8_t(0), ShareStatusDisconnected}) {
-        SCOPED_TRACE(int(status));
-        window = WindowRecorder();
-        window.status = status;
-        EXPECT_FALSE(Upload(Name(), true));
-        EXPECT_EQ(status == ShareStatusDisconnected ? 0u : 1u, window.boxes.size());
-    }
+    EXPECT_EQ(3u, SharedList().size());
 }
 
 TEST_F(ShareListTest, SendFailures)
@@ -362,11 +348,13 @@ TEST_F(ShareListTest, DirectoryVanishingDuringTheWalk)
         std::error_code ignored;
         std::filesystem::remove_all(sandbox.Posix("share"), ignored);
     };
-    EXPECT_FALSE(Upload(Name(), false));
+    // The files that went are named in the log; the walk ends without a box.
+    session->ServerLog().Clear();
+    Upload(Name(), false);
     EXPECT_EQ(1, window.count);
-    ASSERT_EQ(1u, window.boxes.size());
-    const std::string text = window.boxes[0].text;
-    EXPECT_NE(std::string::npos, text.find(": " + std::string(SystemErrorText(ErrorPathNotFound).Text()))) << text;
+    EXPECT_TRUE(window.boxes.empty());
+    std::string log = session->ServerLog().Text().Text();
+    EXPECT_NE(std::string::npos, log.find(": " + std::string(SystemErrorText(ErrorPathNotFound).Text()))) << log;
     EXPECT_EQ(1u, Announced().size());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTest>
 #include <QTextBrowser>
 
 #include <sys/stat.h>
@@ -191,6 +192,10 @@ TEST(Help, PanelsAreShownByName)
     EXPECT_TRUE(browser->toPlainText().contains("Login"));
     emit browser->anchorClicked(QUrl("Search"));
     EXPECT_STREQ(PMCurrentHelpPanel(help), "Search");
+    QTest::keyClick(browser, Qt::Key_Escape);
+    EXPECT_FALSE(browser->isVisible()) << "Escape closes the help window";
+    EXPECT_EQ(WinSendMsg(help, HM_DISPLAY_HELP, MPFROMP("Login"), MPFROMSHORT(HM_PANELNAME)), 0);
+    EXPECT_TRUE(browser->isVisible()) << "and help opens it again";
     EXPECT_NE(WinSendMsg(help, HM_DISPLAY_HELP, MPFROMP("Nowhere"), MPFROMSHORT(HM_PANELNAME)), 0);
     EXPECT_TRUE(WinDestroyHelpInstance(help));
     EXPECT_EQ(WinSendMsg(help, HM_DISPLAY_HELP, MPFROMP("Login"), MPFROMSHORT(HM_PANELNAME)), 0)

@@ -153,7 +153,8 @@ TEST(Notebook, NewPageSizeFollowsTheWindowAndPagesKeepControlsAtTheBottom)
     MainLike main;
     main.pages.push_back(std::make_unique<DemoDialog>(&main));
     main.notebook.AddPage(main.pages.back().get(), "~Login");
-    main.PlaceFrame(0, 0, 800, 600);
+    // Sizes that fit the test screen: a frame is kept on the screen.
+    main.PlaceFrame(0, 0, 600, 500);
     ProcessEvents(50);
     EXPECT_GT(main.newPageSize, 0);
     int w1, h1;
@@ -167,7 +168,7 @@ TEST(Notebook, NewPageSizeFollowsTheWindowAndPagesKeepControlsAtTheBottom)
     page.ok.GetPosition(okX, okY);
 
     int before = main.newPageSize;
-    main.PlaceFrame(0, 0, 900, 700);
+    main.PlaceFrame(0, 0, 700, 600);
     ProcessEvents(50);
     EXPECT_GT(main.newPageSize, before);
     int w2, h2;

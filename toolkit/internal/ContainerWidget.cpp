@@ -168,7 +168,12 @@ void ContainerWidget::keyPressEvent(QKeyEvent* e)
         Notify(CN_HELP, MPFROMHWND(HandleOf(this)));
         return;
     }
+    bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentItem();
     QTreeWidget::keyPressEvent(e);
+    // Enter on a record opens it; it must not go on to press the dialog's
+    // default button as well.
+    if (enter)
+        e->accept();
 }
 
 void ContainerWidget::Notify(unsigned code, MPARAM mp2)

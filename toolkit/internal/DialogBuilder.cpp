@@ -1,6 +1,9 @@
 #include "toolkit/internal/DialogBuilder.h"
 
 #include <QButtonGroup>
+#include <QLabel>
+
+#include <cstring>
 
 #include "toolkit/PMDialog.h"
 #include "toolkit/PMWin.h"
@@ -8,6 +11,7 @@
 #include "toolkit/internal/DialogWidget.h"
 #include "toolkit/internal/Geometry.h"
 #include "toolkit/internal/HandleTable.h"
+#include "toolkit/internal/Text.h"
 
 namespace pmq {
 
@@ -35,12 +39,24 @@ HWND BuildDialog(const PMDialogTemplate& tmpl, QWidget* pageParent, HWND owner)
     }
 
     QButtonGroup* radioGroup = nullptr;
+    QLabel* label = nullptr;  // a label with a mnemonic, waiting for its field
+    const char* labelText = nullptr;
     for (const PMControlTemplate& c : tmpl.controls) {
         ControlDesc desc{c.kind, c.id, c.text, c.style, c.limit, c.lower, c.upper};
         HWND child = CreateControl(desc, dlg, hwnd, radioGroup);
-        if (QWidget* w = Widget(child))
+        QWidget* w = Widget(child);
+        if (w)
             w->setGeometry(ToQtRect(dlg, DluToPixelsX(font, c.x), DluToPixelsY(font, c.y),
                                     DluToPixelsX(font, c.cx), DluToPixelsY(font, c.cy)));
+        // As in PM, a label's mnemonic gives the focus to the field after it.
+        if (c.kind == PMControlKind::Static && c.text && std::strchr(c.text, '~')) {
+            label = qobject_cast<QLabel*>(w);
+            labelText = c.text;
+        } else if (label && w && c.kind != PMControlKind::Static && c.kind != PMControlKind::GroupBox) {
+            label->setBuddy(w);
+            label->setText(Mnemonic(labelText));
+            label = nullptr;
+        }
     }
     return hwnd;
 }

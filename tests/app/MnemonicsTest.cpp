@@ -1,0 +1,57 @@
+// Keyboard use of every page and dialog: each button and each labelled
+// field has an Alt+letter mnemonic, and no two on one page share a letter.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/resources/Resources.h"
+
+namespace {
+
+bool IsField(PMControlKind k)
+{
+    return k == PMControlKind::EntryField || k == PMControlKind::DropDownList || k == PMControlKind::ComboBox ||
+           k == PMControlKind::ListBox || k == PMControlKind::SpinButton;
+}
+
+bool IsButton(PMControlKind k)
+{
+    return k == PMControlKind::PushButton || k == PMControlKind::CheckBox || k == PMControlKind::RadioButton;
+}
+
+}  // namespace
+
+TEST(Mnemonics, EveryButtonAndLabelledFieldHasOneOfItsOwnOnItsPage)
+{
+    std::vector<PMDialogTemplate> all;
+    for (const PMDialogTemplate& t : PageDialogTemplates())
+        all.push_back(t);
+    for (const PMDialogTemplate& t : ModalDialogTemplates())
+        all.push_back(t);
+    for (const PMDialogTemplate& t : all) {
+        SCOPED_TRACE(t.title);
+        std::map<char, std::string> taken;
+        const auto controls = t.controls;
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const PMControlTemplate& c = controls[i];
+            const char* text = c.text ? c.text : "";
+            bool labelsAField = c.kind == PMControlKind::Static && *text && i + 1 < controls.size() &&
+                                IsField(controls[i + 1].kind);
+            bool wanted = (IsButton(c.kind) && *text) || labelsAField;
+            const char* tilde = std::strchr(text, '~');
+            if (wanted && (!tilde || !tilde[1])) {
+                ADD_FAILURE() << "no mnemonic: \"" << text << "\"";
+                continue;
+            }
+            if (!tilde || !tilde[1] || (!wanted && c.kind == PMControlKind::Static))
+                continue;
+            char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(tilde[1])));
+            auto [at, fresh] = taken.emplace(letter, text);
+            EXPECT_TRUE(fresh) << "\"" << text << "\" and \"" << at->second << "\" share Alt+" << letter;
+        }
+    }
+}
