@@ -111,6 +111,9 @@ public:
 
     uint16_t type;
     Estring payload;
+    // Received: the payload came in UTF-8 (else in 1252). To send: the
+    // payload goes out in UTF-8, as when it names a file announced so.
+    bool utf8 = false;
 };
 
 // Wire header: payload length, then type, both 16-bit little-endian.
