@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/pages/TransferRow.h"
+#include "foundation/EventSem.h"
 #include "foundation/ThreadGroup.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMDialog.h"
@@ -39,6 +40,8 @@ public:
 
     CPageHost* main;
     PMContainerDetailCtrl transfers;
+    // Posted by the transfer list when a transfer comes or goes.
+    EventSem changeEvent;
     // The transferId of the transfer last right-clicked.
     int32_t contextId = -1;
 
@@ -60,6 +63,9 @@ private:
     // lock; false when it is gone.
     bool ContextNick(Estring& nick);
     void ContextCommand(ULONG command);
+    // Retry, Remove, Find other sources, Open containing folder, Copy file
+    // name on the row with the id (a record of the list or of the queue).
+    void TransferCommand(ULONG command, int32_t id);
 
     // The refresh thread never waits for the window thread, so the page can
     // wait for it when it goes: it leaves its changes here and posts.
