@@ -66,7 +66,7 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
     if (const PartialDownload* partial = main->PartialDownloads().Lookup(result.md5))
         result.localName = partial->path;
     CTransferManager& transfers = main->Transfers();
-    if (transfers.RequestDownload(result) == 0) {
+    if (transfers.RequestDownload(result) == DownloadFailed) {
         Estring text = transfers.ErrorText();
         if (text.Length() == 0)
             text = server.IsLoggedIn() ? server.ErrorText() : Estring("You must be logged in");
