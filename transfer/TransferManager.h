@@ -11,6 +11,8 @@
 
 #include "foundation/Estring.h"
 #include "protocol/RemoteFile.h"
+#include "transfer/DownloadQueue.h"
+#include "transfer/RateLimiter.h"
 #include "transfer/TransferList.h"
 #include "transfer/TransferSettings.h"
 
@@ -57,13 +59,19 @@ public:
     CNapsterServer& Session() { return session; }
     CTransferList& Transfers() { return transfers; }
     CTransferSettings& Settings() { return settings; }
+    // Downloads that wait for their turn or their retry.
+    CDownloadQueue& Queue() { return *queue; }
+    // The caps on the total upload and download rates (the settings' KB/s).
+    CRateLimiter& UploadLimiter() { return uploadLimiter; }
+    CRateLimiter& DownloadLimiter() { return downloadLimiter; }
     // Why the last RequestDownload failed (empty when it gave no reason).
     Estring ErrorText() const;
 
     // Asks the server where the result is and starts the download (see
     // CDownloadStart). Blocks the calling worker thread, during a push wait
-    // up to about 90 seconds.
-    CDownloadStart RequestDownload(const CRemoteFile& result);
+    // up to about 90 seconds. The record it listed, if any, gets its number
+    // in *transferId (-1 when none).
+    CDownloadStart RequestDownload(const CRemoteFile& result, int32_t* transferId = nullptr);
     // Connects to the record's peer, requests the file, checks the overlap
     // and starts the download thread. On false the record's errorText says
     // why, and the caller sets the failed state.
@@ -133,7 +141,7 @@ private:
     };
 
     void SetError(const Estring& text);
-    CDownloadStart RunDownloadRequest(const CRemoteFile& result);
+    CDownloadStart RunDownloadRequest(const CRemoteFile& result, int32_t* transferId);
     int WaitDownloadReply(CNapsterMessage& reply);
     CDownloadStart WaitForPush(CRemoteFile* record);
     void DownloadThread(CRemoteFile* record, std::string leftover);
@@ -162,4 +170,7 @@ private:
     std::map<NetTcpSocket*, WatchedSocket> watched;
     mutable std::mutex listenerGuard;
     std::unique_ptr<UploadListener> listener;
+    std::unique_ptr<CDownloadQueue> queue;
+    CRateLimiter uploadLimiter{settings.uploadRateKBps};
+    CRateLimiter downloadLimiter{settings.downloadRateKBps};
 };
