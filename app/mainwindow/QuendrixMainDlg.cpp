@@ -7,6 +7,7 @@
 #include "app/settings/ProcessSettings.h"
 #include "protocol/NapsterMessage.h"
 #include "toolkit/PMHelp.h"
+#include "toolkit/PMNotify.h"
 #include "toolkit/PMTimer.h"
 #include "toolkit/PMWin.h"
 
@@ -71,6 +72,7 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
 
     server.SetReceiver(this);
     Show(true);
+    UpdateTray();
     SetStatus(Disconnected);
 }
 
@@ -81,6 +83,7 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
     server.SetReceiver(nullptr);
     WinStopTimer(0, hwnd, TimerReconnect);
     WinStopTimer(0, hwnd, TimerPings);
+    PMShowTrayIcon(hwnd, CmdTrayIcon, false);
     WinStopTimer(0, hwnd, TimerMoveServer);
     server.ServerLog().SetListener(nullptr);
     // Settings are saved after the login thread has ended: it no longer
