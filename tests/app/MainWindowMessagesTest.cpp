@@ -184,6 +184,7 @@ TEST_F(MainWindowTest, OtherMessageTypesAreIgnored)
 {
     CQuendrixMainDlg& w = Open();
     PMTakeMessageBoxRecords();
+    w.LoginPage().ClearLog();  // the first start's note
     for (uint16_t type : {uint16_t(MsgStats), uint16_t(999), uint16_t(MsgChannel), uint16_t(MsgWhoisAnswer)})
         Deliver(type, "ann something");
     EXPECT_TRUE(PMTakeMessageBoxRecords().empty());
