@@ -203,9 +203,81 @@ Estring Cp1252ToUtf8(const Estring& text)
     return out;
 }
 
+bool IsUtf8Text(const Estring& text)
+{
+    bool wide = false;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text());
+    while (*p) {
+        uint32_t cp = 0;
+        int length = DecodeUtf8(p, cp);
+        if (length == 0)
+            return false;
+        wide = wide || length > 1;
+        p += length;
+    }
+    return wide;
+}
+
+bool FitsCp1252(const Estring& text)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text());
+    while (*p) {
+        uint32_t cp = 0;
+        int length = DecodeUtf8(p, cp);
+        if (length == 0) {
+            ++p;  // a stray byte goes out as it is, as Utf8ToCp1252 sends it
+            continue;
+        }
+        if (ByteOf1252(cp) < 0)
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+Estring IncomingText(const Estring& wire, bool* utf8)
+{
+    bool isUtf8 = IsUtf8Text(wire);
+    if (utf8)
+        *utf8 = isUtf8;
+    if (utf8Local)
+        return isUtf8 ? wire : Cp1252ToUtf8(wire);
+    // A single-byte local set holds what 1252 holds of the UTF-8 text.
+    Estring cp1252 = isUtf8 ? Utf8ToCp1252(wire) : wire;
+    Estring out(cp1252);
+    for (int i = 0; i < out.Length(); ++i)
+        out.CharAt(i) = static_cast<char>(IncomingTable[static_cast<unsigned char>(out.CharAt(i))]);
+    return out;
+}
+
+Estring OutgoingText(const Estring& local)
+{
+    if (!utf8Local)
+        return ConvertText(OutgoingTable, local);
+    return FitsCp1252(local) ? Utf8ToCp1252(local) : local;
+}
+
+Estring OutgoingUtf8Text(const Estring& local)
+{
+    if (utf8Local)
+        return local;
+    return Cp1252ToUtf8(ConvertText(OutgoingTable, local));
+}
+
+bool IncomingTextInPlace(Estring& text)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text());
+    while (*p != 0 && *p < 0x80)
+        ++p;
+    bool utf8 = false;
+    if (*p != 0)
+        text = IncomingText(text, &utf8);
+    return utf8;
+}
+
 void ConvertTextInPlace(const unsigned char* table, Estring& text)
 {
-    if (utf8Local && (table == OutgoingTable || table == IncomingTable)) {
+    if (table == IncomingTable || (utf8Local && table == OutgoingTable)) {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text());
         while (*p != 0 && *p < 0x80)
             ++p;
@@ -219,10 +291,10 @@ void ConvertTextInPlace(const unsigned char* table, Estring& text)
 
 Estring ConvertText(const unsigned char* table, const Estring& text)
 {
+    if (table == IncomingTable)
+        return IncomingText(text, nullptr);
     if (utf8Local && table == OutgoingTable)
-        return Utf8ToCp1252(text);
-    if (utf8Local && table == IncomingTable)
-        return Cp1252ToUtf8(text);
+        return OutgoingText(text);
     Estring out(text);
     for (char* p = out.Text(); *p; ++p)
         *p = static_cast<char>(table[static_cast<unsigned char>(*p)]);

@@ -82,6 +82,14 @@ constexpr uint16_t MsgChangeDataPort = 703;
 constexpr uint16_t MsgPing = 751;
 constexpr uint16_t MsgPong = 752;
 constexpr uint16_t MsgPublicEmote = 824;
+// Sent by real servers without a name of their own in the trace: the end of
+// a session that someone else's login with our nick killed (748, then a 404
+// "You were killed...", then 316 and the close), and the moves to another
+// server (821: host and port) or through a meta-server again (822).
+constexpr uint16_t MsgServerDisconnecting = 316;
+constexpr uint16_t MsgGhost = 748;
+constexpr uint16_t MsgRedirect = 821;
+constexpr uint16_t MsgCycle = 822;
 // Never on the wire: the reader thread's notice that the connection broke;
 // the payload is the error text.
 constexpr uint16_t MsgConnectionLost = 65535;
@@ -103,6 +111,9 @@ public:
 
     uint16_t type;
     Estring payload;
+    // Received: the payload came in UTF-8 (else in 1252). To send: the
+    // payload goes out in UTF-8, as when it names a file announced so.
+    bool utf8 = false;
 };
 
 // Wire header: payload length, then type, both 16-bit little-endian.

@@ -32,6 +32,7 @@ bool CNapsterMessageQueue::TakeFirst(CNapsterMessage& out)
         return false;
     out.type = taken.front().type;
     out.payload = std::move(taken.front().payload);
+    out.utf8 = taken.front().utf8;
     taken.pop_front();
     return true;
 }

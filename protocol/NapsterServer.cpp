@@ -1,5 +1,6 @@
 #include "protocol/NapsterServer.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "foundation/Clock.h"
@@ -151,4 +152,43 @@ bool CNapsterServer::IsShared(const Estring& path)
 {
     MutexSemLock hold(sharedListLock);
     return sharedList.Lookup(path) != nullptr;
+}
+
+void CNapsterServer::BeginRequest(const CRequestReplies& replies)
+{
+    // The server answers in order, but some answers bring a reply more
+    // right behind them (a whois gives 605 and then a 404): let those come
+    // and go to the window before this request takes anything.
+    uint32_t settle = static_cast<uint32_t>(settings.trailSettleMilliseconds > 0 ? settings.trailSettleMilliseconds : 0);
+    for (;;) {
+        uint32_t remaining = 0;
+        {
+            std::lock_guard<std::mutex> hold(stateGuard);
+            if (requestEnded && settle > 0) {
+                uint32_t now = MilliSeconds();
+                uint32_t sinceEnd = now - requestEndedAt;
+                uint32_t sinceStray = now - strayReplyAt;
+                // A stray reply counts only when it came after the end.
+                bool strayAfterEnd = static_cast<int32_t>(strayReplyAt - requestEndedAt) >= 0;
+                uint32_t quiet = strayAfterEnd && sinceStray < sinceEnd ? sinceStray : sinceEnd;
+                if (quiet < settle && sinceEnd < 4 * settle)
+                    remaining = std::min(settle - quiet, 4 * settle - sinceEnd);
+            }
+            if (remaining == 0) {
+                queue.Clear();
+                waitingRequest = replies;
+                requestActive = true;
+                return;
+            }
+        }
+        SleepMs(static_cast<int>(std::min<uint32_t>(remaining, 20)));
+    }
+}
+
+void CNapsterServer::EndRequest()
+{
+    std::lock_guard<std::mutex> hold(stateGuard);
+    requestActive = false;
+    requestEnded = true;
+    requestEndedAt = MilliSeconds();
 }

@@ -15,6 +15,7 @@
 #include "protocol/NapsterMessageQueue.h"
 #include "protocol/NapsterServerConnection.h"
 #include "protocol/NapsterSettings.h"
+#include "protocol/QueryLock.h"
 #include "protocol/PingTable.h"
 #include "protocol/RemoteFile.h"
 #include "protocol/SearchPayload.h"
@@ -151,6 +152,12 @@ public:
 
     // For CQueryLock and for requests of other parts of the program.
     MutexSem& QueryMutex() { return queryMutex; }
+    // Called by CQueryLock with the query mutex held: waits until the
+    // replies trailing the last request have settled (a short quiet time
+    // after it ended), empties the queue and from then on queues only what
+    // this request takes. EndRequest stops that.
+    void BeginRequest(const CRequestReplies& replies);
+    void EndRequest();
     CNapsterMessageQueue& Queue() { return queue; }
     CNapsterServerConnection& Connection() { return connection; }
 
@@ -163,6 +170,10 @@ private:
         // Messages for the window that arrived together, handed over in one
         // call when no more are buffered.
         std::vector<CNapsterMessage> run;
+        // Why the server ended the connection, when it said so (reader
+        // thread only): someone else logged in with our nick, or a kill.
+        bool ghost = false;
+        Estring killText;
         // Replies queued since the waiting request was last woken.
         int unwoken = 0;
         std::atomic<bool> running{true};
@@ -177,6 +188,11 @@ private:
     void Dispatch(Reader& reader, CNapsterMessage& message);
     void HandOverRun(Reader& reader);
     void ConnectionLost(Reader& reader, int error);
+    // Queues the message when the waiting request takes it; otherwise notes
+    // the time of a stray reply and returns false.
+    // quietly: without waking the request (the reader wakes it for a run).
+    bool OfferToRequest(const CNapsterMessage& message, bool quietly = false);
+    void NoteEndReason(Reader& reader, const CNapsterMessage& message);
     void AnswerUploadRequest(const CNapsterMessage& message);
     bool OneWay(uint16_t type, const Estring& payload, const char* failureText);
     bool LiveRequest(uint16_t type, const Estring& payload, const char* failureText);
@@ -207,6 +223,13 @@ private:
     mutable std::mutex stateGuard;
     std::shared_ptr<Reader> reader;
     int lastReaderResult = 0;
+    // The request now waiting (active), and when the last one ended and a
+    // reply no request took last came, for the settling of trailing replies.
+    CRequestReplies waitingRequest;
+    bool requestActive = false;
+    bool requestEnded = false;
+    uint32_t requestEndedAt = 0;
+    uint32_t strayReplyAt = 0;
     std::vector<int> readerThreads;
 
     CPingTable pings;

@@ -57,7 +57,7 @@ std::shared_ptr<NetTcpSocket> CNapsterServerConnection::Socket() const
 
 int CNapsterServerConnection::SendMessage(const CNapsterMessage& message)
 {
-    Estring wire = ConvertText(OutgoingTable, message.payload);
+    Estring wire = message.utf8 ? OutgoingUtf8Text(message.payload) : OutgoingText(message.payload);
     std::vector<uint8_t> frame;
     MutexSemLock hold(sendLock);
     int rc;
@@ -84,7 +84,7 @@ int CNapsterServerConnection::ReceiveMessage(CNapsterFrameReader& from, CNapster
     Estring wire(static_cast<int>(length));
     const char* nul = static_cast<const char*>(std::memchr(bytes, '\0', length));
     wire.Append(bytes, static_cast<int>(nul ? nul - bytes : length));
-    ConvertTextInPlace(IncomingTable, wire);
+    message.utf8 = IncomingTextInPlace(wire);
 
     message.type = type;
     message.payload = std::move(wire);

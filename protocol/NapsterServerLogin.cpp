@@ -21,7 +21,7 @@ bool CNapsterServer::Login(const Estring& loginNick, const Estring& password)
     CNapsterMessage login(MsgLogin, loginNick + " " + password + " " + Estring::FromInt(port) + " " +
                                         Quoted(ClientIdentification) + " " +
                                         Estring::FromInt(linkSpeed.load()));
-    CQueryLock lock(*this, "Login");
+    CQueryLock lock(*this, "Login", {MsgLoginError, MsgLoginAck});
     int rc = Send(login);
     if (rc != 0) {
         SetError("Error sending login: " + SocketErrorText(rc));
@@ -51,7 +51,8 @@ bool CNapsterServer::Login(const Estring& loginNick, const Estring& password)
 
 bool CNapsterServer::Register(const Estring& newNick, const Estring& password)
 {
-    CQueryLock lock(*this, "Create Account");
+    CQueryLock lock(*this, "Create Account",
+        {MsgRegisterAck, MsgNickTaken, MsgRegisterFailed, MsgLoginError, MsgLoginAck});
     int rc = Send(CNapsterMessage(MsgRegisterNick, newNick));
     if (rc != 0) {
         SetError("Error sending register request: " + SocketErrorText(rc));

@@ -1,5 +1,6 @@
 #include "protocol/NapsterServer.h"
 
+#include "foundation/Clock.h"
 #include "net/NetTcpSocket.h"
 #include "net/SocketErrorText.h"
 #include "protocol/NapsterMessageReceiver.h"
@@ -33,6 +34,30 @@ bool IsReply(uint16_t type)
     default:
         return false;
     }
+}
+
+// Replies whose first field names the user the request is about.
+bool NamesTheUser(uint16_t type)
+{
+    switch (type) {
+    case MsgDownloadAck:
+    case MsgDownloadRefused:
+    case MsgUserOff:
+    case MsgUserFile:
+    case MsgUserDone:
+    case MsgWhoisAnswer:
+    case MsgWhoWasAnswer:
+    case MsgRemoteQueueLimit:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The server's notice that it ended our session on purpose.
+bool IsKillNotice(const CNapsterMessage& message)
+{
+    return message.type == MsgError && message.payload.FindText("You were killed") == 0;
 }
 
 // Messages handed to the window at most in one call.
@@ -97,14 +122,62 @@ void CNapsterServer::ReaderLoop(std::shared_ptr<Reader> self)
         ConnectionLost(*self, rc);
 }
 
+bool CNapsterServer::OfferToRequest(const CNapsterMessage& message, bool quietly)
+{
+    // Under the state guard, so that the request cannot end and another
+    // begin between the test and the append.
+    std::lock_guard<std::mutex> hold(stateGuard);
+    bool takes = requestActive;
+    if (takes && !waitingRequest.any) {
+        takes = waitingRequest.Takes(message.type);
+        if (takes && waitingRequest.subject.Length() > 0 && NamesTheUser(message.type)) {
+            Estring rest = message.payload;
+            takes = CompareNoCase(NextField(rest), waitingRequest.subject) == 0;
+        }
+    } else if (takes) {
+        takes = IsReply(message.type) || message.type == MsgLoginError || message.type == MsgError;
+    }
+    if (takes && quietly)
+        queue.AppendQuietly(CNapsterMessage(message));
+    else if (takes)
+        queue.Append(message);
+    else if (IsReply(message.type) || message.type == MsgError || message.type == MsgLoginError)
+        strayReplyAt = MilliSeconds();
+    return takes;
+}
+
+void CNapsterServer::NoteEndReason(Reader& self, const CNapsterMessage& message)
+{
+    if (message.type == MsgGhost)
+        self.ghost = true;
+    else if (IsKillNotice(message))
+        self.killText = message.payload;
+}
+
 void CNapsterServer::ConnectionLost(Reader& self, int error)
 {
     {
         std::lock_guard<std::mutex> hold(stateGuard);
         if (reader.get() != &self || !connected)
             return;
+        // Before the login succeeded the login itself reports the failure
+        // (a refused login is followed by the server closing at once): the
+        // user gets that one message, not a second about the connection.
+        if (!loggedIn) {
+            lastReaderResult = error;
+            connected = false;
+            return;
+        }
     }
-    HandOver(CNapsterMessage(MsgConnectionLost, SocketErrorText(error)));
+    Estring reason = SocketErrorText(error);
+    if (self.ghost) {
+        reason = "Someone else has logged in with your nick, so the server disconnected you.";
+        if (self.killText.Length() > 0)
+            reason += "\n(" + self.killText + ")";
+    } else if (self.killText.Length() > 0) {
+        reason = "The server disconnected you: " + self.killText;
+    }
+    HandOver(CNapsterMessage(MsgConnectionLost, reason));
     std::lock_guard<std::mutex> hold(stateGuard);
     // The window may have disconnected and a new connection begun meanwhile.
     if (reader.get() == &self) {
@@ -128,6 +201,12 @@ void CNapsterServer::HandOverRun(Reader& self)
 void CNapsterServer::Dispatch(Reader& self, CNapsterMessage& message)
 {
     uint16_t type = message.type;
+    NoteEndReason(self, message);
+    if (type == MsgUserOff) {
+        // A browse of a user who is not online gets this before its end; the
+        // friends list still hears it.
+        OfferToRequest(message);
+    }
     if (!IsReply(type) && IsForTheWindow(type)) {
         if (!self.stopping)
             self.run.push_back(message);
@@ -151,25 +230,28 @@ void CNapsterServer::Dispatch(Reader& self, CNapsterMessage& message)
         }
     }
     if (IsReply(type)) {
-        // Outside a request nobody will take it: the next CQueryLock would
-        // discard it anyway, and a server flooding replies cannot fill memory.
-        if (queryMutex.IsHeld()) {
-            queue.AppendQuietly(std::move(message));
+        // A reply the waiting request does not take trails an earlier one:
+        // it answers nothing now. Dropped, so that a server flooding replies
+        // cannot fill memory either. Taken ones wake the request in runs.
+        if (OfferToRequest(message, true))
             ++self.unwoken;
-        }
         return;
     }
     switch (type) {
     case MsgStats: {
-        std::lock_guard<std::mutex> hold(stateGuard);
-        statistics = message.payload;
+        {
+            std::lock_guard<std::mutex> hold(stateGuard);
+            statistics = message.payload;
+        }
+        if (!self.stopping)
+            HandOver(message);
         return;
     }
     case MsgLoginError:
     case MsgError:
-        if (queryMutex.IsHeld())
-            queue.Append(message);
-        else if (!self.stopping)
+        // What no request takes is a notice for the server-messages log; a
+        // kill is never the answer to a request.
+        if ((IsKillNotice(message) || !OfferToRequest(message)) && !self.stopping)
             HandOver(message);
         return;
     case MsgAltDownloadAck:

@@ -25,7 +25,7 @@ bool CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, ui
     if (!loggedIn)
         return false;
     CNapsterMessage request(MsgSearch, BuildSearchPayload(text, filter, linkSpeedFilter));
-    CQueryLock lock(*this, "Search");
+    CQueryLock lock(*this, "Search", {MsgFound, MsgSearchEnd});
     int rc = Send(request);
     if (rc != 0) {
         SetError("Error sending search request: " + SocketErrorText(rc));
@@ -65,7 +65,7 @@ bool CNapsterServer::ListUser(const Estring& user, CResultsObserver* observer)
         SetError("You must be logged in");
         return false;
     }
-    CQueryLock lock(*this, "List User " + user);
+    CQueryLock lock(*this, "List User " + user, {MsgUserFile, MsgUserDone, MsgUserOff, MsgError}, user);
     int rc = Send(CNapsterMessage(MsgListUser, user));
     if (rc != 0) {
         SetError("Error sending browse request: " + SocketErrorText(rc));
@@ -74,6 +74,7 @@ bool CNapsterServer::ListUser(const Estring& user, CResultsObserver* observer)
     results.Clear();
     droppedResults = 0;
     Estring searchText = "USER:" + user;
+    bool offline = false;
     CNapsterMessage reply;
     for (;;) {
         rc = WaitReply(reply, settings.replySeconds);
@@ -89,7 +90,15 @@ bool CNapsterServer::ListUser(const Estring& user, CResultsObserver* observer)
             Observe(observer, results, told);
             break;
         }
+        case MsgUserOff:
+            // The server's way of saying so: 210, then an empty 213.
+            offline = true;
+            break;
         case MsgUserDone: {
+            if (offline && results.Count() == 0) {
+                SetError(user + " is not online");
+                return false;
+            }
             // Browse results carry no address; the end message has it.
             Estring rest = reply.payload;
             NextField(rest);

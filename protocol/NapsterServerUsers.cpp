@@ -19,7 +19,7 @@ bool CNapsterServer::Whois(const Estring& user, CWhoisInfo& info)
         SetError("Not logged in");
         return false;
     }
-    CQueryLock lock(*this, "Whois " + user);
+    CQueryLock lock(*this, "Whois " + user, {MsgWhoisAnswer, MsgWhoWasAnswer, MsgError}, user);
     if (!OneWay(MsgWhois, user, "Error sending whois request: "))
         return false;
     CNapsterMessage reply;
@@ -64,7 +64,7 @@ bool CNapsterServer::ListChannels()
 {
     if (!loggedIn)
         return false;
-    CQueryLock lock(*this, "List Channels");
+    CQueryLock lock(*this, "List Channels", {MsgChannel, MsgListChannels});
     if (!OneWay(MsgListChannels, Estring(), "Error sending channel list request: "))
         return false;
     channels.Clear();

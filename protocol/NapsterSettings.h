@@ -24,6 +24,10 @@ struct CNapsterSettings {
     // request looks at the reader thread.
     int replySeconds = 180;
     int pollMilliseconds = 100;
+    // Replies that trail a request (a 404 after a whois answer) come right
+    // after it: the next request waits this long after the last of them
+    // before it takes replies, at most four times as long in all.
+    int trailSettleMilliseconds = 300;
     // Bound on every socket wait (meta-server and server connections).
     int socketTimeoutSeconds = 180;
 };

@@ -59,6 +59,7 @@ void ParseMd5Field(const char* text, unsigned char (&md5)[16])
 CRemoteFile::CRemoteFile(CNapsterServer* owner, const CNapsterMessage& message, const Estring& text)
     : searchText(text), session(owner)
 {
+    utf8Name = message.utf8;
     Estring payload = message.payload;
     switch (message.type) {
     case 201:
@@ -121,6 +122,7 @@ CRemoteFile::CRemoteFile(const CRemoteFile& other)
     : state(other.state.load()),
       direction(other.direction),
       fileName(other.fileName),
+      utf8Name(other.utf8Name),
       size(other.size.load()),
       bitRate(other.bitRate),
       frequency(other.frequency),

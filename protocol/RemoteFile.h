@@ -56,6 +56,9 @@ public:
     std::atomic<uint8_t> state{TransferNone};
     uint8_t direction = DirectionDownload;
     Estring fileName;
+    // The name came in UTF-8: requests for it go out in UTF-8 too, with
+    // the bytes it was announced with.
+    bool utf8Name = false;
     unsigned char md5[16] = {};
     std::atomic<int64_t> size{0};
     int32_t bitRate = 0;
@@ -75,6 +78,9 @@ public:
     std::atomic<int64_t> startOffset{0};
     std::atomic<int64_t> bytesDone{0};
     Estring errorText;
+    // The download made its local file; it removes it again if it ends
+    // without having written a byte.
+    bool createdFile = false;
     // False when the message that made the record carried a number too
     // large (or negative) for its field; such a record is refused.
     bool numbersFit = true;

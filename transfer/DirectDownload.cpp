@@ -33,7 +33,7 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
     if (!::LocalPath(*record, settings.DownloadDirectory(), path, record->errorText))
         return false;
     StdFile& file = record->File();
-    if (!OpenDownloadFile(file, path, record->errorText))
+    if (!OpenDownloadFile(file, path, record->errorText, &record->createdFile))
         return false;
 
     auto* socket = new NetTcpSocket;
@@ -46,6 +46,8 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
         if (informed)
             session.Send(CNapsterMessage(MsgDownloadDoneInform));
         file.Close();
+        if (record->createdFile)
+            RemoveEmptyDownload(path);
         Unwatch(socket);
         delete socket;
         record->socket = nullptr;
@@ -78,7 +80,7 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
 
     uint64_t localLength = file.Size();
     int64_t overlap = OverlapOf(localLength);
-    Estring request = ownNick + " \"" + ConvertText(OutgoingTable, record->fileName) + "\" " +
+    Estring request = ownNick + " \"" + (record->utf8Name ? OutgoingUtf8Text(record->fileName) : OutgoingText(record->fileName)) + "\" " +
                       FromInt64(static_cast<int64_t>(localLength) - overlap);
     rc = socket->SendText(request);
     if (rc != 0)
@@ -187,6 +189,8 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
     uint8_t final = TransferComplete;
     if (failed || remaining > 0)
         final = record->abortRequested ? TransferAborted : TransferFailed;
+    if (final != TransferComplete && record->createdFile)
+        RemoveEmptyDownload(file.Name());
     record->state = final;  // the last touch: Clear may delete it from now on
     session.Send(CNapsterMessage(MsgDownloadDoneInform));
 }

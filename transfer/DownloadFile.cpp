@@ -43,9 +43,13 @@ Estring PrepareDirectory(const Estring& path)
 
 }  // namespace
 
-bool OpenDownloadFile(StdFile& file, const Estring& path, Estring& errorText)
+bool OpenDownloadFile(StdFile& file, const Estring& path, Estring& errorText, bool* created)
 {
     Estring directoryProblem = PrepareDirectory(path);
+    if (created) {
+        std::error_code ec;
+        *created = !std::filesystem::exists(std::filesystem::path(ShownPath(path).Text()), ec) && !ec;
+    }
     // DenyWrite: a second download into the same file is refused.
     int rc = file.Open(path.Text(), OpenReadWrite | OpenWrite | OpenCreate | OpenAppend, DenyWrite);
     if (rc == 0)
@@ -60,6 +64,14 @@ bool OpenDownloadFile(StdFile& file, const Estring& path, Estring& errorText)
         cause = SystemErrorText(rc);
     errorText = "Error opening " + ShownPath(path) + ": " + cause;
     return false;
+}
+
+void RemoveEmptyDownload(const Estring& path)
+{
+    std::filesystem::path shown(ShownPath(path).Text());
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(shown, ec) && std::filesystem::file_size(shown, ec) == 0 && !ec)
+        std::filesystem::remove(shown, ec);
 }
 
 void WriteDownloadAttributes(StdFile& file, const Estring& sizeText, const CRemoteFile& record)

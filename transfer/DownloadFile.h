@@ -17,8 +17,13 @@ Estring ShownPath(const Estring& path);
 // Opens a download target for reading and writing, creating it (and a
 // missing directory for it) when missing and keeping its contents,
 // positioned at the end. On failure errorText is "Error opening <path>: "
-// and the cause, the path in the user's form.
-bool OpenDownloadFile(StdFile& file, const Estring& path, Estring& errorText);
+// and the cause, the path in the user's form. *created tells whether the
+// file was not there before.
+bool OpenDownloadFile(StdFile& file, const Estring& path, Estring& errorText, bool* created = nullptr);
+
+// A download that made its file and never wrote a byte to it takes the
+// file away again; a file that has bytes is kept for resuming.
+void RemoveEmptyDownload(const Estring& path);
 
 // Records full size, signature and search text on a fresh download file,
 // so that a later search finds it again when it stays unfinished.

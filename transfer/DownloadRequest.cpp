@@ -72,8 +72,12 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
     }
     Estring payload = result.nick + " \"" + result.fileName + "\"";
 
-    CQueryLock lock(session, "Get");
-    int rc = session.Send(CNapsterMessage(MsgDownloadReq, payload));
+    CQueryLock lock(session, "Get", {MsgDownloadAck, MsgDownloadRefused, MsgRemoteQueueLimit, MsgError},
+        result.nick);
+    // The server looks the name up by the bytes it was announced with.
+    CNapsterMessage request(MsgDownloadReq, payload);
+    request.utf8 = result.utf8Name;
+    int rc = session.Send(request);
     if (rc != 0) {
         SetError("Error sending download request: " + SocketErrorText(rc));
         return 0;
@@ -130,30 +134,40 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
         SetError(reason);
         return 0;
     }
+    bool created = false;
     {
         StdFile file;
-        if (!OpenDownloadFile(file, path, reason)) {
+        if (!OpenDownloadFile(file, path, reason, &created)) {
             SetError(reason);
             return 0;
         }
         if (file.Size() == 0)
             WriteDownloadAttributes(file, FromInt64(result.size), result);
     }
-    rc = session.Send(CNapsterMessage(MsgAltDownloadReq, payload));
+    // A push that never comes leaves no empty file behind.
+    auto gaveUp = [&] {
+        if (created)
+            RemoveEmptyDownload(path);
+        return 0;
+    };
+    request.type = MsgAltDownloadReq;
+    rc = session.Send(request);
     if (rc != 0) {
         SetError("Error sending download request: " + SocketErrorText(rc));
-        return 0;
+        return gaveUp();
     }
     auto* copy = new CRemoteFile(result);
     copy->ip = ip;
     copy->port = static_cast<int32_t>(port);
     copy->state = TransferPending;
+    copy->createdFile = created;
     if (!transfers.AddTransfer(copy)) {
         delete copy;
         SetError("Error requesting download: the transfer list refused the record");
-        return 0;
+        return gaveUp();
     }
-    return WaitForPush(copy);
+    int pushed = WaitForPush(copy);
+    return pushed == 0 ? gaveUp() : pushed;
 }
 
 // The reply wait in one-second slices, so that a closing manager is not

@@ -57,8 +57,13 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     // From here the record is ours; the request that made it has let go.
     // A Kill from now on (or one that came just before) shuts this socket.
     WatchFor(&connection, *record);
+    Estring path;
+    Estring reason;
+    bool placed = ::LocalPath(*record, settings.DownloadDirectory(), path, reason);
     auto failBeforeData = [&](const Estring& text) {
         session.LogLine(number, text);
+        if (record->createdFile && placed)
+            RemoveEmptyDownload(path);
         record->errorText = text;
         record->state = TransferFailed;
     };
@@ -70,9 +75,7 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         failBeforeData("Invalid file size from file server: \"" + lengthField + "\"");
         return;
     }
-    Estring path;
-    Estring reason;
-    if (!::LocalPath(*record, settings.DownloadDirectory(), path, reason)) {
+    if (!placed) {
         failBeforeData(reason);
         return;
     }
@@ -157,6 +160,8 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         if (final == TransferFailed && record->errorText.Length() == 0)
             record->errorText = "See log file";
     }
+    if (final != TransferComplete && record->createdFile)
+        RemoveEmptyDownload(path);
     record->state = final;  // the last touch: Clear may delete it from now on
     session.Send(CNapsterMessage(MsgDownloadDoneInform));
 }

@@ -91,7 +91,8 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
         session.LogLine(number, "Error waiting for request: " + SocketErrorText(connection.LastError()));
         return;
     }
-    Estring line = ConvertText(IncomingTable, PeerText(received.data(), static_cast<int>(received.size())));
+    Estring raw = PeerText(received.data(), static_cast<int>(received.size()));
+    Estring line = ConvertText(IncomingTable, raw);
     Estring rest = line;
     Estring nick = NextField(rest);
     Estring canonical = NextField(rest);
@@ -118,6 +119,16 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
         MutexSemLock hold(session.SharedListLock());
         if (Estring* entry = session.SharedList().Lookup(canonical))
             announced = *entry;
+    }
+    // A local name that is not UTF-8 went out byte for byte; it comes back so.
+    if (announced.Length() == 0 && raw != line) {
+        Estring rawRest = raw;
+        NextField(rawRest);
+        Estring rawName = NextField(rawRest);
+        MutexSemLock hold(session.SharedListLock());
+        if (MakeFullPath(rawName) == 0)
+            if (Estring* entry = session.SharedList().Lookup(rawName))
+                announced = *entry;
     }
     if (announced.Length() == 0) {
         session.LogLine(number, "requested file is not allowed: " + canonical);

@@ -107,6 +107,11 @@ void PMChannelWindow::ConnectionLost()
     SetTitle(ChannelWindowTitle(channel) + " (disconnected)");
 }
 
+void PMChannelWindow::ServerNotice(const Estring& text)
+{
+    conversation.AppendLine("*** " + text);
+}
+
 void PMChannelWindow::Rejoin()
 {
     if (!away)

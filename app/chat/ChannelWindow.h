@@ -33,6 +33,8 @@ public:
     // The connection is gone: the window stays and says so; its user list
     // is emptied (the server sends it again on the next join).
     void ConnectionLost();
+    // A server notice that names this channel, as a line of its own.
+    void ServerNotice(const Estring& text);
     // Logged in again: joins the channel again if it was away.
     void Rejoin();
     bool Away() const { return away; }

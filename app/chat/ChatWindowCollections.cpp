@@ -35,5 +35,9 @@ bool PMChannelWindowCollection::Remove(const Estring& channel)
 
 int PMChannelWindowCollection::CompareKeys(const void* key1, const void* key2) const
 {
-    return CompareNicks(key1, key2);
+    // Real servers put '#' before the name a user joined with: "rock" and
+    // "#rock" are one channel.
+    const char* a = static_cast<const Estring*>(key1)->Text();
+    const char* b = static_cast<const Estring*>(key2)->Text();
+    return CompareNoCase(a[0] == '#' ? a + 1 : a, b[0] == '#' ? b + 1 : b);
 }

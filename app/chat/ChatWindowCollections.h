@@ -6,7 +6,7 @@
 #include "foundation/SortedCollection.h"
 
 // The open chat windows by nick, and the open channel windows by channel
-// name, letter case ignored. Each collection owns its windows: removing an
+// name, letter case and a leading '#' ignored. Each collection owns its windows: removing an
 // entry, or destroying the collection, destroys the window.
 class PMChatWindowCollection : public TSortedCollection<PMChatWindow> {
 public:

@@ -22,4 +22,5 @@ enum CStatusCell : int {
     CellUploads = 2,
     CellDownloads = 3,
     CellServer = 4,
+    CellStats = 5,  // the server's users, files and gigabytes
 };

@@ -12,7 +12,7 @@
 namespace {
 
 // Status-bar cells 0-3 in dialog units; cell 4 takes the rest.
-constexpr int CellWidths[] = {100, 60, 60, 60};
+constexpr int CellWidths[] = {100, 60, 60, 60, 110};
 
 const char* const FirstStartNote =
     "Welcome to Quendrix. The default server, 127.0.0.1:8875, is the test server that scripts/run.sh starts on "
@@ -91,6 +91,7 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
     server.SetReceiver(nullptr);
     WinStopTimer(0, hwnd, TimerReconnect);
     WinStopTimer(0, hwnd, TimerPings);
+    WinStopTimer(0, hwnd, TimerMoveServer);
     server.ServerLog().SetListener(nullptr);
     // Settings are saved after the login thread has ended: it no longer
     // changes what is saved. The upload server and the transfer threads end
@@ -174,6 +175,7 @@ void CQuendrixMainDlg::ApplyStatus(uint8_t asked)
         sharedCount = 0;
         // No server and no nick are in use any more.
         SetStatusCell(CellServer, "");
+        SetStatusCell(CellStats, "");
         SetTitle(Title);
     }
     WinEnableWindow(WinWindowFromID(loginPage.hwnd, IdLoginButton), row.login);

@@ -51,6 +51,7 @@ inline constexpr ULONG WM_APPLYSTATUS = WM_USER + 12;
 // The main window's WM_TIMER ids.
 inline constexpr ULONG TimerReconnect = 1;
 inline constexpr ULONG TimerPings = 2;
+inline constexpr ULONG TimerMoveServer = 3;
 
 class CQuendrixMainDlg : public PMFrameWindow, public CNapsterMessageReceiver, public CPageHost, public CSocialHost {
 public:
@@ -181,6 +182,18 @@ private:
     void LayoutClient(int width, int height);
     void LayoutPages();
     void HandleServerMessage(const CNapsterMessage& message);
+    // QuendrixMainDlgServerNotices.cpp: what answers no request goes to the
+    // server-messages log, and what the server says about the session.
+    bool HandleServerNotice(const CNapsterMessage& message);
+    void NoticeToChannels(const Estring& text);
+    void ShowStatistics(const Estring& payload);
+    void MoveToServer(const Estring& serverText, const char* why);
+    void MoveServerTick();
+    // Set by the server's word that someone else took our nick (or a kill):
+    // the lost connection that follows is not one to come back from alone.
+    bool sessionKilled = false;
+    // Where a redirect or cycle sends the next login; empty for none.
+    Estring movingTo;
     void ShowServerBox(const Estring& text, const char* caption);
     void ApplyStatus(uint8_t asked);
     // QuendrixMainDlgReconnect.cpp: the lost connection, the login's

@@ -15,7 +15,11 @@ void CQuendrixMainDlg::ConnectionLost(const Estring& reason)
     server.Disconnect();
     for (int i = 0; i < channelWindows.Count(); ++i)
         channelWindows.ItemAt(i)->ConnectionLost();
-    if (!reconnect.ConnectionLost(social.autoReconnect)) {
+    // Coming back alone after someone else took the nick would throw them
+    // out in turn.
+    bool killed = sessionKilled;
+    sessionKilled = false;
+    if (killed || !reconnect.ConnectionLost(social.autoReconnect && !killed)) {
         ShowServerBox(reason, "Connection lost");
         SetStatus(Disconnected);
         return;

@@ -27,7 +27,7 @@ void CQuendrixMainDlg::ShowServerBox(const Estring& text, const char* caption)
 
 void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
 {
-    if (FromIgnored(message) || HandleSocialMessage(message))
+    if (FromIgnored(message) || HandleServerNotice(message) || HandleSocialMessage(message))
         return;
     Estring rest = message.Payload();
     switch (message.Type()) {
@@ -61,12 +61,6 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
             window->ChannelMessage(CNapsterMessage(message.Type(), rest));
         break;
     }
-    case MsgError:
-        ShowServerBox(message.Payload(), "Error");
-        break;
-    case MsgLoginError:
-        ShowServerBox(message.Payload(), "Warning");
-        break;
     case MsgMotd:
         server.ServerLog().Add(message.Payload().TrimRight());
         break;

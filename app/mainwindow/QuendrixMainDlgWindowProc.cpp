@@ -39,6 +39,8 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
             ReconnectTick();
         else if (LONGFROMMP(mp1) == TimerPings)
             PingTick();
+        else if (LONGFROMMP(mp1) == TimerMoveServer)
+            MoveServerTick();
         return 0;
     case WM_LOGINRESULT:
         LoginResult(LONGFROMMP(mp1));

@@ -86,7 +86,7 @@ void CLoginPage::StartLogin()
     StartLogin(name, false);
 }
 
-bool CLoginPage::StartLogin(const Estring& name, bool reconnect)
+bool CLoginPage::StartLogin(const Estring& name, bool reconnect, const Estring& server)
 {
     // Login is enabled only while Disconnected; a second press while the
     // thread starts up must not start another.
@@ -110,6 +110,8 @@ bool CLoginPage::StartLogin(const Estring& name, bool reconnect)
         request->found = true;
         Estring override = ProcessSettings().ServerOverride();
         request->server = override.Length() > 0 ? override : account->server;
+        if (server.Length() > 0)
+            request->server = server;
         request->nick = account->nick;
         request->password = account->password;
     }

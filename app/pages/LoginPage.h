@@ -61,7 +61,9 @@ public:
     // Logs in with the named account; a reconnect shows no box for a
     // failure worth trying again (the main window counts down instead).
     // False when no login started.
-    bool StartLogin(const Estring& accountName, bool reconnect);
+    // server, when given, is used in place of the account's (a server that
+    // sends us elsewhere).
+    bool StartLogin(const Estring& accountName, bool reconnect, const Estring& server = Estring());
     // The account of the login started last (main thread).
     const Estring& LoginAccount() const { return loginAccount; }
     bool LoginIsReconnect() const { return loginIsReconnect; }

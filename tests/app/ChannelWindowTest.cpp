@@ -135,7 +135,7 @@ TEST_F(Channels, TheListShowsNameUsersAndSubject)
     EXPECT_STREQ(list.ShownText(keys[0], ChannelColName).Text(), "#jazz");
     EXPECT_STREQ(list.ShownText(keys[0], ChannelColUsers).Text(), "0");
     EXPECT_STREQ(list.ShownText(keys[0], ChannelColTopic).Text(), "Smooth jazz all day");
-    EXPECT_STREQ(list.ShownText(keys[1], ChannelColName).Text(), "Rock");
+    EXPECT_STREQ(list.ShownText(keys[1], ChannelColName).Text(), "#Rock") << "as the server names it";
     EXPECT_STREQ(list.ShownText(keys[1], ChannelColTopic).Text(), "Loud \"and\" proud") << "quotes are kept";
 
     // Fetching again replaces the list rather than adding to it.
@@ -198,7 +198,7 @@ TEST_F(Channels, ClosingLeavesAndOpeningAgainJoinsWithAFreshUserList)
         return std::count(all.begin(), all.end(), "#jazz");
     };
 
-    ActivateChannel("Rock");
+    ActivateChannel("#Rock");
     PMChannelWindow* rock = main->ChannelWindows().Find("Rock");
     ASSERT_NE(rock, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == pmq::Widget(rock->hwndFrame); }));

@@ -154,3 +154,74 @@ TEST_F(MainWindowSessionTest, ServerTrafficReachesTheWindowsThroughTheSession)
         return w.LoginPage().LogText().FindText("Broadcast message from admin: maintenance tonight") >= 0;
     }));
 }
+
+TEST_F(MainWindowSessionTest, SomeoneElseLoggingInWithTheNickGivesOneClearMessageAndNoReconnect)
+{
+    Watchdog watchdog(30);
+    CQuendrixMainDlg& w = Open();
+    ASSERT_TRUE(LogIn(w)) << w.Server().ErrorText().Text();
+    w.SetStatus(Ready);
+    PMTakeMessageBoxRecords();
+
+    // The same nick logs in elsewhere: the server kills this session.
+    CNapsterSettings other;
+    other.replySeconds = 5;
+    CNapsterServer second(other);
+    Estring address = Estring("127.0.0.1:") + Estring::FromInt(server.Port());
+    ASSERT_TRUE(second.Connect(address));
+    ASSERT_TRUE(second.Login("ann", "secret")) << second.ErrorText().Text();
+
+    ASSERT_TRUE(WaitFor([&] { return w.Status() == Disconnected && !w.Server().IsConnected(); }, 10000));
+    auto boxes = PMTakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Someone else has logged in with your nick", 0), 0u) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("You were killed by server 127.0.0.1"), std::string::npos) << boxes[0].text;
+    Estring log = w.LoginPage().LogText();
+    EXPECT_GE(log.FindText("Someone else is logging in with your nick"), 0) << log.Text();
+    EXPECT_EQ(w.ChatWindows().Count(), 0);
+    EXPECT_TRUE(server.IsOnline("ann")) << "the other login keeps the nick";
+    second.Disconnect();
+}
+
+TEST_F(MainWindowSessionTest, BrowseNoticesJoinNoticesAndStatisticsInterruptNobody)
+{
+    Watchdog watchdog(30);
+    napstertest::VirtualUser bob;
+    bob.nick = "bob";
+    bob.files = {napstertest::SharedFile{"C:\\mp3\\a.mp3", std::string(32, '1'), 400000, 128, 44100, 20}};
+    server.AddVirtualUser(bob);
+    CQuendrixMainDlg& w = Open();
+    ASSERT_TRUE(LogIn(w)) << w.Server().ErrorText().Text();
+    w.SetStatus(Ready);
+    PMTakeMessageBoxRecords();
+
+    // Requests run on workers: the window thread must be free for the notices.
+    std::atomic<int> browsed{-1};
+    std::thread browse([&] { browsed = w.Server().ListUser("bob") ? 1 : 0; });
+    WaitFor([&] { return browsed.load() >= 0; }, 10000);
+    browse.join();
+    ASSERT_EQ(browsed.load(), 1) << w.Server().ErrorText().Text();
+    ASSERT_TRUE(WaitFor([&] { return w.LoginPage().LogText().FindText("End of notice.") >= 0; }));
+    EXPECT_GE(w.LoginPage().LogText().FindText("] Your client issued a server based browse command.\n"), 0);
+    EXPECT_EQ(w.ChatWindows().Count(), 0) << "no chat with oneself";
+
+    // A 205 under the server's name is a notice too; a real user's is a chat.
+    ASSERT_TRUE(server.SendTo("ann", MsgPrivMessage, "127.0.0.1 maintenance at noon"));
+    ASSERT_TRUE(server.SendTo("ann", MsgPrivMessage, "carl hi"));
+    ASSERT_TRUE(WaitFor([&] { return w.ChatWindows().Find("carl") != nullptr; }));
+    EXPECT_GE(w.LoginPage().LogText().FindText("] maintenance at noon\n"), 0);
+    EXPECT_EQ(w.ChatWindows().Count(), 1);
+
+    // Making a channel brings the operator notice: in the log and the window.
+    w.ChatPage().OpenChannel("newroom");
+    PMChannelWindow* room = w.ChannelWindows().Find("#newroom");
+    ASSERT_NE(room, nullptr);
+    ASSERT_TRUE(WaitFor([&] {
+        return PMQueryWindowText(room->conversation.hwnd).FindText("set you as operator on channel #newroom") >= 0;
+    }));
+    EXPECT_GE(w.LoginPage().LogText().FindText("Server 127.0.0.1 set you as operator on channel #newroom"), 0);
+
+    ASSERT_TRUE(server.SendTo("ann", MsgStats, "7 100 2"));
+    EXPECT_TRUE(WaitFor([&] { return w.StatusCell(CellStats) == "Users: 7, files: 100, 2 GB"; }));
+    EXPECT_TRUE(PMTakeMessageBoxRecords().empty());
+}

@@ -153,31 +153,54 @@ TEST_F(MainWindowTest, MessageOfTheDayAndBroadcastsGoToTheLoginLog)
     EXPECT_TRUE(Contains(log, "Broadcast message from op x: quoted sender")) << log.Text();
 }
 
-TEST_F(MainWindowTest, ServerErrorsAndWarningsAreShownInABoxAndChangeNothingElse)
+TEST_F(MainWindowTest, ServerNoticesGoToTheServerLogNotToABox)
 {
     CQuendrixMainDlg& w = Open();
+    auto* x = new PMChannelWindow(&w, "x");
+    ASSERT_EQ(w.ChannelWindows().Insert(x), 0);
     PMTakeMessageBoxRecords();
     struct Case {
         uint16_t type;
         const char* payload;
-        const char* caption;
+        const char* logged;
     };
     const Case cases[] = {
-        {MsgError, "nick is not online", "Error"},
-        {MsgLoginError, "you are sending too fast", "Warning"},
+        {MsgError, "Server 127.0.0.1 set you as operator on channel #x", "Server 127.0.0.1 set you as operator on channel #x"},
+        {MsgError, "topic failed: topic is restricted", "topic failed: topic is restricted"},
+        {MsgLoginError, "you are sending too fast", "Warning: you are sending too fast"},
+        {MsgServerDisconnecting, "", "The server is disconnecting you"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.caption);
+        SCOPED_TRACE(c.payload);
         Deliver(c.type, c.payload);
-        auto boxes = PMTakeMessageBoxRecords();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, c.payload);
-        EXPECT_EQ(boxes[0].caption, c.caption);
-        EXPECT_EQ(boxes[0].style & 0xF0, MB_ERROR);
-        EXPECT_EQ(boxes[0].owner, HWND_DESKTOP);
+        EXPECT_TRUE(PMTakeMessageBoxRecords().empty()) << "the user asked nothing";
+        Estring log = w.LoginPage().LogText();
+        EXPECT_TRUE(Contains(log, (Estring("] ") + c.logged + "\n").Text())) << log.Text();
     }
+    // The notice that names the open channel shows there too, once.
+    EXPECT_EQ(CountOf(PMQueryWindowText(x->conversation.hwnd), "set you as operator"), 1);
+    EXPECT_EQ(CountOf(PMQueryWindowText(x->conversation.hwnd), "topic failed"), 0);
     EXPECT_EQ(w.Status(), Disconnected);
     EXPECT_EQ(w.ChatWindows().Count(), 0);
+}
+
+TEST_F(MainWindowTest, PrivateMessagesFromTheServerOrOneselfAreNotices)
+{
+    CQuendrixMainDlg& w = Open();
+    // Not logged in, the server has no name and we no nick: only a real
+    // sender opens a window. The logged-in cases run against the server in
+    // MainWindowConnectionTest.
+    Deliver(MsgPrivMessage, "dora hello");
+    EXPECT_EQ(w.ChatWindows().Count(), 1);
+}
+
+TEST_F(MainWindowTest, StatisticsShowInTheLastStatusCell)
+{
+    CQuendrixMainDlg& w = Open();
+    Deliver(MsgStats, "12 3400 15");
+    EXPECT_EQ(w.StatusCell(CellStats), "Users: 12, files: 3400, 15 GB");
+    Deliver(MsgStats, "");
+    EXPECT_EQ(w.StatusCell(CellStats), "Users: 12, files: 3400, 15 GB") << "an empty report changes nothing";
 }
 
 TEST_F(MainWindowTest, OtherMessageTypesAreIgnored)

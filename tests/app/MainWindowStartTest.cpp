@@ -82,12 +82,12 @@ TEST_F(MainWindowTest, FirstStartWithoutProfileUsesTheDefaultsAndWritesTheProfil
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-TEST_F(MainWindowTest, TheFrameHasItsTitleFiveStatusCellsAndFivePages)
+TEST_F(MainWindowTest, TheFrameHasItsTitleSixStatusCellsAndFivePages)
 {
     CQuendrixMainDlg& w = Open();
     EXPECT_EQ(PMQueryWindowText(w.hwndFrame), "Quendrix v1.0a21");
     ASSERT_NE(w.StatusBar(), nullptr);
-    EXPECT_EQ(w.StatusBar()->CellCount(), 5);
+    EXPECT_EQ(w.StatusBar()->CellCount(), 6) << "the last shows the server's statistics";
     ASSERT_EQ(w.Notebook().PageCount(), 5);
 
     struct Page {

@@ -100,8 +100,9 @@ TEST_F(ReconnectScene, TheServerDropsTheUserWhoComesBackToTheChannelAndTheDownlo
     ASSERT_TRUE(Do(a, "click 1037 1048"));
     ASSERT_TRUE(WaitFor(a, 20000, "Lobby", "rows 1037 1042"));
     ASSERT_TRUE(WaitFor(a, 20000, "Ready", "status 0"));
-    ASSERT_TRUE(Do(a, "dblclick 1037 1042 0 Lobby"));
-    ASSERT_TRUE(WaitFor(a, 10000, "1", "exists channel:Lobby"));
+    // The server names the channel with a '#' in front.
+    ASSERT_TRUE(Do(a, "dblclick 1037 1042 0 #Lobby"));
+    ASSERT_TRUE(WaitFor(a, 10000, "1", "exists channel:#Lobby"));
     ASSERT_TRUE(server.WaitFor([&] { return Member("Lobby", "ann"); }, 10000));
 
     // A download slow enough to be under way when the server drops ann.
@@ -121,7 +122,7 @@ TEST_F(ReconnectScene, TheServerDropsTheUserWhoComesBackToTheChannelAndTheDownlo
     ASSERT_TRUE(server.Drop("ann"));
     std::string status;
     ASSERT_TRUE(WaitFor(a, 10000, "Reconnecting in", "status 0", &status)) << status;
-    EXPECT_TRUE(WaitFor(a, 10000, "Disconnected from the server", "text channel:Lobby 200"));
+    EXPECT_TRUE(WaitFor(a, 10000, "Disconnected from the server", "text channel:#Lobby 200"));
     std::string boxes;
     ASSERT_TRUE(Do(a, "boxes", &boxes));
     EXPECT_EQ(std::string::npos, boxes.find("Connection lost")) << boxes;
@@ -131,7 +132,7 @@ TEST_F(ReconnectScene, TheServerDropsTheUserWhoComesBackToTheChannelAndTheDownlo
     EXPECT_TRUE(server.WaitForLogin("ann", 10000));
     EXPECT_GT(static_cast<int>(server.ReceivedFrom("ann").size()), loginsBefore);
     EXPECT_TRUE(server.WaitFor([&] { return Member("Lobby", "ann"); }, 10000)) << "the channel was not joined again";
-    EXPECT_TRUE(WaitFor(a, 10000, "Connected again", "text channel:Lobby 200"));
+    EXPECT_TRUE(WaitFor(a, 10000, "Connected again", "text channel:#Lobby 200"));
     EXPECT_TRUE(server.WaitFor(
         [&] {
             auto w = server.Watches("ann");
@@ -142,9 +143,9 @@ TEST_F(ReconnectScene, TheServerDropsTheUserWhoComesBackToTheChannelAndTheDownlo
     EXPECT_TRUE(server.WaitFor([&] { return server.SharedCount("ann") == 1; }, 10000)) << "the files are not announced again";
 
     // The channel talks again, and the download has gone on to its end.
-    ASSERT_TRUE(Do(a, "settext channel:Lobby 201 " + Quote("back again")));
-    ASSERT_TRUE(Do(a, "key channel:Lobby 201 Return"));
-    EXPECT_TRUE(WaitFor(a, 10000, "ann> back again", "text channel:Lobby 200"));
+    ASSERT_TRUE(Do(a, "settext channel:#Lobby 201 " + Quote("back again")));
+    ASSERT_TRUE(Do(a, "key channel:#Lobby 201 Return"));
+    EXPECT_TRUE(WaitFor(a, 10000, "ann> back again", "text channel:#Lobby 200"));
     std::string rows;
     EXPECT_TRUE(WaitFor(a, 90000, "Download Complete", "rows 305 344", &rows)) << rows;
     EXPECT_TRUE(SameBytes(bobClient.ShareDir() + "/" + BobSong, partial));

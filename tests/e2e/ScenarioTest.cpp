@@ -312,34 +312,35 @@ TEST_F(Scenario, Step5_ChatChannelAndFriends)
     ASSERT_TRUE(WaitFor(a, 10000, "bob> Hi Ann", "text chat:bob 200"));
     world->Shot(a, "05-chat", "chat:bob");
 
-    // A channel: both join from the channel list.
+    // A channel: both join from the channel list, where the server names it
+    // with a '#' in front.
     for (DrivenClient* c : {&a, &b}) {
         ASSERT_TRUE(Do(*c, "click 1037 1048"));
         ASSERT_TRUE(WaitFor(*c, 20000, "Quendrix", "rows 1037 1042"));
         ASSERT_TRUE(WaitFor(*c, 20000, "Ready", "status 0"));
-        ASSERT_TRUE(Do(*c, "dblclick 1037 1042 0 Quendrix"));
-        ASSERT_TRUE(WaitFor(*c, 10000, "1", "exists channel:Quendrix"));
+        ASSERT_TRUE(Do(*c, "dblclick 1037 1042 0 #Quendrix"));
+        ASSERT_TRUE(WaitFor(*c, 10000, "1", "exists channel:#Quendrix"));
     }
     world->Shot(a, "05-channels");
-    ASSERT_TRUE(WaitFor(a, 10000, "bob", "rows channel:Quendrix 202"));
-    ASSERT_TRUE(WaitFor(b, 10000, "ann", "rows channel:Quendrix 202"));
-    ASSERT_TRUE(WaitFor(a, 10000, "# bob has joined the channel", "text channel:Quendrix 200"));
+    ASSERT_TRUE(WaitFor(a, 10000, "bob", "rows channel:#Quendrix 202"));
+    ASSERT_TRUE(WaitFor(b, 10000, "ann", "rows channel:#Quendrix 202"));
+    ASSERT_TRUE(WaitFor(a, 10000, "# bob has joined the channel", "text channel:#Quendrix 200"));
 
-    ASSERT_TRUE(Do(a, "settext channel:Quendrix 201 " + Quote("Hi all")));
-    ASSERT_TRUE(Do(a, "key channel:Quendrix 201 Return"));
-    ASSERT_TRUE(Do(b, "settext channel:Quendrix 201 " + Quote("/me waves")));
-    ASSERT_TRUE(Do(b, "key channel:Quendrix 201 Return"));
-    ASSERT_TRUE(Do(a, "settext channel:Quendrix 201 " + Quote("/topic Testing Quendrix together")));
-    ASSERT_TRUE(Do(a, "key channel:Quendrix 201 Return"));
+    ASSERT_TRUE(Do(a, "settext channel:#Quendrix 201 " + Quote("Hi all")));
+    ASSERT_TRUE(Do(a, "key channel:#Quendrix 201 Return"));
+    ASSERT_TRUE(Do(b, "settext channel:#Quendrix 201 " + Quote("/me waves")));
+    ASSERT_TRUE(Do(b, "key channel:#Quendrix 201 Return"));
+    ASSERT_TRUE(Do(a, "settext channel:#Quendrix 201 " + Quote("/topic Testing Quendrix together")));
+    ASSERT_TRUE(Do(a, "key channel:#Quendrix 201 Return"));
     for (DrivenClient* c : {&a, &b}) {
-        EXPECT_TRUE(WaitFor(*c, 10000, "ann> Hi all", "text channel:Quendrix 200"));
-        EXPECT_TRUE(WaitFor(*c, 10000, "* bob waves *", "text channel:Quendrix 200"));
-        EXPECT_TRUE(WaitFor(*c, 10000, "Chatting on channel Quendrix: Testing Quendrix together",
-                            "title channel:Quendrix"));
+        EXPECT_TRUE(WaitFor(*c, 10000, "ann> Hi all", "text channel:#Quendrix 200"));
+        EXPECT_TRUE(WaitFor(*c, 10000, "* bob waves *", "text channel:#Quendrix 200"));
+        EXPECT_TRUE(WaitFor(*c, 10000, "Chatting on channel #Quendrix: Testing Quendrix together",
+                            "title channel:#Quendrix"));
     }
     EXPECT_EQ("Testing Quendrix together", world->Server().Topic("Quendrix"));
-    world->Shot(a, "05-channel", "channel:Quendrix");
-    world->Shot(b, "05-channel-bob", "channel:Quendrix");
+    world->Shot(a, "05-channel", "channel:#Quendrix");
+    world->Shot(b, "05-channel-bob", "channel:#Quendrix");
     Mark(5);
 }
 

@@ -37,8 +37,10 @@ TEST_F(CodePageTest, Utf8To1252)
         {"caf\xC3\xA9", "caf\xE9"},
         {"\xE2\x82\xAC 5", "\x80 5"},            // euro sign
         {"\xE2\x80\x9Cq\xE2\x80\x9D", "\x93q\x94"},  // curly quotes
-        {"\xE6\x97\xA5\xE6\x9C\xAC", "??"},      // characters 1252 lacks
-        {"\xF0\x9F\x8E\xB5!", "?!"},
+        // A text with characters 1252 lacks goes out in UTF-8, whole.
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"\xF0\x9F\x8E\xB5!", "\xF0\x9F\x8E\xB5!"},
+        {"\xC5\x81\xC3\xB3" "d\xC5\xBA \xCE\xA9mega.mp3", "\xC5\x81\xC3\xB3" "d\xC5\xBA \xCE\xA9mega.mp3"},
         {"bad\xE9x", "bad\xE9x"},                // not UTF-8: passes unchanged
         {"\xC3", "\xC3"},                        // cut-off sequence
         {"\xC0\xAF", "\xC0\xAF"},                // overlong form
@@ -46,6 +48,50 @@ TEST_F(CodePageTest, Utf8To1252)
     };
     for (const Case& c : cases)
         EXPECT_STREQ(ConvertText(OutgoingTable, Estring(c.utf8)).Text(), c.cp1252) << c.utf8;
+}
+
+TEST_F(CodePageTest, IncomingUtf8IsReadAsUtf8AndAnythingElseAs1252)
+{
+    SetLocalCodePageUtf8(true);
+    struct Case {
+        const char* wire;
+        const char* local;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"plain ascii", "plain ascii", false},
+        {"\xC3\xA9 \xC3\xB6 \xE2\x82\xAC", "\xC3\xA9 \xC3\xB6 \xE2\x82\xAC", true},  // e-acute, o-umlaut, euro in UTF-8
+        {"Sigur R\xC3\xB3s", "Sigur R\xC3\xB3s", true},
+        {"Sigur R\xF3s", "Sigur R\xC3\xB3s", false},                 // the same in 1252
+        {"\xE9\xC3\xA9", "\xC3\xA9\xC3\x83\xC2\xA9", false},            // not all valid UTF-8: all 1252
+        {"\xC3", "\xC3\x83", false},                                     // cut-off sequence
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF", false},                          // overlong form
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC", false},          // surrogate
+        {"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5", true},
+    };
+    for (const Case& c : cases) {
+        bool utf8 = !c.utf8;
+        EXPECT_STREQ(IncomingText(Estring(c.wire), &utf8).Text(), c.local) << c.wire;
+        EXPECT_EQ(utf8, c.utf8) << c.wire;
+        EXPECT_STREQ(ConvertText(IncomingTable, Estring(c.wire)).Text(), c.local) << c.wire;
+    }
+}
+
+TEST_F(CodePageTest, ANameThatCameInUtf8GoesBackWithItsOwnBytes)
+{
+    SetLocalCodePageUtf8(true);
+    for (const char* wire : {"Sigur R\xC3\xB3s.mp3", "\xC5\x81\xC3\xB3" "d\xC5\xBA.mp3", "Caf\xE9.mp3", "plain.mp3"}) {
+        bool utf8 = false;
+        Estring local = IncomingText(Estring(wire), &utf8);
+        Estring back = utf8 ? OutgoingUtf8Text(local) : OutgoingText(local);
+        EXPECT_STREQ(back.Text(), wire);
+    }
+    // What 1252 holds goes out in 1252 even when it came in UTF-8.
+    EXPECT_STREQ(OutgoingText(Estring("Sigur R\xC3\xB3s")).Text(), "Sigur R\xF3s");
+    EXPECT_TRUE(FitsCp1252(Estring("\xE2\x82\xAC bad\xE9")));
+    EXPECT_FALSE(FitsCp1252(Estring("\xCE\xA9")));
+    EXPECT_TRUE(IsUtf8Text(Estring("\xCE\xA9")));
+    EXPECT_FALSE(IsUtf8Text(Estring("ascii")));
 }
 
 TEST_F(CodePageTest, Cp1252ToUtf8ChangesLength)

@@ -73,7 +73,8 @@ TEST_F(BadServer, AnswersToALogin)
         {"the largest length with few bytes", std::string("\xff\xff\x03\x00" "abc", 7),
          "Error waiting for login response: Connection closed"},
         {"an unknown type and then nothing", Frame(31337 % 65536, "what"), "Error waiting for login response: Connection closed"},
-        {"a foreign reply", Frame(201, ""), "Unexpected response to login 201: "},
+        {"a foreign reply is not the answer", Frame(201, "") + Frame(404, "stray"),
+         "Error waiting for login response: Connection closed"},
         {"a login error without text", Frame(0, ""), "Error logging in: "},
     };
     for (const Case& c : cases) {
@@ -118,11 +119,13 @@ TEST_F(BadServer, UnknownTypesAndMissingFieldsAfterLogin)
 
     // Stale replies that arrived outside a request do not disturb the next one.
     server.SetHook(211, [](const std::string&, const napstertest::NapsterTestMsg&) {
-        return std::vector<napstertest::NapsterTestMsg>{{212, ""}, {212, "only-a-nick"}, {213, ""}};
+        return std::vector<napstertest::NapsterTestMsg>{
+            {212, ""}, {212, "bob"}, {212, "bob only-a-name"}, {213, "someone-else"}, {213, "bob"}};
     });
     ASSERT_TRUE(session->ListUser("bob")) << session->ErrorText().Text();
+    // A reply about another user (or about nobody) is not this browse's.
     ASSERT_EQ(session->Results().Count(), 2);
-    EXPECT_STREQ(session->Results().ItemAt(1)->nick.Text(), "only-a-nick");
+    EXPECT_STREQ(session->Results().ItemAt(1)->fileName.Text(), "only-a-name");
     EXPECT_STREQ(session->Results().ItemAt(1)->ip.Text(), "0.0.0.0");
 
     server.SetHook(603, [](const std::string&, const napstertest::NapsterTestMsg&) {

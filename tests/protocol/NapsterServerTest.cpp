@@ -194,13 +194,14 @@ TEST_F(Session, LoginTraceMasksThePassword)
     EXPECT_NE(trace.find("<- Login Ack: "), std::string::npos);
 }
 
-TEST_F(Session, UnexpectedLoginReply)
+TEST_F(Session, ALoginTakesOnlyItsOwnReplies)
 {
-    server.SetHook(2, [](const std::string&, const Msg&) { return std::vector<Msg>{{8, "odd"}}; });
+    server.SetHook(2, [](const std::string&, const Msg&) {
+        return std::vector<Msg>{{8, "odd"}, {404, "a notice"}, {3, "anon@localhost"}};
+    });
     ASSERT_TRUE(ConnectDirect());
-    EXPECT_FALSE(session->Login("ann", "pw"));
-    EXPECT_STREQ(session->ErrorText().Text(), "Unexpected response to login 8: odd");
-    EXPECT_FALSE(session->IsConnected());
+    EXPECT_TRUE(session->Login("ann", "pw")) << session->ErrorText().Text();
+    EXPECT_TRUE(recorder.WaitFor(404)) << "the notice reaches the window";
 }
 
 TEST_F(Session, RegisterSendsTheAlternateLoginWithTheListenPort)
@@ -282,12 +283,12 @@ TEST_F(Session, UnsolicitedMessagesReachTheReceiver)
     }
 }
 
-TEST_F(Session, StatisticsAreKeptNotHandedOver)
+TEST_F(Session, StatisticsAreKeptAndShown)
 {
     ASSERT_TRUE(ConnectAndLogin());
     ASSERT_TRUE(server.SendTo("ann", 214, "10 200 3000"));
     EXPECT_TRUE(prototest::WaitUntil([&] { return std::string(session->Statistics().Text()) == "10 200 3000"; }));
-    EXPECT_EQ(recorder.CountOf(214), 0);
+    EXPECT_TRUE(recorder.WaitForPayload(214, "10 200 3000")) << "the window shows them";
 }
 
 TEST_F(Session, ResultsWhoseNumbersDoNotFitAreDropped)
@@ -307,18 +308,28 @@ TEST_F(Session, ResultsWhoseNumbersDoNotFitAreDropped)
     EXPECT_STREQ(session->Results().ItemAt(1)->fileName.Text(), "C:\\d.mp3");
 }
 
-TEST_F(Session, ErrorGoesToTheWaitingRequestOrToTheWindow)
+TEST_F(Session, ErrorGoesToTheWaitingRequestThatTakesItOrToTheWindow)
 {
     ASSERT_TRUE(ConnectAndLogin());
-    server.SetHook(200, [](const std::string&, const Msg&) { return std::vector<Msg>{{404, "search is off"}}; });
-    EXPECT_FALSE(session->Search("x", BitRateFilter{}, NoLinkSpeedFilter));
-    EXPECT_STREQ(session->ErrorText().Text(), "Unexpected response to search 404: search is off");
-    EXPECT_EQ(recorder.CountOf(404), 0);
+    // A search takes no 404: a notice during it goes to the window.
+    server.SetHook(200, [](const std::string&, const Msg&) {
+        return std::vector<Msg>{{404, "a notice"}, {201, "\"C:\\a.mp3\" 00 1 2 3 4 bob 1 0"}, {202, ""}};
+    });
+    EXPECT_TRUE(session->Search("x", BitRateFilter{}, NoLinkSpeedFilter)) << session->ErrorText().Text();
+    EXPECT_EQ(session->Results().Count(), 1);
+    CNapsterMessage notice;
+    ASSERT_TRUE(recorder.WaitFor(404, &notice));
+    EXPECT_STREQ(notice.payload.Text(), "a notice");
+    // A whois takes one.
+    server.SetHook(603, [](const std::string&, const Msg&) { return std::vector<Msg>{{404, "no such user"}}; });
+    CWhoisInfo info;
+    int before = recorder.CountOf(404);
+    EXPECT_FALSE(session->Whois("zed", info));
+    EXPECT_STREQ(session->ErrorText().Text(), "no such user");
+    EXPECT_EQ(recorder.CountOf(404), before);
 
     ASSERT_TRUE(server.SendTo("ann", 404, "nobody asked"));
-    CNapsterMessage m;
-    ASSERT_TRUE(recorder.WaitFor(404, &m));
-    EXPECT_STREQ(m.payload.Text(), "nobody asked");
+    EXPECT_TRUE(recorder.WaitForPayload(404, "nobody asked"));
 }
 
 TEST_F(Session, LostConnectionIsHandedOverAndWaitReplyReturnsAtOnce)
@@ -624,7 +635,9 @@ TEST_F(Session, BrowseReplies)
         {"end without an address", {{212, "bob a.mp3 00 1 2 3 4"}, {213, "bob"}}, true, "", 1, "0.0.0.0"},
         {"server error", {{212, "bob a.mp3 00 1 2 3 4"}, {404, "User bob is not online"}}, false,
          "User bob is not online", 1, ""},
-        {"foreign reply", {{204, "bob 1 2"}}, false, "Unexpected response to search 204: bob 1 2", 0, ""},
+        {"foreign replies are not its own", {{204, "bob 1 2"}, {212, "carl c.mp3 00 1 2 3 4"}, {213, "carl"},
+         {212, "bob a.mp3 00 1 2 3 4"}, {213, "bob"}}, true, "", 1, "0.0.0.0"},
+        {"not online", {{210, "bob"}, {213, "bob"}}, false, "bob is not online", 0, ""},
     };
     ASSERT_TRUE(ConnectAndLogin());
     for (const Case& c : cases) {
@@ -711,9 +724,13 @@ TEST_F(Session, WhoisAnswers)
     EXPECT_FALSE(session->Whois("zed", none));
     EXPECT_STREQ(session->ErrorText().Text(), "no such user");
 
-    server.SetHook(603, [](const std::string&, const Msg&) { return std::vector<Msg>{{617, ""}}; });
+    // Replies of other kinds, or about another user, are not the answer.
+    server.SetHook(603, [](const std::string&, const Msg&) {
+        return std::vector<Msg>{{617, ""}, {604, "bob"}, {605, "zed User 7"}};
+    });
     EXPECT_TRUE(session->Whois("zed", none));
-    EXPECT_STREQ(none.nick.Text(), "");
+    EXPECT_STREQ(none.nick.Text(), "zed");
+    EXPECT_EQ(none.lastSeen, 7);
 }
 
 TEST_F(Session, WhoisNeedsALogin)
@@ -732,17 +749,17 @@ TEST_F(Session, ChannelList)
     ASSERT_TRUE(session->ListChannels()) << session->ErrorText().Text();
     ASSERT_GE(session->Channels().Count(), 2);
     ChannelEntry key;
-    key.name = "ROCK";
+    key.name = "#ROCK";  // as real servers name channels
     ChannelEntry* rock = session->Channels().Lookup(&key);
     ASSERT_NE(rock, nullptr);
     EXPECT_EQ(rock->userCount, 1);
     EXPECT_NE(std::string(rock->topic.Text()).find("Loud \"music\" only"), std::string::npos);
 
     server.SetHook(617, [](const std::string&, const Msg&) {
-        return std::vector<Msg>{{618, "a 1 x"}, {618, "A 2 y"}, {201, "oops"}};
+        return std::vector<Msg>{{618, "a 1 x"}, {201, "not ours"}, {618, "A 2 y"}};
     });
     EXPECT_FALSE(session->ListChannels());
-    EXPECT_STREQ(session->ErrorText().Text(), "Unexpected response to channel list 201: oops");
+    EXPECT_STREQ(session->ErrorText().Text(), "Error waiting for channel list response: Connection timed out");
     ASSERT_EQ(session->Channels().Count(), 1);
     EXPECT_STREQ(session->Channels().ItemAt(0)->topic.Text(), "x");
 }

@@ -101,6 +101,19 @@ public:
         return found;
     }
 
+    // Whether a message of the type with this payload was recorded, waiting
+    // up to timeoutMs.
+    bool WaitForPayload(uint16_t type, const std::string& payload, int timeoutMs = 5000)
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        return changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
+            for (const auto& m : messages)
+                if (m.type == type && payload == m.payload.Text())
+                    return true;
+            return false;
+        });
+    }
+
     int CountOf(uint16_t type)
     {
         std::lock_guard<std::mutex> hold(mutex);

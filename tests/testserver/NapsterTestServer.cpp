@@ -144,7 +144,7 @@ void NapsterTestServer::Loop()
         {
             std::lock_guard<std::mutex> g(lock);
             for (auto& [id, c] : conns)
-                if (c->closing)
+                if (c->closing || (c->closeWhenSent && c->out.empty()))
                     closing.push_back(id);
         }
         for (int id : closing)
@@ -239,7 +239,7 @@ void NapsterTestServer::Process(Connection& c, const Msg& msg)
         }
     }
     std::lock_guard<std::mutex> g(lock);
-    if (c.closing)
+    if (c.closing || c.closeWhenSent)
         return;
     QueueLocked(world.Handle(c.id, msg));
     changed.notify_all();
@@ -284,8 +284,15 @@ void NapsterTestServer::QueueLocked(int connection, const Msg& msg)
 
 void NapsterTestServer::QueueLocked(const Replies& replies)
 {
-    for (const auto& r : replies)
+    for (const auto& r : replies) {
         QueueLocked(r.connection, r.msg);
+        if (!r.closeAfter)
+            continue;
+        if (auto it = conns.find(r.connection); it != conns.end()) {
+            it->second->closeWhenSent = true;
+            Wake();
+        }
+    }
 }
 
 void NapsterTestServer::FlushLocked(Connection& c)
@@ -377,6 +384,12 @@ void NapsterTestServer::SetSendStats(bool on)
 {
     std::lock_guard<std::mutex> g(lock);
     world.Options().sendStats = on;
+}
+
+void NapsterTestServer::Configure(const std::function<void(WorldOptions&)>& change)
+{
+    std::lock_guard<std::mutex> g(lock);
+    change(world.Options());
 }
 
 void NapsterTestServer::SetSilent(bool on)

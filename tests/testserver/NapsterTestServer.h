@@ -67,6 +67,8 @@ public:
     void SetAutoRegister(bool on);
     void SetMotd(const std::vector<std::string>& lines);
     void SetSendStats(bool on);
+    // Changes the world's options (what real servers do, and the test's own).
+    void Configure(const std::function<void(WorldOptions&)>& change);
 
     // Scripting.
     void SetSilent(bool on);  // record everything, answer nothing
@@ -112,6 +114,7 @@ private:
         std::string out;
         std::string claimed;  // nick named by the last login message
         bool closing = false;
+        bool closeWhenSent = false;  // closed once its output is gone, reading nothing more
     };
     struct ReceivedEntry {
         Record record;

@@ -7,6 +7,12 @@ namespace napstertest {
 
 namespace {
 
+// Channel names compare without a leading '#'.
+std::string ChannelKey(const std::string& name)
+{
+    return name.empty() || name[0] != '#' ? name : name.substr(1);
+}
+
 bool IsValidNick(const std::string& nick)
 {
     if (nick.empty())
@@ -66,9 +72,9 @@ Replies NapsterTestWorld::Handle(int connection, const NapsterTestMsg& msg)
     if (c == connections.end())
         return {};
     switch (msg.type) {
-    case 2: return HandleLogin(connection, msg.payload, false);
-    case 6: return HandleLogin(connection, msg.payload, true);
-    case 7: return HandleRegister(connection, msg.payload);
+    case 2: return Trailing(HandleLogin(connection, msg.payload, false));
+    case 6: return Trailing(HandleLogin(connection, msg.payload, true));
+    case 7: return Trailing(HandleRegister(connection, msg.payload));
     case 751: return HandlePing(connection, msg.payload, false);
     case 752: return HandlePing(connection, msg.payload, true);
     default: break;
@@ -78,13 +84,13 @@ Replies NapsterTestWorld::Handle(int connection, const NapsterTestMsg& msg)
         return {};  // nothing but logins and pings before a login
     switch (msg.type) {
     case 100: return HandleAddFile(*user, msg.payload);
-    case 200: return HandleSearch(*user, msg.payload);
-    case 203: return HandleDownload(*user, msg.payload, false);
+    case 200: return Trailing(HandleSearch(*user, msg.payload));
+    case 203: return Trailing(HandleDownload(*user, msg.payload, false));
     case 500: return HandleDownload(*user, msg.payload, true);
     case 205: return HandlePrivate(*user, msg.payload);
     case 207: return HandleWatch(*user, msg.payload);
     case 303: return HandleUnwatch(*user, msg.payload);
-    case 211: return HandleBrowse(*user, msg.payload);
+    case 211: return Trailing(HandleBrowse(*user, msg.payload));
     case 215: return HandleMd5Search(*user, msg.payload);
     case 214: return One(connection, 214, Stats());
     case 218: ++user->downloads; return {};
@@ -96,10 +102,10 @@ Replies NapsterTestWorld::Handle(int connection, const NapsterTestMsg& msg)
     case 402: return HandlePublic(*user, msg.payload, false);
     case 824: return HandlePublic(*user, msg.payload, true);
     case 410: return HandleTopic(*user, msg.payload);
-    case 603: return HandleWhois(*user, msg.payload);
+    case 603: return Trailing(HandleWhois(*user, msg.payload));
     case 608: return HandleUploadAnswer(*user, msg.payload, true);
     case 619: return HandleUploadAnswer(*user, msg.payload, false);
-    case 617: return HandleListChannels(*user);
+    case 617: return Trailing(HandleListChannels(*user));
     case 320:
     case 322:
     case 323:
@@ -114,7 +120,33 @@ Replies NapsterTestWorld::Handle(int connection, const NapsterTestMsg& msg)
 
 Replies NapsterTestWorld::LoginError(int connection, const std::string& text)
 {
-    return One(connection, 0, text);
+    Replies out = One(connection, 0, text);
+    out.back().closeAfter = options.loginErrorCloses;
+    return out;
+}
+
+std::string NapsterTestWorld::ChannelName(const std::string& name) const
+{
+    if (!options.hashChannelNames || name.empty() || name[0] == '#')
+        return name;
+    return "#" + name;
+}
+
+std::string NapsterTestWorld::Digest(const SharedFile& file) const
+{
+    return options.zeroDigests ? std::string(32, '0') : file.md5;
+}
+
+// The answer's last reply once more and a notice, to whoever asked: what a
+// client must never take for the answer of its next request.
+Replies NapsterTestWorld::Trailing(Replies out) const
+{
+    if (!options.trailingReplies || out.empty() || out.back().closeAfter)
+        return out;
+    Outgoing last = out.back();
+    out.push_back(last);
+    out.push_back(Outgoing{last.connection, {404, "a reply trailing the answer"}});
+    return out;
 }
 
 Replies NapsterTestWorld::HandleLogin(int connection, const std::string& payload, bool alternate)
@@ -144,8 +176,19 @@ Replies NapsterTestWorld::HandleLogin(int connection, const std::string& payload
     } else if (a->second.password != password) {
         return LoginError(connection, "Invalid password");
     }
-    if (users.count(key) != 0)
-        return LoginError(connection, "Nick " + nick + " is already logged in");
+    Replies out;
+    if (auto u = users.find(key); u != users.end()) {
+        if (!options.killOnSecondLogin || u->second.connection < 0)
+            return LoginError(connection, "Nick " + nick + " is already logged in");
+        // The newer login wins: the older session hears why and is closed.
+        const int older = u->second.connection;
+        out.push_back(Outgoing{older, {748, nick}});
+        out.push_back(Outgoing{older,
+            {404, "You were killed by server " + options.serverName + ": Someone else is logging in as you"}});
+        out.push_back(Outgoing{older, {316, ""}, true});
+        auto gone = Disconnected(older);
+        out.insert(out.end(), gone.begin(), gone.end());
+    }
     conn.registering.clear();
     conn.nick = a->second.nick;
     User& user = users[key];
@@ -157,7 +200,9 @@ Replies NapsterTestWorld::HandleLogin(int connection, const std::string& payload
     user.client = client;
     user.loginTime = std::time(nullptr);
     loginOrder.push_back(key);
-    return Welcome(connection, user);
+    auto welcome = Welcome(connection, user);
+    out.insert(out.end(), welcome.begin(), welcome.end());
+    return out;
 }
 
 Replies NapsterTestWorld::Welcome(int connection, User& user)
@@ -240,7 +285,7 @@ void NapsterTestWorld::AddChannel(const std::string& name, const std::string& to
         ch->permanent = true;
         return;
     }
-    channels.push_back(Channel{name, topic, {}, true});
+    channels.push_back(Channel{ChannelName(name), topic, {}, true});
 }
 
 void NapsterTestWorld::SetAddress(const std::string& nick, const std::string& dotted)
@@ -284,7 +329,7 @@ const NapsterTestWorld::User* NapsterTestWorld::FindUser(const std::string& nick
 NapsterTestWorld::Channel* NapsterTestWorld::FindChannel(const std::string& name)
 {
     for (auto& ch : channels)
-        if (EqualNoCase(ch.name, name))
+        if (EqualNoCase(ChannelKey(ch.name), ChannelKey(name)))
             return &ch;
     return nullptr;
 }
@@ -292,7 +337,7 @@ NapsterTestWorld::Channel* NapsterTestWorld::FindChannel(const std::string& name
 const NapsterTestWorld::Channel* NapsterTestWorld::FindChannel(const std::string& name) const
 {
     for (const auto& ch : channels)
-        if (EqualNoCase(ch.name, name))
+        if (EqualNoCase(ChannelKey(ch.name), ChannelKey(name)))
             return &ch;
     return nullptr;
 }

@@ -39,6 +39,7 @@ struct VirtualUser {
 struct Outgoing {
     int connection;
     NapsterTestMsg msg;
+    bool closeAfter = false;  // the server closes the connection once this is sent
 };
 using Replies = std::vector<Outgoing>;
 
@@ -46,6 +47,17 @@ struct WorldOptions {
     bool autoRegister = true;  // a login with an unknown nick creates the account
     std::vector<std::string> motd = {"Welcome to the Quendrix test server"};
     bool sendStats = true;  // a 214 after each login
+    // As real servers do, by default:
+    std::string serverName = "127.0.0.1";  // names the server in its notices
+    bool loginErrorCloses = true;   // a refused login (type 0) closes the connection
+    bool killOnSecondLogin = true;  // a login with a nick in use ends the older session (748, 404, 316)
+    bool whoisTrails = true;        // 404 "User is not currently online." after a whois of someone offline
+    bool joinNotices = true;        // 404 "... set you as operator ..." to whoever makes a channel
+    bool browseNotices = true;      // eight 205 notices from the browser's own nick on each browse
+    bool hashChannelNames = true;   // channel names begin with '#'
+    // Off by default:
+    bool zeroDigests = false;       // 32 zeros as the digest in 201 and 212 (a server without resume)
+    bool trailingReplies = false;   // after each request's answer, its last reply again and a 404
 };
 
 class NapsterTestWorld {
@@ -184,6 +196,9 @@ private:
     std::string AddressOf(const User& user) const;
     int DataPortOf(const User& user) const;
     static Replies One(int connection, int type, const std::string& payload);
+    std::string ChannelName(const std::string& name) const;
+    std::string Digest(const SharedFile& file) const;
+    Replies Trailing(Replies out) const;
 
     WorldOptions options;
     std::map<int, Connection> connections;

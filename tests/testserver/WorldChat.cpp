@@ -67,10 +67,17 @@ Replies NapsterTestWorld::HandleWhois(User& user, const std::string& payload)
                        std::to_string(u->linkSpeed) + " " + Quoted(u->client));
     }
     auto a = accounts.find(LowerAscii(nick));
-    if (a == accounts.end())
-        return One(user.connection, 605, nick + " \"Unknown\" 0");
-    return One(user.connection, 605,
-               a->second.nick + " \"User\" " + std::to_string(static_cast<long long>(a->second.lastSeen)));
+    Replies out;
+    if (a == accounts.end() && options.whoisTrails)
+        out = One(user.connection, 404, "user " + nick + " is not a known user");
+    else if (a == accounts.end())
+        out = One(user.connection, 605, nick + " \"Unknown\" 0");
+    else
+        out = One(user.connection, 605,
+                  a->second.nick + " \"User\" " + std::to_string(static_cast<long long>(a->second.lastSeen)));
+    if (options.whoisTrails)
+        out.push_back(Outgoing{user.connection, {404, "User is not currently online."}});
+    return out;
 }
 
 Replies NapsterTestWorld::HandleJoin(User& user, const std::string& payload)
@@ -80,9 +87,11 @@ Replies NapsterTestWorld::HandleJoin(User& user, const std::string& payload)
     if (name.empty())
         return One(user.connection, 404, "Invalid channel name");
     Channel* ch = FindChannel(name);
+    bool made = false;
     if (ch == nullptr) {
-        channels.push_back(Channel{name, {}, {}, false});
+        channels.push_back(Channel{ChannelName(name), {}, {}, false});
         ch = &channels.back();
+        made = true;
     }
     const std::string key = LowerAscii(user.nick);
     const std::string self = user.nick + " " + std::to_string(user.files.size()) + " " +
@@ -105,6 +114,9 @@ Replies NapsterTestWorld::HandleJoin(User& user, const std::string& payload)
     out.push_back(Outgoing{user.connection, {409, ch->name}});
     if (!ch->topic.empty())
         out.push_back(Outgoing{user.connection, {410, ch->name + " " + ch->topic}});
+    if (made && options.joinNotices)
+        out.push_back(Outgoing{user.connection,
+            {404, "Server " + options.serverName + " set you as operator on channel " + ch->name}});
     return out;
 }
 

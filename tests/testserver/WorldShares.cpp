@@ -36,7 +36,7 @@ Replies NapsterTestWorld::HandleSearch(User& user, const std::string& payload)
                 continue;
             ++found;
             out.push_back(Outgoing{user.connection,
-                                   {201, Quoted(file.fileName) + " " + file.md5 + " " +
+                                   {201, Quoted(file.fileName) + " " + Digest(file) + " " +
                                              std::to_string(file.size) + " " +
                                              std::to_string(file.bitRate) + " " +
                                              std::to_string(file.frequency) + " " +
@@ -53,12 +53,30 @@ Replies NapsterTestWorld::HandleBrowse(User& user, const std::string& payload)
     std::string rest = payload;
     const std::string nick = NextField(rest);
     const User* sharer = FindUser(nick);
-    if (sharer == nullptr)
-        return One(user.connection, 404, "User " + nick + " is not online");
     Replies out;
+    if (sharer == nullptr) {
+        // Real servers answer so for a nick that is not online: no 404.
+        out.push_back(Outgoing{user.connection, {210, nick}});
+        out.push_back(Outgoing{user.connection, {213, nick}});
+        return out;
+    }
+    if (options.browseNotices) {
+        static const char* const notice[] = {
+            "Your client issued a server based browse command.",
+            "The files listed are those the server knows of.",
+            "They may not all be there any more,",
+            "and a busy sharer may not answer at once.",
+            "Newer clients browse the sharer directly,",
+            "which this server also allows.",
+            "Please report files that are not what they say.",
+            "End of notice.",
+        };
+        for (const char* line : notice)
+            out.push_back(Outgoing{user.connection, {205, user.nick + " " + line}});
+    }
     for (const auto& file : sharer->files)
         out.push_back(Outgoing{user.connection,
-                               {212, sharer->nick + " " + Quoted(file.fileName) + " " + file.md5 + " " +
+                               {212, sharer->nick + " " + Quoted(file.fileName) + " " + Digest(file) + " " +
                                          std::to_string(file.size) + " " +
                                          std::to_string(file.bitRate) + " " +
                                          std::to_string(file.frequency) + " " +

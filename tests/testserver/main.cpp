@@ -1,5 +1,6 @@
-// napster-test-server [--port N] [--meta-port N]: the test server on
-// loopback, for trying the client by hand. Runs until interrupted.
+// napster-test-server [--port N] [--meta-port N] [--zero-digests]: the test
+// server on loopback, for trying the client by hand. --zero-digests answers
+// as servers without resume support do. Runs until interrupted.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,7 @@ bool ReadPort(const char* text, int* port)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: napster-test-server [--port N] [--meta-port N]\n");
+    std::fprintf(stderr, "usage: napster-test-server [--port N] [--meta-port N] [--zero-digests]\n");
     return 2;
 }
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
 {
     int port = 8888;
     int metaPort = 8875;
+    bool zeroDigests = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             if (!ReadPort(argv[++i], &port))
@@ -39,6 +41,8 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "--meta-port") == 0 && i + 1 < argc) {
             if (!ReadPort(argv[++i], &metaPort))
                 return Usage();
+        } else if (std::strcmp(argv[i], "--zero-digests") == 0) {
+            zeroDigests = true;
         } else {
             return Usage();
         }
@@ -53,6 +57,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
     napstertest::NapsterTestServer server;
+    server.Configure([&](napstertest::WorldOptions& o) { o.zeroDigests = zeroDigests; });
     server.AddChannel("Quendrix", "Channel of the test server");
     if (!server.Start(port, metaPort)) {
         std::fprintf(stderr, "napster-test-server: %s\n", server.StartError().c_str());

@@ -492,9 +492,8 @@ TEST_F(DownloadTest, PushThatNeverComesFailsAfterItsTurns)
     CRemoteFile* record = FinishedRecord(bob);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->state, TransferFailed);
-    // The empty target already carries its attributes for a later resume.
-    StdFile target(DownloadPath(bob, "Late.mp3").c_str(), 0, DenyNone);
-    EXPECT_STREQ(GetTextAttribute(target, FileSizeAttribute).Text(), "1000");
+    // The empty target it made for the push is gone again.
+    EXPECT_FALSE(std::filesystem::exists(DownloadPath(bob, "Late.mp3")));
 }
 
 TEST_F(DownloadTest, RefusalsOfTheServerBecomeTheErrorText)

@@ -125,6 +125,22 @@ QTreeWidgetItem* RowItem(QWidget* control, const Words& w, size_t at, std::strin
     return tree->topLevelItem(row);
 }
 
+// QTest types ASCII only (it stops the program on anything else); other
+// characters go as key events that carry their text, as an input method
+// delivers them.
+void TypeText(QWidget* target, const QString& text)
+{
+    for (int i = 0; i < text.size();) {
+        int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QString one = text.mid(i, n);
+        if (n == 1 && one[0].unicode() < 0x80)
+            QTest::keyClicks(target, one);
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, one, Qt::NoModifier);
+        i += n;
+    }
+}
+
 std::string Settext(const Target& t, const std::string& text)
 {
     QWidget* c = t.control;
@@ -140,7 +156,7 @@ std::string Settext(const Target& t, const std::string& text)
             return Err("entry is read-only");
         line->setFocus();
         line->clear();
-        QTest::keyClicks(line, QString::fromStdString(text));
+        TypeText(line, QString::fromStdString(text));
         return Ok();
     }
     if (auto* mle = qobject_cast<QPlainTextEdit*>(c)) {

@@ -11,7 +11,15 @@ using Msg = RawClient::Msg;
 
 class ChatTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.Start()); }
+    // These tables check the plain answers; the real servers' extras (channel
+    // names with '#', notices, trailing 404s) have a suite of their own.
+    void SetUp() override
+    {
+        server.Configure([](WorldOptions& o) {
+            o.hashChannelNames = o.joinNotices = o.whoisTrails = o.browseNotices = false;
+        });
+        ASSERT_TRUE(server.Start());
+    }
 
     static void ExpectSequence(RawClient& c, const std::vector<Msg>& expected)
     {

@@ -50,8 +50,9 @@ TEST_F(LoginTest, LoginAnswersTable)
     }
 }
 
-TEST_F(LoginTest, SecondLoginOfAnOnlineNickIsRefused)
+TEST_F(LoginTest, SecondLoginOfAnOnlineNickIsRefusedWhenKillingIsOff)
 {
+    server.Configure([](WorldOptions& o) { o.killOnSecondLogin = false; });
     auto first = LoginAs(server, "dup");
     ASSERT_TRUE(first);
     RawClient second;

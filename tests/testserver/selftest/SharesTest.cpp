@@ -17,7 +17,15 @@ std::string AddFile(const std::string& path, long long size, int bitRate)
 
 class SharesTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.Start()); }
+    // These tables check the plain answers; the real servers' extras (channel
+    // names with '#', notices, trailing 404s) have a suite of their own.
+    void SetUp() override
+    {
+        server.Configure([](WorldOptions& o) {
+            o.hashChannelNames = o.joinNotices = o.whoisTrails = o.browseNotices = false;
+        });
+        ASSERT_TRUE(server.Start());
+    }
 
     // Announces and waits until the server has listed every file.
     void Announce(RawClient& c, const std::string& nick, const std::vector<std::string>& payloads)
@@ -154,7 +162,7 @@ TEST_F(SharesTest, BrowseTable)
           {212, "ann \"C:\\mp3\\c.mp3\" " + kMd5 + "-400000 400000 64 44100 50"},
           {213, "ann 16777343"}}},
         {"empty", {{213, "empty 16777226"}}},
-        {"ghost", {{404, "User ghost is not online"}}},
+        {"ghost", {{210, "ghost"}, {213, "ghost"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nick);
@@ -215,7 +223,7 @@ TEST_F(SharesTest, VirtualUsersAreFoundAndBrowsed)
     server.RemoveVirtualUser("peer");
     ASSERT_TRUE(bob->Send(211, "peer"));
     ASSERT_TRUE(bob->Next(m));
-    EXPECT_EQ(m.type, 404);
+    EXPECT_EQ(m, (RawClient::Msg{210, "peer"}));
 }
 
 }  // namespace

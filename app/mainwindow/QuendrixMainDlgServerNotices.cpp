@@ -1,0 +1,132 @@
+#include "app/mainwindow/QuendrixMainDlg.h"
+#include "protocol/NapsterMessage.h"
+#include "toolkit/PMTimer.h"
+#include "toolkit/PMWin.h"
+
+// Server texts that answer no request: they go to the server-messages log,
+// never to a box, since the user asked nothing. And what the server says
+// about the session itself: someone else took the nick, go elsewhere.
+
+namespace {
+
+Estring HostOf(const Estring& serverAddress)
+{
+    int colon = serverAddress.Find(':');
+    return colon < 0 ? serverAddress : serverAddress.Left(colon);
+}
+
+}  // namespace
+
+bool CQuendrixMainDlg::HandleServerNotice(const CNapsterMessage& message)
+{
+    Estring rest = message.Payload();
+    switch (message.Type()) {
+    case MsgError:
+        if (message.Payload().FindText("You were killed") == 0)
+            sessionKilled = true;
+        server.ServerLog().Add(message.Payload());
+        NoticeToChannels(message.Payload());
+        return true;
+    case MsgLoginError:
+        server.ServerLog().Add("Warning: " + message.Payload());
+        return true;
+    case MsgPrivMessage: {
+        // The server writes to us as ourselves, or under its own name: a
+        // notice, not a conversation.
+        Estring sender = NextField(rest);
+        Estring host = HostOf(server.ServerAddress());
+        bool fromServer = (sender.Length() > 0 && CompareNoCase(sender, server.Nick()) == 0) ||
+                          (host.Length() > 0 && CompareNoCase(sender, host) == 0);
+        if (!fromServer)
+            return false;
+        server.ServerLog().Add(rest);
+        return true;
+    }
+    case MsgGhost:
+        sessionKilled = true;
+        server.ServerLog().Add("Someone else is logging in with your nick");
+        return true;
+    case MsgServerDisconnecting:
+        server.ServerLog().Add(message.Payload().Length() > 0 ? "The server is disconnecting you: " + message.Payload()
+                                                              : Estring("The server is disconnecting you"));
+        return true;
+    case MsgStats:
+        ShowStatistics(message.Payload());
+        return true;
+    case MsgRedirect: {
+        // "host port": that server is the one to use now.
+        Estring host = NextField(rest);
+        Estring port = NextField(rest);
+        if (host.Length() == 0)
+            return true;
+        MoveToServer(port.Length() > 0 ? host + ":" + port : host, "The server sends you to ");
+        return true;
+    }
+    case MsgCycle: {
+        // A meta-server to ask again: its own port unless it names one.
+        Estring meta = NextField(rest);
+        if (meta.Length() == 0)
+            return true;
+        Estring port = NextField(rest);
+        if (meta.Find(':') < 0)
+            meta += ":" + (port.Length() > 0 ? port : FromInt(server.Settings().metaServerPort));
+        MoveToServer(meta, "The server sends you back to the meta-server ");
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void CQuendrixMainDlg::NoticeToChannels(const Estring& text)
+{
+    // A notice that names an open channel is shown there too.
+    Estring rest = text;
+    while (rest.Length() > 0) {
+        Estring word = NextField(rest);
+        if (word.Length() < 2 || word[0] != '#')
+            continue;
+        while (word.Length() > 1 && (word[word.Length() - 1] == '.' || word[word.Length() - 1] == ','))
+            word = word.Left(word.Length() - 1);
+        if (PMChannelWindow* window = channelWindows.Find(word))
+            window->ServerNotice(text);
+    }
+}
+
+void CQuendrixMainDlg::ShowStatistics(const Estring& payload)
+{
+    Estring rest = payload;
+    Estring users = NextField(rest);
+    Estring files = NextField(rest);
+    Estring gigabytes = NextField(rest);
+    if (users.Length() == 0)
+        return;
+    Estring text = "Users: " + users;
+    if (files.Length() > 0)
+        text += ", files: " + files;
+    if (gigabytes.Length() > 0)
+        text += ", " + gigabytes + " GB";
+    SetStatusCell(CellStats, text.Text());
+}
+
+void CQuendrixMainDlg::MoveToServer(const Estring& serverText, const char* why)
+{
+    server.ServerLog().Add(why + serverText);
+    movingTo = serverText;
+    // The old connection is of no more use; the login follows as soon as
+    // the one that may still run has ended.
+    server.Disconnect();
+    SetStatus(LoggingIn);
+    WinStartTimer(0, hwnd, TimerMoveServer, 50);
+}
+
+void CQuendrixMainDlg::MoveServerTick()
+{
+    if (movingTo.Length() == 0 || loginPage.LoginRunning())
+        return;
+    WinStopTimer(0, hwnd, TimerMoveServer);
+    Estring target = movingTo;
+    movingTo = Estring();
+    if (!loginPage.StartLogin(loginPage.LoginAccount(), true, target))
+        SetStatus(Disconnected);
+}

@@ -1,0 +1,105 @@
+// File names in UTF-8: names 1252 cannot hold are announced in UTF-8 and
+// served when asked for with those bytes; names that came in UTF-8 are
+// saved under their real names and asked for with the announced bytes.
+#include <filesystem>
+#include <thread>
+
+#include "foundation/CodePage.h"
+#include "tests/peer/PeerTransfers.h"
+#include "tests/transfer/TransferTestSupport.h"
+
+namespace xfertest {
+namespace {
+
+class Utf8NamesTest : public TransferTest {
+protected:
+    void SetUp() override
+    {
+        wasUtf8 = LocalCodePageIsUtf8();
+        SetLocalCodePageUtf8(true);
+        TransferTest::SetUp();
+    }
+    void TearDown() override
+    {
+        TransferTest::TearDown();
+        SetLocalCodePageUtf8(wasUtf8);
+    }
+    // The first file a browse of the nick lists.
+    CRemoteFile Browsed(Client& c, const std::string& nick)
+    {
+        EXPECT_TRUE(c.session->ListUser(nick.c_str()));
+        EXPECT_GT(c.session->Results().Count(), 0);
+        return CRemoteFile(*c.session->Results().ItemAt(0));
+    }
+    bool wasUtf8 = true;
+};
+
+// "Łódź Ωmega.mp3": no 1252 byte for Ł, ź or Ω.
+const std::string Lodz = "\xC5\x81\xC3\xB3" "d\xC5\xBA \xCE\xA9mega.mp3";
+
+TEST_F(Utf8NamesTest, ANameThat1252CannotHoldIsAnnouncedInUtf8AndServed)
+{
+    Client& ann = MakeClient("ann");
+    Client& bob = MakeClient("bob");
+    const std::string content = "ID3" + Content(40000, 71);
+    const std::string full = Share(ann, Lodz, content);
+    ASSERT_EQ(server.SharedFiles("ann").size(), 1u);
+    EXPECT_EQ(server.SharedFiles("ann")[0].fileName, full);  // the UTF-8 bytes, no '?'
+
+    // Asked for with the announced bytes by a peer.
+    testpeer::GetResult got = testpeer::GetFile(ann.listenPort, "peer", full, 0, testpeer::Shape::Together);
+    ASSERT_TRUE(got.sized) << got.refusal;
+    EXPECT_TRUE(SameBytes(got.data, content));
+
+    // And by Quendrix itself, through the server.
+    CRemoteFile result = Browsed(bob, "ann");
+    EXPECT_STREQ(result.fileName.Text(), full.c_str());
+    ASSERT_EQ(bob.manager->RequestDownload(result), 2) << bob.manager->ErrorText().Text();
+    CRemoteFile* record = FinishedRecord(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+    EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, Lodz)), content));
+}
+
+struct ForeignCase {
+    const char* name;
+    std::string announced;  // the sharer's bytes for the base name
+    std::string saved;      // the local (UTF-8) name it is saved under
+};
+
+TEST_F(Utf8NamesTest, ForeignNamesAreSavedUnderTheirRealNamesAndAskedForAsAnnounced)
+{
+    Client& bob = MakeClient("bob");
+    const std::string content = "ID3" + Content(10000, 73);
+    const ForeignCase cases[] = {
+        {"announced in UTF-8", "Sigur R\xC3\xB3s.mp3", "Sigur R\xC3\xB3s.mp3"},
+        {"announced in 1252", "Sigur R\xF3s - 2.mp3", "Sigur R\xC3\xB3s - 2.mp3"},
+        {"UTF-8 that 1252 cannot hold", Lodz, Lodz},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testpeer::PeerListener listener;
+        const std::string wireName = "C:\\music\\" + c.announced;
+        AddVirtualSharer("vic", listener.Port(), wireName, content.size());
+        testpeer::ServedGet served;
+        std::thread sharer([&] { served = testpeer::ServeOneGet(listener, {content, "", SIZE_MAX, 0}); });
+        CRemoteFile result = Browsed(bob, "vic");
+        EXPECT_STREQ(result.fileName.Text(), ("C:\\music\\" + c.saved).c_str());
+        int rc = bob.manager->RequestDownload(result);
+        CRemoteFile* record = rc == 2 ? FinishedRecord(bob) : nullptr;
+        sharer.join();
+        ASSERT_EQ(rc, 2) << bob.manager->ErrorText().Text();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+        EXPECT_EQ(served.line, testpeer::RequestLine("bob", wireName, 0));
+        EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, c.saved)), content));
+        // The server was asked with the announced bytes too.
+        bool asked = false;
+        for (const auto& m : server.ReceivedFrom("bob"))
+            asked = asked || (m.type == MsgDownloadReq && m.payload == "vic \"" + wireName + "\"");
+        EXPECT_TRUE(asked);
+    }
+}
+
+}  // namespace
+}  // namespace xfertest
