@@ -3,7 +3,6 @@
 #include "app/accounts/AccountsDlgRules.h"
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
-#include "foundation/Thread.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
@@ -84,7 +83,7 @@ MRESULT CAccountEditDlg::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
                 cancelButton.Enable(false);
                 registering = true;
                 sessionSettings = main->Server().Settings();
-                if (StartWindowThread(RegistrationThread, ThreadStackSize, this) < 0) {
+                if (registration.StartWindowThread([this] { RegistrationThread(); }) < 0) {
                     registering = false;
                     okButton.Enable(true);
                     cancelButton.Enable(true);

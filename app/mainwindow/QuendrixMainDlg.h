@@ -166,7 +166,7 @@ public:
     void AccountsChanged() override { loginPage.FillAccountList(); }
     Estring FriendsText() const override { return chatPage.FriendsText(); }
     bool AddFriend(const Estring& nick) override { return chatPage.AddFriend(nick); }
-    CQueryThreads& QueryThreads() override { return chatPage.QueryThreads(); }
+    CThreadGroup& QueryThreads() override { return chatPage.QueryThreads(); }
 
     // Files announced since login; the share walk counts up, Disconnected
     // sets 0.

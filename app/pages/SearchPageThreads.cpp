@@ -9,30 +9,26 @@
 #include "transfer/TransferManager.h"
 #include "transfer/TransferSettings.h"
 
-void CSearchPage::WorkerThread(void* argument)
+void CSearchPage::WorkerThread(Work work, const Estring& nick, int position)
 {
-    auto* order = static_cast<WorkOrder*>(argument);
-    CSearchPage* page = order->page;
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    HAB anchor = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(anchor, 0);
     {
-        std::lock_guard<std::mutex> turn(page->workLock);
-        switch (order->work) {
+        std::lock_guard<std::mutex> turn(workLock);
+        switch (work) {
         case Work::Search:
-            page->RunSearch();
+            RunSearch();
             break;
         case Work::Download:
-            page->RunDownload(order->nick, order->position);
+            RunDownload(nick, position);
             break;
         case Work::FileList:
-            page->RunFileList(order->nick);
+            RunFileList(nick);
             break;
         }
     }
-    delete order;
     WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
-    --page->workers;
+    WinTerminate(anchor);
 }
 
 void CSearchPage::RunSearch()

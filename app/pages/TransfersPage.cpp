@@ -3,7 +3,6 @@
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/chat/UserMenuCommand.h"
-#include "foundation/Thread.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
 #include "transfer/TransferManager.h"
@@ -29,19 +28,14 @@ void CTransfersPage::OnInit()
     transfers.AddColumn("CPS", CFA_ULONG, true);
     transfers.AddColumn("ETA", CFA_STRING, true, 20);
     transfers.SetSplitBar(0, 250);
-    if (refreshThread == 0) {
-        int id = StartThread(RefreshThread, ThreadStackSize, this);
-        refreshThread = id > 0 ? id : 0;
-    }
+    if (refresher.Running() == 0)
+        refresher.Start([this] { RefreshThread(); });
 }
 
 void CTransfersPage::StopRefresh()
 {
-    if (refreshThread == 0)
-        return;
-    stopEvent.Post();
-    WaitThread(refreshThread);
-    refreshThread = 0;
+    refresher.RequestStop();
+    refresher.Join();
 }
 
 bool CTransfersPage::ContextNick(Estring& nick)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/pages/TransferRow.h"
-#include "foundation/EventSem.h"
+#include "foundation/ThreadGroup.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMDialog.h"
 
@@ -39,8 +39,6 @@ public:
 
     CPageHost* main;
     PMContainerDetailCtrl transfers;
-    EventSem stopEvent;
-    int refreshThread = 0;
     // The transferId of the transfer last right-clicked.
     int32_t contextId = -1;
 
@@ -55,7 +53,7 @@ private:
         int32_t downloads = 0;
     };
 
-    static void RefreshThread(void* page);
+    void RefreshThread();
     // On the window thread: applies what the refresh thread left.
     void ApplyChanges();
     // The nick of the transfer with the context id, taken under the list's
@@ -72,4 +70,7 @@ private:
     // Cells 2 and 3 show their counts from the first pass on, 0 included,
     // rather than staying empty until the first transfer.
     bool countsShown = false;
+    // The refresh thread. Last, so that it is waited for before anything
+    // it uses goes.
+    CThreadGroup refresher;
 };

@@ -4,16 +4,15 @@
 #include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
 
-void CTransfersPage::RefreshThread(void* argument)
+void CTransfersPage::RefreshThread()
 {
-    auto* page = static_cast<CTransfersPage*>(argument);
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    HAB anchor = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(anchor, 0);
     do {
-        page->Refresh();
-    } while (page->stopEvent.Wait(1000) != 0);
+        Refresh();
+    } while (!refresher.WaitForStop(1000));
     WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
+    WinTerminate(anchor);
 }
 
 void CTransfersPage::Refresh()

@@ -454,7 +454,7 @@ TEST_F(Channels, AConnectionLostDuringTheListStaysDisconnected)
         return std::vector<napstertest::NapsterTestServer::Msg>{};
     });
     WinSendMsg(Page().hwnd, WM_COMMAND, MPFROMSHORT(IdChannelListButton), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-    ASSERT_TRUE(WaitUntil([&] { return Page().QueryThreads().WaitAll(0); }));
+    ASSERT_TRUE(WaitUntil([&] { return Page().QueryThreads().Join(0); }));
     Pump(100);
     EXPECT_EQ(Page().channelList.RecordCount(), 0) << "a failed request leaves the list empty";
     EXPECT_EQ(main->Status(), Disconnected) << "the channel-list thread does not claim Ready";

@@ -188,7 +188,7 @@ void ChatFixture::DestroyMain()
     if (!main)
         return;
     // Request threads touch the GUI: let them finish while it runs.
-    WaitUntil([&] { return main->ChatPage().QueryThreads().WaitAll(0); }, 15000);
+    WaitUntil([&] { return main->ChatPage().QueryThreads().Join(0); }, 15000);
     // Server messages on their way are handled before the window goes.
     Pump(50);
     main.reset();
