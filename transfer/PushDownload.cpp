@@ -143,6 +143,7 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         record->bytesDone += got;
         runTotal += got;
         remaining -= got;
+        downloadLimiter.Take(got, [&] { return record->abortRequested || closing; });
     }
     record->endTime = TransferSeconds();
 

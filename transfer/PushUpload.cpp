@@ -152,6 +152,7 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
                 ok = false;
                 break;
             }
+            uploadLimiter.Take(n, [&] { return record->abortRequested || closing; });
             // Kill stops a push upload as it stops every other transfer.
             if (record->abortRequested) {
                 ok = false;

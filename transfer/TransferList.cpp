@@ -59,6 +59,30 @@ void CTransferList::CountUploads(const Estring& nick, int* all, int* ofNick)
     }
 }
 
+void CTransferList::CountDownloads(const Estring& nick, int* all, int* ofNick)
+{
+    MutexSemLock hold(mutex);
+    *all = 0;
+    *ofNick = 0;
+    for (int i = 0; i < Count(); ++i) {
+        CRemoteFile* record = ItemAt(i);
+        if (record->direction != DirectionDownload || record->state > TransferTransferring)
+            continue;
+        ++*all;
+        if (CompareNoCase(record->nick, nick) == 0)
+            ++*ofNick;
+    }
+}
+
+bool CTransferList::RemoveIfFinished(int32_t transferId)
+{
+    MutexSemLock hold(mutex);
+    if (Lookup(&transferId) == nullptr || ItemAt(Cursor())->state <= TransferTransferring)
+        return false;
+    RemoveCurrent();
+    return true;
+}
+
 void CTransferList::RequestAbort(int32_t transferId)
 {
     MutexSemLock hold(mutex);

@@ -34,6 +34,10 @@ public:
     // Uploads not yet final (a push upload counts from the moment it is
     // listed): all of them, and those to the nick (ASCII case ignored).
     void CountUploads(const Estring& nick, int* all, int* ofNick);
+    // Downloads not yet final: all of them, and those from the nick.
+    void CountDownloads(const Estring& nick, int* all, int* ofNick);
+    // Removes and deletes the record when it is listed and final.
+    bool RemoveIfFinished(int32_t transferId);
     // Kill: sets abortRequested on that record, if it is listed.
     void RequestAbort(int32_t transferId);
     // Clear: removes and deletes every record in a final state.

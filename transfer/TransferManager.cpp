@@ -11,9 +11,11 @@
 #include "transfer/UploadListener.h"
 
 CTransferManager::CTransferManager(CNapsterServer& owner, CTransferSettings& values)
-    : session(owner), settings(values), threads(std::make_shared<ThreadGate>())
+    : session(owner), settings(values), threads(std::make_shared<ThreadGate>()),
+      queue(std::make_unique<CDownloadQueue>(*this))
 {
     RegisterTransferHooks(session, *this);
+    StartTransferThread([this] { queue->Run(); });
 }
 
 CTransferManager::~CTransferManager()
@@ -26,6 +28,7 @@ CTransferManager::~CTransferManager()
 void CTransferManager::Stop()
 {
     closing = true;
+    queue->Stop();
     UnregisterTransferHooks(session);
     std::unique_ptr<UploadListener> old;
     {

@@ -11,6 +11,8 @@
 
 #include "foundation/Estring.h"
 #include "protocol/RemoteFile.h"
+#include "transfer/DownloadQueue.h"
+#include "transfer/RateLimiter.h"
 #include "transfer/TransferList.h"
 #include "transfer/TransferSettings.h"
 
@@ -48,6 +50,11 @@ public:
     CNapsterServer& Session() { return session; }
     CTransferList& Transfers() { return transfers; }
     CTransferSettings& Settings() { return settings; }
+    // Downloads that wait for their turn or their retry.
+    CDownloadQueue& Queue() { return *queue; }
+    // The caps on the total upload and download rates (the settings' KB/s).
+    CRateLimiter& UploadLimiter() { return uploadLimiter; }
+    CRateLimiter& DownloadLimiter() { return downloadLimiter; }
     // Why the last RequestDownload returned 0 (empty when it gave no reason).
     Estring ErrorText() const;
 
@@ -55,8 +62,9 @@ public:
     // (see ErrorText), 2 a direct download runs on its own thread, 3 the
     // peer's push arrived and runs on an upload connection thread, 4 the
     // user killed it before it ran (nothing to report). Blocks the calling
-    // worker thread, during a push wait up to about 90 seconds.
-    int RequestDownload(const CRemoteFile& result);
+    // worker thread, during a push wait up to about 90 seconds. The record
+    // it listed, if any, gets its number in *transferId (-1 when none).
+    int RequestDownload(const CRemoteFile& result, int32_t* transferId = nullptr);
     // Connects to the record's peer, requests the file, checks the overlap
     // and starts the download thread. On false the record's errorText says
     // why, and the caller sets the failed state.
@@ -126,7 +134,7 @@ private:
     };
 
     void SetError(const Estring& text);
-    int RunDownloadRequest(const CRemoteFile& result);
+    int RunDownloadRequest(const CRemoteFile& result, int32_t* transferId);
     int WaitDownloadReply(CNapsterMessage& reply);
     int WaitForPush(CRemoteFile* record);
     void DownloadThread(CRemoteFile* record, std::string leftover);
@@ -155,4 +163,7 @@ private:
     std::map<NetTcpSocket*, WatchedSocket> watched;
     mutable std::mutex listenerGuard;
     std::unique_ptr<UploadListener> listener;
+    std::unique_ptr<CDownloadQueue> queue;
+    CRateLimiter uploadLimiter{settings.uploadRateKBps};
+    CRateLimiter downloadLimiter{settings.downloadRateKBps};
 };

@@ -186,6 +186,7 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
             final = TransferFailed;
             break;
         }
+        uploadLimiter.Take(n, [&] { return record->abortRequested || closing; });
         if (record->abortRequested) {
             session.LogLine(number, "Aborted by user");
             final = TransferAborted;

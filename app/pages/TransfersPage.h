@@ -60,6 +60,9 @@ private:
     // lock; false when it is gone.
     bool ContextNick(Estring& nick);
     void ContextCommand(ULONG command);
+    // Retry, Remove, Find other sources, Open containing folder, Copy file
+    // name on the row with the id (a record of the list or of the queue).
+    void TransferCommand(ULONG command, int32_t id);
 
     // The refresh thread never waits for the window thread, so the page can
     // wait for it when it goes: it leaves its changes here and posts.

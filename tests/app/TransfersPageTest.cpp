@@ -100,7 +100,7 @@ TEST_F(TransfersPageTest, ADownloadGoesThroughItsStatesWithSensibleFigures)
     EXPECT_TRUE(apptest::WaitFor([&] { return Cell(CellDownloads) == "Downloads: 1"; }));
     EXPECT_EQ(Cell(CellUploads), "Uploads: 0");
     ASSERT_TRUE(apptest::WaitFor([&] { return std::stoi(Shown("Band - Song.mp3", 4)) > 0; }, 5000));
-    EXPECT_TRUE(QRegularExpression("^\\d+/292k$").match(Shown("Band - Song.mp3", 3).c_str()).hasMatch())
+    EXPECT_TRUE(QRegularExpression("^[\\d.]+ K?B / 293.0 KB$").match(Shown("Band - Song.mp3", 3).c_str()).hasMatch())
         << Shown("Band - Song.mp3", 3);
     EXPECT_TRUE(QRegularExpression("^ ?\\d+:\\d\\d:\\d\\d$").match(Shown("Band - Song.mp3", 5).c_str()).hasMatch())
         << Shown("Band - Song.mp3", 5);
@@ -110,7 +110,8 @@ TEST_F(TransfersPageTest, ADownloadGoesThroughItsStatesWithSensibleFigures)
     Screenshot(main->hwndFrame, "transfers-running.png");
 
     ASSERT_TRUE(WaitStatus("Band - Song.mp3", "Download Complete"));
-    EXPECT_EQ(Shown("Band - Song.mp3", 3), "292/292k");
+    EXPECT_EQ(Shown("Band - Song.mp3", 3), "293.0 KB / 293.0 KB");
+    EXPECT_EQ(Shown("Band - Song.mp3", 6), "100%");
     EXPECT_GT(std::stoi(Shown("Band - Song.mp3", 4)), 0) << "a finished transfer keeps its rate";
     EXPECT_EQ(Shown("Band - Song.mp3", 5), " 0:00:00");
     EXPECT_TRUE(apptest::WaitFor([&] { return Cell(CellDownloads) == "Downloads: 0"; }));
