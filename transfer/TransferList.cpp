@@ -13,11 +13,20 @@ int CTransferList::CompareKeys(const void* key1, const void* key2) const
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
+void CTransferList::Changed()
+{
+    if (EventSem* event = changeEvent.load())
+        event->Post();
+}
+
 bool CTransferList::AddTransfer(CRemoteFile* record)
 {
     MutexSemLock hold(mutex);
     record->transferId = nextNumber++;
-    return Insert(record) == 0;
+    bool added = Insert(record) == 0;
+    if (added)
+        Changed();
+    return added;
 }
 
 int32_t CTransferList::NextNumber()
@@ -29,7 +38,10 @@ int32_t CTransferList::NextNumber()
 bool CTransferList::InsertNumbered(CRemoteFile* record)
 {
     MutexSemLock hold(mutex);
-    return Insert(record) == 0;
+    bool added = Insert(record) == 0;
+    if (added)
+        Changed();
+    return added;
 }
 
 int CTransferList::CountActive(uint8_t direction)
@@ -95,9 +107,10 @@ void CTransferList::RemoveFinished()
     MutexSemLock hold(mutex);
     Select(0);
     while (CRemoteFile* record = ItemAt(Cursor())) {
-        if (record->state > TransferTransferring)
+        if (record->state > TransferTransferring) {
             RemoveCurrent();
-        else
+            Changed();
+        } else
             Select(Cursor() + 1);
     }
 }

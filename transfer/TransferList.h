@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+
+#include "foundation/EventSem.h"
 
 #include "foundation/MutexSem.h"
 #include "foundation/SortedCollection.h"
@@ -42,12 +45,18 @@ public:
     void RequestAbort(int32_t transferId);
     // Clear: removes and deletes every record in a final state.
     void RemoveFinished();
+    // Posted whenever a record comes or goes (null: none), so that a page
+    // can show it at once instead of at its next pass.
+    void SetChangeEvent(EventSem* event) { changeEvent = event; }
 
 protected:
     const void* ItemKey(CRemoteFile* item) const override { return &item->transferId; }
     int CompareKeys(const void* key1, const void* key2) const override;
 
 private:
+    void Changed();
+
     MutexSem mutex;
     int32_t nextNumber = 0;
+    std::atomic<EventSem*> changeEvent{nullptr};
 };

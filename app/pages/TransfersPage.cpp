@@ -41,6 +41,7 @@ void CTransfersPage::OnInit()
 void CTransfersPage::StopRefresh()
 {
     refresher.RequestStop();
+    changeEvent.Post();
     refresher.Join();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/pages/TransferRow.h"
+#include "foundation/EventSem.h"
 #include "foundation/ThreadGroup.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMDialog.h"
@@ -39,6 +40,8 @@ public:
 
     CPageHost* main;
     PMContainerDetailCtrl transfers;
+    // Posted by the transfer list when a transfer comes or goes.
+    EventSem changeEvent;
     // The transferId of the transfer last right-clicked.
     int32_t contextId = -1;
 

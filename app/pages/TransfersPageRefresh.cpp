@@ -8,9 +8,19 @@ void CTransfersPage::RefreshThread()
 {
     HAB anchor = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(anchor, 0);
+    CTransferList& list = main->Transfers().Transfers();
+    list.SetChangeEvent(&changeEvent);
     do {
         Refresh();
-    } while (!refresher.WaitForStop(1000));
+        // Once a second for the figures; at once (after a short pause that
+        // gathers a burst) when a transfer came or went.
+        if (changeEvent.Wait(1000) == 0) {
+            changeEvent.Reset();
+            if (refresher.WaitForStop(50))
+                break;
+        }
+    } while (!refresher.WaitForStop(0));
+    list.SetChangeEvent(nullptr);
     WinDestroyMsgQueue(hmq);
     WinTerminate(anchor);
 }
