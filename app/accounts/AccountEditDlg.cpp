@@ -2,6 +2,8 @@
 
 #include "app/accounts/AccountsDlgRules.h"
 #include "app/host/PageHost.h"
+#include "app/settings/NickList.h"
+#include "app/settings/SocialSettings.h"
 #include "app/resources/ResourceIds.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMMessageBox.h"
@@ -25,6 +27,8 @@ void CAccountEditDlg::OnInit()
     progress.Bind(this, IdRegisterProgress);
     okButton.Bind(this, DID_OK);
     cancelButton.Bind(this, DID_CANCEL);
+    joinChannels.Bind(this, IdJoinChannels);
+    joinChannels.SetText(LoadAccountList(main->Profile(), ProfileAppJoinChannels, account->name));
 
     nameEntry.SetTextLimit(60);
     nickEntry.SetTextLimit(30);
@@ -66,6 +70,9 @@ bool CAccountEditDlg::TakeEntries()
     account->nick = nick;
     account->password = passwordEntry.GetText();
     account->server = defaultServer.IsChecked() ? Estring(DefaultMetaServer) : serverEntry.GetText();
+    CNickList channels;
+    channels.SetText(joinChannels.GetText());
+    channelsTyped = channels.Text();
     return true;
 }
 

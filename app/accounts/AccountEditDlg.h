@@ -40,6 +40,9 @@ public:
     PMCtrl progress;
     PMCtrl okButton;
     PMCtrl cancelButton;
+    PMCtrl joinChannels;
+    // After OK: the channels to join after each login, one space between.
+    Estring channelsTyped;
 
 private:
     // OK: copies the entries into the account; false when the name cannot

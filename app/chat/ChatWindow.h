@@ -40,4 +40,7 @@ private:
     void Layout(int width, int height);
     void Mark(bool on);
     bool marked = false;
+    // A line of the conversation, with its time and in the chat's log.
+    void AddLine(const Estring& line);
+    bool logFailed = false;
 };

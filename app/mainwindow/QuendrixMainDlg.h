@@ -98,6 +98,7 @@ public:
     // CSocialHost. The user's Logout or Login: a reconnect counting down
     // gives up, and none follows until the next accepted login.
     void CancelReconnect() override;
+    void LoggedOut() override;
     CReconnectPlan& Reconnect() { return reconnect; }
     // The length of the countdown's second (tests shorten it).
     void SetReconnectTickMs(int ms) { reconnectTickMs = ms; }

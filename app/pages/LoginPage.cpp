@@ -41,7 +41,7 @@ MRESULT CLoginPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
             break;
         case IdLogoutButton:
             // The user's own logout: no reconnect follows.
-            main->Social().CancelReconnect();
+            main->Social().LoggedOut();
             main->SetStatus(Disconnected);
             main->Server().Disconnect();
             break;

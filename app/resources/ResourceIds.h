@@ -93,6 +93,7 @@ inline constexpr ULONG IdOtherServerRadio = 1069;
 inline constexpr ULONG IdOtherServerEntry = 1070;
 inline constexpr ULONG IdRegisterProgress = 1074;
 inline constexpr ULONG IdAccountEditHelp = 1061;
+inline constexpr ULONG IdJoinChannels = 1076;  // channels joined after each login
 
 // The Account Edit dialog's service button names the default meta-server's
 // host: keep the label and the value together.
