@@ -121,6 +121,27 @@ public:
     void WatchFor(NetTcpSocket* socket, CRemoteFile& record);
     void Unwatch(NetTcpSocket* socket);
 
+    // Connections of the upload server whose request has not come yet:
+    // the accept thread admits a new one, and RequestReceived says the
+    // request came whole. Each is dropped when its request is overdue
+    // (settings' requestSeconds); DropOverdueConnections, run by the accept
+    // thread every second, does that. AdmitConnection is false (close it)
+    // only when the manager stops or no descriptor is left.
+    bool AdmitConnection(NetTcpSocket* connection, int32_t number);
+    void RequestReceived(NetTcpSocket* connection);
+    void DropOverdueConnections();
+
+    // At most this many connections wait for their request at once; one
+    // more drops the oldest. A real peer sends its request at once, so
+    // only a flood waits; 50 of them hold about 100 descriptors (socket and
+    // watch) of the usual 1,024 and a thread each.
+    static constexpr int MaxWaitingConnections = 50;
+    // At most this many push uploads are connecting to their downloaders
+    // at once, whatever the upload limit: a server that forges 501s gets
+    // no more threads and sockets than these. Ten covers a burst of real
+    // requests, which connect within moments.
+    static constexpr int MaxStartingPushUploads = 10;
+
     static constexpr int32_t NoTransfer = -1;
     // How often a wait with no socket to shut down (the push wait) looks
     // for Kill and Stop: well inside the second that Kill may take.
@@ -158,6 +179,8 @@ private:
     struct WatchedSocket {
         int handle;  // a duplicate descriptor
         int32_t transferId;
+        bool awaitingRequest = false;
+        uint32_t admittedMs = 0;  // MilliSeconds() when admitted
     };
     std::mutex socketGuard;  // taken before the list's mutex, never after
     std::map<NetTcpSocket*, WatchedSocket> watched;

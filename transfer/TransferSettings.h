@@ -45,6 +45,10 @@ public:
     // How long a whole request line may still grow (a number split across
     // segments) before it is taken.
     std::atomic<int> requestSettleMs{50};
+    // A peer that connected has this long to send its whole request; then
+    // the connection is dropped. Real peers send it at once; 30 s leaves
+    // room for a slow link without letting idle connections pile up.
+    std::atomic<int> requestSeconds{30};
 
 private:
     mutable MutexSem lock;

@@ -91,6 +91,7 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
         session.LogLine(number, "Error waiting for request: " + SocketErrorText(connection.LastError()));
         return;
     }
+    RequestReceived(&connection);
     Estring raw = PeerText(received.data(), static_cast<int>(received.size()));
     Estring line = ConvertText(IncomingTable, raw);
     Estring rest = line;
