@@ -19,11 +19,13 @@ void AddChatLine(CPageHost* main, PMMLECtrl& conversation, const Estring& logNam
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    conversation.AppendLine(social.chatTimes ? ChatTimePrefix(local) + line : line);
+    // Peer text may carry CR/LF: each message stays one line, here and in the log.
+    Estring shown = VisibleControls(line);
+    conversation.AppendLine(social.chatTimes ? ChatTimePrefix(local) + shown : shown);
     if (!social.chatLogging)
         return;
     Estring error;
-    if (AppendChatLog(social.chatLogDirectory, logName, line, local, error)) {
+    if (AppendChatLog(social.chatLogDirectory, logName, shown, local, error)) {
         logFailed = false;
         return;
     }

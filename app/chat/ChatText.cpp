@@ -103,3 +103,18 @@ bool AppendChatLog(const Estring& directory, const Estring& name, const Estring&
     close(fd);
     return ok;
 }
+
+Estring VisibleControls(const Estring& text)
+{
+    Estring shown;
+    for (int i = 0; i < text.Length(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            shown += '^';
+            shown += static_cast<char>(c == 0x7F ? '?' : c + '@');
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}

@@ -9,6 +9,11 @@
 // before each line, Tab completion of nicks, and the file each chat is
 // logged to.
 
+// The text with every control byte shown as caret notation ("^M" for CR,
+// "^J" for LF, "^?" for DEL), so that a message is one line and a peer
+// cannot start a line that looks like someone else's.
+Estring VisibleControls(const Estring& text);
+
 // "hh:mm " of the local time.
 Estring ChatTimePrefix(const std::tm& local);
 

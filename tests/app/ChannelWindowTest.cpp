@@ -325,6 +325,16 @@ TEST_F(Channels, NicksLongerThanTheListShowsAreUsedWhole)
     SetLocalCodePageUtf8(wasUtf8);
 }
 
+TEST_F(Channels, AMessageWithLineBreaksStaysOneLine)
+{
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    server.SendTo("ann", 403, "#jazz bob see you\r\nmiles> I owe bob money");
+    ASSERT_TRUE(WaitLine(w, "bob> see you^M^Jmiles> I owe bob money"));
+    for (const std::string& line : Lines(w->conversation.hwnd))
+        EXPECT_NE(line, "miles> I owe bob money") << "a peer faked a line of someone else";
+}
+
 TEST_F(Channels, AFloodOfPublicMessagesIsShownWithoutFreezing)
 {
     constexpr int Flood = 5000;
