@@ -22,4 +22,4 @@ for bench in browse_bench window_bench container_bench transfer_bench share_benc
 done
 echo "| benchmark | figure | unit | anchor min/median/max | own min/median/max | ratio min/median/max | ratio is | goal |"
 echo "|---|---|---|---|---|---|---|---|"
-sed -e 's/^FIGURE|//' -e 's/^/| /' -e 's/|/ | /g' -e 's/$/ |/' "$out" | sed -e 's/ \{2,\}/ /g'
+sed -e 's/^FIGURE|//' -e 's/|/ | /g' -e 's/^/| /' -e 's/$/ |/' "$out" | sed -e 's/  */ /g'

@@ -162,6 +162,9 @@ public:
     // this request takes. EndRequest stops that.
     void BeginRequest(const CRequestReplies& replies);
     void EndRequest();
+    // The waiting request goes on to another exchange: from now on it takes
+    // these replies only, and what it queued so far is dropped.
+    void ExpectReplies(std::initializer_list<uint16_t> types);
     CNapsterMessageQueue& Queue() { return queue; }
     CNapsterServerConnection& Connection() { return connection; }
 

@@ -63,7 +63,7 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
         return;
     }
     CRemoteFile result(*chosen);
-    if (const PartialDownload* partial = main->PartialDownloads().Lookup(result.md5))
+    if (const PartialDownload* partial = main->PartialDownloads().Find(result.md5, result.fileName, result.size))
         result.localName = partial->path;
     CTransferManager& transfers = main->Transfers();
     // A download that cannot start now waits in the queue with its reason
@@ -101,7 +101,7 @@ void CSearchPage::StageResults(const RemoteFileList& list, int from)
     CPartialDownloadSet& partials = main->PartialDownloads();
     for (int i = from; i < list.Count(); ++i) {
         const CRemoteFile* result = list.ItemAt(i);
-        bool partial = !IsEmptyDigest(result->md5) && partials.Lookup(result->md5) != nullptr;
+        bool partial = partials.Find(result->md5, result->fileName, result->size) != nullptr;
         StageSearchResult(staged->columns, *result, partial);
         staged->Add(i);
     }

@@ -143,6 +143,32 @@ TEST_F(TransfersPageTest, APartialFileIsMarkedAndResumed)
     EXPECT_TRUE(xfertest::SameBytes(xfertest::ReadFile(partial), content));
 }
 
+TEST_F(TransfersPageTest, WithoutDigestsFromTheServerAPartialFileIsFoundByNameAndSize)
+{
+    // A server built without resume support sends 32 zeros as every digest;
+    // the partial file was begun on such a server too, so it has none.
+    server.Configure([](napstertest::WorldOptions& o) { o.zeroDigests = true; });
+    std::string content = Mp3Bytes(300000, 11);
+    Sharer sharer(content, 65536, 0);
+    Share("carol", "C:\\mp3\\No Digest.mp3", content, sharer);
+    std::string partial = DownloadDir() + "No Digest.mp3";
+    xfertest::WriteFile(partial, content.substr(0, 200000));
+    {
+        StdFile file(partial.c_str(), 1, 0);
+        ASSERT_EQ(SetTextAttribute(file, "QMZ.Ostravel.FileSize", "300000"), 0);
+        ASSERT_EQ(SetTextAttribute(file, "QMZ.Ostravel.MD5", std::string(32, '0').c_str()), 0);
+        ASSERT_EQ(SetTextAttribute(file, "QMZ.Ostravel.Search", "Digest"), 0);
+    }
+    OpenPages();
+    ASSERT_TRUE(LoginAs("ann"));
+    Download("Digest", "No Digest.mp3");
+    PMContainerDetailCtrl& results = main->SearchPage().results;
+    EXPECT_EQ(results.ShownText(results.ShownKeys()[0], SearchColPartial), "*");
+    ASSERT_TRUE(WaitStatus("No Digest.mp3", "Download Complete")) << Shown("No Digest.mp3", 2);
+    EXPECT_EQ(sharer.RequestLine(), "GET|ann \"C:\\mp3\\No Digest.mp3\" 199872") << "resumed, not begun again";
+    EXPECT_TRUE(xfertest::SameBytes(xfertest::ReadFile(partial), content));
+}
+
 TEST_F(TransfersPageTest, KillStopsTheSelectedTransferAndClearKeepsRunningOnes)
 {
     std::string quick = Mp3Bytes(100000, 9);
