@@ -35,6 +35,9 @@ public:
     // How long a whole request line may still grow (a number split across
     // segments) before it is taken.
     std::atomic<int> requestSettleMs{50};
+    // How long a direct browse waits for the peer's answer (and, when the
+    // peer is firewalled, for its connection) before the server browse.
+    std::atomic<int> directBrowseSeconds{5};
 
 private:
     mutable MutexSem lock;

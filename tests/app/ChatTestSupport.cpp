@@ -181,6 +181,8 @@ void ChatFixture::MakeMain()
     auto profile = std::make_unique<CPrfProfileStore>(Path("Quendrix.ini").c_str());
     main = std::make_unique<CQuendrixMainDlg>(std::move(profile), Path("config/key").c_str(),
                                               TestSessionSettings(server));
+    // The peers here never answer a direct browse: the server browse follows soon.
+    main->Transfers().Settings().directBrowseSeconds = 1;
 }
 
 void ChatFixture::DestroyMain()
