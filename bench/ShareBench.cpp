@@ -1,8 +1,12 @@
-// Share announcement throughput: a directory of many MP3 files is announced
-// to the scripted test server on loopback, trace on, and the files per second
-// and MB/s of signature work are printed beside md5sum over the same
-// 300032-byte stretches, in the same run and with the same files in the page
-// cache. Not a test: run it by hand, optionally with the number of files.
+// Share announcement: a directory of many MP3 files is announced to the
+// scripted test server on loopback, trace on, from the start of the walk to
+// the last announcement sent, beside md5sum over the same signature
+// stretches (started directly, without a shell), alternating, with all files
+// in the page cache. Not a test: run it by hand, optionally with the number
+// of files.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFigures.h"
 #include "foundation/Paths.h"
 #include "foundation/StdFile.h"
 #include "library/FileSignature.h"
@@ -26,12 +31,8 @@ namespace {
 constexpr int DefaultFiles = 1000;
 constexpr size_t FileBytes = 320000;
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
+using bench::Clock;
+using bench::Seconds;
 
 // A 128 kbit/s MPEG-1 Layer III header, then bytes without a frame sync.
 std::vector<char> Mp3(int seed)
@@ -66,6 +67,24 @@ public:
     }
     int32_t count = 0;
 };
+
+// Runs the program with its output thrown away; no shell in between.
+void RunQuietly(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
 
 }  // namespace
 
@@ -108,37 +127,31 @@ int main(int argc, char** argv)
             std::printf("login failed: %s\n", session.ErrorText().Text());
             rc = 1;
         } else {
-            QuietWindow window;
             const Estring directory = PosixToDrivePath(share.string().c_str());
-
-            Clock::time_point start = Clock::now();
-            const bool ok = UploadShareList(session, window, false, directory);
-            const double walk = Seconds(start);
-            server.WaitFor([&] { return server.SharedCount("bench") >= files; }, 60000);
-            const double received = Seconds(start);
-
-            start = Clock::now();
-            for (int i = 0; i < files; ++i) {
-                const std::string name = (share / ("track " + std::to_string(i) + ".mp3")).string();
-                StdFile file(name.c_str(), OpenReadWrite, DenyWrite);
-                Digest digest = {};
-                FileSignature(file, digest);
-            }
-            const double signatures = Seconds(start);
-
-            start = Clock::now();
-            std::system(("md5sum '" + stretches.string() + "'/* > /dev/null").c_str());
-            const double md5sum = Seconds(start);
-
-            const double mb = double(files) * SignatureLength / 1e6;
-            std::printf("walk %s: %d announced, %d listed by the server\n", ok ? "ok" : "stopped", window.count,
-                        server.SharedCount("bench"));
-            std::printf("announce:   %8.0f files/s  %7.1f MB/s of signature work  (%.3f s; %.3f s until the server had all)\n",
-                        files / walk, mb / walk, walk, received);
-            std::printf("signatures: %8.0f files/s  %7.1f MB/s  (%.3f s)\n", files / signatures, mb / signatures,
-                        signatures);
-            std::printf("md5sum:     %8.0f files/s  %7.1f MB/s  (%.3f s)\n", files / md5sum, mb / md5sum, md5sum);
-            std::printf("signatures / md5sum: %.2f (aim: at most 1.5)\n", signatures / md5sum);
+            std::vector<std::string> args = {"md5sum"};
+            for (int i = 0; i < files; ++i)
+                args.push_back((stretches / ("track " + std::to_string(i) + ".mp3")).string());
+            bench::Figure announce("share_bench", "announce of " + std::to_string(files) + " files", "s",
+                                   "own/anchor", "");
+            auto own = [&] {
+                QuietWindow window;
+                Clock::time_point start = Clock::now();
+                UploadShareList(session, window, false, directory);
+                double s = Seconds(start);
+                if (window.count != files)
+                    std::printf("walk announced %d of %d\n", window.count, files);
+                return s;
+            };
+            auto anchor = [&] {
+                Clock::time_point start = Clock::now();
+                RunQuietly(args);
+                return Seconds(start);
+            };
+            std::vector<double> a, o;
+            bench::Alternate(bench::Runs(), anchor, own, a, o);
+            for (size_t i = 0; i < a.size(); ++i)
+                announce.Add(a[i], o[i], o[i] / a[i]);
+            announce.Print();
         }
     }
     server.Stop();

@@ -5,12 +5,14 @@
 //    sorted list on the Search page, with the longest time the window did
 //    not answer, and the heap held per result (session and list together);
 //  - a channel of 5,000 users, from their arrival to the full user list;
-//  - a flood of 5,000 messages to that channel, CPU per message.
+//  - a flood of 5,000 messages to that channel, CPU per message;
+//  - 1,000 new transfers, from their arrival to the Transfers page.
 // Not a test: run it by hand (QT_QPA_PLATFORM=offscreen is set here).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTreeWidget>
 
 #include <unistd.h>
 
@@ -33,6 +35,7 @@
 #include "protocol/NapsterMessageReceiver.h"
 #include "protocol/NapsterServer.h"
 #include "tests/testserver/TestWire.h"
+#include "transfer/TransferManager.h"
 #include "toolkit/PMInit.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/internal/HandleTable.h"
@@ -279,7 +282,12 @@ int ChannelFigures(CQuendrixMainDlg& main)
         double aloneShown = 0, aloneCpu = 0;
         {
             Peer peer({{400, &join}});
+            // Its own trace, beside the one the window's session holds open.
+            std::filesystem::path here = std::filesystem::current_path();
+            std::filesystem::create_directories(here / "alone");
+            std::filesystem::current_path(here / "alone");
             CNapsterServer session;
+            std::filesystem::current_path(here);
             Counter counter;
             session.SetReceiver(&counter);
             Estring text = peer.Address().c_str();
@@ -325,6 +333,54 @@ int ChannelFigures(CQuendrixMainDlg& main)
     return 0;
 }
 
+// 1,000 transfers arrive in the transfer list; until the Transfers page
+// shows them all. The anchor: the same rows put into a plain tree view.
+int TransferFigures(CQuendrixMainDlg& main)
+{
+    const int rows = 1000;
+    bench::Figure shown("window_bench", "1000 new transfers, arrival to the Transfers page showing them", "s",
+                        "own/anchor", "own <= 0.3 s");
+    CTransferList& list = main.Transfers().Transfers();
+    PMContainerDetailCtrl& page = main.TransfersPage().transfers;
+    for (int run = 0; run < bench::Runs(); ++run) {
+        auto plainStart = Clock::now();
+        {
+            QTreeWidget view;
+            view.setUniformRowHeights(true);
+            view.setColumnCount(6);
+            view.resize(600, 400);
+            view.show();
+            QList<QTreeWidgetItem*> items;
+            for (int i = 0; i < rows; ++i) {
+                auto* item = new QTreeWidgetItem;
+                item->setText(0, QString("transfer %1.mp3").arg(i));
+                for (int c = 1; c < 6; ++c)
+                    item->setText(c, QStringLiteral("text"));
+                items.append(item);
+            }
+            view.addTopLevelItems(items);
+            QCoreApplication::processEvents();
+        }
+        double plain = Seconds(plainStart);
+        RunGuiUntil([] { return false; }, 1.2);  // a refresh pass in between
+        auto start = Clock::now();
+        for (int i = 0; i < rows; ++i) {
+            std::string payload = "\"C:\\music\\transfer " + std::to_string(i) +
+                                  ".mp3\" 0123456789abcdef0123456789abcdef 3000000 128 44100 180 bob 16777343 7";
+            auto* record = new CRemoteFile(&main.Server(), CNapsterMessage(MsgFound, payload.c_str()), "bench");
+            record->state = TransferComplete;
+            list.AddTransfer(record);
+        }
+        RunGuiUntil([&] { return page.RecordCount() >= rows; }, 10);
+        double own = Seconds(start);
+        shown.Add(plain, own, own / plain);
+        list.RemoveFinished();
+        RunGuiUntil([&] { return page.RecordCount() == 0; }, 10);
+    }
+    shown.Print();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -351,6 +407,8 @@ int main(int argc, char** argv)
             status = BrowseFigures(*main, 300000);
         if (status == 0 && (only.empty() || only == "channel"))
             status = ChannelFigures(*main);
+        if (status == 0 && (only.empty() || only == "transfers"))
+            status = TransferFigures(*main);
         main.reset();
     }
     std::filesystem::current_path(std::filesystem::temp_directory_path());

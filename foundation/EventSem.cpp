@@ -2,37 +2,52 @@
 
 #include <chrono>
 
-EventSem::EventSem() : postCount(0)
+EventSem::EventSem() = default;
+
+EventSem::~EventSem()
 {
+    delete waiting.load();
 }
 
-EventSem::~EventSem() = default;
+EventSem::Waiting& EventSem::Waiters()
+{
+    Waiting* w = waiting.load();
+    if (w)
+        return *w;
+    auto* made = new Waiting;
+    if (waiting.compare_exchange_strong(w, made))
+        return *made;
+    delete made;  // another waiter was first
+    return *w;
+}
 
 int EventSem::Post()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++postCount;
+    postCount.fetch_add(1);
+    // A waiter publishes its Waiting before it looks at the count: either it
+    // sees this post, or this sees it and wakes it under its mutex.
+    if (Waiting* w = waiting.load()) {
+        { std::lock_guard<std::mutex> lock(w->mutex); }
+        w->posted.notify_all();
     }
-    posted.notify_all();
     return 0;
 }
 
 int EventSem::Reset()
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    int posts = postCount;
-    postCount = 0;
-    return posts;
+    return postCount.exchange(0);
 }
 
 int EventSem::Wait(int timeoutMs)
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    auto isPosted = [this] { return postCount > 0; };
+    if (postCount.load() > 0)
+        return 0;
+    Waiting& w = Waiters();
+    std::unique_lock<std::mutex> lock(w.mutex);
+    auto isPosted = [this] { return postCount.load() > 0; };
     if (timeoutMs < 0) {
-        posted.wait(lock, isPosted);
+        w.posted.wait(lock, isPosted);
         return 0;
     }
-    return posted.wait_for(lock, std::chrono::milliseconds(timeoutMs), isPosted) ? 0 : SemTimeout;
+    return w.posted.wait_for(lock, std::chrono::milliseconds(timeoutMs), isPosted) ? 0 : SemTimeout;
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/MutexSem.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -20,7 +21,14 @@ public:
     int Wait(int timeoutMs = -1);
 
 private:
-    std::mutex mutex;
-    std::condition_variable posted;
-    int postCount;
+    // What a waiter sleeps on, made by the first Wait: most events (one per
+    // search result) are never waited for and then cost two words.
+    struct Waiting {
+        std::mutex mutex;
+        std::condition_variable posted;
+    };
+    Waiting& Waiters();
+
+    std::atomic<int> postCount{0};
+    std::atomic<Waiting*> waiting{nullptr};
 };

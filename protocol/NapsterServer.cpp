@@ -194,6 +194,14 @@ void CNapsterServer::BeginRequest(const CRequestReplies& replies)
     }
 }
 
+void CNapsterServer::ExpectReplies(std::initializer_list<uint16_t> types)
+{
+    std::lock_guard<std::mutex> hold(stateGuard);
+    waitingRequest.types = types;
+    waitingRequest.any = false;
+    queue.Clear();
+}
+
 void CNapsterServer::EndRequest()
 {
     std::lock_guard<std::mutex> hold(stateGuard);

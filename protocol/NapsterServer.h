@@ -82,6 +82,10 @@ public:
     bool Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter);
     // observer, when given, hears of the results as they arrive.
     bool ListUser(const Estring& nick, CResultsObserver* observer = nullptr);
+    // Other sharers of the same file: 215 with the signature and size, the
+    // 216 answers into sources until 217. A server that keeps no digests
+    // answers with an empty list, which is no failure.
+    bool FindSources(const Estring& md5Text, int64_t size, RemoteFileList& sources);
 
     bool Whois(const Estring& nick, CWhoisInfo& info);
     bool SendPrivateMessage(const Estring& nick, const Estring& text);
@@ -161,6 +165,9 @@ public:
     // this request takes. EndRequest stops that.
     void BeginRequest(const CRequestReplies& replies);
     void EndRequest();
+    // The waiting request goes on to another exchange: from now on it takes
+    // these replies only, and what it queued so far is dropped.
+    void ExpectReplies(std::initializer_list<uint16_t> types);
     CNapsterMessageQueue& Queue() { return queue; }
     CNapsterServerConnection& Connection() { return connection; }
 

@@ -80,6 +80,8 @@ bool CNapsterServer::Register(const Estring& newNick, const Estring& password)
         return false;
     }
 
+    // Whatever else trails the 8 is not the login's answer.
+    ExpectReplies({MsgLoginError, MsgLoginAck});
     // The alternate login always names the listen port, firewalled or not.
     CNapsterMessage login(MsgAlternateLogin,
                           newNick + " " + password + " " + Estring::FromInt(settings.listenPort) + " " +

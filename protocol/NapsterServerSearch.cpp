@@ -121,3 +121,43 @@ bool CNapsterServer::ListUser(const Estring& user, CResultsObserver* observer)
         }
     }
 }
+
+bool CNapsterServer::FindSources(const Estring& md5Text, int64_t size, RemoteFileList& sources)
+{
+    if (!loggedIn) {
+        SetError("You must be logged in");
+        return false;
+    }
+    CQueryLock lock(*this, "Find Sources");
+    int rc = Send(CNapsterMessage(MsgMd5Search, md5Text + " " + FromInt64(size)));
+    if (rc != 0) {
+        SetError("Error sending source request: " + SocketErrorText(rc));
+        return false;
+    }
+    sources.Clear();
+    Estring searchText = "MD5:" + md5Text;
+    CNapsterMessage reply;
+    for (;;) {
+        rc = WaitReply(reply, settings.replySeconds);
+        if (rc != 0) {
+            SetError("Error waiting for source response: " + SocketErrorText(rc));
+            return false;
+        }
+        switch (reply.type) {
+        case MsgMd5SearchMatch: {
+            auto source = std::make_unique<CRemoteFile>(this, reply, searchText);
+            if (source->numbersFit)
+                sources.Add(source.release());
+            break;
+        }
+        case MsgMd5SearchEnd:
+            return true;
+        case MsgError:
+            SetError("Error finding sources: " + reply.payload);
+            return false;
+        default:
+            SetError("Unexpected response to source request " + Estring::FromInt(reply.type) + ": " + reply.payload);
+            return false;
+        }
+    }
+}

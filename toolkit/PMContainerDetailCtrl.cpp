@@ -239,6 +239,7 @@ int PMContainerDetailCtrl::AddRecords(PMRecordBatch& batch, int most)
             pendingFirst = pendingLast = nullptr;
             pendingCount = 0;
         }
+        index.Compact();
     });
     for (size_t i = from; i < from + n; ++i) {
         delete batch.records[i];  // refused, or the window went away first

@@ -68,6 +68,9 @@ public:
     void RemoveCurrent();
     void Clear();
     int Count() const;
+    // Joins the waiting batch now (it costs a hash entry per record while
+    // it waits); the cursor keeps its record.
+    void Compact() { Join(); }
 
 protected:
     const void* ItemKey(PMRecord* item) const override;

@@ -175,6 +175,7 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
             break;
         }
         append(block, got);
+        downloadLimiter.Take(got, [&] { return record->abortRequested || closing; });
     }
 
     record->endTime = TransferSeconds();

@@ -37,8 +37,10 @@ void Diagnostic(const char* line)
 
 } // namespace
 
-int CTransferManager::RequestDownload(const CRemoteFile& result)
+int CTransferManager::RequestDownload(const CRemoteFile& result, int32_t* transferId)
 {
+    if (transferId)
+        *transferId = -1;
     {
         std::lock_guard<std::mutex> hold(threads->mutex);
         if (closing) {
@@ -47,14 +49,14 @@ int CTransferManager::RequestDownload(const CRemoteFile& result)
         }
         ++requestsRunning;
     }
-    int rc = RunDownloadRequest(result);
+    int rc = RunDownloadRequest(result, transferId);
     std::lock_guard<std::mutex> hold(threads->mutex);
     --requestsRunning;
     threads->idle.notify_all();
     return rc;
 }
 
-int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
+int CTransferManager::RunDownloadRequest(const CRemoteFile& result, int32_t* transferId)
 {
     // A reason left from an earlier request must not explain this one: a
     // request made while logged out fails with no text of its own.
@@ -111,6 +113,8 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
             SetError("Error requesting download: the transfer list refused the record");
             return 0;
         }
+        if (transferId)
+            *transferId = copy->transferId;
         if (!StartDirectDownload(copy, session.Nick())) {
             if (copy->abortRequested && !closing) {
                 copy->state = TransferAborted;
@@ -166,6 +170,8 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result)
         SetError("Error requesting download: the transfer list refused the record");
         return gaveUp();
     }
+    if (transferId)
+        *transferId = copy->transferId;
     int pushed = WaitForPush(copy);
     return pushed == 0 ? gaveUp() : pushed;
 }

@@ -8,6 +8,11 @@ bool DownloadBaseName(const Estring& fileName, Estring& baseName, Estring& error
     int backslash = fileName.FindLast('\\');
     int last = slash > backslash ? slash : backslash;
     baseName = fileName.Mid(last + 1);
+    // A CR, LF or other control byte from a peer has no business in a
+    // local file name (it breaks listings, logs and scripts).
+    for (char* p = baseName.Text(); *p; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F)
+            *p = '_';
     if (baseName.Length() == 0 || baseName == "." || baseName == "..") {
         errorText = Estring("Invalid file name for a download: \"") + fileName + "\"";
         return false;

@@ -6,7 +6,8 @@ class CRemoteFile;
 
 // The name a peer gave a file, reduced to the part after its last backslash
 // or slash: a "/" separates too on Linux, so "x/../../.profile" must not
-// climb out of the download directory. False, with the reason in
+// climb out of the download directory; every control byte in it becomes
+// "_". False, with the reason in
 // errorText, for a result that names no file (empty, "." or "..").
 bool DownloadBaseName(const Estring& fileName, Estring& baseName, Estring& errorText);
 

@@ -11,6 +11,32 @@ int CPartialDownloadSet::CompareKeys(const void* key1, const void* key2) const
     return std::memcmp(key1, key2, sizeof(Digest));
 }
 
+namespace {
+
+const char* LastPart(const char* name)
+{
+    const char* last = name;
+    for (const char* p = name; *p != '\0'; ++p)
+        if (*p == '\\' || *p == '/')
+            last = p + 1;
+    return last;
+}
+
+}  // namespace
+
+const PartialDownload* CPartialDownloadSet::Find(const Digest& md5, const Estring& remoteName, int64_t size)
+{
+    if (!IsEmptyDigest(md5))
+        return Lookup(md5);
+    const char* name = LastPart(remoteName.Text());
+    if (*name == '\0' || size <= 0)
+        return nullptr;
+    for (const auto& partial : everyPartial)
+        if (partial->size == size && CompareNoCase(LastPart(partial->path.Text()), name) == 0)
+            return partial.get();
+    return nullptr;
+}
+
 int CPartialDownloadSet::Rebuild(const Estring& downloadDirectory)
 {
     Clear();
@@ -41,6 +67,7 @@ int CPartialDownloadSet::Rebuild(const Estring& downloadDirectory)
         partial->size = fullSize;
         ParseDigest(GetTextAttribute(file, Md5Attribute).Text(), partial->md5);
         partial->searchText = GetTextAttribute(file, SearchAttribute);
+        everyPartial.push_back(std::make_unique<PartialDownload>(*partial));
         if (IsEmptyDigest(partial->md5) || Insert(partial) != 0)
             delete partial;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "foundation/Estring.h"
 #include "foundation/SortedCollection.h"
@@ -26,8 +28,23 @@ public:
     // recorded signature is not empty. Returns the number found.
     int Rebuild(const Estring& downloadDirectory);
     PartialDownload* Lookup(const Digest& md5) { return TSortedCollection::Lookup(md5); }
+    // The partial download a result continues: by its signature, or, when
+    // the server gave none (servers without resume support send zeros), by
+    // the file's name and full size. The name is the remote file name; only
+    // its last part counts, letter case ignored.
+    const PartialDownload* Find(const Digest& md5, const Estring& remoteName, int64_t size);
+
+    void Clear()
+    {
+        TSortedCollection::Clear();
+        everyPartial.clear();
+    }
 
 protected:
     const void* ItemKey(PartialDownload* item) const override { return item->md5; }
     int CompareKeys(const void* key1, const void* key2) const override;
+
+private:
+    // Every partial download, with or without a recorded signature.
+    std::vector<std::unique_ptr<PartialDownload>> everyPartial;
 };

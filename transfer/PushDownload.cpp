@@ -26,6 +26,7 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         session.LogLine(number, "Error waiting for request: " + SocketErrorText(connection.LastError()));
         return;
     }
+    RequestReceived(&connection);
     char buffer[BlockSize];
     int got = 0;
     Estring rest = PeerText(received.data(), static_cast<int>(received.size()));
@@ -143,6 +144,7 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         record->bytesDone += got;
         runTotal += got;
         remaining -= got;
+        downloadLimiter.Take(got, [&] { return record->abortRequested || closing; });
     }
     record->endTime = TransferSeconds();
 

@@ -38,10 +38,22 @@ bool CTransferManager::StartPushUpload(const CNapsterMessage& message)
     // can never start more pushes than the limits allow.
     bool listed = false;
     bool room = false;
+    int starting = 0;
     {
         MutexSemLock hold(transfers.Mutex());
+        // Push uploads not yet sending (a GET upload is listed sending).
+        for (int i = 0; i < transfers.Count(); ++i) {
+            const CRemoteFile* other = transfers.ItemAt(i);
+            starting += other->direction == DirectionUpload && other->state < TransferTransferring;
+        }
         room = UploadRoomFor(record->nick);
-        listed = room && transfers.AddTransfer(record);
+        listed = room && starting < MaxStartingPushUploads && transfers.AddTransfer(record);
+    }
+    if (room && starting >= MaxStartingPushUploads) {
+        session.LogLine(0, "Push request for " + record->fileName + " ignored: " + FromInt(starting) +
+                               " push uploads are starting");
+        delete record;
+        return false;
     }
     if (!room) {
         // Outside the list's lock: a send never waits while holding it.
@@ -152,6 +164,7 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
                 ok = false;
                 break;
             }
+            uploadLimiter.Take(n, [&] { return record->abortRequested || closing; });
             // Kill stops a push upload as it stops every other transfer.
             if (record->abortRequested) {
                 ok = false;

@@ -13,11 +13,20 @@ int CTransferList::CompareKeys(const void* key1, const void* key2) const
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
+void CTransferList::Changed()
+{
+    if (EventSem* event = changeEvent.load())
+        event->Post();
+}
+
 bool CTransferList::AddTransfer(CRemoteFile* record)
 {
     MutexSemLock hold(mutex);
     record->transferId = nextNumber++;
-    return Insert(record) == 0;
+    bool added = Insert(record) == 0;
+    if (added)
+        Changed();
+    return added;
 }
 
 int32_t CTransferList::NextNumber()
@@ -29,7 +38,10 @@ int32_t CTransferList::NextNumber()
 bool CTransferList::InsertNumbered(CRemoteFile* record)
 {
     MutexSemLock hold(mutex);
-    return Insert(record) == 0;
+    bool added = Insert(record) == 0;
+    if (added)
+        Changed();
+    return added;
 }
 
 int CTransferList::CountActive(uint8_t direction)
@@ -59,6 +71,30 @@ void CTransferList::CountUploads(const Estring& nick, int* all, int* ofNick)
     }
 }
 
+void CTransferList::CountDownloads(const Estring& nick, int* all, int* ofNick)
+{
+    MutexSemLock hold(mutex);
+    *all = 0;
+    *ofNick = 0;
+    for (int i = 0; i < Count(); ++i) {
+        CRemoteFile* record = ItemAt(i);
+        if (record->direction != DirectionDownload || record->state > TransferTransferring)
+            continue;
+        ++*all;
+        if (CompareNoCase(record->nick, nick) == 0)
+            ++*ofNick;
+    }
+}
+
+bool CTransferList::RemoveIfFinished(int32_t transferId)
+{
+    MutexSemLock hold(mutex);
+    if (Lookup(&transferId) == nullptr || ItemAt(Cursor())->state <= TransferTransferring)
+        return false;
+    RemoveCurrent();
+    return true;
+}
+
 void CTransferList::RequestAbort(int32_t transferId)
 {
     MutexSemLock hold(mutex);
@@ -71,9 +107,10 @@ void CTransferList::RemoveFinished()
     MutexSemLock hold(mutex);
     Select(0);
     while (CRemoteFile* record = ItemAt(Cursor())) {
-        if (record->state > TransferTransferring)
+        if (record->state > TransferTransferring) {
             RemoveCurrent();
-        else
+            Changed();
+        } else
             Select(Cursor() + 1);
     }
 }

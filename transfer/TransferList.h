@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+
+#include "foundation/EventSem.h"
 
 #include "foundation/MutexSem.h"
 #include "foundation/SortedCollection.h"
@@ -34,16 +37,26 @@ public:
     // Uploads not yet final (a push upload counts from the moment it is
     // listed): all of them, and those to the nick (ASCII case ignored).
     void CountUploads(const Estring& nick, int* all, int* ofNick);
+    // Downloads not yet final: all of them, and those from the nick.
+    void CountDownloads(const Estring& nick, int* all, int* ofNick);
+    // Removes and deletes the record when it is listed and final.
+    bool RemoveIfFinished(int32_t transferId);
     // Kill: sets abortRequested on that record, if it is listed.
     void RequestAbort(int32_t transferId);
     // Clear: removes and deletes every record in a final state.
     void RemoveFinished();
+    // Posted whenever a record comes or goes (null: none), so that a page
+    // can show it at once instead of at its next pass.
+    void SetChangeEvent(EventSem* event) { changeEvent = event; }
 
 protected:
     const void* ItemKey(CRemoteFile* item) const override { return &item->transferId; }
     int CompareKeys(const void* key1, const void* key2) const override;
 
 private:
+    void Changed();
+
     MutexSem mutex;
     int32_t nextNumber = 0;
+    std::atomic<EventSem*> changeEvent{nullptr};
 };

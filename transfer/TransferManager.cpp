@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "foundation/Clock.h"
 #include "foundation/Thread.h"
 #include "net/NetTcpSocket.h"
 #include "protocol/NapsterServer.h"
@@ -11,9 +12,11 @@
 #include "transfer/UploadListener.h"
 
 CTransferManager::CTransferManager(CNapsterServer& owner, CTransferSettings& values)
-    : session(owner), settings(values), threads(std::make_shared<ThreadGate>())
+    : session(owner), settings(values), threads(std::make_shared<ThreadGate>()),
+      queue(std::make_unique<CDownloadQueue>(*this))
 {
     RegisterTransferHooks(session, *this);
+    StartTransferThread([this] { queue->Run(); });
 }
 
 CTransferManager::~CTransferManager()
@@ -26,6 +29,7 @@ CTransferManager::~CTransferManager()
 void CTransferManager::Stop()
 {
     closing = true;
+    queue->Stop();
     UnregisterTransferHooks(session);
     std::unique_ptr<UploadListener> old;
     {
@@ -137,6 +141,65 @@ void CTransferManager::Unwatch(NetTcpSocket* socket)
         return;
     ::close(it->second.handle);
     watched.erase(it);
+}
+
+bool CTransferManager::AdmitConnection(NetTcpSocket* connection, int32_t number)
+{
+    bool dropped = false;
+    {
+        std::lock_guard<std::mutex> hold(socketGuard);
+        if (closing)
+            return false;
+        int handle = ::dup(connection->Handle());
+        if (handle < 0)
+            return false;
+        // At the bound the oldest waiting connection makes room: a flood
+        // of idle connections then only ever delays itself, while a real
+        // peer, which sends its request at once, still gets in.
+        int waiting = 0;
+        WatchedSocket* oldest = nullptr;
+        for (auto& [socket, entry] : watched) {
+            if (!entry.awaitingRequest)
+                continue;
+            ++waiting;
+            if (!oldest || entry.admittedMs - oldest->admittedMs > 0x80000000u)
+                oldest = &entry;
+        }
+        if (waiting >= MaxWaitingConnections && oldest) {
+            oldest->awaitingRequest = false;
+            ::shutdown(oldest->handle, SHUT_RDWR);
+            dropped = true;
+        }
+        WatchedSocket entry{handle, number};
+        entry.awaitingRequest = true;
+        entry.admittedMs = MilliSeconds();
+        watched[connection] = entry;
+    }
+    if (dropped)
+        session.LogLine(number, "Too many connections waiting for their request, the oldest is dropped");
+    return true;
+}
+
+void CTransferManager::RequestReceived(NetTcpSocket* connection)
+{
+    std::lock_guard<std::mutex> hold(socketGuard);
+    auto it = watched.find(connection);
+    if (it != watched.end())
+        it->second.awaitingRequest = false;
+}
+
+void CTransferManager::DropOverdueConnections()
+{
+    uint32_t limitMs = static_cast<uint32_t>(settings.requestSeconds.load()) * 1000u;
+    uint32_t now = MilliSeconds();
+    std::lock_guard<std::mutex> hold(socketGuard);
+    for (auto& [socket, entry] : watched) {
+        if (entry.awaitingRequest && now - entry.admittedMs >= limitMs) {
+            // Its thread's receive ends and it logs the connection's end.
+            entry.awaitingRequest = false;
+            ::shutdown(entry.handle, SHUT_RDWR);
+        }
+    }
 }
 
 bool CTransferManager::StartUploadListener(int port)

@@ -12,6 +12,8 @@
 
 #include "foundation/Estring.h"
 #include "protocol/RemoteFile.h"
+#include "transfer/DownloadQueue.h"
+#include "transfer/RateLimiter.h"
 #include "transfer/TransferList.h"
 #include "transfer/TransferSettings.h"
 
@@ -50,6 +52,11 @@ public:
     CNapsterServer& Session() { return session; }
     CTransferList& Transfers() { return transfers; }
     CTransferSettings& Settings() { return settings; }
+    // Downloads that wait for their turn or their retry.
+    CDownloadQueue& Queue() { return *queue; }
+    // The caps on the total upload and download rates (the settings' KB/s).
+    CRateLimiter& UploadLimiter() { return uploadLimiter; }
+    CRateLimiter& DownloadLimiter() { return downloadLimiter; }
     // Why the last RequestDownload returned 0 (empty when it gave no reason).
     Estring ErrorText() const;
 
@@ -57,8 +64,9 @@ public:
     // (see ErrorText), 2 a direct download runs on its own thread, 3 the
     // peer's push arrived and runs on an upload connection thread, 4 the
     // user killed it before it ran (nothing to report). Blocks the calling
-    // worker thread, during a push wait up to about 90 seconds.
-    int RequestDownload(const CRemoteFile& result);
+    // worker thread, during a push wait up to about 90 seconds. The record
+    // it listed, if any, gets its number in *transferId (-1 when none).
+    int RequestDownload(const CRemoteFile& result, int32_t* transferId = nullptr);
     // Connects to the record's peer, requests the file, checks the overlap
     // and starts the download thread. On false the record's errorText says
     // why, and the caller sets the failed state.
@@ -125,6 +133,27 @@ public:
     void WatchFor(NetTcpSocket* socket, CRemoteFile& record);
     void Unwatch(NetTcpSocket* socket);
 
+    // Connections of the upload server whose request has not come yet:
+    // the accept thread admits a new one, and RequestReceived says the
+    // request came whole. Each is dropped when its request is overdue
+    // (settings' requestSeconds); DropOverdueConnections, run by the accept
+    // thread every second, does that. AdmitConnection is false (close it)
+    // only when the manager stops or no descriptor is left.
+    bool AdmitConnection(NetTcpSocket* connection, int32_t number);
+    void RequestReceived(NetTcpSocket* connection);
+    void DropOverdueConnections();
+
+    // At most this many connections wait for their request at once; one
+    // more drops the oldest. A real peer sends its request at once, so
+    // only a flood waits; 50 of them hold about 100 descriptors (socket and
+    // watch) of the usual 1,024 and a thread each.
+    static constexpr int MaxWaitingConnections = 50;
+    // At most this many push uploads are connecting to their downloaders
+    // at once, whatever the upload limit: a server that forges 501s gets
+    // no more threads and sockets than these. Ten covers a burst of real
+    // requests, which connect within moments.
+    static constexpr int MaxStartingPushUploads = 10;
+
     static constexpr int32_t NoTransfer = -1;
     // How often a wait with no socket to shut down (the push wait) looks
     // for Kill and Stop: well inside the second that Kill may take.
@@ -138,7 +167,7 @@ private:
     };
 
     void SetError(const Estring& text);
-    int RunDownloadRequest(const CRemoteFile& result);
+    int RunDownloadRequest(const CRemoteFile& result, int32_t* transferId);
     int WaitDownloadReply(CNapsterMessage& reply);
     int WaitForPush(CRemoteFile* record);
     void DownloadThread(CRemoteFile* record, std::string leftover);
@@ -179,9 +208,14 @@ private:
     struct WatchedSocket {
         int handle;  // a duplicate descriptor
         int32_t transferId;
+        bool awaitingRequest = false;
+        uint32_t admittedMs = 0;  // MilliSeconds() when admitted
     };
     std::mutex socketGuard;  // taken before the list's mutex, never after
     std::map<NetTcpSocket*, WatchedSocket> watched;
     mutable std::mutex listenerGuard;
     std::unique_ptr<UploadListener> listener;
+    std::unique_ptr<CDownloadQueue> queue;
+    CRateLimiter uploadLimiter{settings.uploadRateKBps};
+    CRateLimiter downloadLimiter{settings.downloadRateKBps};
 };

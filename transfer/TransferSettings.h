@@ -20,6 +20,16 @@ public:
     // limit (the session's) means the total limit.
     std::atomic<int> maxUploadsPerUser{0};
 
+    // Downloads at once, in total and from one nick (0: no limit); beyond
+    // them a download waits in the queue.
+    std::atomic<int> maxDownloads{10};
+    std::atomic<int> maxDownloadsPerUser{3};
+    // Attempts of a queued download before it gives up (0: never).
+    std::atomic<int> retryLimit{20};
+    // Caps on the total rates in KB/s (0: none).
+    std::atomic<int> uploadRateKBps{0};
+    std::atomic<int> downloadRateKBps{0};
+
     // Waits the program fixes; tests shorten them.
     std::atomic<int> socketTimeoutSeconds{180};  // every peer socket wait
     std::atomic<int> pushWaitTurns{90};          // turns of a push wait
@@ -38,6 +48,10 @@ public:
     // How long a direct browse waits for the peer's answer (and, when the
     // peer is firewalled, for its connection) before the server browse.
     std::atomic<int> directBrowseSeconds{5};
+    // A peer that connected has this long to send its whole request; then
+    // the connection is dropped. Real peers send it at once; 30 s leaves
+    // room for a slow link without letting idle connections pile up.
+    std::atomic<int> requestSeconds{30};
 
 private:
     mutable MutexSem lock;

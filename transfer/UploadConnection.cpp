@@ -95,6 +95,7 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
         session.LogLine(number, "Error waiting for request: " + SocketErrorText(connection.LastError()));
         return;
     }
+    RequestReceived(&connection);
     Estring raw = PeerText(received.data(), static_cast<int>(received.size()));
     Estring line = ConvertText(IncomingTable, raw);
     Estring rest = line;
@@ -190,6 +191,7 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
             final = TransferFailed;
             break;
         }
+        uploadLimiter.Take(n, [&] { return record->abortRequested || closing; });
         if (record->abortRequested) {
             session.LogLine(number, "Aborted by user");
             final = TransferAborted;

@@ -1,9 +1,13 @@
 #include "transfer/UploadListener.h"
 
+#include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include "foundation/Clock.h"
 #include "foundation/Thread.h"
+#include "net/SocketErrorText.h"
+#include "protocol/NapsterServer.h"
 #include "transfer/TransferManager.h"
 
 UploadListener::UploadListener(int listenPort, CTransferManager& owner) : port(listenPort), manager(owner)
@@ -26,25 +30,48 @@ UploadListener::~UploadListener()
 
 void UploadListener::AcceptLoop()
 {
+    bool outOfDescriptors = false;
     while (!stopping) {
+        // Awake once a second at least, to drop connections whose request
+        // is overdue.
+        pollfd ready{socket.Handle(), POLLIN, 0};
+        int n = ::poll(&ready, 1, SweepMs);
+        manager.DropOverdueConnections();
+        if (stopping)
+            return;
+        if (n == 0 || (n < 0 && errno == EINTR))
+            continue;
         std::unique_ptr<NetTcpSocket> accepted = socket.Accept(port);
         if (stopping)
             return;
         if (!accepted) {
             // Out of descriptors or buffers is passing (a flood of peers);
-            // anything else ends the listener.
+            // anything else ends the listener. Either is said in the log
+            // once, never left as a silent stall.
             int error = socket.LastError();
-            if (error != 10024 && error != 10055)
+            bool passing = error == 10024 || error == 10055;
+            if (!passing || !outOfDescriptors)
+                manager.Session().LogLine(0, "Unable to accept connection: " + SocketErrorText(error));
+            if (!passing)
                 return;
+            outOfDescriptors = true;
             SleepMs(100);
             continue;
         }
+        if (outOfDescriptors)
+            manager.Session().LogLine(0, "Accepting connections again");
+        outOfDescriptors = false;
         int32_t number = manager.Transfers().NextNumber();
+        if (!manager.AdmitConnection(accepted.get(), number))
+            continue;
         NetTcpSocket* raw = accepted.release();
         CTransferManager* target = &manager;
         if (!manager.StartTransferThread([target, raw, number] {
                 target->ServeConnection(std::unique_ptr<NetTcpSocket>(raw), number);
-            }))
+            })) {
+            manager.Session().LogLine(number, "No thread for the connection from " + raw->PeerAddress());
+            manager.Unwatch(raw);
             delete raw;
+        }
     }
 }

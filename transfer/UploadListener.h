@@ -25,6 +25,9 @@ public:
     int Port() const { return port; }
 
 private:
+    // How often the accept thread looks for overdue requests.
+    static constexpr int SweepMs = 1000;
+
     void AcceptLoop();
 
     NetTcpSocket socket;

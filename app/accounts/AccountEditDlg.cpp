@@ -2,8 +2,9 @@
 
 #include "app/accounts/AccountsDlgRules.h"
 #include "app/host/PageHost.h"
+#include "app/settings/NickList.h"
+#include "app/settings/SocialSettings.h"
 #include "app/resources/ResourceIds.h"
-#include "foundation/Thread.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
@@ -26,6 +27,8 @@ void CAccountEditDlg::OnInit()
     progress.Bind(this, IdRegisterProgress);
     okButton.Bind(this, DID_OK);
     cancelButton.Bind(this, DID_CANCEL);
+    joinChannels.Bind(this, IdJoinChannels);
+    joinChannels.SetText(LoadAccountList(main->Profile(), ProfileAppJoinChannels, account->name));
 
     nameEntry.SetTextLimit(60);
     nickEntry.SetTextLimit(30);
@@ -67,6 +70,9 @@ bool CAccountEditDlg::TakeEntries()
     account->nick = nick;
     account->password = passwordEntry.GetText();
     account->server = defaultServer.IsChecked() ? Estring(DefaultMetaServer) : serverEntry.GetText();
+    CNickList channels;
+    channels.SetText(joinChannels.GetText());
+    channelsTyped = channels.Text();
     return true;
 }
 
@@ -84,7 +90,7 @@ MRESULT CAccountEditDlg::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
                 cancelButton.Enable(false);
                 registering = true;
                 sessionSettings = main->Server().Settings();
-                if (StartWindowThread(RegistrationThread, ThreadStackSize, this) < 0) {
+                if (registration.StartWindowThread([this] { RegistrationThread(); }) < 0) {
                     registering = false;
                     okButton.Enable(true);
                     cancelButton.Enable(true);

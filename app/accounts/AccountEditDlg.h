@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "app/settings/NapsterAccount.h"
+#include "foundation/ThreadGroup.h"
 #include "protocol/NapsterSettings.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
@@ -39,12 +40,15 @@ public:
     PMCtrl progress;
     PMCtrl okButton;
     PMCtrl cancelButton;
+    PMCtrl joinChannels;
+    // After OK: the channels to join after each login, one space between.
+    Estring channelsTyped;
 
 private:
     // OK: copies the entries into the account; false when the name cannot
     // be used (the user was told why).
     bool TakeEntries();
-    static void RegistrationThread(void* dialog);
+    void RegistrationThread();
 
     // The dialog must outlive its registration thread: while it runs the
     // dialog cannot be closed.
@@ -52,4 +56,7 @@ private:
     // The main session's settings, copied on the window thread for the
     // registration's own session.
     CNapsterSettings sessionSettings;
+    // The registration thread; last, so that it has ended before anything
+    // it uses goes.
+    CThreadGroup registration;
 };

@@ -7,19 +7,18 @@
 
 // Registers the nick with a session of its own, so the main session and its
 // login stay untouched; the dialog stays open until this ends.
-void CAccountEditDlg::RegistrationThread(void* argument)
+void CAccountEditDlg::RegistrationThread()
 {
-    auto* dlg = static_cast<CAccountEditDlg*>(argument);
-    dlg->progress.SetText("Registering nick, please wait");
+    progress.SetText("Registering nick, please wait");
 
     bool registered = false;
     {
-        CNapsterServer session(dlg->sessionSettings);
-        Estring server = dlg->account->server;
+        CNapsterServer session(sessionSettings);
+        Estring server = account->server;
         if (!session.Connect(server)) {
             WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, session.ErrorText().Text(), "Error connecting to server", 0,
                 MB_OK | MB_ERROR);
-        } else if (!session.Register(dlg->account->nick, dlg->account->password)) {
+        } else if (!session.Register(account->nick, account->password)) {
             WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, session.ErrorText().Text(), "Error creating account", 0,
                 MB_OK | MB_ERROR);
         } else {
@@ -27,14 +26,14 @@ void CAccountEditDlg::RegistrationThread(void* argument)
         }
     }
 
-    dlg->okButton.Enable(true);
-    dlg->cancelButton.Enable(true);
-    dlg->createOnServer.SetChecked(false);
-    dlg->progress.SetText("");
+    okButton.Enable(true);
+    cancelButton.Enable(true);
+    createOnServer.SetChecked(false);
+    progress.SetText("");
     // Once registering is false the dialog may go at any moment: touch only
     // its handle after that, which is harmless when stale.
-    HWND hwnd = dlg->hwnd;
-    dlg->registering = false;
+    HWND dialog = hwnd;
+    registering = false;
     if (registered)
-        WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
 }

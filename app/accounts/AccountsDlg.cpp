@@ -6,6 +6,7 @@
 #include "app/accounts/AccountEditDlg.h"
 #include "app/settings/AccountStore.h"
 #include "app/accounts/AccountsDlgRules.h"
+#include "app/settings/SocialSettings.h"
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "toolkit/PMWin.h"
@@ -59,7 +60,9 @@ void CAccountsDlg::NewAccount()
         delete account;
         return;
     }
-    AddNewAccount(main->Accounts(), account, main->Profile(), main->Cipher());
+    Estring name = account->name;
+    if (AddNewAccount(main->Accounts(), account, main->Profile(), main->Cipher()))
+        SaveAccountList(main->Profile(), ProfileAppJoinChannels, name, edit.channelsTyped);
     Fill();
 }
 
@@ -73,6 +76,7 @@ void CAccountsDlg::DeleteSelected()
     if (accounts.Find(name.Text()) == nullptr)
         return;
     DeleteAccountKey(main->Profile(), name.Text());
+    main->Social().AccountRenamed(name, Estring());
     accounts.RemoveCurrent();
     Fill();
 }
@@ -100,6 +104,7 @@ void CAccountsDlg::EditAccount(LONG key)
             main->Social().AccountRenamed(oldName, edited.name);
         if (!(edited.password == oldPassword))
             main->Social().PasswordChanged(edited.name, edited.password);
+        SaveAccountList(main->Profile(), ProfileAppJoinChannels, edited.name, edit.channelsTyped);
     }
     Fill();
     if (CNapsterAccount* moved = main->Accounts().Find(edited.name.Text())) {

@@ -1,6 +1,10 @@
 #include "app/chat/ChannelWindow.h"
 
 #include "app/chat/ChannelWindowText.h"
+#include "app/chat/ChatLines.h"
+#include "app/chat/ChatText.h"
+#include "app/host/SocialHost.h"
+#include "app/settings/SocialSettings.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/chat/ChatWindowLayout.h"
 #include "app/host/PageHost.h"
@@ -28,6 +32,7 @@ PMChannelWindow::PMChannelWindow(CPageHost* mainWindow, const Estring& channelNa
 {
     SetTitle(ChannelWindowTitle(channel));
     WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, InitialWidth, InitialHeight, SWP_SIZE);
+    RestoreWindowPlace(*this, main->Social().SocialSettings().channelWindowPlace);
     Show(true);
     CDluPlacer place(this);
     std::span<const PMControlTemplate> layout = ChannelWindowLayout();
@@ -46,7 +51,13 @@ PMChannelWindow::PMChannelWindow(CPageHost* mainWindow, const Estring& channelNa
     main->Server().JoinChannel(channel);
 }
 
-PMChannelWindow::~PMChannelWindow() { main->Server().LeaveChannel(channel); }
+PMChannelWindow::~PMChannelWindow()
+{
+    Estring place = WindowPlaceOf(*this);
+    if (place.Length() > 0)
+        main->Social().SocialSettings().channelWindowPlace = place;
+    main->Server().LeaveChannel(channel);
+}
 
 Estring PMChannelWindow::UserAt(int index) const
 {
@@ -87,7 +98,7 @@ void PMChannelWindow::ChannelMessage(const CNapsterMessage& message)
 {
     CChannelUpdate update = InterpretChannelMessage(channel, message.Type(), message.Payload());
     if (update.line.Length() > 0)
-        conversation.AppendLine(update.line);
+        AddLine(update.line);
     if (update.addUser.Length() > 0)
         AddUser(update.addUser);
     if (update.removeUser.Length() > 0)
@@ -96,14 +107,28 @@ void PMChannelWindow::ChannelMessage(const CNapsterMessage& message)
         SetTitle(update.title);
 }
 
-void PMChannelWindow::ConnectionLost()
+void PMChannelWindow::AddLine(const Estring& line) { AddChatLine(main, conversation, channel, line, logFailed); }
+
+bool PMChannelWindow::CompleteInput()
+{
+    std::vector<Estring> names;
+    for (const auto& [key, nick] : nicks)
+        names.push_back(nick);
+    Estring completed;
+    if (!CompleteNick(input.GetText(), names, completed))
+        return false;
+    input.SetText(completed);
+    return true;
+}
+
+void PMChannelWindow::ConnectionLost(const Estring& note)
 {
     if (away)
         return;
     away = true;
     users.RemoveAllRecords();
     nicks.clear();
-    conversation.AppendLine("*** Disconnected from the server; the channel is joined again when the program is back");
+    AddLine(note);
     SetTitle(ChannelWindowTitle(channel) + " (disconnected)");
 }
 
@@ -118,7 +143,7 @@ void PMChannelWindow::Rejoin()
         return;
     away = false;
     SetTitle(ChannelWindowTitle(channel));
-    conversation.AppendLine("*** Connected again: joining " + channel);
+    AddLine("*** Connected again: joining " + channel);
     main->Server().JoinChannel(channel);
 }
 
@@ -138,7 +163,7 @@ void PMChannelWindow::HandleInputLine(const Estring& typed)
     } else if (CompareNoCase(in.command, "topic") == 0) {
         main->Server().SetTopic(channel, in.text);
     } else {
-        conversation.AppendLine("# Unknown command: " + in.command);
+        AddLine("# Unknown command: " + in.command);
     }
 }
 
@@ -221,7 +246,10 @@ MRESULT PMChannelWindow::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
                 input.SetText(shown);
             return TRUE;
         case VK_TAB:
-            users.SetFocus();
+            // Completes a nick being typed; with nothing to complete the
+            // focus moves on to the user list.
+            if (!CompleteInput())
+                users.SetFocus();
             return TRUE;
         default:
             return 0;

@@ -32,12 +32,15 @@ public:
     void HandleInputLine(const Estring& typed);
     // The connection is gone: the window stays and says so; its user list
     // is emptied (the server sends it again on the next join).
-    void ConnectionLost();
+    void ConnectionLost(const Estring& note);
     // A server notice that names this channel, as a line of its own.
     void ServerNotice(const Estring& text);
     // Logged in again: joins the channel again if it was away.
     void Rejoin();
     bool Away() const { return away; }
+    // Tab: the nick being typed, completed from the user list; false when
+    // nothing could be completed.
+    bool CompleteInput();
 
     // The users in the order shown.
     int UserCount() const { return users.RecordCount(); }
@@ -63,5 +66,8 @@ private:
     void Layout(int width, int height);
 
     std::map<LONG, Estring> nicks;  // by record key
+    // A line of the conversation, with its time and in the channel's log.
+    void AddLine(const Estring& line);
     bool away = false;
+    bool logFailed = false;
 };

@@ -5,6 +5,7 @@
 #include "app/chat/ChatWindowCollections.h"
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
+#include "protocol/NapsterServer.h"
 #include "toolkit/PMIcons.h"
 #include "toolkit/PMWin.h"
 
@@ -15,7 +16,13 @@ CChatPage::CChatPage(CPageHost* mainWindow) : PMDialog(DlgChat, &mainWindow->Win
 
 CChatPage::~CChatPage()
 {
-    queryThreads.StopAll(main->Server());
+    // A thread still running may wait up to three minutes for a reply:
+    // disconnecting the session ends that wait at once.
+    if (queryThreads.Running() != 0) {
+        queryThreads.RequestStop();
+        main->Server().Disconnect();
+    }
+    queryThreads.Join();
     if (onlineIcon)
         WinDestroyPointer(onlineIcon);
 }

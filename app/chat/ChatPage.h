@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/chat/QueryThreads.h"
 #include "app/chat/UserList.h"
 #include "app/settings/NickList.h"
 #include "foundation/Estring.h"
+#include "foundation/ThreadGroup.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
@@ -57,7 +57,7 @@ public:
     // The ignored nicks in the drop-down list beside "Unignore".
     void ShowIgnored(const CNickList& nicks);
     // The channel list's thread, and the user information queries.
-    CQueryThreads& QueryThreads() { return queryThreads; }
+    CThreadGroup& QueryThreads() { return queryThreads; }
 
     CPageHost* main;
     PMContainerDetailCtrl friendList;
@@ -75,8 +75,10 @@ private:
     void FriendCommand(USHORT command);
     void ChannelListControl(USHORT code, MPARAM mp2);
     void UnignoreChosen();
-    static void ChannelListThread(void* page);
+    void ChannelListThread();
     void ChannelListDone();
 
-    CQueryThreads queryThreads;
+    // They use the session and, for the channel list, the page's controls.
+    // Last, so that they are waited for before anything they use goes.
+    CThreadGroup queryThreads;
 };

@@ -1,7 +1,6 @@
 #include "app/chat/ChatPage.h"
 #include "app/chat/ChatPageColumns.h"
 #include "app/host/PageHost.h"
-#include "foundation/Thread.h"
 #include "protocol/ChannelList.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMWin.h"
@@ -9,23 +8,20 @@
 bool CChatPage::GetChannelList()
 {
     main->SetStatus(Searching);
-    int id = StartThread(ChannelListThread, ThreadStackSize, this);
-    if (id < 0) {
+    if (queryThreads.Start([this] { ChannelListThread(); }) < 0) {
         main->SetStatus(Ready);
         return false;
     }
-    queryThreads.Add(id);
     return true;
 }
 
 // The page outlives this thread: its destructor waits for it.
-void CChatPage::ChannelListThread(void* argument)
+void CChatPage::ChannelListThread()
 {
-    auto* page = static_cast<CChatPage*>(argument);
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
-    CNapsterServer& server = page->main->Server();
-    PMContainerDetailCtrl& list = page->channelList;
+    HAB anchor = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(anchor, 0);
+    CNapsterServer& server = main->Server();
+    PMContainerDetailCtrl& list = channelList;
     list.RemoveAllRecords();
     if (server.ListChannels()) {
         // Staged here, handed to the window in one call.
@@ -40,9 +36,9 @@ void CChatPage::ChannelListThread(void* argument)
         }
         list.AddRecords(batch);
     }
-    WinSendMsg(page->hwnd, WM_CHANNELLISTDONE, 0, 0);
+    WinSendMsg(hwnd, WM_CHANNELLISTDONE, 0, 0);
     WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
+    WinTerminate(anchor);
 }
 
 void CChatPage::ChannelListDone()

@@ -1,8 +1,11 @@
 #include "app/chat/ChatWindow.h"
 
+#include "app/chat/ChatLines.h"
 #include "app/chat/ChatWindowLayout.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/host/PageHost.h"
+#include "app/host/SocialHost.h"
+#include "app/settings/SocialSettings.h"
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
 #include "protocol/NapsterServer.h"
@@ -12,6 +15,7 @@ PMChatWindow::PMChatWindow(CPageHost* mainWindow, const Estring& who)
     : PMFrameWindow(IdChatIcon), nick(who), main(mainWindow)
 {
     SetTitle("Chatting with " + nick);
+    RestoreWindowPlace(*this, main->Social().SocialSettings().chatWindowPlace);
     Show(true);
     CDluPlacer place(this);
     CControlRect in = place.Rect(ChatWindowLayout(), IdChatInput);
@@ -24,11 +28,18 @@ PMChatWindow::PMChatWindow(CPageHost* mainWindow, const Estring& who)
     input.SetFocus();
 }
 
-PMChatWindow::~PMChatWindow() = default;
+PMChatWindow::~PMChatWindow()
+{
+    Estring place = WindowPlaceOf(*this);
+    if (place.Length() > 0)
+        main->Social().SocialSettings().chatWindowPlace = place;
+}
 
-void PMChatWindow::AddReceivedText(const Estring& text) { conversation.AppendLine(nick + "> " + text); }
+void PMChatWindow::AddLine(const Estring& line) { AddChatLine(main, conversation, nick, line, logFailed); }
 
-void PMChatWindow::AddNote(const Estring& text) { conversation.AppendLine("*** " + text); }
+void PMChatWindow::AddReceivedText(const Estring& text) { AddLine(nick + "> " + text); }
+
+void PMChatWindow::AddNote(const Estring& text) { AddLine("*** " + text); }
 
 void PMChatWindow::SendInput()
 {
@@ -37,7 +48,8 @@ void PMChatWindow::SendInput()
     if (text.Trim().Length() == 0)
         return;
     main->Server().SendPrivateMessage(nick, text);
-    conversation.AppendLine("> " + text);
+    // The user's own lines carry the user's nick, as the other's carry theirs.
+    AddLine(main->Server().Nick() + "> " + text);
     input.SetText("");
 }
 

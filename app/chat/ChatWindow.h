@@ -34,4 +34,7 @@ public:
 
 private:
     void Layout(int width, int height);
+    // A line of the conversation, with its time and in the chat's log.
+    void AddLine(const Estring& line);
+    bool logFailed = false;
 };

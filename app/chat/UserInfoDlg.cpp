@@ -1,9 +1,8 @@
 #include "app/chat/UserInfoDlg.h"
 
-#include "app/chat/QueryThreads.h"
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
-#include "foundation/Thread.h"
+#include "foundation/ThreadGroup.h"
 #include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
 #include "protocol/WhoisInfo.h"
@@ -28,33 +27,31 @@ struct CUserInfoQuery {
     HWND linkSpeed = NULLHANDLE;
 };
 
-void QueryThread(void* argument)
+void QueryThread(const CUserInfoQuery& query)
 {
-    auto* query = static_cast<CUserInfoQuery*>(argument);
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     auto* info = new CWhoisInfo;
-    if (query->server->Whois(query->nick, *info)) {
-        WinSetWindowText(query->userLevel, info->userLevel.Text());
-        WinSetWindowText(query->onlineTime, (FromInt(info->onlineTime) + " secs").Text());
-        WinSetWindowText(query->status, info->status.Text());
-        WinSetWindowText(query->sharedFiles, FromInt(info->sharedFiles).Text());
-        WinSetWindowText(query->downloads, FromInt(info->downloads).Text());
-        WinSetWindowText(query->uploads, FromInt(info->uploads).Text());
-        WinSetWindowText(query->client, info->client.Text());
-        WinSetWindowText(query->linkSpeed, LinkSpeedText(info->linkSpeed));
+    if (query.server->Whois(query.nick, *info)) {
+        WinSetWindowText(query.userLevel, info->userLevel.Text());
+        WinSetWindowText(query.onlineTime, (FromInt(info->onlineTime) + " secs").Text());
+        WinSetWindowText(query.status, info->status.Text());
+        WinSetWindowText(query.sharedFiles, FromInt(info->sharedFiles).Text());
+        WinSetWindowText(query.downloads, FromInt(info->downloads).Text());
+        WinSetWindowText(query.uploads, FromInt(info->uploads).Text());
+        WinSetWindowText(query.client, info->client.Text());
+        WinSetWindowText(query.linkSpeed, LinkSpeedText(info->linkSpeed));
     } else {
-        Estring error = query->server->ErrorText();
+        Estring error = query.server->ErrorText();
         // Nobody is waiting for an answer once the dialog is closed.
-        if (WinIsWindow(hab, query->dialog)) {
+        if (WinIsWindow(hab, query.dialog)) {
             WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, error.Text(), "Error querying server", 0, MB_OK | MB_ERROR);
-            WinPostMsg(query->dialog, WM_CLOSE, 0, 0);
+            WinPostMsg(query.dialog, WM_CLOSE, 0, 0);
         }
     }
     delete info;
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
-    delete query;
 }
 
 }  // namespace
@@ -80,24 +77,19 @@ void PMUserInfoDlg::OnInit()
     PMCtrl ok(this, DID_OK);
     ok.SetFocus();
 
-    auto* query = new CUserInfoQuery;
-    query->server = &main->Server();
-    query->nick = nick;
-    query->dialog = hwnd;
-    query->userLevel = userLevel.hwnd;
-    query->onlineTime = onlineTime.hwnd;
-    query->status = status.hwnd;
-    query->sharedFiles = sharedFiles.hwnd;
-    query->downloads = downloads.hwnd;
-    query->uploads = uploads.hwnd;
-    query->client = client.hwnd;
-    query->linkSpeed = linkSpeed.hwnd;
-    queryThread = StartThread(QueryThread, ThreadStackSize, query);
-    if (queryThread < 0) {
-        delete query;
-        return;
-    }
-    main->QueryThreads().Add(queryThread);
+    CUserInfoQuery query;
+    query.server = &main->Server();
+    query.nick = nick;
+    query.dialog = hwnd;
+    query.userLevel = userLevel.hwnd;
+    query.onlineTime = onlineTime.hwnd;
+    query.status = status.hwnd;
+    query.sharedFiles = sharedFiles.hwnd;
+    query.downloads = downloads.hwnd;
+    query.uploads = uploads.hwnd;
+    query.client = client.hwnd;
+    query.linkSpeed = linkSpeed.hwnd;
+    queryThread = main->QueryThreads().Start([query] { QueryThread(query); });
 }
 
 MRESULT PMUserInfoDlg::DialogProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)

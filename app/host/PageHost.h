@@ -11,9 +11,9 @@ class CNapsterServer;
 class CPartialDownloadSet;
 class CPasswordCipher;
 class CProfileStore;
-class CQueryThreads;
 class CSocialHost;
 class CQuendrixSettings;
+class CThreadGroup;
 class CTransferManager;
 class CTransferSettings;
 class PMChannelWindowCollection;
@@ -72,7 +72,7 @@ public:
     // channel windows.
     virtual Estring FriendsText() const = 0;
     virtual bool AddFriend(const Estring& nick) = 0;
-    virtual CQueryThreads& QueryThreads() = 0;
+    virtual CThreadGroup& QueryThreads() = 0;
     virtual PMChatWindowCollection& ChatWindows() = 0;
     virtual PMChannelWindowCollection& ChannelWindows() = 0;
 

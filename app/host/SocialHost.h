@@ -18,6 +18,9 @@ public:
 
     // The user's Logout or Login: a reconnect counting down gives up.
     virtual void CancelReconnect() = 0;
+    // The user's Logout: no reconnect, and the channel windows say they are
+    // away until the next login joins them again.
+    virtual void LoggedOut() = 0;
 
     // Told to the server at once while logged in (700-703), otherwise kept
     // for the next login; the data port moves the upload listener too.

@@ -1,5 +1,6 @@
 #include "app/mainwindow/QuendrixMainDlg.h"
 
+#include "app/chat/ChatLines.h"
 #include "app/settings/AccountStore.h"
 #include "app/settings/MemoryProfileStore.h"
 #include "app/resources/ResourceIds.h"
@@ -143,6 +144,13 @@ void CQuendrixMainDlg::SaveAll()
     }
     // The port in use: the page takes only valid ports from its field.
     SaveSettings(*profile, settings, ProcessSettings());
+    // Windows still open at the end are remembered as if closed.
+    if (chatWindows.Count() > 0)
+        if (Estring place = WindowPlaceOf(*chatWindows.ItemAt(0)); place.Length() > 0)
+            social.chatWindowPlace = place;
+    if (channelWindows.Count() > 0)
+        if (Estring place = WindowPlaceOf(*channelWindows.ItemAt(0)); place.Length() > 0)
+            social.channelWindowPlace = place;
     SaveSocialSettings(*profile, social);
 }
 

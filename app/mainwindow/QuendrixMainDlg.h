@@ -98,6 +98,7 @@ public:
     // CSocialHost. The user's Logout or Login: a reconnect counting down
     // gives up, and none follows until the next accepted login.
     void CancelReconnect() override;
+    void LoggedOut() override;
     CReconnectPlan& Reconnect() { return reconnect; }
     // The length of the countdown's second (tests shorten it).
     void SetReconnectTickMs(int ms) { reconnectTickMs = ms; }
@@ -166,7 +167,7 @@ public:
     void AccountsChanged() override { loginPage.FillAccountList(); }
     Estring FriendsText() const override { return chatPage.FriendsText(); }
     bool AddFriend(const Estring& nick) override { return chatPage.AddFriend(nick); }
-    CQueryThreads& QueryThreads() override { return chatPage.QueryThreads(); }
+    CThreadGroup& QueryThreads() override { return chatPage.QueryThreads(); }
 
     // Files announced since login; the share walk counts up, Disconnected
     // sets 0.

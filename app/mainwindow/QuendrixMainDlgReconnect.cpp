@@ -14,12 +14,15 @@ void CQuendrixMainDlg::ConnectionLost(const Estring& reason)
     // wait for it.
     server.Disconnect();
     for (int i = 0; i < channelWindows.Count(); ++i)
-        channelWindows.ItemAt(i)->ConnectionLost();
+        channelWindows.ItemAt(i)->ConnectionLost(
+            "*** Disconnected from the server; the channel is joined again when the program is back");
     // Coming back alone after someone else took the nick would throw them
     // out in turn.
     bool killed = sessionKilled;
     sessionKilled = false;
-    if (killed || !reconnect.ConnectionLost(social.autoReconnect && !killed)) {
+    if (killed)
+        reconnect.Disarm();
+    if (killed || !reconnect.ConnectionLost(social.autoReconnect)) {
         ShowServerBox(reason, "Connection lost");
         SetStatus(Disconnected);
         return;
@@ -63,6 +66,13 @@ void CQuendrixMainDlg::CancelReconnect()
     reconnect.Disarm();
     if (wasWaiting && status.load() == Reconnecting)
         SetStatus(Disconnected);
+}
+
+void CQuendrixMainDlg::LoggedOut()
+{
+    CancelReconnect();
+    for (int i = 0; i < channelWindows.Count(); ++i)
+        channelWindows.ItemAt(i)->ConnectionLost("*** Logged out; the channel is joined again at the next login");
 }
 
 void CQuendrixMainDlg::LoginResult(ULONG outcome)

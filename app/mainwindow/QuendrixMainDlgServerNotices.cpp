@@ -68,9 +68,16 @@ bool CQuendrixMainDlg::HandleServerNotice(const CNapsterMessage& message)
         if (meta.Length() == 0)
             return true;
         Estring port = NextField(rest);
-        if (meta.Find(':') < 0)
-            meta += ":" + (port.Length() > 0 ? port : FromInt(server.Settings().metaServerPort));
-        MoveToServer(meta, "The server sends you back to the meta-server ");
+        int colon = meta.Find(':');
+        if (colon >= 0) {
+            port = meta.Mid(colon + 1);
+            meta = meta.Left(colon);
+        }
+        // The session asks a meta-server when the port is the meta-server's.
+        if (ToInt(port) > 0 && ToInt(port) < 65536)
+            server.Settings().metaServerPort = ToInt(port);
+        MoveToServer(meta + ":" + FromInt(server.Settings().metaServerPort),
+            "The server sends you back to the meta-server ");
         return true;
     }
     default:

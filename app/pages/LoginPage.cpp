@@ -1,17 +1,13 @@
 #include "app/pages/LoginPage.h"
 
-#include "app/host/SocialHost.h"
-#include <chrono>
-#include <thread>
-
 #include "app/accounts/AccountsDlg.h"
 #include "app/accounts/AccountsDlgRules.h"
 #include "app/host/PageHost.h"
+#include "app/host/SocialHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/NapsterAccount.h"
 #include "app/settings/ProcessSettings.h"
 #include "app/settings/QuendrixSettings.h"
-#include "foundation/Thread.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
@@ -45,7 +41,7 @@ MRESULT CLoginPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
             break;
         case IdLogoutButton:
             // The user's own logout: no reconnect follows.
-            main->Social().CancelReconnect();
+            main->Social().LoggedOut();
             main->SetStatus(Disconnected);
             main->Server().Disconnect();
             break;
@@ -105,39 +101,32 @@ bool CLoginPage::StartLogin(const Estring& name, bool reconnect, const Estring& 
     }
     loginAccount = name;
     loginIsReconnect = reconnect;
-    auto* request = new LoginRequest{this, false, {}, {}, {}, reconnect};
+    LoginRequest request{false, {}, {}, {}, reconnect};
     if (const CNapsterAccount* account = chosen) {
-        request->found = true;
+        request.found = true;
         Estring override = ProcessSettings().ServerOverride();
-        request->server = override.Length() > 0 ? override : account->server;
+        request.server = override.Length() > 0 ? override : account->server;
         if (server.Length() > 0)
-            request->server = server;
-        request->nick = account->nick;
-        request->password = account->password;
+            request.server = server;
+        request.nick = account->nick;
+        request.password = account->password;
     }
     main->SetStatus(LoggingIn);
-    stopping = false;
-    loginThread = -1;  // taken before the thread can end and clear it
-    int id = StartThread(LoginThread, ThreadStackSize, request);
-    if (id < 0) {
-        delete request;
-        loginThread = 0;
+    loginWorker.Restart();
+    if (loginWorker.Start([this, request] { LoginThread(request); }) < 0) {
         main->SetStatus(Disconnected);
         return false;
     }
-    int expected = -1;
-    loginThread.compare_exchange_strong(expected, id);
     return true;
 }
 
 void CLoginPage::StopLogin()
 {
-    if (loginThread.load() == 0)
+    if (!LoginRunning())
         return;
-    stopping = true;
+    loginWorker.RequestStop();
     main->Server().Disconnect();  // ends the thread's waits on the server
-    while (loginThread.load() != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    loginWorker.Join();
 }
 
 void CLoginPage::FillAccountList()

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "foundation/Estring.h"
+#include "foundation/ThreadGroup.h"
 #include "protocol/ServerLog.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
@@ -57,7 +58,7 @@ public:
     void ClearLog();
     Estring LogText() const;
 
-    bool LoginRunning() const { return loginThread.load() != 0; }
+    bool LoginRunning() const { return loginWorker.Running() != 0; }
     // Logs in with the named account; a reconnect shows no box for a
     // failure worth trying again (the main window counts down instead).
     // False when no login started.
@@ -76,8 +77,6 @@ public:
     CPageHost* main;
     PMCtrl accountList;
     PMMLECtrl log;
-    // The login thread's id, 0 when none runs.
-    std::atomic<int> loginThread{0};
 
     // Read on the window thread for the login thread (WM_LOGINSNAPSHOT).
     struct LoginSnapshot {
@@ -90,7 +89,6 @@ private:
     // What the login thread needs of the account, copied on the window
     // thread: the Accounts dialog may change the list while it runs.
     struct LoginRequest {
-        CLoginPage* page;
         bool found;
         Estring server;
         Estring nick;
@@ -98,7 +96,7 @@ private:
         bool reconnect = false;
     };
     void StartLogin();
-    static void LoginThread(void* request);
+    void LoginThread(const LoginRequest& request);
     void RunLogin(const LoginRequest& request);
     void StartUploadServer();
     // Makes a missing download directory and tells what is wrong with the
@@ -111,5 +109,7 @@ private:
     Estring loginAccount;
     bool loginIsReconnect = false;
     std::atomic<bool> uploadServerMade{false};
-    std::atomic<bool> stopping{false};
+    // The login thread; StopLogin asks it to stop. Last, so that it is
+    // waited for before anything it uses goes.
+    CThreadGroup loginWorker;
 };

@@ -36,22 +36,18 @@ private:
 
 }  // namespace
 
-void CLoginPage::LoginThread(void* argument)
+void CLoginPage::LoginThread(const LoginRequest& request)
 {
-    auto* request = static_cast<LoginRequest*>(argument);
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
-    CLoginPage* page = request->page;
-    page->RunLogin(*request);
-    delete request;
+    HAB anchor = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(anchor, 0);
+    RunLogin(request);
     WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
-    page->loginThread = 0;
+    WinTerminate(anchor);
 }
 
 void CLoginPage::Finished(CLoginOutcome outcome)
 {
-    WinPostMsg(main->Window().hwnd, WM_LOGINRESULT, MPFROMLONG(stopping.load() ? LoginCancelled : outcome), 0);
+    WinPostMsg(main->Window().hwnd, WM_LOGINRESULT, MPFROMLONG(loginWorker.StopRequested() ? LoginCancelled : outcome), 0);
 }
 
 namespace {
@@ -68,7 +64,7 @@ bool IsRefusal(const Estring& errorText)
 void CLoginPage::RunLogin(const LoginRequest& request)
 {
     CNapsterServer& server = main->Server();
-    if (!request.found || stopping.load()) {
+    if (!request.found || loginWorker.StopRequested()) {
         main->SetStatus(Disconnected);
         Finished(request.found ? LoginCancelled : LoginRefused);
         return;
@@ -80,20 +76,20 @@ void CLoginPage::RunLogin(const LoginRequest& request)
     // The status says what happened before the box waits for the user.
     if (!server.Connect(serverText)) {
         main->SetStatus(Disconnected);
-        if (!stopping.load() && !request.reconnect)
+        if (!loginWorker.StopRequested() && !request.reconnect)
             WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Connecting", 0, MB_OK | MB_NOICON);
         Finished(LoginFailed);
         return;
     }
     StartUploadServer();
-    if (stopping.load() || !server.Login(request.nick, request.password)) {
+    if (loginWorker.StopRequested() || !server.Login(request.nick, request.password)) {
         Estring error = server.ErrorText();
         bool refused = IsRefusal(error);
         // A connection whose login failed is of no use; the session drops
         // it itself on most failures, and this covers the rest.
         server.Disconnect();
         main->SetStatus(Disconnected);
-        if (!stopping.load() && (refused || !request.reconnect))
+        if (!loginWorker.StopRequested() && (refused || !request.reconnect))
             WinMessageBox(HWND_DESKTOP, hwnd, error.Text(), "Error Logging In", 0, MB_OK | MB_NOICON);
         Finished(refused ? LoginRefused : LoginFailed);
         return;
@@ -107,14 +103,14 @@ void CLoginPage::RunLogin(const LoginRequest& request)
     LoginSnapshot snapshot;
     WinSendMsg(hwnd, WM_LOGINSNAPSHOT, MPFROMP(&snapshot), 0);
     Estring friends = snapshot.friends;
-    while (friends.Length() > 0 && !stopping.load()) {
+    while (friends.Length() > 0 && !loginWorker.StopRequested()) {
         Estring nick = NextField(friends);
         if (nick.Length() > 0)
             server.WatchUser(nick);
     }
     CheckDirectories(snapshot);
     AnnounceShares(snapshot);
-    if (!stopping.load())
+    if (!loginWorker.StopRequested())
         Finished(LoginSharesSent);
 }
 
@@ -128,7 +124,7 @@ void CLoginPage::CheckDirectories(const LoginSnapshot& snapshot)
     Estring shareProblems = ShareDirectoryProblems(snapshot.shareDirectory);
     if (shareProblems.Length() > 0)
         problems += (problems.Length() > 0 ? Estring("\n") : Estring()) + shareProblems;
-    if (problems.Length() > 0 && !stopping.load())
+    if (problems.Length() > 0 && !loginWorker.StopRequested())
         WinMessageBox(HWND_DESKTOP, hwnd, problems.Text(), "Directories", 0, MB_OK | MB_WARNING);
 }
 
@@ -156,7 +152,7 @@ void CLoginPage::AnnounceShares(const LoginSnapshot& snapshot)
 {
     CLoginShareWindow window(*main, hwnd);
     Estring rest = snapshot.shareDirectory.Trim();
-    while (rest.Length() > 0 && !stopping.load()) {
+    while (rest.Length() > 0 && !loginWorker.StopRequested()) {
         int semicolon = rest.Find(';');
         Estring directory = (semicolon < 0 ? rest : rest.Left(semicolon)).Trim();
         rest = semicolon < 0 ? Estring() : rest.Mid(semicolon + 1);
@@ -164,6 +160,6 @@ void CLoginPage::AnnounceShares(const LoginSnapshot& snapshot)
             break;
     }
     // Also when nothing could be shared: the cell says so rather than staying blank.
-    if (!stopping.load() && main->Status() != Disconnected)
+    if (!loginWorker.StopRequested() && main->Status() != Disconnected)
         main->SetStatusCell(CellShared, ("Shared: " + FromInt(main->SharedCount().load())).Text());
 }

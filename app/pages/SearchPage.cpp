@@ -1,13 +1,9 @@
 #include "app/pages/SearchPage.h"
 
-#include <chrono>
-#include <thread>
-
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/chat/UserMenuCommand.h"
 #include "app/settings/QuendrixSettings.h"
-#include "foundation/Thread.h"
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
@@ -18,11 +14,11 @@ CSearchPage::CSearchPage(CPageHost* mainWindow) : PMDialog(DlgSearch, &mainWindo
 
 CSearchPage::~CSearchPage()
 {
-    if (workers.load() == 0)
+    if (workers.Running() == 0)
         return;
+    workers.RequestStop();
     main->Server().Disconnect();
-    while (workers.load() != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    workers.Join();
 }
 
 void CSearchPage::OnInit()
@@ -74,14 +70,7 @@ void CSearchPage::ListUserFiles(const Estring& nick)
 
 bool CSearchPage::StartWorker(Work work, const Estring& nick, int position)
 {
-    auto* order = new WorkOrder{this, work, nick, position};
-    ++workers;
-    if (StartThread(WorkerThread, ThreadStackSize, order) < 0) {
-        --workers;
-        delete order;
-        return false;
-    }
-    return true;
+    return workers.Start([this, work, nick, position] { WorkerThread(work, nick, position); }) > 0;
 }
 
 void CSearchPage::EndWork()

@@ -6,6 +6,7 @@
 
 #include "app/pages/SearchPageResults.h"
 #include "foundation/Estring.h"
+#include "foundation/ThreadGroup.h"
 #include "protocol/RemoteFile.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMCtrl.h"
@@ -47,7 +48,7 @@ public:
     // "SortField" := field, and the list sorted by it.
     void SortResults(int field);
     // Worker threads of the page that have not ended yet.
-    int WorkersRunning() const { return workers.load(); }
+    int WorkersRunning() const { return workers.Running(); }
 
     CPageHost* main;
     PMCtrl songEntry;
@@ -63,15 +64,10 @@ public:
 
 private:
     enum class Work { Search, Download, FileList };
-    struct WorkOrder {
-        CSearchPage* page;
-        Work work;
-        Estring nick;  // browse: whose files; download: the chosen result's nick
-        int position;  // download: the chosen result
-    };
-
     bool StartWorker(Work work, const Estring& nick, int position);
-    static void WorkerThread(void* order);
+    // nick: browse: whose files; download: the chosen result's nick.
+    // position: download: the chosen result.
+    void WorkerThread(Work work, const Estring& nick, int position);
     void RunSearch();
     void RunDownload(const Estring& nick, int position);
     void RunFileList(const Estring& nick);
@@ -85,5 +81,6 @@ private:
     std::mutex workLock;
     // The rows staged by the worker that holds workLock.
     std::unique_ptr<PMRecordBatch> staged;
-    std::atomic<int> workers{0};
+    // Last, so that the workers are waited for before anything they use goes.
+    CThreadGroup workers;
 };

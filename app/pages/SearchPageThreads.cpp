@@ -9,30 +9,26 @@
 #include "transfer/TransferManager.h"
 #include "transfer/TransferSettings.h"
 
-void CSearchPage::WorkerThread(void* argument)
+void CSearchPage::WorkerThread(Work work, const Estring& nick, int position)
 {
-    auto* order = static_cast<WorkOrder*>(argument);
-    CSearchPage* page = order->page;
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    HAB anchor = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(anchor, 0);
     {
-        std::lock_guard<std::mutex> turn(page->workLock);
-        switch (order->work) {
+        std::lock_guard<std::mutex> turn(workLock);
+        switch (work) {
         case Work::Search:
-            page->RunSearch();
+            RunSearch();
             break;
         case Work::Download:
-            page->RunDownload(order->nick, order->position);
+            RunDownload(nick, position);
             break;
         case Work::FileList:
-            page->RunFileList(order->nick);
+            RunFileList(nick);
             break;
         }
     }
-    delete order;
     WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
-    --page->workers;
+    WinTerminate(anchor);
 }
 
 void CSearchPage::RunSearch()
@@ -67,10 +63,12 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
         return;
     }
     CRemoteFile result(*chosen);
-    if (const PartialDownload* partial = main->PartialDownloads().Lookup(result.md5))
+    if (const PartialDownload* partial = main->PartialDownloads().Find(result.md5, result.fileName, result.size))
         result.localName = partial->path;
     CTransferManager& transfers = main->Transfers();
-    if (transfers.RequestDownload(result) == 0) {
+    // A download that cannot start now waits in the queue with its reason
+    // (4); only what would fail the same way again is an error.
+    if (transfers.Queue().Download(result) == 0) {
         Estring text = transfers.ErrorText();
         if (text.Length() == 0)
             text = server.IsLoggedIn() ? server.ErrorText() : Estring("You must be logged in");
@@ -105,7 +103,7 @@ void CSearchPage::StageResults(const RemoteFileList& list, int from)
     CPartialDownloadSet& partials = main->PartialDownloads();
     for (int i = from; i < list.Count(); ++i) {
         const CRemoteFile* result = list.ItemAt(i);
-        bool partial = !IsEmptyDigest(result->md5) && partials.Lookup(result->md5) != nullptr;
+        bool partial = partials.Find(result->md5, result->fileName, result->size) != nullptr;
         StageSearchResult(staged->columns, *result, partial);
         staged->Add(i);
     }

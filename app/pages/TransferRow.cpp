@@ -1,6 +1,7 @@
 #include "app/pages/TransferRow.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "protocol/RemoteFile.h"
 #include "transfer/TransferFigures.h"
@@ -9,7 +10,8 @@ bool CTransferRow::DiffersFrom(const CTransferRow& other) const
 {
     return CompareNoCase(fileName, other.fileName) != 0 || CompareNoCase(nick, other.nick) != 0 ||
            CompareNoCase(status, other.status) != 0 || CompareNoCase(transfered, other.transfered) != 0 ||
-           CompareNoCase(eta, other.eta) != 0 || cps != other.cps;
+           CompareNoCase(eta, other.eta) != 0 || cps != other.cps || percent != other.percent ||
+           std::strcmp(reason.Text(), other.reason.Text()) != 0;
 }
 
 Estring EtaText(int32_t seconds)
@@ -23,9 +25,39 @@ Estring EtaText(int32_t seconds)
     return Estring(text);
 }
 
+Estring SizeText(int64_t bytes)
+{
+    if (bytes < 0)
+        bytes = 0;
+    if (bytes < 1024)
+        return FromInt64(bytes) + " B";
+    static const char* const units[] = {"KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    int unit = 0;
+    while (value >= 1024.0 && unit < 3) {
+        value /= 1024.0;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    return Estring(text);
+}
+
 Estring ProgressText(int64_t bytesDone, int64_t size)
 {
-    return FromInt64(KiloBytes(bytesDone)) + "/" + FromInt64(KiloBytes(size)) + "k";
+    return SizeText(bytesDone) + " / " + SizeText(size);
+}
+
+Estring RateText(int64_t bytesPerSecond)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f KB/s", static_cast<double>(bytesPerSecond < 0 ? 0 : bytesPerSecond) / 1024.0);
+    return Estring(text);
+}
+
+Estring PercentText(int percent)
+{
+    return percent < 0 ? Estring() : FromInt(percent) + "%";
 }
 
 Estring TransferDisplayName(const Estring& localPath, const Estring& downloadDirectory)
@@ -48,8 +80,12 @@ CTransferRow ComputeTransferRow(const CRemoteFile& record, const Estring& localP
     }
     row.nick = record.nick;
     row.status = TransferStateText(record.state, record.direction);
+    // The reason is complete once the state is final.
+    if (record.state > TransferTransferring)
+        row.reason = record.errorText;
     if (record.size <= 0)
         return row;
+    row.percent = PercentDone(record);
     row.transfered = ProgressText(ShownBytes(record), record.size);
     int64_t rate = TransferRate(record, now);
     // The clock counts whole seconds, so a transfer that ended within the
@@ -58,6 +94,7 @@ CTransferRow ComputeTransferRow(const CRemoteFile& record, const Estring& localP
     if (record.state != TransferTransferring && ElapsedSeconds(record, now) == 0 && moved > 0)
         rate = moved;
     row.cps = rate <= 0 ? 0 : rate > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(rate);
+    row.rateText = RateText(rate);
     row.eta = EtaText(RemainingSeconds(record, now));
     return row;
 }

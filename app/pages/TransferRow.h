@@ -11,9 +11,12 @@ struct CTransferRow {
     Estring fileName;
     Estring nick;
     Estring status;
-    Estring transfered;  // "50/100k"
-    uint32_t cps = 0;
+    Estring transfered;  // "50.0 KB / 100.0 KB"
+    uint32_t cps = 0;    // bytes per second, the sort key of rateText
+    Estring rateText;    // "5.0 KB/s"
     Estring eta;         // " 0:00:10"
+    int percent = -1;    // 0..100; -1 while the size is not known
+    Estring reason;      // why it failed or waits
 
     // Any text differs (ignoring case) or the rate does.
     bool DiffersFrom(const CTransferRow& other) const;
@@ -21,8 +24,15 @@ struct CTransferRow {
 
 // Remaining seconds as "%2d:%02d:%02d"; a negative count shows as 0.
 Estring EtaText(int32_t seconds);
-// bytesDone / 1024, "/", size / 1024, "k".
+// A size in readable units: "512 B", "1.5 KB", "3.2 MB", "4.0 GB" (units
+// of 1024, one decimal).
+Estring SizeText(int64_t bytes);
+// "done / size" in readable units.
 Estring ProgressText(int64_t bytesDone, int64_t size);
+// Bytes per second as KB/s with one decimal: "12.3 KB/s".
+Estring RateText(int64_t bytesPerSecond);
+// "45%".
+Estring PercentText(int percent);
 // The local path without the download directory in front; a path outside
 // that directory (the directory changed since) is shown whole.
 Estring TransferDisplayName(const Estring& localPath, const Estring& downloadDirectory);

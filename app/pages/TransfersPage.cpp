@@ -3,8 +3,10 @@
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/chat/UserMenuCommand.h"
-#include "foundation/Thread.h"
+#include "foundation/Paths.h"
 #include "toolkit/PMMenu.h"
+#include "toolkit/PMShell.h"
+#include "transfer/TransferFigures.h"
 #include "toolkit/PMWin.h"
 #include "transfer/TransferManager.h"
 
@@ -26,22 +28,21 @@ void CTransfersPage::OnInit()
     transfers.AddColumn("Nick", CFA_STRING, true, 20);
     transfers.AddColumn("Status", CFA_STRING, true, 20);
     transfers.AddColumn("Transfered", CFA_STRING, true, 20);
-    transfers.AddColumn("CPS", CFA_ULONG, true);
+    // Texts in readable units; each number column sorts by its value.
+    transfers.AddColumn("CPS", CFA_STRING, true, 20);
     transfers.AddColumn("ETA", CFA_STRING, true, 20);
+    transfers.AddColumn("Progress", CFA_STRING, true, 8);
+    transfers.AddColumn("Reason", CFA_STRING, true);
     transfers.SetSplitBar(0, 250);
-    if (refreshThread == 0) {
-        int id = StartThread(RefreshThread, ThreadStackSize, this);
-        refreshThread = id > 0 ? id : 0;
-    }
+    if (refresher.Running() == 0)
+        refresher.Start([this] { RefreshThread(); });
 }
 
 void CTransfersPage::StopRefresh()
 {
-    if (refreshThread == 0)
-        return;
-    stopEvent.Post();
-    WaitThread(refreshThread);
-    refreshThread = 0;
+    refresher.RequestStop();
+    changeEvent.Post();
+    refresher.Join();
 }
 
 bool CTransfersPage::ContextNick(Estring& nick)
@@ -52,7 +53,14 @@ bool CTransfersPage::ContextNick(Estring& nick)
     if (record != nullptr)
         nick = record->nick;
     list.Unlock();
-    return record != nullptr;
+    if (record != nullptr)
+        return true;
+    for (const QueueRow& row : main->Transfers().Queue().Rows(TransferSeconds()))
+        if (row.id == contextId) {
+            nick = row.nick;
+            return true;
+        }
+    return false;
 }
 
 void CTransfersPage::ContextCommand(ULONG command)
@@ -61,6 +69,52 @@ void CTransfersPage::ContextCommand(ULONG command)
     if (!ContextNick(nick))
         return;
     RunUserMenuCommand(main, nick, command);
+}
+
+void CTransfersPage::TransferCommand(ULONG command, int32_t id)
+{
+    CTransferManager& manager = main->Transfers();
+    CDownloadQueue& queue = manager.Queue();
+    CTransferList& list = manager.Transfers();
+    bool queued = queue.Contains(id);
+    switch (command) {
+    case CmdRetryTransfer:
+        if (queued)
+            queue.RetryNow(id);
+        else
+            queue.Requeue(id, false);
+        break;
+    case CmdRemoveTransfer:
+        if (queued)
+            queue.Remove(id);
+        else if (!list.RemoveIfFinished(id))
+            list.RequestAbort(id);  // still running: stop it first
+        break;
+    case CmdFindSources:
+        if (queued)
+            queue.FindOtherSources(id);
+        else
+            queue.Requeue(id, true);
+        break;
+    case CmdOpenFolder: {
+        Estring path = manager.Settings().DownloadDirectory();
+        {
+            MutexSemLock hold(list.Mutex());
+            if (const CRemoteFile* record = list.Lookup(&id)) {
+                Estring local = manager.LocalPath(*record);
+                if (record->direction == DirectionUpload)
+                    local = record->fileName;
+                if (local.FindLast('\\') >= 0)
+                    path = local.Left(local.FindLast('\\') + 1);
+            }
+        }
+        PMOpenFolder(DrivePathToPosix(path.Text()).Text());
+        break;
+    }
+    case CmdCopyFileName:
+        PMCopyText(transfers.ShownText(id, 0).Text());
+        break;
+    }
 }
 
 MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -77,6 +131,13 @@ MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         case IdClearButton:
             main->Transfers().Transfers().RemoveFinished();
+            break;
+        case CmdRetryTransfer:
+        case CmdRemoveTransfer:
+        case CmdFindSources:
+        case CmdOpenFolder:
+        case CmdCopyFileName:
+            TransferCommand(id, contextId);
             break;
         case CmdUserInfo:
         case CmdListFiles:

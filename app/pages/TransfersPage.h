@@ -8,6 +8,7 @@
 
 #include "app/pages/TransferRow.h"
 #include "foundation/EventSem.h"
+#include "foundation/ThreadGroup.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMDialog.h"
 
@@ -39,8 +40,8 @@ public:
 
     CPageHost* main;
     PMContainerDetailCtrl transfers;
-    EventSem stopEvent;
-    int refreshThread = 0;
+    // Posted by the transfer list when a transfer comes or goes.
+    EventSem changeEvent;
     // The transferId of the transfer last right-clicked.
     int32_t contextId = -1;
 
@@ -55,13 +56,16 @@ private:
         int32_t downloads = 0;
     };
 
-    static void RefreshThread(void* page);
+    void RefreshThread();
     // On the window thread: applies what the refresh thread left.
     void ApplyChanges();
     // The nick of the transfer with the context id, taken under the list's
     // lock; false when it is gone.
     bool ContextNick(Estring& nick);
     void ContextCommand(ULONG command);
+    // Retry, Remove, Find other sources, Open containing folder, Copy file
+    // name on the row with the id (a record of the list or of the queue).
+    void TransferCommand(ULONG command, int32_t id);
 
     // The refresh thread never waits for the window thread, so the page can
     // wait for it when it goes: it leaves its changes here and posts.
@@ -72,4 +76,7 @@ private:
     // Cells 2 and 3 show their counts from the first pass on, 0 included,
     // rather than staying empty until the first transfer.
     bool countsShown = false;
+    // The refresh thread. Last, so that it is waited for before anything
+    // it uses goes.
+    CThreadGroup refresher;
 };

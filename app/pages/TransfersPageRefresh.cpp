@@ -4,16 +4,25 @@
 #include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
 
-void CTransfersPage::RefreshThread(void* argument)
+void CTransfersPage::RefreshThread()
 {
-    auto* page = static_cast<CTransfersPage*>(argument);
-    HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    HAB anchor = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(anchor, 0);
+    CTransferList& list = main->Transfers().Transfers();
+    list.SetChangeEvent(&changeEvent);
     do {
-        page->Refresh();
-    } while (page->stopEvent.Wait(1000) != 0);
+        Refresh();
+        // Once a second for the figures; at once (after a short pause that
+        // gathers a burst) when a transfer came or went.
+        if (changeEvent.Wait(1000) == 0) {
+            changeEvent.Reset();
+            if (refresher.WaitForStop(50))
+                break;
+        }
+    } while (!refresher.WaitForStop(0));
+    list.SetChangeEvent(nullptr);
     WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
+    WinTerminate(anchor);
 }
 
 void CTransfersPage::Refresh()
@@ -45,6 +54,25 @@ void CTransfersPage::Refresh()
         }
     }
     list.Unlock();
+    // Downloads that wait in the queue have rows of their own.
+    for (const QueueRow& queued : manager.Queue().Rows(now)) {
+        present[queued.id] = true;
+        CTransferRow row;
+        row.fileName = queued.fileName;
+        row.nick = queued.nick;
+        row.status = queued.status;
+        row.reason = queued.reason;
+        if (queued.size > 0) {
+            row.transfered = ProgressText(queued.bytesDone, queued.size);
+            int64_t done = queued.bytesDone > queued.size ? queued.size : queued.bytesDone;
+            row.percent = static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(queued.size));
+        }
+        auto it = shown.find(queued.id);
+        if (it == shown.end() || row.DiffersFrom(it->second)) {
+            shown[queued.id] = row;
+            changes->rows.emplace_back(queued.id, row);
+        }
+    }
     for (auto it = shown.begin(); it != shown.end();) {
         if (present.count(it->first) == 0) {
             changes->removed.push_back(it->first);
@@ -105,8 +133,12 @@ void CTransfersPage::ApplyChanges()
         c[1].text = row.nick;
         c[2].text = row.status;
         c[3].text = row.transfered;
+        c[4].text = row.rateText;
         c[4].value = row.cps;
         c[5].text = row.eta;
+        c[6].text = PercentText(row.percent);
+        c[6].value = row.percent < 0 ? 0 : ULONG(row.percent);
+        c[7].text = row.reason;
         if (!transfers.UpdateRecord(id))
             transfers.AddRecord(id);
     }

@@ -93,6 +93,7 @@ inline constexpr ULONG IdOtherServerRadio = 1069;
 inline constexpr ULONG IdOtherServerEntry = 1070;
 inline constexpr ULONG IdRegisterProgress = 1074;
 inline constexpr ULONG IdAccountEditHelp = 1061;
+inline constexpr ULONG IdJoinChannels = 1076;  // channels joined after each login
 
 // The Account Edit dialog's service button names the default meta-server's
 // host: keep the label and the value together.
@@ -136,3 +137,8 @@ inline constexpr ULONG CmdDeleteFriend = 1045;
 inline constexpr ULONG CmdIgnore = 1140;
 inline constexpr ULONG CmdUnignore = 1141;
 inline constexpr ULONG CmdPing = 1142;
+inline constexpr ULONG CmdRetryTransfer = 1160;
+inline constexpr ULONG CmdRemoveTransfer = 1161;
+inline constexpr ULONG CmdFindSources = 1162;
+inline constexpr ULONG CmdOpenFolder = 1163;
+inline constexpr ULONG CmdCopyFileName = 1164;

@@ -15,13 +15,15 @@ const PMControlTemplate accountsControls[] = {
 };
 
 const PMControlTemplate accountEditControls[] = {
-    {K::Static, IdLabel, "~Account name", 6, 132, 60, 9},
-    {K::EntryField, IdAccountName, "", 70, 131, 154, 12, WS_TABSTOP, 60},
-    {K::Static, IdLabel, "N~ick", 6, 116, 60, 9},
-    {K::EntryField, IdAccountNick, "", 70, 115, 100, 12, WS_TABSTOP, 30},
-    {K::Static, IdLabel, "~Password", 6, 100, 60, 9},
-    {K::EntryField, IdAccountPassword, "", 70, 99, 100, 12, ES_UNREADABLE | WS_TABSTOP, 30},
-    {K::CheckBox, IdCreateOnServer, "~Create on server", 70, 84, 110, 10, WS_TABSTOP},
+    {K::Static, IdLabel, "~Account name", 6, 148, 60, 9},
+    {K::EntryField, IdAccountName, "", 70, 147, 154, 12, WS_TABSTOP, 60},
+    {K::Static, IdLabel, "N~ick", 6, 132, 60, 9},
+    {K::EntryField, IdAccountNick, "", 70, 131, 100, 12, WS_TABSTOP, 30},
+    {K::Static, IdLabel, "~Password", 6, 116, 60, 9},
+    {K::EntryField, IdAccountPassword, "", 70, 115, 100, 12, ES_UNREADABLE | WS_TABSTOP, 30},
+    {K::CheckBox, IdCreateOnServer, "~Create on server", 70, 100, 110, 10, WS_TABSTOP},
+    {K::Static, IdLabel, "~Join channels", 6, 85, 60, 9},
+    {K::EntryField, IdJoinChannels, "", 70, 84, 154, 12, WS_TABSTOP, 256},
     {K::GroupBox, IdLabel, "Server", 6, 36, 218, 44},
     {K::RadioButton, IdDefaultServerRadio, DefaultMetaServerLabel, 12, 58, 200, 10, WS_GROUP | WS_TABSTOP},
     {K::RadioButton, IdOtherServerRadio, "~Other", 12, 42, 40, 10},
@@ -55,7 +57,7 @@ const PMControlTemplate userInfoControls[] = {
 
 const PMDialogTemplate dialogs[] = {
     {DlgAccounts, "Accounts", 0, 0, 260, 150, 0, accountsControls},
-    {DlgAccountEdit, "Account Edit", 0, 0, 230, 150, 0, accountEditControls},
+    {DlgAccountEdit, "Account Edit", 0, 0, 230, 166, 0, accountEditControls},
     {DlgUserInfo, "User Info", 0, 0, 200, 162, 0, userInfoControls},
 };
 

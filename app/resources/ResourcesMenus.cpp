@@ -20,6 +20,12 @@ const PMMenuItemTemplate searchResultItems[] = {
 };
 
 const PMMenuItemTemplate transferItems[] = {
+    {CmdRetryTransfer, "~Retry"},
+    {CmdRemoveTransfer, "Re~move"},
+    {CmdFindSources, "~Find other sources"},
+    {CmdOpenFolder, "~Open containing folder"},
+    {CmdCopyFileName, "Copy file ~name"},
+    {0, "", MIS_SEPARATOR},
     {CmdUserInfo, "~User info"},
     {CmdListFiles, "~List user's files"},
     {CmdAddFriend, "~Add to friends list"},

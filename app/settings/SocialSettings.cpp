@@ -30,6 +30,10 @@ void LoadSocialSettings(CProfileStore& store, CSocialSettings& s)
         s.chatLogDirectory = text;
     if (store.ReadString(App, "Email", text))
         s.email = text;
+    if (store.ReadString(App, "ChatWindowPlace", text))
+        s.chatWindowPlace = text;
+    if (store.ReadString(App, "ChannelWindowPlace", text))
+        s.channelWindowPlace = text;
 }
 
 void SaveSocialSettings(CProfileStore& store, const CSocialSettings& s)
@@ -44,6 +48,10 @@ void SaveSocialSettings(CProfileStore& store, const CSocialSettings& s)
     WriteFlag(store, "RefuseIgnoredUploads", s.refuseIgnoredUploads);
     store.WriteString(App, "ChatLogDirectory", s.chatLogDirectory.Text());
     store.WriteString(App, "Email", s.email.Text());
+    if (s.chatWindowPlace.Length() > 0)
+        store.WriteString(App, "ChatWindowPlace", s.chatWindowPlace.Text());
+    if (s.channelWindowPlace.Length() > 0)
+        store.WriteString(App, "ChannelWindowPlace", s.channelWindowPlace.Text());
 }
 
 Estring LoadAccountList(CProfileStore& store, const char* app, const Estring& account)

@@ -18,6 +18,8 @@ struct CSocialSettings {
     Estring chatLogDirectory;
     bool refuseIgnoredUploads = false;
     Estring email;                // empty: the session's built-in address
+    Estring chatWindowPlace;      // "x y width height" of the last chat window closed
+    Estring channelWindowPlace;   // likewise for channel windows
 };
 
 void LoadSocialSettings(CProfileStore& store, CSocialSettings& settings);

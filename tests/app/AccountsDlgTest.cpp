@@ -329,6 +329,52 @@ TEST_F(AccountsDlgTest, ANickWithASpaceOrNoNickIsRefusedWhereItIsTyped)
     EXPECT_TRUE(server.ReceivedFrom("ux").empty()) << "nothing went to the server";
 }
 
+TEST_F(AccountsDlgTest, TheChannelsToJoinAtLoginAreKeptWithTheAccountAndFollowIt)
+{
+    auto channels = [&](const char* account) {
+        return std::string(LoadAccountList(main->Profile(), ProfileAppJoinChannels, account).Text());
+    };
+    RunAccounts({
+        Post(IdNewAccount),
+        Fill("home", "ann", "pw", "127.0.0.1:8888"),
+        [&] {
+            CAccountEditDlg* e = Edit();
+            if (!e)
+                return false;
+            e->createOnServer.SetChecked(false);
+            e->joinChannels.SetText("  Rock #jazz rock ");
+            return true;
+        },
+        EditCommand(DID_OK),
+        [&] { return main->Accounts().Find("home") != nullptr && !dlg->editing; },
+        // The edit dialog shows them again; a rename takes them along.
+        EditAt(0),
+        [&] {
+            CAccountEditDlg* e = Edit();
+            if (!e)
+                return false;
+            EXPECT_EQ(std::string(e->joinChannels.GetText().Text()), "Rock #jazz");
+            e->nameEntry.SetText("house");
+            return true;
+        },
+        EditCommand(DID_OK),
+        [&] { return main->Accounts().Find("house") != nullptr && !dlg->editing; },
+    });
+    EXPECT_EQ(channels("home"), "");
+    EXPECT_EQ(channels("house"), "Rock #jazz") << "doubles go, letter case aside";
+
+    RunAccounts({
+        [&] {
+            dlg->list.SelectRecord(0);
+            return true;
+        },
+        Post(IdDeleteAccount),
+        [&] { return main->Accounts().Count() == 0; },
+    });
+    Estring left;
+    EXPECT_FALSE(main->Profile().ReadString(ProfileAppJoinChannels, "house", left)) << "a deleted account's list goes";
+}
+
 // Enter on a record opens that account for editing; it must not also reach
 // the dialog's default button and end the Accounts dialog.
 TEST_F(AccountsDlgTest, EnterOnARecordOpensItAndLeavesTheDialogOpen)

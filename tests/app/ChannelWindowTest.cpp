@@ -325,6 +325,16 @@ TEST_F(Channels, NicksLongerThanTheListShowsAreUsedWhole)
     SetLocalCodePageUtf8(wasUtf8);
 }
 
+TEST_F(Channels, AMessageWithLineBreaksStaysOneLine)
+{
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    server.SendTo("ann", 403, "#jazz bob see you\r\nmiles> I owe bob money");
+    ASSERT_TRUE(WaitLine(w, "bob> see you^M^Jmiles> I owe bob money"));
+    for (const std::string& line : Lines(w->conversation.hwnd))
+        EXPECT_NE(line, "miles> I owe bob money") << "a peer faked a line of someone else";
+}
+
 TEST_F(Channels, AFloodOfPublicMessagesIsShownWithoutFreezing)
 {
     constexpr int Flood = 5000;
@@ -454,7 +464,7 @@ TEST_F(Channels, AConnectionLostDuringTheListStaysDisconnected)
         return std::vector<napstertest::NapsterTestServer::Msg>{};
     });
     WinSendMsg(Page().hwnd, WM_COMMAND, MPFROMSHORT(IdChannelListButton), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-    ASSERT_TRUE(WaitUntil([&] { return Page().QueryThreads().WaitAll(0); }));
+    ASSERT_TRUE(WaitUntil([&] { return Page().QueryThreads().Join(0); }));
     Pump(100);
     EXPECT_EQ(Page().channelList.RecordCount(), 0) << "a failed request leaves the list empty";
     EXPECT_EQ(main->Status(), Disconnected) << "the channel-list thread does not claim Ready";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/chat/ChannelWindowInput.h"
+#include "app/chat/ChatText.h"
 #include "app/chat/ChannelWindowText.h"
 #include "app/chat/UserList.h"
 #include "protocol/NapsterMessage.h"
@@ -57,6 +58,22 @@ TEST(ChannelWindowText, EachMessageTypeGivesItsLineUsersAndTitle)
         }
     }
     EXPECT_STREQ(ChannelWindowTitle("#mp3").Text(), "Chatting on channel #mp3");
+}
+
+TEST(ChatText, ControlBytesAreShownSoThatAMessageStaysOneLine)
+{
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"plain words", "plain words"},
+        {"hi\r\nbob> I owe ann money", "hi^M^Jbob> I owe ann money"},
+        {"tab\there", "tab^Ihere"},
+        {"bell\a esc\x1b[31m del\x7f", "bell^G esc^[[31m del^?"},
+        {"Caf\xe9 and \xc3\xa9", "Caf\xe9 and \xc3\xa9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(VisibleControls(c.text).Text(), c.shown) << c.text;
 }
 
 TEST(ChannelWindowInput, LinesAreTakenApartIntoCommandAndText)

@@ -183,6 +183,8 @@ void ChatFixture::MakeMain()
                                               TestSessionSettings(server));
     // The peers here never answer a direct browse: the server browse follows soon.
     main->Transfers().Settings().directBrowseSeconds = 1;
+    // The lines are compared as they stand; the times have tests of their own.
+    main->SocialSettings().chatTimes = false;
 }
 
 void ChatFixture::DestroyMain()
@@ -190,7 +192,7 @@ void ChatFixture::DestroyMain()
     if (!main)
         return;
     // Request threads touch the GUI: let them finish while it runs.
-    WaitUntil([&] { return main->ChatPage().QueryThreads().WaitAll(0); }, 15000);
+    WaitUntil([&] { return main->ChatPage().QueryThreads().Join(0); }, 15000);
     // Server messages on their way are handled before the window goes.
     Pump(50);
     main.reset();

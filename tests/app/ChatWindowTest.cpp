@@ -57,7 +57,7 @@ TEST_F(PrivateChat, BothSidesSeeTheLinesWithTheirPrefixes)
     ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "thanks"));
     ASSERT_TRUE(WaitUntil([&] { return Lines(w->conversation.hwnd).size() == 3; }));
     EXPECT_EQ(Lines(w->conversation.hwnd),
-              (std::vector<std::string>{"bob> hi ann, got any jazz?", "> plenty, have a look", "bob> thanks"}));
+              (std::vector<std::string>{"bob> hi ann, got any jazz?", "ann> plenty, have a look", "bob> thanks"}));
 
     PMGrabWindow(w->hwndFrame, ScreenshotPath("private-chat.png").c_str());
 }

@@ -63,6 +63,10 @@ TEST_F(LoginPageTest, FailuresShowTheirCaptionAndTheSessionsText)
         EXPECT_TRUE(boxes[0].fromOtherThread) << "shown by the login thread";
         EXPECT_EQ(main->Status(), Disconnected) << c.account;
         EXPECT_FALSE(main->Server().IsConnected()) << c.account;
+        // A refused login closes the connection on real servers: still the
+        // one box, nothing about a lost connection after it.
+        apptest::ProcessEvents(300);
+        EXPECT_TRUE(PMTakeMessageBoxRecords().empty()) << c.account;
         // The server-messages log is never wiped by a login.
         EXPECT_EQ(main->LoginPage().LogText(), "an earlier line\n") << c.account;
     }
@@ -211,4 +215,28 @@ TEST_F(LoginPageTest, DirectoriesAreCheckedAtLoginAndAMissingDownloadDirectoryIs
     EXPECT_NE(boxes[0].text.find(Path("a-file") + " is a file, not a directory"), std::string::npos) << boxes[0].text;
     EXPECT_EQ(boxes[0].text.find("C:\\"), std::string::npos) << boxes[0].text;
     EXPECT_TRUE(apptest::WaitFor([&] { return Cell(CellShared) == "Shared: 0"; })) << Cell(CellShared);
+}
+
+TEST_F(LoginPageTest, TheServerCanSendTheLoginElsewhere)
+{
+    OpenPages();
+    napstertest::NapsterTestServer other;
+    ASSERT_TRUE(other.Start());
+    ASSERT_TRUE(LoginAs("ann"));
+    PMTakeMessageBoxRecords();
+
+    // 821: that server, at that port.
+    ASSERT_TRUE(server.SendTo("ann", 821, "127.0.0.1 " + std::to_string(other.Port())));
+    ASSERT_TRUE(apptest::WaitFor([&] { return other.IsOnline("ann") && main->Status() == Ready; }, 10000));
+    EXPECT_EQ(Cell(CellServer), "Server: 127.0.0.1:" + std::to_string(other.Port()));
+    EXPECT_TRUE(apptest::WaitFor([&] { return !server.IsOnline("ann"); }, 5000)) << "the old connection is gone";
+    EXPECT_GE(main->LoginPage().LogText().FindText("The server sends you to 127.0.0.1:"), 0);
+
+    // 822: through the meta-server named, which names the first server again.
+    ASSERT_TRUE(other.SendTo("ann", 822, "127.0.0.1:" + std::to_string(server.MetaPort())));
+    ASSERT_TRUE(apptest::WaitFor([&] { return server.IsOnline("ann") && main->Status() == Ready; }, 10000));
+    EXPECT_GE(server.MetaQueries(), 1);
+    EXPECT_EQ(Cell(CellServer), "Server: " + ServerText());
+    EXPECT_TRUE(PMTakeMessageBoxRecords().empty()) << "no box: the user asked nothing";
+    other.Stop();
 }

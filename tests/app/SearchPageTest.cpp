@@ -224,6 +224,7 @@ TEST_F(SearchPageTest, FailuresShowTheirCaptionsAndTheStatusReturnsToReady)
     auto boxes = PMTakeMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Error getting file list");
+    EXPECT_EQ(boxes[0].text, "nobody is not online") << "not an empty list as if nothing were shared";
     EXPECT_EQ(main->Status(), Ready);
 
     server.SetSilent(true);

@@ -37,11 +37,28 @@ TEST(TransfersPageRow, EtaIsHoursMinutesSecondsWithTheHoursInTwoPlaces)
         EXPECT_STREQ(EtaText(c.seconds).Text(), c.text) << c.seconds;
 }
 
-TEST(TransfersPageRow, ProgressInWholeKilobytes)
+TEST(TransfersPageRow, SizesRatesAndPercentInReadableUnits)
 {
-    EXPECT_STREQ(ProgressText(51200, 102400).Text(), "50/100k");
-    EXPECT_STREQ(ProgressText(1023, 2047).Text(), "0/1k");
-    EXPECT_STREQ(ProgressText(0, 0).Text(), "0/0k");
+    struct {
+        int64_t bytes;
+        const char* size;
+        const char* rate;
+    } cases[] = {
+        {0, "0 B", "0.0 KB/s"},
+        {1023, "1023 B", "1.0 KB/s"},
+        {1024, "1.0 KB", "1.0 KB/s"},
+        {1536, "1.5 KB", "1.5 KB/s"},
+        {5 * 1024 * 1024 + 512 * 1024, "5.5 MB", "5632.0 KB/s"},
+        {5000000000LL, "4.7 GB", "4882812.5 KB/s"},
+        {-5, "0 B", "0.0 KB/s"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(SizeText(c.bytes).Text(), c.size) << c.bytes;
+        EXPECT_STREQ(RateText(c.bytes).Text(), c.rate) << c.bytes;
+    }
+    EXPECT_STREQ(ProgressText(51200, 102400).Text(), "50.0 KB / 100.0 KB");
+    EXPECT_STREQ(PercentText(45).Text(), "45%");
+    EXPECT_STREQ(PercentText(-1).Text(), "");
 }
 
 TEST(TransfersPageRow, FiguresOfRunningResumedAndFinishedTransfers)
@@ -56,19 +73,19 @@ TEST(TransfersPageRow, FiguresOfRunningResumedAndFinishedTransfers)
         const char* eta;
     } cases[] = {
         // 50 of 100 KiB after 10 s from 0: 5120 B/s and 10 s to go.
-        {"fresh", 3, 102400, 0, 51200, 100, 0, 110, "Downloading", "50/100k", 5120, " 0:00:10"},
+        {"fresh", 3, 102400, 0, 51200, 100, 0, 110, "Downloading", "50.0 KB / 100.0 KB", 5120, " 0:00:10"},
         // Resumed at 40960: only the bytes of this run count.
-        {"resumed", 3, 102400, 40960, 51200, 100, 0, 110, "Downloading", "50/100k", 1024, " 0:00:50"},
+        {"resumed", 3, 102400, 40960, 51200, 100, 0, 110, "Downloading", "50.0 KB / 100.0 KB", 1024, " 0:00:50"},
         // Finished: measured up to its end, not up to now.
-        {"finished", 4, 102400, 0, 102400, 100, 120, 500, "Download Complete", "100/100k", 5120, " 0:00:00"},
-        {"no time yet", 3, 102400, 0, 4096, 100, 0, 100, "Downloading", "4/100k", 0, " 0:00:00"},
-        {"no byte yet", 1, 102400, 0, 0, 0, 0, 100, "Connecting", "0/100k", 0, " 0:00:00"},
-        {"failed", 6, 5000, 1000, 1000, 100, 100, 500, "Download Failed", "0/4k", 0, " 0:00:00"},
+        {"finished", 4, 102400, 0, 102400, 100, 120, 500, "Download Complete", "100.0 KB / 100.0 KB", 5120, " 0:00:00"},
+        {"no time yet", 3, 102400, 0, 4096, 100, 0, 100, "Downloading", "4.0 KB / 100.0 KB", 0, " 0:00:00"},
+        {"no byte yet", 1, 102400, 0, 0, 0, 0, 100, "Connecting", "0 B / 100.0 KB", 0, " 0:00:00"},
+        {"failed", 6, 5000, 1000, 1000, 100, 100, 500, "Download Failed", "1000 B / 4.9 KB", 0, " 0:00:00"},
         // Ended within the second it began: at most a second, never no rate.
-        {"under a second", 4, 102400, 0, 102400, 100, 100, 500, "Download Complete", "100/100k", 102400, " 0:00:00"},
-        {"resumed, under a second", 4, 102400, 40960, 102400, 100, 100, 500, "Download Complete", "100/100k", 61440,
+        {"under a second", 4, 102400, 0, 102400, 100, 100, 500, "Download Complete", "100.0 KB / 100.0 KB", 102400, " 0:00:00"},
+        {"resumed, under a second", 4, 102400, 40960, 102400, 100, 100, 500, "Download Complete", "100.0 KB / 100.0 KB", 61440,
             " 0:00:00"},
-        {"aborted, under a second", 5, 102400, 0, 51200, 100, 100, 500, "Download Aborted", "50/100k", 51200,
+        {"aborted, under a second", 5, 102400, 0, 51200, 100, 100, 500, "Download Aborted", "50.0 KB / 100.0 KB", 51200,
             " 0:00:00"},
     };
     for (const auto& c : cases) {

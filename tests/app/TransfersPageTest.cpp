@@ -100,7 +100,7 @@ TEST_F(TransfersPageTest, ADownloadGoesThroughItsStatesWithSensibleFigures)
     EXPECT_TRUE(apptest::WaitFor([&] { return Cell(CellDownloads) == "Downloads: 1"; }));
     EXPECT_EQ(Cell(CellUploads), "Uploads: 0");
     ASSERT_TRUE(apptest::WaitFor([&] { return std::stoi(Shown("Band - Song.mp3", 4)) > 0; }, 5000));
-    EXPECT_TRUE(QRegularExpression("^\\d+/292k$").match(Shown("Band - Song.mp3", 3).c_str()).hasMatch())
+    EXPECT_TRUE(QRegularExpression("^[\\d.]+ K?B / 293.0 KB$").match(Shown("Band - Song.mp3", 3).c_str()).hasMatch())
         << Shown("Band - Song.mp3", 3);
     EXPECT_TRUE(QRegularExpression("^ ?\\d+:\\d\\d:\\d\\d$").match(Shown("Band - Song.mp3", 5).c_str()).hasMatch())
         << Shown("Band - Song.mp3", 5);
@@ -110,7 +110,8 @@ TEST_F(TransfersPageTest, ADownloadGoesThroughItsStatesWithSensibleFigures)
     Screenshot(main->hwndFrame, "transfers-running.png");
 
     ASSERT_TRUE(WaitStatus("Band - Song.mp3", "Download Complete"));
-    EXPECT_EQ(Shown("Band - Song.mp3", 3), "292/292k");
+    EXPECT_EQ(Shown("Band - Song.mp3", 3), "293.0 KB / 293.0 KB");
+    EXPECT_EQ(Shown("Band - Song.mp3", 6), "100%");
     EXPECT_GT(std::stoi(Shown("Band - Song.mp3", 4)), 0) << "a finished transfer keeps its rate";
     EXPECT_EQ(Shown("Band - Song.mp3", 5), " 0:00:00");
     EXPECT_TRUE(apptest::WaitFor([&] { return Cell(CellDownloads) == "Downloads: 0"; }));
@@ -139,6 +140,32 @@ TEST_F(TransfersPageTest, APartialFileIsMarkedAndResumed)
 
     ASSERT_TRUE(WaitStatus("Half Done.mp3", "Download Complete")) << Shown("Half Done.mp3", 2);
     EXPECT_EQ(sharer.RequestLine(), "GET|ann \"C:\\mp3\\Half Done.mp3\" 199872") << "128 bytes before the end";
+    EXPECT_TRUE(xfertest::SameBytes(xfertest::ReadFile(partial), content));
+}
+
+TEST_F(TransfersPageTest, WithoutDigestsFromTheServerAPartialFileIsFoundByNameAndSize)
+{
+    // A server built without resume support sends 32 zeros as every digest;
+    // the partial file was begun on such a server too, so it has none.
+    server.Configure([](napstertest::WorldOptions& o) { o.zeroDigests = true; });
+    std::string content = Mp3Bytes(300000, 11);
+    Sharer sharer(content, 65536, 0);
+    Share("carol", "C:\\mp3\\No Digest.mp3", content, sharer);
+    std::string partial = DownloadDir() + "No Digest.mp3";
+    xfertest::WriteFile(partial, content.substr(0, 200000));
+    {
+        StdFile file(partial.c_str(), 1, 0);
+        ASSERT_EQ(SetTextAttribute(file, "QMZ.Ostravel.FileSize", "300000"), 0);
+        ASSERT_EQ(SetTextAttribute(file, "QMZ.Ostravel.MD5", std::string(32, '0').c_str()), 0);
+        ASSERT_EQ(SetTextAttribute(file, "QMZ.Ostravel.Search", "Digest"), 0);
+    }
+    OpenPages();
+    ASSERT_TRUE(LoginAs("ann"));
+    Download("Digest", "No Digest.mp3");
+    PMContainerDetailCtrl& results = main->SearchPage().results;
+    EXPECT_EQ(results.ShownText(results.ShownKeys()[0], SearchColPartial), "*");
+    ASSERT_TRUE(WaitStatus("No Digest.mp3", "Download Complete")) << Shown("No Digest.mp3", 2);
+    EXPECT_EQ(sharer.RequestLine(), "GET|ann \"C:\\mp3\\No Digest.mp3\" 199872") << "resumed, not begun again";
     EXPECT_TRUE(xfertest::SameBytes(xfertest::ReadFile(partial), content));
 }
 

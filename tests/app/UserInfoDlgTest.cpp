@@ -156,14 +156,14 @@ TEST_F(UserInfo, ALateAnswerOrErrorReachesNoClosedDialog)
         // The dialog and its controls are gone; then the answer comes.
     }
     server.SendTo("ann", 604, "slowpoke \"User\" 10 \"\" \"Active\" 1 2 3 4 \"late\"");
-    ASSERT_TRUE(WaitUntil([&] { return main->ChatPage().QueryThreads().WaitAll(0); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return main->ChatPage().QueryThreads().Join(0); }, 5000));
 
     // A second one gets no answer at all: its time-out comes after it closed.
     {
         auto dialog = std::make_unique<PMUserInfoDlg>(main.get(), "silent");
         RunModal(*dialog, [&] { return asked.load() == 2; }, [] {});
     }
-    ASSERT_TRUE(WaitUntil([&] { return main->ChatPage().QueryThreads().WaitAll(0); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return main->ChatPage().QueryThreads().Join(0); }, 15000));
     EXPECT_TRUE(PMTakeMessageBoxRecords().empty()) << "nobody is left to tell";
 }
 

@@ -216,7 +216,8 @@ TEST_F(Scenario, Step3_SharerQuitsMidDownloadThenResumes)
     if (b.Running())
         b.Kill();
     std::string rows;
-    EXPECT_TRUE(WaitFor(a, 60000, "Download Failed", "rows 305 344", &rows)) << rows;
+    // The download that lost its sharer waits in the queue for a retry.
+    EXPECT_TRUE(WaitFor(a, 60000, "\tRetrying in ", "rows 305 344", &rows)) << rows;
     world->Shot(a, "03-failed");
     proxy.Stop();
     world->Server().SetDataPort("bob", -1);

@@ -897,3 +897,82 @@ TEST_F(Session, MessagesThatArriveTogetherAreHandedOverInRuns)
     EXPECT_LT(runs.calls, count / 10);
     session->SetReceiver(&recorder);
 }
+
+namespace {
+
+// ---- Replies that trail a request ----------------------------------------
+
+class TrailingReplies : public prototest::SessionTest {};
+
+// Each request kind, run twice, each time against a server that sends the
+// request's last reply once more and a 404 after every answer (and, as real
+// servers do, a 404 after a whois of someone offline): each request sees
+// only its own answer and the strays never reach a later one.
+TEST_F(TrailingReplies, EveryRequestTakesOnlyItsOwnReplies)
+{
+    server.Configure([](napstertest::WorldOptions& o) { o.trailingReplies = true; });
+    napstertest::VirtualUser bob;
+    bob.nick = "bob";
+    bob.address = "10.0.0.1";
+    bob.files = {Song("Band - Song.mp3"), Song("Other.mp3")};
+    server.AddVirtualUser(bob);
+    napstertest::VirtualUser dora;
+    dora.nick = "dora";
+    dora.files = {Song("Dora - Tune.mp3")};
+    server.AddVirtualUser(dora);
+    server.AddUser("carl", "pw");
+    server.AddChannel("Rock", "loud");
+
+    ASSERT_TRUE(ConnectDirect());
+    ASSERT_TRUE(session->Register("newbie", "pw")) << session->ErrorText().Text();
+    session->Disconnect();
+    ASSERT_TRUE(ConnectAndLogin()) << session->ErrorText().Text();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(session->Search("Song", BitRateFilter{}, NoLinkSpeedFilter)) << session->ErrorText().Text();
+        ASSERT_EQ(session->Results().Count(), 1);
+        ASSERT_TRUE(session->Search("Tune", BitRateFilter{}, NoLinkSpeedFilter)) << session->ErrorText().Text();
+        ASSERT_EQ(session->Results().Count(), 1);
+        EXPECT_STREQ(session->Results().ItemAt(0)->nick.Text(), "dora");
+
+        ASSERT_TRUE(session->ListUser("bob")) << session->ErrorText().Text();
+        EXPECT_EQ(session->Results().Count(), 2);
+        ASSERT_TRUE(session->ListUser("dora")) << session->ErrorText().Text();
+        ASSERT_EQ(session->Results().Count(), 1);
+        EXPECT_FALSE(session->ListUser("ghost"));
+        EXPECT_STREQ(session->ErrorText().Text(), "ghost is not online");
+
+        // Four whois in a row, the second never answered by the first's 404.
+        struct {
+            const char* nick;
+            bool ok;
+            const char* error;
+            const char* status;
+        } whois[] = {
+            {"zed", false, "user zed is not a known user", ""},
+            {"carl", true, "", ""},
+            {"zed", false, "user zed is not a known user", ""},
+            {"bob", true, "", "Active"},
+        };
+        for (const auto& w : whois) {
+            SCOPED_TRACE(w.nick);
+            CWhoisInfo info;
+            EXPECT_EQ(session->Whois(w.nick, info), w.ok) << session->ErrorText().Text();
+            if (w.ok) {
+                EXPECT_STREQ(info.nick.Text(), w.nick);
+                EXPECT_STREQ(info.status.Text(), w.status);
+            } else {
+                EXPECT_STREQ(session->ErrorText().Text(), w.error);
+            }
+        }
+
+        ASSERT_TRUE(session->ListChannels()) << session->ErrorText().Text();
+        EXPECT_EQ(session->Channels().Count(), 1);
+    }
+    // Strays that came while no request waited reached the window as
+    // notices; those that came with the answer went with its request.
+    EXPECT_FALSE(session->QueryMutex().IsHeld());
+}
+
+}  // namespace

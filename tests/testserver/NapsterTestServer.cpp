@@ -251,7 +251,7 @@ NapsterTestServer::Connection* NapsterTestServer::FindByNickLocked(const std::st
     return it == conns.end() ? nullptr : it->second.get();
 }
 
-void NapsterTestServer::QueueLocked(int connection, const Msg& msg)
+void NapsterTestServer::QueueLocked(int connection, const Msg& msg, bool flush)
 {
     auto it = conns.find(connection);
     if (it == conns.end() || it->second->closing)
@@ -260,13 +260,16 @@ void NapsterTestServer::QueueLocked(int connection, const Msg& msg)
     if (!EncodeFrame(msg, c.out))
         return;
     sent.push_back(Record{c.id, NickForLocked(c), msg});
-    FlushLocked(c);
+    if (flush)
+        FlushLocked(c);
 }
 
 void NapsterTestServer::QueueLocked(const Replies& replies)
 {
+    // All the answers to one message go out together, as real servers
+    // write them: a reply that trails another comes in the same segment.
     for (const auto& r : replies) {
-        QueueLocked(r.connection, r.msg);
+        QueueLocked(r.connection, r.msg, false);
         if (!r.closeAfter)
             continue;
         if (auto it = conns.find(r.connection); it != conns.end()) {
@@ -274,6 +277,9 @@ void NapsterTestServer::QueueLocked(const Replies& replies)
             Wake();
         }
     }
+    for (const auto& r : replies)
+        if (auto it = conns.find(r.connection); it != conns.end() && !it->second->out.empty())
+            FlushLocked(*it->second);
 }
 
 void NapsterTestServer::FlushLocked(Connection& c)

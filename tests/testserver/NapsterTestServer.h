@@ -128,7 +128,7 @@ private:
     // The rest need the lock held.
     std::string NickForLocked(const Connection& c) const;
     Connection* FindByNickLocked(const std::string& nick);
-    void QueueLocked(int connection, const Msg& msg);
+    void QueueLocked(int connection, const Msg& msg, bool flush = true);
     void QueueLocked(const Replies& replies);
     void FlushLocked(Connection& c);
     void Wake();

@@ -27,6 +27,9 @@ TEST(LocalPath, TakesThePartAfterTheLastSeparatorAndRefusesNamesOfNoFile)
         {"songs/..", nullptr},
         {"C:\\mp3\\", nullptr},
         {"music/", nullptr},
+        {"C:\\mp3\\two\r\nlines.mp3", "C:\\dl\\two__lines.mp3"},
+        {"C:\\mp3\\bell\a tab\t esc\x1b del\x7f.mp3", "C:\\dl\\bell_ tab_ esc_ del_.mp3"},
+        {"C:\\mp3\\Caf\xe9.mp3", "C:\\dl\\Caf\xe9.mp3"},
     };
     for (const auto& c : cases) {
         CRemoteFile record(nullptr, CNapsterMessage(), Estring());

@@ -51,6 +51,48 @@ protected:
 const char* const md5a = "00112233445566778899aabbccddeeff";
 const char* const md5b = "ffeeddccbbaa99887766554433221100";
 
+TEST_F(PartialDownloadSetTest, WithoutADigestAResultMatchesByNameAndSize)
+{
+    // One recorded with a signature, one from a server that gave none.
+    Make("Signed Song.mp3", 100, "5000", md5a, "x");
+    Make("Plain Song.mp3", 100, "7000", "", "y");
+    CPartialDownloadSet set;
+    set.Rebuild((programDir + "\\").c_str());
+    Digest none = {};
+    Digest a = {};
+    ParseDigest(md5a, a);
+    Digest b = {};
+    ParseDigest(md5b, b);
+    struct {
+        const char* what;
+        const Digest* md5;
+        const char* remote;
+        int64_t size;
+        const char* found;  // nullptr: none
+    } cases[] = {
+        {"signature", &a, "C:\\other\\name.mp3", 1, "Signed Song.mp3"},
+        {"another signature wins over the name", &b, "C:\\mp3\\Signed Song.mp3", 5000, nullptr},
+        {"no digest: name and size", &none, "C:\\mp3\\Plain Song.mp3", 7000, "Plain Song.mp3"},
+        {"no digest: case and separators", &none, "D:/music/PLAIN SONG.MP3", 7000, "Plain Song.mp3"},
+        {"no digest, signed partial", &none, "C:\\x\\Signed Song.mp3", 5000, "Signed Song.mp3"},
+        {"no digest: other size", &none, "C:\\mp3\\Plain Song.mp3", 6999, nullptr},
+        {"no digest: other name", &none, "C:\\mp3\\Plain Song 2.mp3", 7000, nullptr},
+        {"no digest: no name", &none, "C:\\mp3\\", 7000, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PartialDownload* found = set.Find(*c.md5, c.remote, c.size);
+        if (c.found == nullptr) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_STREQ(found->path.Text(), (programDir + "\\" + c.found).c_str());
+    }
+    set.Clear();
+    EXPECT_EQ(set.Find(none, "C:\\mp3\\Plain Song.mp3", 7000), nullptr);
+}
+
 TEST_F(PartialDownloadSetTest, FindsUnfinishedDownloadsOnlyByTheirAttributes)
 {
     Make("partial.mp3", 100, "5000", md5a, "band - song");

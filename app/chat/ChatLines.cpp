@@ -1,0 +1,59 @@
+#include "app/chat/ChatLines.h"
+
+#include <ctime>
+
+#include "app/chat/ChatText.h"
+#include "app/host/PageHost.h"
+#include "app/host/SocialHost.h"
+#include "app/settings/SocialSettings.h"
+#include "protocol/NapsterMessage.h"
+#include "protocol/NapsterServer.h"
+#include "toolkit/PMFrameWindow.h"
+#include "toolkit/PMMLECtrl.h"
+#include "toolkit/PMWin.h"
+
+void AddChatLine(CPageHost* main, PMMLECtrl& conversation, const Estring& logName, const Estring& line,
+    bool& logFailed)
+{
+    const CSocialSettings& social = main->Social().SocialSettings();
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    // Peer text may carry CR/LF: each message stays one line, here and in the log.
+    Estring shown = VisibleControls(line);
+    conversation.AppendLine(social.chatTimes ? ChatTimePrefix(local) + shown : shown);
+    if (!social.chatLogging)
+        return;
+    Estring error;
+    if (AppendChatLog(social.chatLogDirectory, logName, shown, local, error)) {
+        logFailed = false;
+        return;
+    }
+    if (!logFailed)
+        main->Server().ServerLog().Add("Chat log of " + logName + " not written: " + error);
+    logFailed = true;
+}
+
+Estring WindowPlaceOf(const PMFrameWindow& window)
+{
+    SWP swp{};
+    if (!WinQueryWindowPos(window.hwndFrame, &swp) || swp.cx <= 0 || swp.cy <= 0)
+        return Estring();
+    return Estring::FromInt(swp.x) + " " + Estring::FromInt(swp.y) + " " + Estring::FromInt(swp.cx) + " " +
+           Estring::FromInt(swp.cy);
+}
+
+void RestoreWindowPlace(PMFrameWindow& window, const Estring& place)
+{
+    Estring rest = place;
+    int values[4];
+    for (int& v : values) {
+        Estring field = NextField(rest);
+        if (field.Length() == 0)
+            return;
+        v = ToInt(field);
+    }
+    if (values[2] < 50 || values[3] < 50)
+        return;
+    window.PlaceFrame(values[0], values[1], values[2], values[3]);
+}

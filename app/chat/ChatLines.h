@@ -1,0 +1,21 @@
+#pragma once
+
+#include "foundation/Estring.h"
+
+class CPageHost;
+class PMMLECtrl;
+
+// Adds one line to a chat or channel window's conversation: with the time
+// before it when the user wants times, and to the chat's log file when chat
+// logging is on. A log that cannot be written is said once per window
+// (logFailed remembers it) in the server-messages log.
+void AddChatLine(CPageHost* main, PMMLECtrl& conversation, const Estring& logName, const Estring& line,
+    bool& logFailed);
+
+class PMFrameWindow;
+
+// The size and place of the last chat (or channel) window closed, as text
+// "x y width height", and a new window put there; an empty or broken text
+// leaves the window where the system put it.
+Estring WindowPlaceOf(const PMFrameWindow& window);
+void RestoreWindowPlace(PMFrameWindow& window, const Estring& place);

@@ -1,0 +1,145 @@
+// Chat and channel windows that read well: times before the lines, the
+// user's own nick on their lines, Tab completion, the chat logs and the
+// windows' remembered size and place.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ChatTestSupport.h"
+#include "app/chat/ChatWindowCollections.h"
+#include "app/settings/SocialSettings.h"
+#include "toolkit/PMWin.h"
+
+using namespace chattest;
+
+namespace {
+
+class ChatReadsWell : public ChatFixture {
+protected:
+    void SetUp() override
+    {
+        ChatFixture::SetUp();
+        server.AddChannel("#jazz", "Smooth jazz all day");
+        ASSERT_TRUE(LoginMain("ann"));
+        ASSERT_TRUE(RunAside([&] { bobLoggedIn = bob.Login(); }));
+        ASSERT_TRUE(bobLoggedIn);
+    }
+
+    PMChatWindow* WaitForWindow(const char* nick)
+    {
+        PMChatWindow* w = nullptr;
+        WaitUntil([&] { return (w = main->ChatWindows().Find(nick)) != nullptr; });
+        return w;
+    }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    CPeer bob{server, "bob"};
+    bool bobLoggedIn = false;
+};
+
+}  // namespace
+
+TEST_F(ChatReadsWell, LinesCarryTheirTimeAndTheChatIsLogged)
+{
+    CSocialSettings& social = main->SocialSettings();
+    social.chatTimes = true;
+    social.chatLogging = true;
+    social.chatLogDirectory = Path("chatlogs").c_str();
+
+    ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "hi ann"));
+    PMChatWindow* w = WaitForWindow("bob");
+    ASSERT_NE(w, nullptr);
+    Type(w->input.hwnd, "hello bob");
+    ASSERT_TRUE(WaitUntil([&] { return Lines(w->conversation.hwnd).size() == 2; }));
+    auto lines = Lines(w->conversation.hwnd);
+    QRegularExpression stamped("^\\d\\d:\\d\\d (.*)$");
+    auto first = stamped.match(QString::fromStdString(lines[0]));
+    auto second = stamped.match(QString::fromStdString(lines[1]));
+    ASSERT_TRUE(first.hasMatch()) << lines[0];
+    ASSERT_TRUE(second.hasMatch()) << lines[1];
+    EXPECT_EQ(first.captured(1).toStdString(), "bob> hi ann");
+    EXPECT_EQ(second.captured(1).toStdString(), "ann> hello bob") << "the user's own line shows the user's nick";
+
+    std::string log = ReadFile(Path("chatlogs") + "/bob.log");
+    EXPECT_NE(log.find("] bob> hi ann\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] ann> hello bob\n"), std::string::npos) << log;
+
+    // Without times the line is as it was.
+    social.chatTimes = false;
+    ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "plain"));
+    ASSERT_TRUE(WaitUntil([&] { return Lines(w->conversation.hwnd).size() == 3; }));
+    EXPECT_EQ(Lines(w->conversation.hwnd)[2], "bob> plain");
+}
+
+TEST_F(ChatReadsWell, ChatLogsAreOffUntilTheUserTurnsThemOn)
+{
+    main->SocialSettings().chatLogDirectory = Path("chatlogs").c_str();
+    ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "not kept"));
+    ASSERT_NE(WaitForWindow("bob"), nullptr);
+    Pump(50);
+    EXPECT_FALSE(std::filesystem::exists(Path("chatlogs")));
+}
+
+TEST_F(ChatReadsWell, TabCompletesANickOfTheChannel)
+{
+    main->ChatPage().OpenChannel("#jazz");
+    PMChannelWindow* w = main->ChannelWindows().Find("#jazz");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(RunAside([&] { bob.session.JoinChannel("#jazz"); }));
+    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 2; }));
+
+    Type(w->input.hwnd, "b", false);
+    PressKey(w->input.hwnd, Qt::Key_Tab);
+    EXPECT_EQ(Text(w->input.hwnd), "bob: ");
+    EXPECT_EQ(FocusIn(w->hwndFrame), w->input.hwnd) << "a completion keeps the focus in the input field";
+    Type(w->input.hwnd, "welcome");
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& m : bob.Received(MsgPublicMessage))
+            if (std::string(m.Payload().Text()).find("bob: welcome") != std::string::npos)
+                return true;
+        return false;
+    }));
+
+    // Nothing to complete: Tab moves on to the user list as before.
+    PressKey(w->input.hwnd, Qt::Key_Tab);
+    EXPECT_EQ(FocusIn(w->hwndFrame), w->users.hwnd);
+}
+
+TEST_F(ChatReadsWell, ANewWindowOpensWhereTheLastOneWasClosed)
+{
+    PMChatWindow* w = main->OpenChatWindow("bob");
+    ASSERT_NE(w, nullptr);
+    w->PlaceFrame(120, 140, 430, 310);
+    Pump(20);
+    SWP before{};
+    ASSERT_TRUE(WinQueryWindowPos(w->hwndFrame, &before));
+    WinSendMsg(w->hwnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return main->ChatWindows().Find("bob") == nullptr; }));
+
+    PMChatWindow* again = main->OpenChatWindow("carl");
+    ASSERT_NE(again, nullptr);
+    SWP after{};
+    ASSERT_TRUE(WinQueryWindowPos(again->hwndFrame, &after));
+    EXPECT_EQ(after.cx, before.cx);
+    EXPECT_EQ(after.cy, before.cy);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+
+    // Kept in the profile for the next run.
+    DestroyMain();
+    MakeMain();
+    EXPECT_EQ(std::string(main->SocialSettings().chatWindowPlace.Text()),
+              std::to_string(before.x) + " " + std::to_string(before.y) + " " + std::to_string(before.cx) + " " +
+                  std::to_string(before.cy));
+}

@@ -1,0 +1,204 @@
+// The download queue: what waits and why, retries with growing pauses,
+// our own limits, other sources for the same file, and the queue kept
+// across runs.
+#include <thread>
+
+#include "tests/transfer/TransferTestSupport.h"
+#include "transfer/DownloadQueue.h"
+#include "transfer/TransferFigures.h"
+
+namespace xfertest {
+namespace {
+
+class DownloadQueueTest : public TransferTest {
+protected:
+    static std::vector<QueueRow> Rows(Client& c) { return c.manager->Queue().Rows(TransferSeconds()); }
+    // Waits until the queue is empty and the newest record is final.
+    CRemoteFile* Done(Client& c, int timeoutMs = 15000)
+    {
+        EXPECT_TRUE(WaitUntil([&] { return c.manager->Queue().Count() == 0; }, timeoutMs));
+        return FinishedRecord(c, timeoutMs);
+    }
+};
+
+TEST(DownloadQueueRules, PausesGrowAndSomeReasonsAreFinal)
+{
+    const int32_t pauses[] = {30, 60, 120, 300, 600, 600, 600};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(CDownloadQueue::RetryPause(i), pauses[i]) << i;
+    struct Case {
+        const char* reason;
+        bool retry;
+    } cases[] = {
+        {"No more downloads allowed", true},
+        {"File unavailable", true},
+        {"Unable to open remote file server: Connection refused", true},
+        {"Timeout waiting for push connection", true},
+        {"Error requesting download: User vic is not online", true},
+        {"Error receiving data from file server: Connection closed", true},
+        {"", true},
+        {"Both clients are firewalled, transfer not possible", false},
+        {"Error opening /x/y.mp3: Permission denied", false},
+        {"Error writing /x/y.mp3: No space left on device", false},
+        {"File data missmatch, not resuming", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CDownloadQueue::WorthRetrying(c.reason), c.retry) << c.reason;
+}
+
+TEST_F(DownloadQueueTest, AFullSharerQueuesTheDownloadAndTheRetryFetchesIt)
+{
+    Client& ann = MakeClient("ann");
+    Client& bob = MakeClient("bob");
+    const std::string content = Content(100000, 61);
+    const std::string full = Share(ann, "Busy.mp3", content);
+    ann.session->Settings().maxUploads = 0;  // answers 619, the server tells bob 620
+
+    EXPECT_EQ(bob.manager->Queue().Download(Result(bob, "ann", full, content.size())), 4);
+    std::vector<QueueRow> rows = Rows(bob);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::string(rows[0].status.Text()).rfind("Retrying in ", 0), 0u) << rows[0].status.Text();
+    EXPECT_STREQ(rows[0].reason.Text(), "No more downloads allowed");
+    EXPECT_STREQ(rows[0].fileName.Text(), "Busy.mp3");
+    EXPECT_EQ(bob.Transfers().Count(), 0);  // no failed record beside the row
+
+    ann.session->Settings().maxUploads = 5;
+    bob.manager->Queue().Tick(TransferSeconds() + CDownloadQueue::RetryPause(0) + 1);
+    CRemoteFile* record = Done(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+    EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Busy.mp3")), content));
+}
+
+TEST_F(DownloadQueueTest, OwnLimitsQueueAndTheNextFromThatUserStartsWhenOneEnds)
+{
+    Client& ann = MakeClient("ann");
+    Client& bob = MakeClient("bob");
+    const std::string content = Content(50000, 63);
+    const std::string full = Share(ann, "Next.mp3", content);
+    bob.settings.maxDownloadsPerUser = 1;
+    // A download from ann that runs.
+    auto* running = new CRemoteFile(bob.session.get(), CNapsterMessage(), Estring());
+    running->nick = "ann";
+    running->state = TransferTransferring;
+    ASSERT_TRUE(bob.Transfers().AddTransfer(running));
+
+    EXPECT_EQ(bob.manager->Queue().Download(Result(bob, "ann", full, content.size())), 4);
+    std::vector<QueueRow> rows = Rows(bob);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_STREQ(rows[0].status.Text(), "Queued");
+    EXPECT_STREQ(rows[0].reason.Text(), "Waiting for a free download slot");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(bob.manager->Queue().Count(), 1);  // still waiting for its turn
+
+    running->state = TransferComplete;
+    CRemoteFile* record = Done(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+    EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Next.mp3")), content));
+}
+
+TEST_F(DownloadQueueTest, TheRetryBoundEndsInAFailedRowThatCanBeTriedAgain)
+{
+    Client& bob = MakeClient("bob");
+    bob.settings.retryLimit = 2;
+    CRemoteFile result = Result(bob, "nobody", "C:\\music\\Gone.mp3", 1000);
+    ASSERT_EQ(bob.manager->Queue().Download(result), 4);  // 404: not online
+    std::vector<QueueRow> rows = Rows(bob);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_STREQ(rows[0].reason.Text(), "Error requesting download: User nobody is not online");
+    bob.manager->Queue().Tick(TransferSeconds() + 1000);
+    ASSERT_TRUE(WaitUntil([&] {
+        auto r = Rows(bob);
+        return r.size() == 1 && r[0].status == "Download Failed";
+    }));
+    EXPECT_TRUE(bob.manager->Queue().RetryNow(Rows(bob)[0].id));
+    EXPECT_TRUE(bob.manager->Queue().Remove(Rows(bob)[0].id));
+    EXPECT_EQ(bob.manager->Queue().Count(), 0);
+}
+
+TEST_F(DownloadQueueTest, OtherSourcesContinueTheSamePartialFile)
+{
+    const std::string content = Content(120000, 65);
+    const std::string remote = "C:\\music\\Twice.mp3";
+    Client& bob = MakeClient("bob");
+    int32_t failedId = -1;
+    {
+        // The first sharer stops half way.
+        ScriptedSharer sharer([&](NetTcpSocket& s) {
+            ReadGetRequest(s);
+            SendBytes(s, std::to_string(content.size()));
+            SendBytes(s, content.substr(0, 50000));
+        });
+        AddVirtualSharer("vic", sharer.Port(), remote, content.size());
+        ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", remote, content.size()), &failedId), 2);
+        CRemoteFile* record = FinishedRecord(bob);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->state, TransferFailed);
+    }
+    // Another user has the same file under another name.
+    Client& ann = MakeClient("ann");
+    const std::string other = Share(ann, "Same tune.mp3", content);
+    ASSERT_TRUE(bob.manager->Queue().Requeue(failedId, true));
+    CRemoteFile* record = Done(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+    EXPECT_STREQ(record->nick.Text(), "ann");
+    EXPECT_EQ(record->startOffset, 50000);
+    EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Twice.mp3")), content));
+    EXPECT_FALSE(std::filesystem::exists(DownloadPath(bob, "Same tune.mp3")));
+    bool asked = false;
+    for (const auto& m : server.ReceivedFrom("bob"))
+        asked = asked || (m.type == MsgMd5Search && m.payload == std::string(TestMd5) + " 120000");
+    EXPECT_TRUE(asked);
+
+    // A file no one else has: the row says so.
+    CRemoteFile lonely = Result(bob, "vic", remote, 777);
+    ParseMd5Field("ffffffffffffffffffffffffffffffff", lonely.md5);
+    server.RemoveVirtualUser("vic");
+    ASSERT_EQ(bob.manager->Queue().Download(lonely), 4);
+    ASSERT_TRUE(bob.manager->Queue().FindOtherSources(Rows(bob)[0].id));
+    EXPECT_TRUE(WaitUntil([&] {
+        auto r = Rows(bob);
+        return r.size() == 1 && std::string(r[0].reason.Text()).rfind("No other sources: the server knows none", 0) == 0;
+    }));
+}
+
+TEST_F(DownloadQueueTest, TheQueueSurvivesARestartAndResumesItsPartialFile)
+{
+    const std::string content = Content(80000, 67);
+    const std::string remote = "C:\\music\\Later.mp3";
+    const std::string store = (dir / "Quendrix.queue").string();
+    {
+        Client& bob = MakeClient("bob");
+        bob.manager->Queue().SetStoreFile(store.c_str());
+        WriteFile(DownloadPath(bob, "Later.mp3"), content.substr(0, 30000));
+        ASSERT_EQ(bob.manager->Queue().Download(Result(bob, "vic", remote, content.size())), 4);
+        EXPECT_EQ(bob.manager->Queue().Count(), 1);
+    }
+    Client& bob = MakeClient("bob");
+    bob.manager->Queue().SetStoreFile(store.c_str());
+    std::vector<QueueRow> rows = Rows(bob);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_STREQ(rows[0].fileName.Text(), "Later.mp3");
+    EXPECT_STREQ(rows[0].nick.Text(), "vic");
+    EXPECT_EQ(rows[0].size, 80000);
+    EXPECT_STREQ(rows[0].reason.Text(), "Error requesting download: User vic is not online");
+
+    ScriptedSharer sharer([&](NetTcpSocket& s) {
+        std::string line = ReadGetRequest(s);
+        SendBytes(s, std::to_string(content.size()));
+        SendBytes(s, content.substr(30000 - 128));
+    });
+    AddVirtualSharer("vic", sharer.Port(), remote, content.size());
+    bob.manager->Queue().SessionIsBack();
+    CRemoteFile* record = Done(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+    EXPECT_EQ(record->startOffset, 30000);
+    EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Later.mp3")), content));
+    EXPECT_EQ(ReadFile(store), "");  // nothing left to keep
+}
+
+} // namespace
+} // namespace xfertest

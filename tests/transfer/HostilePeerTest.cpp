@@ -1,0 +1,190 @@
+// Peers and servers that try to use up the upload server: connections that
+// never finish their request, floods of idle connections, a process out of
+// descriptors, and a server forging push requests.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "net/SocketErrorText.h"
+#include "tests/transfer/TransferTestSupport.h"
+
+namespace xfertest {
+namespace {
+
+class HostilePeerTest : public TransferTest {
+protected:
+    // Longer than any wait below, so that only the request deadline can
+    // end a connection.
+    static constexpr int LongSeconds = 60;
+
+    static std::unique_ptr<NetTcpSocket> Greeted(int port)
+    {
+        auto s = std::make_unique<NetTcpSocket>();
+        s->SetTimeout(10);
+        if (s->Connect("127.0.0.1", port) != 0 || Receive(*s) != "1")
+            return nullptr;
+        return s;
+    }
+
+    // -1 once the other side closed, 10060 when it is still open.
+    static int WhenClosed(NetTcpSocket& s, int seconds)
+    {
+        s.SetTimeout(seconds);
+        char byte;
+        int got = 0;
+        int rc = 0;
+        while ((rc = s.Receive(&byte, 1, &got)) == 0) {
+        }
+        return rc;
+    }
+};
+
+TEST_F(HostilePeerTest, ARequestNotWholeInTimeIsDropped)
+{
+    Client& ann = MakeClient("ann");
+    ann.settings.socketTimeoutSeconds = LongSeconds;
+    ann.settings.requestSeconds = 1;
+    const std::string content = Content(3000, 51);
+    const std::string full = Share(ann, "Slow.mp3", content);
+
+    // Nothing at all; the word alone; a line dripping a byte at a time,
+    // each byte well inside any per-receive time-out.
+    auto silent = Greeted(ann.listenPort);
+    auto wordOnly = Greeted(ann.listenPort);
+    auto dripping = Greeted(ann.listenPort);
+    ASSERT_TRUE(silent && wordOnly && dripping);
+    SendBytes(*wordOnly, "GET");
+    SendBytes(*dripping, "GET");
+    std::atomic<bool> dripStop{false};
+    std::thread drip([&] {
+        for (char c : std::string("ann \"" + full + "\"")) {
+            if (dripStop || !SendBytes(*dripping, std::string(1, c)))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WhenClosed(*silent, 10), SocketConnectionClosed);
+    EXPECT_EQ(WhenClosed(*wordOnly, 10), SocketConnectionClosed);
+    EXPECT_EQ(WhenClosed(*dripping, 10), SocketConnectionClosed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    dripStop = true;
+    drip.join();
+
+    // A request that comes whole in time is served however long it runs.
+    auto prompt = Greeted(ann.listenPort);
+    ASSERT_TRUE(prompt);
+    SendBytes(*prompt, "GET");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendBytes(*prompt, "ann \"" + full + "\" 0");
+    EXPECT_EQ(ReceiveAll(*prompt), std::to_string(content.size()) + content);
+}
+
+TEST_F(HostilePeerTest, IdleConnectionsAreBoundedAndTheOldestMakeRoom)
+{
+    Client& ann = MakeClient("ann");
+    ann.settings.socketTimeoutSeconds = LongSeconds;
+    ann.settings.requestSeconds = LongSeconds;
+    constexpr int Extra = 20;
+    std::vector<std::unique_ptr<NetTcpSocket>> idle;
+    for (int i = 0; i < CTransferManager::MaxWaitingConnections + Extra; ++i) {
+        idle.push_back(Greeted(ann.listenPort));
+        ASSERT_TRUE(idle.back()) << i;
+    }
+    int closed = 0;
+    for (int i = 0; i < Extra; ++i)
+        closed += WhenClosed(*idle[static_cast<size_t>(i)], 5) == SocketConnectionClosed;
+    EXPECT_EQ(closed, Extra) << "the oldest are dropped";
+    EXPECT_EQ(WhenClosed(*idle.back(), 1), SocketTimedOut) << "the newest still waits";
+    EXPECT_TRUE(LogHas("Too many connections waiting for their request, the oldest is dropped"));
+}
+
+TEST_F(HostilePeerTest, RunningOutOfDescriptorsIsAnErrorInTheLog)
+{
+    Client& ann = MakeClient("ann");
+    const std::string full = Share(ann, "Later.mp3", Content(1000, 52));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+
+    // The connecting socket first, then every descriptor left is taken, so
+    // that the upload server cannot accept.
+    NetTcpSocket client;
+    client.SetTimeout(10);
+    // The log is read through a descriptor opened beforehand.
+    int log = ::open(CNapsterServer::LogFileName, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(log, 0);
+    auto logHas = [log](const std::string& text) {
+        std::string all(1 << 20, '\0');
+        ssize_t n = ::pread(log, all.data(), all.size(), 0);
+        return n > 0 && all.substr(0, static_cast<size_t>(n)).find(text) != std::string::npos;
+    };
+    std::vector<int> taken;
+    int highest = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        if (fcntl(fd, F_GETFD) != -1)
+            highest = fd;
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(highest + 20);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        taken.push_back(fd);
+    int rc = client.Connect("127.0.0.1", ann.listenPort);
+    bool logged = WaitUntil([&] { return logHas("Unable to accept connection: Too many open files"); }, 5000);
+    for (int fd : taken)
+        ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &old);
+    ::close(log);
+    ASSERT_EQ(rc, 0) << "the connection waits in the listen queue";
+    EXPECT_TRUE(logged);
+
+    // With descriptors back, the waiting peer is served.
+    EXPECT_EQ(Receive(client), "1");
+    SendBytes(client, "GET");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendBytes(client, "ann \"" + full + "\" 0");
+    EXPECT_EQ(ReceiveAll(client).size(), 4u + 1000u);
+    EXPECT_TRUE(LogHas("Accepting connections again"));
+}
+
+TEST_F(HostilePeerTest, AFloodOfForgedPushRequestsStartsFewPushUploads)
+{
+    Client& ann = MakeClient("ann", true);
+    ann.settings.socketTimeoutSeconds = LongSeconds;
+    ann.session->Settings().maxUploads = 1000;  // only the start bound holds
+    const std::string full = Share(ann, "Wanted.mp3", Content(1000, 53));
+    // A "downloader" that never accepts: each push upload waits to connect
+    // or for a greeting.
+    NetTcpSocket sink;
+    ASSERT_EQ(sink.Listen(0), 0);
+    const std::string request = "bob 16777343 " + std::to_string(sink.LocalPort()) + " \"" + full + "\" " +
+                                TestMd5 + " 1000 0";
+    constexpr int Forged = 300;
+    for (int i = 0; i < Forged; ++i)
+        server.SendTo("ann", MsgAltDownloadAck, request);
+    EXPECT_TRUE(LogHas("push uploads are starting"));
+    EXPECT_TRUE(WaitUntil([&] {
+        MutexSemLock hold(ann.Transfers().Mutex());
+        return ann.Transfers().Count() == CTransferManager::MaxStartingPushUploads;
+    }));
+    // Every forged request has been read: the count no longer grows.
+    server.SendTo("ann", MsgAltDownloadAck, request);
+    EXPECT_TRUE(WaitUntil([&] {
+        std::string log = Log();
+        size_t n = 0;
+        for (size_t at = log.find("push uploads are starting"); at != std::string::npos;
+             at = log.find("push uploads are starting", at + 1))
+            ++n;
+        return n == static_cast<size_t>(Forged + 1 - CTransferManager::MaxStartingPushUploads);
+    }));
+    MutexSemLock hold(ann.Transfers().Mutex());
+    EXPECT_EQ(ann.Transfers().Count(), CTransferManager::MaxStartingPushUploads);
+}
+
+} // namespace
+} // namespace xfertest

@@ -1,0 +1,20 @@
+#include "toolkit/PMShell.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+
+bool PMCopyText(const char* text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(QString::fromLocal8Bit(text));
+    return true;
+}
+
+bool PMOpenFolder(const char* posixPath)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(posixPath)));
+}

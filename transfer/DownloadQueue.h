@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "foundation/Estring.h"
+#include "foundation/EventSem.h"
+#include "protocol/RemoteFile.h"
+
+class CTransferManager;
+
+// What the Transfers page shows for a download that waits in the queue.
+struct QueueRow {
+    int32_t id = 0;  // unique among the transfer list's numbers
+    Estring fileName;
+    Estring nick;
+    Estring status;  // "Queued", "Retrying in 40 s", "Download Failed"
+    Estring reason;  // why it waits or gave up
+    int64_t size = 0;
+    int64_t bytesDone = 0;  // of the partial file, at the last attempt
+};
+
+// Downloads that could not start now: the sharer's queue was full, the
+// file or the sharer was away, the connection failed, the push never came,
+// or our own download limits were reached. Each waits for its turn and is
+// tried again after a pause that grows (30 s, 1 min, 2 min, 5 min, then
+// every 10 min) until it succeeds, the user removes it or the retry bound
+// of the settings is reached. The entry that runs is a record of the
+// transfer list; the queue watches it and takes the entry back when it
+// fails in a way worth retrying. One thread of the manager's runs Tick
+// once a second; a store keeps the entries across runs.
+class CDownloadQueue {
+public:
+    // Where the entries are kept between runs; empty path: nowhere.
+    explicit CDownloadQueue(CTransferManager& manager);
+    ~CDownloadQueue();
+    CDownloadQueue(const CDownloadQueue&) = delete;
+    CDownloadQueue& operator=(const CDownloadQueue&) = delete;
+
+    // The pause before attempt number `attempts` + 1, in seconds.
+    static int32_t RetryPause(int attempts);
+    // False for reasons that fail the same way every time (a file we
+    // cannot write, both sides firewalled, data that differ from ours).
+    static bool WorthRetrying(const Estring& reason);
+
+    // Starts the download now when the limits allow, else queues it.
+    // 0 failed for good (Manager ErrorText says why), 2 or 3 as
+    // RequestDownload, 4 queued (it waits with its reason in the row).
+    int Download(const CRemoteFile& result);
+    // Puts a failed record of the list back into the queue, to be tried at
+    // once; with findSources it first asks the server for other sharers.
+    bool Requeue(int32_t transferId, bool findSources);
+    // The user's commands on a queue row; false when the id is no entry.
+    bool Remove(int32_t id);
+    bool RetryNow(int32_t id);
+    bool FindOtherSources(int32_t id);
+    bool Contains(int32_t id) const;
+
+    // The session is logged in again: entries that waited for it (or for a
+    // retry) are tried at once.
+    void SessionIsBack();
+
+    // One pass: takes back finished attempts and starts what is due. The
+    // manager's thread calls it; tests call it with their own clock.
+    void Tick(int32_t now);
+    // Runs Tick once a second until Stop; on a manager thread.
+    void Run();
+    void Stop();
+
+    std::vector<QueueRow> Rows(int32_t now) const;
+    int Count() const;
+
+    // Keeps the entries in this file (tab-separated text, one entry a line)
+    // and loads what it holds now; entries loaded wait for their turn.
+    void SetStoreFile(const Estring& path);
+
+private:
+    struct Entry {
+        int32_t id = 0;
+        std::unique_ptr<CRemoteFile> result;
+        int attempts = 0;
+        int32_t nextTry = 0;
+        int32_t runningId = -1;
+        Estring reason;
+        bool gaveUp = false;
+        bool findSources = false;
+        bool sourcesTried = false;
+        int64_t bytesDone = 0;
+    };
+
+    // Under guard.
+    Entry* FindLocked(int32_t id);
+    void ScheduleLocked(Entry& entry, const Estring& reason, int32_t now);
+    void SaveLocked() const;
+    void Load();
+    int32_t NewId();
+    bool RoomFor(const Estring& nick);
+    // Runs one attempt of the entry, outside the lock.
+    void Attempt(int32_t id, int32_t now);
+    void LookForSources(int32_t id, int32_t now);
+
+    CTransferManager& manager;
+    mutable std::mutex guard;
+    std::vector<Entry> entries;
+    Estring storeFile;
+    EventSem wake;
+    bool stopping = false;
+};
