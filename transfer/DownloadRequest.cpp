@@ -37,7 +37,7 @@ void Diagnostic(const char* line)
 
 } // namespace
 
-int CTransferManager::RequestDownload(const CRemoteFile& result, int32_t* transferId)
+CDownloadStart CTransferManager::RequestDownload(const CRemoteFile& result, int32_t* transferId)
 {
     if (transferId)
         *transferId = -1;
@@ -45,31 +45,31 @@ int CTransferManager::RequestDownload(const CRemoteFile& result, int32_t* transf
         std::lock_guard<std::mutex> hold(threads->mutex);
         if (closing) {
             SetError("Transfers are shutting down");
-            return 0;
+            return DownloadFailed;
         }
         ++requestsRunning;
     }
-    int rc = RunDownloadRequest(result, transferId);
+    CDownloadStart started = RunDownloadRequest(result, transferId);
     std::lock_guard<std::mutex> hold(threads->mutex);
     --requestsRunning;
     threads->idle.notify_all();
-    return rc;
+    return started;
 }
 
-int CTransferManager::RunDownloadRequest(const CRemoteFile& result, int32_t* transferId)
+CDownloadStart CTransferManager::RunDownloadRequest(const CRemoteFile& result, int32_t* transferId)
 {
     // A reason left from an earlier request must not explain this one: a
     // request made while logged out fails with no text of its own.
     SetError(Estring());
     if (!session.IsLoggedIn())
-        return 0;
+        return DownloadFailed;
     if (result.ip.Length() > 0) {
         PingOptions ping;
         ping.timeLimitMs = settings.pingTimeLimitMs;
         ping.stop = &closing;
         if (PingTime(result.ip.Text(), ping) < 0) {
             SetError(closing ? "Transfers are shutting down" : "No response to PING");
-            return 0;
+            return DownloadFailed;
         }
     }
     Estring payload = result.nick + " \"" + result.fileName + "\"";
@@ -82,17 +82,17 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result, int32_t* tra
     int rc = session.Send(request);
     if (rc != 0) {
         SetError("Error sending download request: " + SocketErrorText(rc));
-        return 0;
+        return DownloadFailed;
     }
     CNapsterMessage reply;
     rc = WaitDownloadReply(reply);
     if (rc != 0) {
         SetError("Error waiting for download response: " + SocketErrorText(rc));
-        return 0;
+        return DownloadFailed;
     }
     if (reply.type != MsgDownloadAck) {
         SetError(RefusalText(reply));
-        return 0;
+        return DownloadFailed;
     }
     Estring rest = reply.payload;
     NextField(rest);
@@ -101,7 +101,7 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result, int32_t* tra
     // A number that does not fit would wrap to some other peer.
     if (!NextAddressField(rest, &ip) || !NextNumberField(rest, 0, UINT16_MAX, &port)) {
         SetError("Invalid address in download response: " + reply.payload);
-        return 0;
+        return DownloadFailed;
     }
 
     if (port != 0) {
@@ -111,39 +111,39 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result, int32_t* tra
         if (!transfers.AddTransfer(copy)) {
             delete copy;
             SetError("Error requesting download: the transfer list refused the record");
-            return 0;
+            return DownloadFailed;
         }
         if (transferId)
             *transferId = copy->transferId;
         if (!StartDirectDownload(copy, session.Nick())) {
             if (copy->abortRequested && !closing) {
                 copy->state = TransferAborted;
-                return 4;
+                return DownloadKilled;
             }
             SetError(copy->errorText);
             copy->state = TransferFailed;
-            return 0;
+            return DownloadFailed;
         }
-        return 2;
+        return DownloadDirect;
     }
 
     if (session.Settings().firewalled) {
         SetError("Both clients are firewalled, transfer not possible");
-        return 0;
+        return DownloadFailed;
     }
     Diagnostic("Behind firewall, sending alternate download request");
     Estring path;
     Estring reason;
     if (!::LocalPath(result, settings.DownloadDirectory(), path, reason)) {
         SetError(reason);
-        return 0;
+        return DownloadFailed;
     }
     bool created = false;
     {
         StdFile file;
         if (!OpenDownloadFile(file, path, reason, &created)) {
             SetError(reason);
-            return 0;
+            return DownloadFailed;
         }
         if (file.Size() == 0)
             WriteDownloadAttributes(file, FromInt64(result.size), result);
@@ -152,7 +152,7 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result, int32_t* tra
     auto gaveUp = [&] {
         if (created)
             RemoveEmptyDownload(path);
-        return 0;
+        return DownloadFailed;
     };
     request.type = MsgAltDownloadReq;
     rc = session.Send(request);
@@ -172,8 +172,8 @@ int CTransferManager::RunDownloadRequest(const CRemoteFile& result, int32_t* tra
     }
     if (transferId)
         *transferId = copy->transferId;
-    int pushed = WaitForPush(copy);
-    return pushed == 0 ? gaveUp() : pushed;
+    CDownloadStart pushed = WaitForPush(copy);
+    return pushed == DownloadFailed ? gaveUp() : pushed;
 }
 
 // The reply wait in one-second slices, so that a closing manager is not
@@ -189,7 +189,7 @@ int CTransferManager::WaitDownloadReply(CNapsterMessage& reply)
     return rc;
 }
 
-int CTransferManager::WaitForPush(CRemoteFile* record)
+CDownloadStart CTransferManager::WaitForPush(CRemoteFile* record)
 {
     Estring failure = "Timeout waiting for push connection";
     bool stopped = false;
@@ -199,7 +199,7 @@ int CTransferManager::WaitForPush(CRemoteFile* record)
             int slice = settings.pushTurnMilliseconds - waited;
             if (record->pushEvent.Wait(slice < StopCheckMs ? slice : StopCheckMs) == 0) {
                 Diagnostic("Push connection received");
-                return 3;
+                return DownloadPushed;
             }
             if (closing) {
                 failure = "Download cancelled: transfers are shutting down";
@@ -226,7 +226,7 @@ int CTransferManager::WaitForPush(CRemoteFile* record)
         MutexSemLock hold(transfers.Mutex());
         if (record->pushEvent.Wait(0) == 0) {
             Diagnostic("Push connection received");
-            return 3;
+            return DownloadPushed;
         }
         killed = record->abortRequested && !closing;
         if (killed) {
@@ -237,7 +237,7 @@ int CTransferManager::WaitForPush(CRemoteFile* record)
         }
     }
     if (killed)
-        return 4;
+        return DownloadKilled;
     SetError(failure);
-    return 0;
+    return DownloadFailed;
 }

@@ -42,6 +42,15 @@ class UploadListener;
 // directory. Call StartUploadListener once, after the first successful
 // Connect, with 0 when firewalled, else the listen port (6699 when unset).
 // A record's errorText is complete once its state is final; read it then.
+// What RequestDownload did. The numbers are those the request has always
+// returned.
+enum CDownloadStart : int {
+    DownloadFailed = 0,  // see ErrorText
+    DownloadDirect = 2,  // a direct download runs on its own thread
+    DownloadPushed = 3,  // the peer's push arrived and runs on an upload connection thread
+    DownloadKilled = 4,  // the user killed it before it ran (nothing to report)
+};
+
 class CTransferManager {
 public:
     CTransferManager(CNapsterServer& session, CTransferSettings& settings);
@@ -57,16 +66,14 @@ public:
     // The caps on the total upload and download rates (the settings' KB/s).
     CRateLimiter& UploadLimiter() { return uploadLimiter; }
     CRateLimiter& DownloadLimiter() { return downloadLimiter; }
-    // Why the last RequestDownload returned 0 (empty when it gave no reason).
+    // Why the last RequestDownload failed (empty when it gave no reason).
     Estring ErrorText() const;
 
-    // Asks the server where the result is and starts the download: 0 failed
-    // (see ErrorText), 2 a direct download runs on its own thread, 3 the
-    // peer's push arrived and runs on an upload connection thread, 4 the
-    // user killed it before it ran (nothing to report). Blocks the calling
-    // worker thread, during a push wait up to about 90 seconds. The record
-    // it listed, if any, gets its number in *transferId (-1 when none).
-    int RequestDownload(const CRemoteFile& result, int32_t* transferId = nullptr);
+    // Asks the server where the result is and starts the download (see
+    // CDownloadStart). Blocks the calling worker thread, during a push wait
+    // up to about 90 seconds. The record it listed, if any, gets its number
+    // in *transferId (-1 when none).
+    CDownloadStart RequestDownload(const CRemoteFile& result, int32_t* transferId = nullptr);
     // Connects to the record's peer, requests the file, checks the overlap
     // and starts the download thread. On false the record's errorText says
     // why, and the caller sets the failed state.
@@ -167,9 +174,9 @@ private:
     };
 
     void SetError(const Estring& text);
-    int RunDownloadRequest(const CRemoteFile& result, int32_t* transferId);
+    CDownloadStart RunDownloadRequest(const CRemoteFile& result, int32_t* transferId);
     int WaitDownloadReply(CNapsterMessage& reply);
-    int WaitForPush(CRemoteFile* record);
+    CDownloadStart WaitForPush(CRemoteFile* record);
     void DownloadThread(CRemoteFile* record, std::string leftover);
     void PushUploadThread(CRemoteFile* record, Estring announcedPath);
     void ServeGet(NetTcpSocket& connection, int32_t number, std::string received);

@@ -27,7 +27,7 @@ TEST_F(DownloadTest, DirectDownloadArrivesWholeWithAttributesAndLogLines)
     const std::string content = Content(300000);
     const std::string full = Share(ann, "Tune.mp3", content);
 
-    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, content.size())), 2)
+    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, content.size())), DownloadDirect)
         << bob.manager->ErrorText().Text();
     CRemoteFile* record = FinishedRecord(bob);
     ASSERT_NE(record, nullptr);
@@ -63,7 +63,7 @@ TEST_F(DownloadTest, FirewalledSharerPushesTheFile)
     const std::string content = Content(200000, 7);
     const std::string full = Share(ann, "Pushed.mp3", content);
 
-    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, content.size())), 3)
+    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, content.size())), DownloadPushed)
         << bob.manager->ErrorText().Text();
     CRemoteFile* record = FinishedRecord(bob);
     ASSERT_NE(record, nullptr);
@@ -88,7 +88,7 @@ TEST_F(DownloadTest, BothFirewalledSendsNoAlternateRequest)
     Client& ann = MakeClient("ann", true);
     Client& bob = MakeClient("bob", true);
     const std::string full = Share(ann, "Nowhere.mp3", Content(1000));
-    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, 1000)), 0);
+    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, 1000)), DownloadFailed);
     EXPECT_STREQ(bob.manager->ErrorText().Text(), "Both clients are firewalled, transfer not possible");
     for (const auto& m : server.ReceivedFrom("bob"))
         EXPECT_NE(m.type, MsgAltDownloadReq);
@@ -123,16 +123,16 @@ TEST_F(DownloadTest, ResumeChecksTheOverlapBeforeAppending)
             local[c.localLength - 10] ^= 0x55;
         WriteFile(DownloadPath(bob, name), local);
 
-        int rc = bob.manager->RequestDownload(Result(bob, ann.session->Nick().Text(), full, content.size()));
+        CDownloadStart rc = bob.manager->RequestDownload(Result(bob, ann.session->Nick().Text(), full, content.size()));
         CRemoteFile* record = nullptr;
         if (c.spoil && !c.push) {
-            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(rc, DownloadFailed);
             EXPECT_STREQ(bob.manager->ErrorText().Text(), "File data missmatch, not resuming");
             record = FinishedRecord(bob);
             ASSERT_NE(record, nullptr);
             EXPECT_EQ(record->state, TransferFailed);
         } else {
-            EXPECT_EQ(rc, c.push ? 3 : 2) << bob.manager->ErrorText().Text();
+            EXPECT_EQ(rc, c.push ? DownloadPushed : DownloadDirect) << bob.manager->ErrorText().Text();
             record = FinishedRecord(bob);
             ASSERT_NE(record, nullptr);
         }
@@ -163,7 +163,7 @@ TEST_F(DownloadTest, PartialFileIsFoundAgainAfterTheSessionIsMadeAnew)
         });
         AddVirtualSharer("vic", sharer.Port(), remote, content.size());
         Client& bob = MakeClient("bob");
-        ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", remote, content.size())), 2);
+        ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", remote, content.size())), DownloadDirect);
         CRemoteFile* record = FinishedRecord(bob);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->state, TransferFailed);
@@ -182,7 +182,7 @@ TEST_F(DownloadTest, PartialFileIsFoundAgainAfterTheSessionIsMadeAnew)
     const std::string full = Share(ann, "Another name.mp3", content);
     CRemoteFile result = Result(bob, "ann", full, content.size());
     result.localName = partial->path;
-    ASSERT_EQ(bob.manager->RequestDownload(result), 2) << bob.manager->ErrorText().Text();
+    ASSERT_EQ(bob.manager->RequestDownload(result), DownloadDirect) << bob.manager->ErrorText().Text();
     CRemoteFile* record = FinishedRecord(bob);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
@@ -198,7 +198,7 @@ struct PeerCase {
     uint8_t state;
     const char* errorStart;  // null: no error text
     size_t bytesAfter;       // the local file's length afterwards
-    int result = 0;          // of RequestDownload: 2 once the download thread runs
+    CDownloadStart result = DownloadFailed;  // of RequestDownload
 };
 
 TEST_F(DownloadTest, MisbehavingSharersEndInAFinalStateWithAReason)
@@ -234,20 +234,20 @@ TEST_F(DownloadTest, MisbehavingSharersEndInAFinalStateWithAReason)
              ReadGetRequest(s);
              SendBytes(s, std::to_string(c.size()) + c);
          },
-         0, TransferComplete, nullptr, 20000, 2},
+         0, TransferComplete, nullptr, 20000, DownloadDirect},
         {"size, overlap and data in one segment",
          [](NetTcpSocket& s, const std::string& c) {
              ReadGetRequest(s);
              SendBytes(s, std::to_string(c.size()) + c.substr(5000 - 128));
          },
-         5000, TransferComplete, nullptr, 20000, 2},
+         5000, TransferComplete, nullptr, 20000, DownloadDirect},
         {"more bytes than announced",
          [](NetTcpSocket& s, const std::string& c) {
              ReadGetRequest(s);
              SendBytes(s, std::to_string(c.size()));
              SendBytes(s, c + std::string(5000, 'z'));
          },
-         0, TransferComplete, nullptr, 20000, 2},
+         0, TransferComplete, nullptr, 20000, DownloadDirect},
         {"a size smaller than the local file",
          [](NetTcpSocket& s, const std::string&) {
              ReadGetRequest(s);
@@ -260,7 +260,7 @@ TEST_F(DownloadTest, MisbehavingSharersEndInAFinalStateWithAReason)
              SendBytes(s, std::to_string(c.size()));
              SendBytes(s, c.substr(0, 7000));
          },
-         0, TransferFailed, "Error receiving data from file server: Connection closed", 7000, 2},
+         0, TransferFailed, "Error receiving data from file server: Connection closed", 7000, DownloadDirect},
         {"sends nothing after the request",
          [](NetTcpSocket& s, const std::string&) {
              ReadGetRequest(s);
@@ -278,7 +278,7 @@ TEST_F(DownloadTest, MisbehavingSharersEndInAFinalStateWithAReason)
         ScriptedSharer sharer([&](NetTcpSocket& s) { c.script(s, content); });
         const std::string remote = "C:\\music\\" + name;
         AddVirtualSharer("vic", sharer.Port(), remote, content.size());
-        int rc = bob.manager->RequestDownload(Result(bob, "vic", remote, content.size()));
+        CDownloadStart rc = bob.manager->RequestDownload(Result(bob, "vic", remote, content.size()));
         CRemoteFile* record = FinishedRecord(bob);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->state, c.state) << record->errorText.Text();
@@ -288,7 +288,7 @@ TEST_F(DownloadTest, MisbehavingSharersEndInAFinalStateWithAReason)
         } else {
             EXPECT_EQ(record->errorText.Length(), 0);
         }
-        if (c.result == 0) {
+        if (c.result == DownloadFailed) {
             EXPECT_STREQ(bob.manager->ErrorText().Text(), record->errorText.Text());
         }
         std::string saved = ReadFile(DownloadPath(bob, name));
@@ -320,8 +320,9 @@ TEST_F(DownloadTest, FilesBeyondFourGiBResumeDirectAndPushed)
         WriteFile(local, "");
         std::filesystem::resize_file(local, static_cast<uintmax_t>(size - 10000));
 
-        int rc = bob.manager->RequestDownload(Result(bob, ann.session->Nick().Text(), full, static_cast<size_t>(size)));
-        ASSERT_EQ(rc, push ? 3 : 2) << bob.manager->ErrorText().Text();
+        CDownloadStart rc =
+            bob.manager->RequestDownload(Result(bob, ann.session->Nick().Text(), full, static_cast<size_t>(size)));
+        ASSERT_EQ(rc, push ? DownloadPushed : DownloadDirect) << bob.manager->ErrorText().Text();
         CRemoteFile* record = FinishedRecord(bob);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
@@ -383,7 +384,7 @@ TEST_F(DownloadTest, AFailedWriteShowsWhatTheFileHolds)
     CRemoteFile* record = nullptr;
     {
         FileSizeLimit full(100000);
-        ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", remote, content.size())), 2);
+        ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", remote, content.size())), DownloadDirect);
         record = FinishedRecord(bob);
     }
     ASSERT_NE(record, nullptr);
@@ -408,7 +409,7 @@ TEST_F(DownloadTest, PeerNamesNeverLeaveTheDownloadDirectory)
     // Climbs with slashes: saved under its last part, in the download directory.
     const std::string climbing = "x/../../escaped.mp3";
     AddVirtualSharer("vic", sharer.Port(), climbing, content.size());
-    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", climbing, content.size())), 2);
+    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", climbing, content.size())), DownloadDirect);
     CRemoteFile* record = FinishedRecord(bob);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->state, TransferComplete);
@@ -420,7 +421,7 @@ TEST_F(DownloadTest, PeerNamesNeverLeaveTheDownloadDirectory)
     for (const char* name : {"C:\\music\\..", "music/."}) {
         SCOPED_TRACE(name);
         AddVirtualSharer("vic", sharer.Port(), name, 100);
-        EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "vic", name, 100)), 0);
+        EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "vic", name, 100)), DownloadFailed);
         record = FinishedRecord(bob);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->state, TransferFailed);
@@ -440,7 +441,7 @@ TEST_F(DownloadTest, NamesTravelInCodePage1252)
     });
     // The server and the peer speak 1252; the session holds UTF-8.
     AddVirtualSharer("vic", sharer.Port(), "C:\\music\\Caf\xe9.mp3", content.size());
-    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Caf\xc3\xa9.mp3", content.size())), 2)
+    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Caf\xc3\xa9.mp3", content.size())), DownloadDirect)
         << bob.manager->ErrorText().Text();
     CRemoteFile* record = FinishedRecord(bob);
     ASSERT_NE(record, nullptr);
@@ -464,7 +465,7 @@ TEST_F(DownloadTest, KillStopsARunningDownload)
         ReceiveAll(s);
     });
     AddVirtualSharer("vic", sharer.Port(), "C:\\music\\Killed.mp3", content.size());
-    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Killed.mp3", content.size())), 2);
+    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Killed.mp3", content.size())), DownloadDirect);
     CRemoteFile* record = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         MutexSemLock hold(bob.Transfers().Mutex());
@@ -487,7 +488,7 @@ TEST_F(DownloadTest, PushThatNeverComesFailsAfterItsTurns)
     bob.settings.pushWaitTurns = 3;
     bob.settings.pushTurnMilliseconds = 100;
     AddVirtualSharer("vic", 0, "C:\\music\\Late.mp3", 1000);
-    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Late.mp3", 1000)), 0);
+    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Late.mp3", 1000)), DownloadFailed);
     EXPECT_STREQ(bob.manager->ErrorText().Text(), "Timeout waiting for push connection");
     CRemoteFile* record = FinishedRecord(bob);
     ASSERT_NE(record, nullptr);
@@ -503,15 +504,15 @@ TEST_F(DownloadTest, RefusalsOfTheServerBecomeTheErrorText)
     const std::string full = Share(ann, "Limited.mp3", Content(1000));
     // The sharer's upload limit answers the relayed request with 619.
     ann.session->Settings().maxUploads = 0;
-    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, 1000)), 0);
+    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, 1000)), DownloadFailed);
     EXPECT_STREQ(bob.manager->ErrorText().Text(), "No more downloads allowed");
     napstertest::NapsterTestMsg refusal;
     ASSERT_TRUE(server.WaitForMessage("ann", MsgQueueLimit, 5000, &refusal));
     EXPECT_EQ(refusal.payload, "bob \"" + full + "\" 0");
 
-    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "ann", "C:\\not\\there.mp3", 1000)), 0);
+    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "ann", "C:\\not\\there.mp3", 1000)), DownloadFailed);
     EXPECT_STREQ(bob.manager->ErrorText().Text(), "File unavailable");
-    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "nobody", "C:\\x.mp3", 1000)), 0);
+    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "nobody", "C:\\x.mp3", 1000)), DownloadFailed);
     EXPECT_STREQ(bob.manager->ErrorText().Text(), "Error requesting download: User nobody is not online");
 }
 
@@ -539,7 +540,7 @@ TEST_F(DownloadTest, RequestsThatStopBeforeTheServerIsAskedGiveTheirOwnReason)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // A reason left from an earlier request.
-        EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "nobody", "C:\\x.mp3", 1000)), 0);
+        EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "nobody", "C:\\x.mp3", 1000)), DownloadFailed);
         EXPECT_STRNE(bob.manager->ErrorText().Text(), "");
         if (!c.loggedIn)
             bob.session->Disconnect();

@@ -49,14 +49,14 @@ TEST_F(PeerShapesTest, PushIsReceivedInEveryShape)
         SCOPED_TRACE(c.name);
         const std::string name = "C:\\music\\Pushed" + std::to_string(n++) + ".mp3";
         AddVirtualSharer("vic", 0, name, content.size());
-        int rc = -1;
+        CDownloadStart rc = DownloadFailed;
         std::thread request([&] { rc = bob.manager->RequestDownload(Result(bob, "vic", name, content.size())); });
         ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
         testpeer::PushResult pushed = testpeer::PushFile(bob.listenPort, "vic", name, content, c.shape);
         request.join();
         EXPECT_EQ(pushed.greeting, "1");
         EXPECT_EQ(pushed.offsetReply, "0");
-        EXPECT_EQ(rc, 3) << bob.manager->ErrorText().Text();
+        EXPECT_EQ(rc, DownloadPushed) << bob.manager->ErrorText().Text();
         CRemoteFile* record = FinishedRecord(bob);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
