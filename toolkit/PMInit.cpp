@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "foundation/Thread.h"
+#include "foundation/WindowThread.h"
 #include "toolkit/internal/GuiThread.h"
 
 namespace {
@@ -27,6 +28,7 @@ PMInit::PMInit() : impl(std::make_unique<Impl>())
     // Closing a window is the client's decision (WM_CLOSE), not Qt's.
     QApplication::setQuitOnLastWindowClosed(false);
     pmq::AttachToGuiThread();
+    SetWindowThread();
     pmq::ResetShutdown();
     // Window threads need nothing of their own here: every call is carried
     // to the GUI thread.
@@ -37,6 +39,7 @@ PMInit::PMInit() : impl(std::make_unique<Impl>())
 PMInit::~PMInit()
 {
     pmq::BeginShutdown();
+    ClearWindowThread();
     if (instance == this)
         instance = nullptr;
 }

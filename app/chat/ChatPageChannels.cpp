@@ -1,12 +1,14 @@
 #include "app/chat/ChatPage.h"
 #include "app/chat/ChatPageColumns.h"
 #include "app/host/PageHost.h"
+#include "foundation/WindowThread.h"
 #include "protocol/ChannelList.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMWin.h"
 
 bool CChatPage::GetChannelList()
 {
+    AssertWindowThread("GetChannelList");
     main->SetStatus(Searching);
     if (queryThreads.Start([this] { ChannelListThread(); }) < 0) {
         main->SetStatus(Ready);

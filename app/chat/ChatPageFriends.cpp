@@ -4,12 +4,14 @@
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/chat/UserMenuCommand.h"
+#include "foundation/WindowThread.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
 
 bool CChatPage::AddFriend(const Estring& nick)
 {
+    AssertWindowThread("AddFriend");
     auto* record = new CFriend{nick, false};
     if (friends.Insert(record) != 0) {
         delete record;
@@ -22,6 +24,7 @@ bool CChatPage::AddFriend(const Estring& nick)
 
 bool CChatPage::DeleteFriend(const Estring& nick)
 {
+    AssertWindowThread("DeleteFriend");
     // A copy: the nick may be the record's own.
     Estring key = nick;
     if (!friends.Find(key.Text()))

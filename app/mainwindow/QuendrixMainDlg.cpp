@@ -5,6 +5,7 @@
 #include "app/settings/MemoryProfileStore.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/ProcessSettings.h"
+#include "foundation/WindowThread.h"
 #include "protocol/NapsterMessage.h"
 #include "toolkit/PMHelp.h"
 #include "toolkit/PMTimer.h"
@@ -197,6 +198,7 @@ Estring CQuendrixMainDlg::StatusCell(int cell) const { return statusBar ? status
 
 PMChatWindow* CQuendrixMainDlg::OpenChatWindow(const Estring& nick)
 {
+    AssertWindowThread("OpenChatWindow");
     if (PMChatWindow* open = chatWindows.Find(nick)) {
         open->Activate();
         return open;
@@ -208,6 +210,7 @@ PMChatWindow* CQuendrixMainDlg::OpenChatWindow(const Estring& nick)
 
 void CQuendrixMainDlg::ShowPageHelp()
 {
+    AssertWindowThread("ShowPageHelp");
     Estring tab = notebook.TopPageText();
     tab.ReplaceFirst("~", "");
     ShowHelpPanel(tab.Text());
@@ -222,12 +225,14 @@ bool CQuendrixMainDlg::ShowHelpPanel(const char* name)
 
 void CQuendrixMainDlg::ListUserFiles(const Estring& nick)
 {
+    AssertWindowThread("ListUserFiles");
     searchPage.TurnToPage();
     searchPage.ListUserFiles(nick);
 }
 
 void CQuendrixMainDlg::ApplyProcessSettings()
 {
+    AssertWindowThread("ApplyProcessSettings");
     CProcessSettings& process = ProcessSettings();
     transferSettings.SetDownloadDirectory(process.DownloadDirectory().Text());
     CNapsterSettings& session = server.Settings();

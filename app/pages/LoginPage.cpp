@@ -8,6 +8,7 @@
 #include "app/settings/NapsterAccount.h"
 #include "app/settings/ProcessSettings.h"
 #include "app/settings/QuendrixSettings.h"
+#include "foundation/WindowThread.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
@@ -84,6 +85,7 @@ void CLoginPage::StartLogin()
 
 bool CLoginPage::StartLogin(const Estring& name, bool reconnect, const Estring& server)
 {
+    AssertWindowThread("StartLogin");
     // Login is enabled only while Disconnected; a second press while the
     // thread starts up must not start another.
     if (LoginRunning())
@@ -122,6 +124,7 @@ bool CLoginPage::StartLogin(const Estring& name, bool reconnect, const Estring& 
 
 void CLoginPage::StopLogin()
 {
+    AssertWindowThread("StopLogin");
     if (!LoginRunning())
         return;
     loginWorker.RequestStop();
@@ -131,6 +134,7 @@ void CLoginPage::StopLogin()
 
 void CLoginPage::FillAccountList()
 {
+    AssertWindowThread("FillAccountList");
     Estring previous = accountList.GetText();
     accountList.DeleteAllItems();
     CNapsterAccountList& accounts = main->Accounts();

@@ -4,6 +4,7 @@
 #include "app/resources/ResourceIds.h"
 #include "app/chat/UserMenuCommand.h"
 #include "app/settings/QuendrixSettings.h"
+#include "foundation/WindowThread.h"
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
@@ -62,6 +63,7 @@ void CSearchPage::SortResults(int field)
 
 void CSearchPage::ListUserFiles(const Estring& nick)
 {
+    AssertWindowThread("ListUserFiles");
     contextNick = nick;
     main->SetStatus(Searching);
     if (!StartWorker(Work::FileList, nick, -1))

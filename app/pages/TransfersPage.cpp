@@ -4,6 +4,7 @@
 #include "app/resources/ResourceIds.h"
 #include "app/chat/UserMenuCommand.h"
 #include "foundation/Paths.h"
+#include "foundation/WindowThread.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMShell.h"
 #include "transfer/TransferFigures.h"
@@ -40,6 +41,7 @@ void CTransfersPage::OnInit()
 
 void CTransfersPage::StopRefresh()
 {
+    AssertWindowThread("StopRefresh");
     refresher.RequestStop();
     changeEvent.Post();
     refresher.Join();

@@ -1,5 +1,6 @@
 #include "app/host/PageHost.h"
 #include "app/pages/TransfersPage.h"
+#include "foundation/WindowThread.h"
 #include "toolkit/PMWin.h"
 #include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
@@ -115,6 +116,7 @@ void CTransfersPage::Refresh()
 
 void CTransfersPage::ApplyChanges()
 {
+    AssertWindowThread("ApplyChanges");
     std::unique_ptr<Changes> changes;
     {
         std::lock_guard<std::mutex> hold(changesLock);

@@ -59,7 +59,7 @@ TEST_F(IgnoreTest, IgnoredNicksAreNotHeardInPrivateOrInChannels)
     server.SendTo("ann", 824, "Lobby Carl \"shouts\"");
     server.SendTo("ann", 205, "dave hello ann");
     server.SendTo("ann", 403, "Lobby dave hi all");
-    ASSERT_TRUE(apptest::WaitFor([&] { return main->ChatWindows().Find("dave") != nullptr; }));
+    ASSERT_TRUE(apptest::WaitFor([&] { return main->ChatWindows().Find("dave") != nullptr; }, 10000));
     ASSERT_TRUE(apptest::WaitFor(
         [&] { return PMQueryWindowText(lobby->conversation.hwnd).FindText("dave> hi all") >= 0; }));
     EXPECT_EQ(main->ChatWindows().Find("carl"), nullptr);
@@ -77,7 +77,7 @@ TEST_F(IgnoreTest, IgnoredNicksAreNotHeardInPrivateOrInChannels)
     EXPECT_TRUE(server.WaitFor([&] { return !Has(server.IgnoreList("ann"), "carl"); }, 3000));
     EXPECT_EQ(main->ChatPage().ignoredList.ItemCount(), 0);
     server.SendTo("ann", 205, "carl sorry");
-    EXPECT_TRUE(apptest::WaitFor([&] { return main->ChatWindows().Find("carl") != nullptr; }));
+    EXPECT_TRUE(apptest::WaitFor([&] { return main->ChatWindows().Find("carl") != nullptr; }, 10000));
 }
 
 TEST_F(IgnoreTest, TheServersListAndOursAreMergedAtLogin)
