@@ -41,6 +41,12 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
 
     CProcessSettings& process = ProcessSettings();
     process.Reset();
+    // The download queue lives beside the key file, in the config directory.
+    if (keyFilePath && *keyFilePath) {
+        Estring queueFile = keyFilePath;
+        int slash = queueFile.FindLast('/');
+        transferManager.Queue().SetStoreFile(queueFile.Left(slash + 1) + "Quendrix.queue");
+    }
     settings.linkSpeed = server.LinkSpeed();
     LoadSettings(*profile, settings, process);
     LoadSocialSettings(*profile, social);
@@ -239,4 +245,10 @@ void CQuendrixMainDlg::ApplyProcessSettings()
     session.listenPort = process.ListenPort();
     session.firewalled = process.Firewalled();
     session.maxUploads = process.MaxUploads();
+    transferSettings.maxDownloads = process.maxDownloads.load();
+    transferSettings.maxDownloadsPerUser = process.maxDownloadsPerUser.load();
+    transferSettings.maxUploadsPerUser = process.maxUploadsPerUser.load();
+    transferSettings.retryLimit = process.retryLimit.load();
+    transferSettings.uploadRateKBps = process.uploadRateKBps.load();
+    transferSettings.downloadRateKBps = process.downloadRateKBps.load();
 }

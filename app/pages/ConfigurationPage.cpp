@@ -48,6 +48,18 @@ void CConfigurationPage::OnInit()
     firewalled.SetChecked(process.Firewalled());
     maxUploads.SetLimits(0, 1000);
     maxUploads.SetValue(process.MaxUploads());
+    const std::pair<ULONG, std::atomic<int32_t>*> limitControls[] = {
+        {IdMaxDownloads, &process.maxDownloads},   {IdMaxDownloadsPerUser, &process.maxDownloadsPerUser},
+        {IdMaxUploadsPerUser, &process.maxUploadsPerUser}, {IdRetryLimit, &process.retryLimit},
+        {IdUploadRate, &process.uploadRateKBps},   {IdDownloadRate, &process.downloadRateKBps},
+    };
+    limits.clear();
+    for (const auto& [id, value] : limitControls) {
+        limits.emplace_back(id, value);
+        PMCtrl control(this, id);
+        control.SetLimits(0, id == IdUploadRate || id == IdDownloadRate ? 1000000 : 10000);
+        control.SetValue(value->load());
+    }
     InitSocial();
     main->ApplyProcessSettings();
     downloadNote = DownloadDirectoryProblem(downloadDirectory.GetText());
@@ -131,6 +143,17 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
     case IdMaxUploads:
         if (code == SPBN_CHANGE)
             process.SetMaxUploads(maxUploads.GetValue());
+        break;
+    case IdMaxDownloads:
+    case IdMaxDownloadsPerUser:
+    case IdMaxUploadsPerUser:
+    case IdRetryLimit:
+    case IdUploadRate:
+    case IdDownloadRate:
+        if (code == SPBN_CHANGE)
+            for (auto& [control, value] : limits)
+                if (control == id)
+                    *value = static_cast<int32_t>(PMCtrl(this, id).GetValue());
         break;
     default:
         return;

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "foundation/Estring.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
@@ -30,6 +35,8 @@ public:
     PMCtrl listenPort;
     PMCtrl firewalled;
     PMCtrl maxUploads;
+    // The transfer limits: the spin buttons beside the values they set.
+    std::vector<std::pair<ULONG, std::atomic<int32_t>*>> limits;
     PMCtrl chatLogDirectory;
     PMCtrl email;
     // What is wrong with the values typed.

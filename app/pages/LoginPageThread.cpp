@@ -98,6 +98,8 @@ void CLoginPage::RunLogin(const LoginRequest& request)
     main->SetStatusCell(CellServer, (Estring("Server: ") + server.ServerAddress()).Text());
     main->ShowLoggedInNick(request.nick);
     main->SetStatus(Ready);
+    // Queued downloads that waited for a session go on now.
+    main->Transfers().Queue().SessionIsBack();
     Finished(LoginAccepted);
 
     LoginSnapshot snapshot;

@@ -142,3 +142,10 @@ inline constexpr ULONG CmdRemoveTransfer = 1161;
 inline constexpr ULONG CmdFindSources = 1162;
 inline constexpr ULONG CmdOpenFolder = 1163;
 inline constexpr ULONG CmdCopyFileName = 1164;
+// The transfer limits on the Configuration page.
+inline constexpr ULONG IdMaxDownloads = 1170;
+inline constexpr ULONG IdMaxDownloadsPerUser = 1171;
+inline constexpr ULONG IdMaxUploadsPerUser = 1172;
+inline constexpr ULONG IdRetryLimit = 1173;
+inline constexpr ULONG IdUploadRate = 1174;
+inline constexpr ULONG IdDownloadRate = 1175;

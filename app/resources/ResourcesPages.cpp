@@ -95,7 +95,19 @@ const PMControlTemplate configurationControls[] = {
     {K::Static, 1129, "~E-mail", 140, 11, 30, 9},
     {K::EntryField, IdEmail, "", 172, 10, 120, 12, WS_TABSTOP, 100},
     // Below the controls: the page has room there (it keeps its controls at its top).
-    {K::Static, IdConfigurationNotes, "", 6, -32, 348, 30, DT_WORDBREAK},
+    {K::Static, 1176, "~Queued downloads at once", 6, -4, 92, 9},
+    {K::SpinButton, IdMaxDownloads, "", 100, -6, 40, 12, WS_TABSTOP, 0, 0, 1000},
+    {K::Static, 1177, "b~y user", 150, -4, 40, 9},
+    {K::SpinButton, IdMaxDownloadsPerUser, "", 196, -6, 40, 12, WS_TABSTOP, 0, 0, 1000},
+    {K::Static, 1178, "Uploads per user (~0: all)", 6, -20, 92, 9},
+    {K::SpinButton, IdMaxUploadsPerUser, "", 100, -22, 40, 12, WS_TABSTOP, 0, 0, 1000},
+    {K::Static, 1179, "Gi~ve up after tries", 150, -20, 70, 9},
+    {K::SpinButton, IdRetryLimit, "", 224, -22, 40, 12, WS_TABSTOP, 0, 0, 10000},
+    {K::Static, 1180, "Up KB/s (~zero: free)", 6, -36, 92, 9},
+    {K::SpinButton, IdUploadRate, "", 100, -38, 48, 12, WS_TABSTOP, 0, 0, 1000000},
+    {K::Static, 1181, "Down KB/s (~just 0: free)", 150, -36, 92, 9},
+    {K::SpinButton, IdDownloadRate, "", 244, -38, 48, 12, WS_TABSTOP, 0, 0, 1000000},
+    {K::Static, IdConfigurationNotes, "", 6, -74, 348, 30, DT_WORDBREAK},
 };
 
 const PMDialogTemplate pages[] = {

@@ -39,6 +39,12 @@ void CProcessSettings::Reset()
     SetMaxUploads(DefaultMaxUploads);
     SetListenPort(DefaultListenPort);
     SetFirewalled(false);
+    maxDownloads = 10;
+    maxDownloadsPerUser = 3;
+    maxUploadsPerUser = 0;
+    retryLimit = 20;
+    uploadRateKBps = 0;
+    downloadRateKBps = 0;
 }
 
 CProcessSettings& ProcessSettings()

@@ -36,6 +36,17 @@ public:
     // Back to the built-in defaults (tests, and a run without a profile).
     void Reset();
 
+    // The transfer limits of the Configuration page, copied to the transfer
+    // settings: downloads at once in total and per user (0: no limit),
+    // uploads per user (0: as many as the total), the attempts of a queued
+    // download (0: no end), and the rate caps in KB/s (0: none).
+    std::atomic<int32_t> maxDownloads{10};
+    std::atomic<int32_t> maxDownloadsPerUser{3};
+    std::atomic<int32_t> maxUploadsPerUser{0};
+    std::atomic<int32_t> retryLimit{20};
+    std::atomic<int32_t> uploadRateKBps{0};
+    std::atomic<int32_t> downloadRateKBps{0};
+
 private:
     mutable MutexSem downloadLock;
     Estring downloadDirectory;

@@ -1,8 +1,22 @@
 #include "app/settings/QuendrixSettings.h"
 
+#include <array>
+#include <utility>
+
 namespace {
 
 constexpr const char* App = ProfileAppSettings;
+
+// The profile keys of the transfer limits, beside the values they hold.
+std::array<std::pair<const char*, std::atomic<int32_t>*>, 6> TransferLimitKeys(CProcessSettings& process)
+{
+    return {{{"MaxDownloads", &process.maxDownloads},
+             {"MaxDownloadsPerUser", &process.maxDownloadsPerUser},
+             {"MaxUploadsPerUser", &process.maxUploadsPerUser},
+             {"RetryLimit", &process.retryLimit},
+             {"UploadRateKBps", &process.uploadRateKBps},
+             {"DownloadRateKBps", &process.downloadRateKBps}}};
+}
 
 }  // namespace
 
@@ -28,6 +42,11 @@ void LoadSettings(CProfileStore& store, CQuendrixSettings& settings, CProcessSet
     int32_t n = process.MaxUploads();
     if (ReadProfileLong(store, App, "MaxUploads", n))
         process.SetMaxUploads(n);
+    for (auto& [key, value] : TransferLimitKeys(process)) {
+        n = value->load();
+        if (ReadProfileLong(store, App, key, n) && n >= 0)
+            *value = n;
+    }
     ReadProfileByte(store, App, "LinkSpeed", settings.linkSpeed);
     n = process.ListenPort();
     if (ReadProfileLong(store, App, "ListenPort", n))
@@ -63,6 +82,8 @@ void SaveSettings(CProfileStore& store, const CQuendrixSettings& settings, CProc
     store.WriteString(App, "ShareDirectory", WithoutTrailingBackslash(settings.shareDirectory).Text());
     WriteProfileInt(store, App, "RecurseSubdirs", settings.recurseSubdirs ? 1 : 0);
     WriteProfileLong(store, App, "MaxUploads", process.MaxUploads());
+    for (auto& [key, value] : TransferLimitKeys(process))
+        WriteProfileLong(store, App, key, value->load());
     WriteProfileByte(store, App, "LinkSpeed", settings.linkSpeed);
 
     if (listenPortText)
