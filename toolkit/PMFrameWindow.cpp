@@ -78,6 +78,35 @@ void PMFrameWindow::RunMessageLoop()
 
 void PMFrameWindow::Show(bool show) { WinShowWindow(hwndFrame, show); }
 
+void PMFrameWindow::ShowWithoutFocus()
+{
+    RunOnGui([&] {
+        if (QWidget* frame = Widget(hwndFrame)) {
+            frame->setAttribute(Qt::WA_ShowWithoutActivating, true);
+            frame->show();
+            frame->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        }
+    });
+}
+
+void PMFrameWindow::Flash()
+{
+    RunOnGui([&] {
+        if (QWidget* frame = Widget(hwndFrame))
+            QApplication::alert(frame);
+    });
+}
+
+bool PMFrameWindow::IsActive() const
+{
+    bool active = false;
+    RunOnGui([&] {
+        if (QWidget* frame = Widget(hwndFrame))
+            active = frame->isActiveWindow();
+    });
+    return active;
+}
+
 void PMFrameWindow::Activate() { WinSetActiveWindow(HWND_DESKTOP, hwndFrame); }
 
 void PMFrameWindow::SetTitle(const char* title) { WinSetWindowText(hwndFrame, title); }

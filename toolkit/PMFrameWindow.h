@@ -15,7 +15,8 @@ public:
     ~PMFrameWindow() override;
 
     // Return nonzero for a handled message; zero asks for default
-    // processing (WM_CLOSE then ends the message loop).
+    // processing (WM_CLOSE then ends the message loop). WM_ACTIVATE comes
+    // when the frame becomes active (mp1 TRUE) or stops being so.
     virtual MRESULT WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
     // Offered first on every WM_PAINT; true means painted.
     virtual bool Paint(PMCanvas& canvas);
@@ -25,6 +26,13 @@ public:
     void RunMessageLoop();
 
     void Show(bool show);
+    // Shows the frame without taking the keyboard focus from the window
+    // the user is in.
+    void ShowWithoutFocus();
+    // The taskbar's attention flag for the frame (cleared when it is
+    // activated), for news in a window the user is not in.
+    void Flash();
+    bool IsActive() const;
     void Activate();
     void SetTitle(const char* title);
     void SetTitle(const Estring& title) { SetTitle(title.Text()); }

@@ -11,12 +11,15 @@
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMWin.h"
 
-PMChatWindow::PMChatWindow(CPageHost* mainWindow, const Estring& who)
+PMChatWindow::PMChatWindow(CPageHost* mainWindow, const Estring& who, bool takeFocus)
     : PMFrameWindow(IdChatIcon), nick(who), main(mainWindow)
 {
     SetTitle("Chatting with " + nick);
     RestoreWindowPlace(*this, main->Social().SocialSettings().chatWindowPlace);
-    Show(true);
+    if (takeFocus)
+        Show(true);
+    else
+        ShowWithoutFocus();
     CDluPlacer place(this);
     CControlRect in = place.Rect(ChatWindowLayout(), IdChatInput);
     CControlRect talk = place.Rect(ChatWindowLayout(), IdConversation);
@@ -25,7 +28,20 @@ PMChatWindow::PMChatWindow(CPageHost* mainWindow, const Estring& who)
     int width = 0, height = 0;
     GetSize(width, height);
     Layout(width, height);
-    input.SetFocus();
+    if (takeFocus)
+        input.SetFocus();
+    else
+        Mark(true);
+}
+
+void PMChatWindow::Mark(bool on)
+{
+    if (on == marked)
+        return;
+    marked = on;
+    SetTitle((on ? "New message - Chatting with " : "Chatting with ") + nick);
+    if (on)
+        Flash();
 }
 
 PMChatWindow::~PMChatWindow()
@@ -37,7 +53,12 @@ PMChatWindow::~PMChatWindow()
 
 void PMChatWindow::AddLine(const Estring& line) { AddChatLine(main, conversation, nick, line, logFailed); }
 
-void PMChatWindow::AddReceivedText(const Estring& text) { AddLine(nick + "> " + text); }
+void PMChatWindow::AddReceivedText(const Estring& text)
+{
+    AddLine(nick + "> " + text);
+    if (!IsActive())
+        Mark(true);
+}
 
 void PMChatWindow::AddNote(const Estring& text) { AddLine("*** " + text); }
 
@@ -84,6 +105,10 @@ MRESULT PMChatWindow::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
     case WM_SIZE:
         Layout(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
+        return TRUE;
+    case WM_ACTIVATE:
+        if (SHORT1FROMMP(mp1))
+            Mark(false);  // seen
         return TRUE;
     case WM_CLOSE: {
         // Removing destroys this window: nothing of it may be used after.

@@ -13,15 +13,19 @@ class CPageHost;
 // windows, which destroys it.
 class PMChatWindow : public PMFrameWindow {
 public:
-    // Shown at once, with the focus in the input field. The creator adds it
-    // to the main window's chat windows.
-    PMChatWindow(CPageHost* mainWindow, const Estring& nick);
+    // Shown at once, with the focus in the input field; one opened by the
+    // other user's message (takeFocus false) leaves the focus where the
+    // user is typing and is marked instead. The creator adds it to the main
+    // window's chat windows.
+    PMChatWindow(CPageHost* mainWindow, const Estring& nick, bool takeFocus = true);
     ~PMChatWindow() override;
 
     MRESULT WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
 
-    // A line from the other user: nick + "> " + text.
+    // A line from the other user: nick + "> " + text. While the window is
+    // not the active one its title and the taskbar say there is news.
     void AddReceivedText(const Estring& text);
+    bool Marked() const { return marked; }
     // What Enter does with the input field's text.
     void SendInput();
     // A line of the program's own (a ping's round trip, for instance).
@@ -34,6 +38,8 @@ public:
 
 private:
     void Layout(int width, int height);
+    void Mark(bool on);
+    bool marked = false;
     // A line of the conversation, with its time and in the chat's log.
     void AddLine(const Estring& line);
     bool logFailed = false;

@@ -16,6 +16,12 @@ namespace {
 // Status-bar cells 0-3 in dialog units; cell 4 takes the rest.
 constexpr int CellWidths[] = {100, 60, 60, 60, 110};
 
+const char* const FirstStartNote =
+    "Welcome to Quendrix. The default server, 127.0.0.1:8875, is the test server that scripts/run.sh starts on "
+    "this machine; make an account there with Accounts, New. For the real Napster network take a server from a "
+    "current list of OpenNap servers (the OpenNap networks publish them), then in Accounts, New choose \"Other\" "
+    "and type it as host:port (host:8875 asks that host's meta-server).";
+
 // The frame's size on a first start, when no "WindowPos" was saved.
 constexpr int FirstWidth = 720;
 constexpr int FirstHeight = 520;
@@ -75,6 +81,11 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
     if (settings.selectedAccount >= 0)
         loginPage.SelectAccount(settings.selectedAccount);
     LoadAccountLists();
+
+    // A newcomer's first start: where the default server is, and where real
+    // ones are found.
+    if (accounts.Count() == 0)
+        server.ServerLog().Add(FirstStartNote);
 
     server.SetReceiver(this);
     Show(true);

@@ -196,6 +196,9 @@ private:
     // Where a redirect or cycle sends the next login; empty for none.
     Estring movingTo;
     void ShowServerBox(const Estring& text, const char* caption);
+    // Closing the frame: true to quit; with transfers running the user is
+    // asked first.
+    bool QuitWanted();
     void ApplyStatus(uint8_t asked);
     // QuendrixMainDlgReconnect.cpp: the lost connection, the login's
     // outcome, the countdown and what follows an accepted login.

@@ -38,7 +38,9 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
             break;  // no partner to answer: nothing to open
         PMChatWindow* window = chatWindows.Find(nick);
         if (!window) {
-            window = new PMChatWindow(this, nick);
+            // The user may be typing elsewhere: the window must not take
+            // the keys. It is marked instead.
+            window = new PMChatWindow(this, nick, false);
             chatWindows.Insert(window);
         }
         window->AddReceivedText(rest);

@@ -2,7 +2,9 @@
 #include "app/mainwindow/QuendrixMainDlg.h"
 #include "app/resources/ResourceIds.h"
 #include "toolkit/PMCanvas.h"
+#include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
+#include "transfer/TransferList.h"
 
 #include <vector>
 
@@ -31,6 +33,9 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_HELP:
         ShowPageHelp();
         return 0;
+    case WM_CLOSE:
+        // Nonzero keeps the program running: the user chose to stay.
+        return QuitWanted() ? 0 : MRFROMLONG(1);
     case WM_APPLYSTATUS:
         ApplyStatus(static_cast<uint8_t>(SHORT1FROMMP(mp1)));
         return 0;
@@ -124,4 +129,22 @@ void CQuendrixMainDlg::LayoutPages()
         Place(channels, StretchRightPart(width, height, right.x, right.y, left.x));
     }
     configurationPage.KeepAtTop(height);
+}
+
+bool CQuendrixMainDlg::QuitWanted()
+{
+    CTransferList& list = transferManager.Transfers();
+    int downloads = list.CountActive(DirectionDownload);
+    int uploads = list.CountActive(DirectionUpload);
+    if (downloads + uploads == 0)
+        return true;
+    Estring what;
+    if (downloads > 0)
+        what = FromInt(downloads) + (downloads == 1 ? " download" : " downloads");
+    if (uploads > 0)
+        what += (what.Length() > 0 ? Estring(" and ") : Estring()) + FromInt(uploads) +
+                (uploads == 1 ? " upload" : " uploads");
+    Estring text = what + (downloads + uploads == 1 ? " is" : " are") +
+                   " running. Quit anyway? They stop now; a download resumes when it is started again.";
+    return WinMessageBox(HWND_DESKTOP, hwndFrame, text.Text(), "Quit Quendrix", 0, MB_YESNO | MB_QUERY) == MBID_YES;
 }

@@ -92,8 +92,9 @@ TEST_F(LoginPageTest, LoginWatchesFriendsAnnouncesSharesAndStartsTheUploadServer
         ADD_FAILURE() << box.caption << ": " << box.text;
     EXPECT_EQ(Cell(CellServer), "Server: " + ServerText());
     EXPECT_EQ(Cell(CellStatus), "Ready");
-    EXPECT_TRUE(std::regex_match(main->LoginPage().LogText().Text(),
-        std::regex(R"(\[\d\d:\d\d:\d\d\] Welcome to the Quendrix test server\n)")))
+    // After the first start's note (no accounts yet), the server's welcome.
+    EXPECT_TRUE(std::regex_search(main->LoginPage().LogText().Text(),
+        std::regex(R"(\n\[\d\d:\d\d:\d\d\] Welcome to the Quendrix test server\n$)")))
         << main->LoginPage().LogText().Text();
     ASSERT_TRUE(server.WaitFor([&] { return server.SharedCount("ann") == 3; }, 5000))
         << server.SharedCount("ann") << " " << Cell(CellShared);

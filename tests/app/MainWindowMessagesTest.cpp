@@ -2,6 +2,8 @@
 // to, on the main thread, as WM_NAPSTERMESSAGE.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include <string>
 
 #include "MainWindowFixture.h"
@@ -207,9 +209,39 @@ TEST_F(MainWindowTest, OtherMessageTypesAreIgnored)
 {
     CQuendrixMainDlg& w = Open();
     PMTakeMessageBoxRecords();
+    w.LoginPage().ClearLog();  // the first start's note
     for (uint16_t type : {uint16_t(MsgStats), uint16_t(999), uint16_t(MsgChannel), uint16_t(MsgWhoisAnswer)})
         Deliver(type, "ann something");
     EXPECT_TRUE(PMTakeMessageBoxRecords().empty());
     EXPECT_EQ(w.ChatWindows().Count(), 0);
     EXPECT_EQ(w.LoginPage().LogText(), "");
+}
+
+// A private message while the user types elsewhere: its new window must not
+// take the keys (it asks the window system to show it without activating
+// it, which the headless test platform does not honour), and it says in its
+// title (and to the taskbar) that there is news until it is looked at.
+TEST_F(MainWindowTest, ANewPrivateMessageWindowIsMarkedInsteadOfTakingTheFocus)
+{
+    CQuendrixMainDlg& w = Open();
+    Deliver(MsgPrivMessage, "bob are you there?");
+    PMChatWindow* chat = w.ChatWindows().Find("bob");
+    ASSERT_NE(chat, nullptr);
+    QWidget* input = apptest::WidgetOf(chat->input.hwnd);
+    ASSERT_NE(input, nullptr);
+    if (QGuiApplication::platformName() != "offscreen") {
+        EXPECT_FALSE(input->hasFocus()) << "the typing goes on where it was";
+    }
+    // Looked at: the mark goes; a new line while elsewhere marks it again.
+    chat->Activate();
+    apptest::WaitFor([&] { return !chat->Marked(); });
+    EXPECT_EQ(PMQueryWindowText(chat->hwndFrame), "Chatting with bob");
+    w.Activate();
+    apptest::WaitFor([&] { return !chat->IsActive(); });
+    Deliver(MsgPrivMessage, "bob hello?");
+    EXPECT_TRUE(chat->Marked());
+    EXPECT_EQ(PMQueryWindowText(chat->hwndFrame), "New message - Chatting with bob");
+    // A window the user opens takes the focus as before, unmarked.
+    PMChatWindow* own = w.OpenChatWindow("carl");
+    EXPECT_FALSE(own->Marked());
 }

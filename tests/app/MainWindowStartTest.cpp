@@ -56,6 +56,8 @@ TEST_F(MainWindowTest, FirstStartWithoutProfileUsesTheDefaultsAndWritesTheProfil
     EXPECT_EQ(w.ChatPage().Friends().Count(), 0);
     EXPECT_EQ(w.Status(), Disconnected);
     EXPECT_EQ(w.StatusCell(CellStatus), "Disconnected");
+    std::string log = w.LoginPage().LogText().Text();
+    EXPECT_NE(log.find("list of OpenNap servers"), std::string::npos) << "the first start says where servers are: " << log;
     Close();
 
     ASSERT_TRUE(std::filesystem::exists(ProfilePath()));

@@ -1,6 +1,10 @@
 #include "tests/testserver/NapsterTestServer.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +18,16 @@ namespace napstertest {
 namespace {
 
 constexpr int kPollMs = 100;
+
+std::string ListenErrorText(int port, int error)
+{
+    std::string text = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": ";
+    if (error == EADDRINUSE)
+        return text + "the port is in use (is another server running?)";
+    if (error == EACCES)
+        return text + "no permission for this port";
+    return text + std::strerror(error);
+}
 
 }  // namespace
 
@@ -33,8 +47,13 @@ bool NapsterTestServer::Start(int wantedPort, int wantedMetaPort)
         return false;
     wakeRead = fds[0];
     wakeWrite = fds[1];
+    startError.clear();
     listenFd = ListenLoopback(wantedPort, &port);
+    if (listenFd < 0)
+        startError = ListenErrorText(wantedPort, errno);
     metaFd = ListenLoopback(wantedMetaPort, &metaPort);
+    if (metaFd < 0)
+        startError += (startError.empty() ? "" : "; ") + ListenErrorText(wantedMetaPort, errno);
     if (listenFd < 0 || metaFd < 0) {
         CloseSocket(listenFd);
         CloseSocket(metaFd);

@@ -48,6 +48,8 @@ public:
     void Stop();
     int Port() const { return port; }
     int MetaPort() const { return metaPort; }
+    // Why the last Start failed, port by port ("... the port is in use").
+    const std::string& StartError() const { return startError; }
 
     // The meta-server's line; by default "127.0.0.1:<Port()>\n". An empty
     // text makes it close the connection without a word.
@@ -147,6 +149,7 @@ private:
 
     int port = 0;
     int metaPort = 0;
+    std::string startError;
     int listenFd = -1;
     int metaFd = -1;
     int wakeRead = -1;

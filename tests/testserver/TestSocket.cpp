@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace napstertest {
 
 namespace {
@@ -33,7 +35,9 @@ int ListenLoopback(int port, int* boundPort)
     socklen_t len = sizeof addr;
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0 ||
         !SetNonBlocking(fd) || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        const int why = errno;  // the caller tells the user
         close(fd);
+        errno = why;
         return -1;
     }
     if (boundPort != nullptr)

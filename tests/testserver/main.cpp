@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     server.Configure([&](napstertest::WorldOptions& o) { o.zeroDigests = zeroDigests; });
     server.AddChannel("Quendrix", "Channel of the test server");
     if (!server.Start(port, metaPort)) {
-        std::fprintf(stderr, "napster-test-server: cannot listen on 127.0.0.1:%d and :%d\n", port, metaPort);
+        std::fprintf(stderr, "napster-test-server: %s\n", server.StartError().c_str());
         return 1;
     }
     std::printf("Napster test server on 127.0.0.1:%d, meta-server on 127.0.0.1:%d\n", server.Port(),

@@ -16,6 +16,13 @@ void FrameWidget::closeEvent(QCloseEvent* e)
         WinSendMsg(HandleOf(client), WM_CLOSE, 0, 0);
 }
 
+void FrameWidget::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ActivationChange && client)
+        WinSendMsg(HandleOf(client), WM_ACTIVATE, MPFROMSHORT(isActiveWindow() ? TRUE : FALSE), 0);
+    QWidget::changeEvent(e);
+}
+
 void FrameWidget::resizeEvent(QResizeEvent* e)
 {
     if (client)

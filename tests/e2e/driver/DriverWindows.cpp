@@ -99,6 +99,11 @@ QWidget* FindWindow(const std::string& name)
         if (!e || e->kind != Kind::Frame)
             continue;
         std::string t = Title(w);
+        // A chat window opened by the other user's message is marked so in
+        // its title until it is looked at.
+        const std::string mark = "New message - ";
+        if (exact && t.rfind(mark, 0) == 0)
+            t = t.substr(mark.size());
         bool match = exact ? Lower(t) == Lower(title)
                            : StartsWithNoCase(t, title) &&
                                  (t.size() == title.size() || t[title.size()] == ':' || name.rfind("title:", 0) == 0);

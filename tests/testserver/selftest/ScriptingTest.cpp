@@ -249,3 +249,16 @@ TEST(TestServerLifetime, TwoServersGetTheirOwnPorts)
 
 }  // namespace
 }  // namespace napstertest
+
+// A second server on the same ports says why it cannot start.
+TEST(TestServerStart, APortInUseIsNamedWithItsReason)
+{
+    napstertest::NapsterTestServer first;
+    ASSERT_TRUE(first.Start());
+    napstertest::NapsterTestServer second;
+    EXPECT_FALSE(second.Start(first.Port(), first.MetaPort()));
+    const std::string& why = second.StartError();
+    EXPECT_NE(why.find("cannot listen on 127.0.0.1:" + std::to_string(first.Port()) + ": the port is in use"),
+              std::string::npos) << why;
+    EXPECT_NE(why.find(":" + std::to_string(first.MetaPort()) + ": the port is in use"), std::string::npos) << why;
+}
