@@ -343,14 +343,14 @@ std::unique_ptr<NetTcpSocket> NetTcpSocket::Accept(int portNumber)
 
 int NetTcpSocket::Close()
 {
-    if (handle >= 0) {
+    int h = handle.exchange(-1);
+    bool wasListening = listening.exchange(false);
+    if (h >= 0) {
         // On Linux only a shutdown wakes a thread blocked in accept.
-        if (listening)
-            ::shutdown(handle, SHUT_RDWR);
-        lastError = CloseHandle(handle);
+        if (wasListening)
+            ::shutdown(h, SHUT_RDWR);
+        lastError = CloseHandle(h);
     }
-    handle = -1;
-    listening = false;
     buffered = 0;
     position = 0;
     return lastError;

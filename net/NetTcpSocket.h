@@ -40,14 +40,20 @@ public:
     int Listen(int portNumber);
     int LocalPort() const;  // the bound port, 0 when unknown
 
-    int Close();  // a thread waiting in Accept on this socket returns
+    // A thread waiting in Accept on this socket returns; the one call that
+    // may come from another thread than the one using the socket.
+    int Close();
     Estring PeerAddress() const;
     Estring PeerName() const;
     int SetNoDelay(bool on);
     int Resolve(const char* hostText, uint8_t address[4]);
     int LastError() const { return lastError; }
 
-    int Handle() const { return handle < 0 ? 0 : handle; }  // 0: no socket
+    int Handle() const
+    {
+        int h = handle;
+        return h < 0 ? 0 : h;  // 0: no socket
+    }
     bool HasHandle() const { return handle >= 0; }
     const Estring& Host() const { return host; }
     int Port() const { return port; }
@@ -65,8 +71,10 @@ private:
     int port = 0;
     uint8_t remoteAddress[4] = {};
     std::atomic<int> lastError{0};
-    int handle = -1;
-    bool listening = false;
+    // Atomic because a listener's Close may come from another thread while
+    // one waits in Accept: the one exception to one thread at a time.
+    std::atomic<int> handle{-1};
+    std::atomic<bool> listening{false};
     char lineBuffer[LineBufferSize];
     int buffered = 0;
     int position = 0;

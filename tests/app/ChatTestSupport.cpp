@@ -1,5 +1,7 @@
 #include "ChatTestSupport.h"
 
+#include "tests/support/GuiEvents.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -34,17 +36,9 @@ void EnsureGui()
 
 bool WaitUntil(const std::function<bool()>& pred, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (pred())
-            return true;
-        if (timer.elapsed() > timeoutMs)
-            return pred();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // Events are run once before the first look, as the chat tests expect.
+    testsupport::ProcessEventsFor(0);
+    return testsupport::WaitForEvents(pred, timeoutMs);
 }
 
 void Pump(int ms)

@@ -6,15 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TempDirectory.h"
+
 // A fresh directory per test, removed afterwards; XDG_CONFIG_HOME points
 // into it so that no test touches the real configuration directory.
 class ProfileTestDir : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quendrix-app-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = testsupport::MakeTempDirectory("quendrix-app");
+        ASSERT_FALSE(root.empty());
         const char* old = std::getenv("XDG_CONFIG_HOME");
         hadXdg = old != nullptr;
         if (old)
@@ -28,8 +29,7 @@ protected:
             setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
+        testsupport::RemoveTempDirectory(root);
     }
 
     // A path inside the directory, with a trailing "/" when asked.

@@ -4,20 +4,18 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
+#include "tests/support/TempDirectory.h"
 
 // A fresh directory under the system's temp directory, removed afterwards.
 class TempDirectory {
 public:
     TempDirectory()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quendrix-files-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
+        path = testsupport::MakeTempDirectory("quendrix-files").string();
     }
     ~TempDirectory()
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
+        testsupport::RemoveTempDirectory(path);
     }
     std::string File(const std::string& name) const { return path + "/" + name; }
     void Write(const std::string& name, const std::string& content) const

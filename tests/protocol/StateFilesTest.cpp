@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/StateFiles.h"
+#include "tests/support/TempDirectory.h"
 
 namespace {
 
@@ -14,9 +15,8 @@ class StateFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quendrix-state-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = testsupport::MakeTempDirectory("quendrix-state");
+        ASSERT_FALSE(root.empty());
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         oldCwd = cwd;
@@ -28,8 +28,7 @@ protected:
     {
         SetStateDirectory("");
         ASSERT_EQ(chdir(oldCwd.c_str()), 0);
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
+        testsupport::RemoveTempDirectory(root);
     }
 
     std::filesystem::path root;

@@ -2,11 +2,9 @@
 // write their trace and logs into the current directory).
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <string>
-#include <system_error>
+
+#include "tests/support/TempDirectory.h"
 
 namespace testsupport {
 
@@ -14,11 +12,9 @@ namespace testsupport {
 // empty path, staying where it was, when it cannot be made.
 inline std::filesystem::path EnterScratchDirectory(const char* prefix)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        return std::filesystem::path();
-    std::filesystem::path dir = pattern;
-    std::filesystem::current_path(dir);
+    std::filesystem::path dir = MakeTempDirectory(prefix);
+    if (!dir.empty())
+        std::filesystem::current_path(dir);
     return dir;
 }
 
@@ -26,8 +22,7 @@ inline std::filesystem::path EnterScratchDirectory(const char* prefix)
 inline void LeaveScratchDirectory(const std::filesystem::path& previous, const std::filesystem::path& dir)
 {
     std::filesystem::current_path(previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    RemoveTempDirectory(dir);
 }
 
 }  // namespace testsupport
