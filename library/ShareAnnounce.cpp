@@ -74,6 +74,6 @@ bool SendAddFile(CNapsterServer& session, const Estring& path, const Estring& pa
         errorText = SocketErrorText(sent);
         return false;
     }
-    session.AddShared(path);
+    session.AddShared(path, payload);
     return true;
 }

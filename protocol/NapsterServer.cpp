@@ -138,14 +138,23 @@ int CNapsterServer::ReaderResult() const
     return reader ? reader->result.load() : lastReaderResult;
 }
 
-bool CNapsterServer::AddShared(const Estring& path)
+bool CNapsterServer::AddShared(const Estring& path, const Estring& payload)
 {
     auto* copy = new Estring(path);
     MutexSemLock hold(sharedListLock);
-    if (sharedList.Insert(copy) == 0)
+    if (sharedList.Insert(copy) == 0) {
+        if (payload.Length() > 0)
+            sharedPayloads.push_back(payload);
         return true;
+    }
     delete copy;
     return false;
+}
+
+std::vector<Estring> CNapsterServer::SharedPayloads()
+{
+    MutexSemLock hold(sharedListLock);
+    return sharedPayloads;
 }
 
 bool CNapsterServer::IsShared(const Estring& path)

@@ -150,7 +150,10 @@ public:
     StringCollection& SharedList() { return sharedList; }
     MutexSem& SharedListLock() { return sharedListLock; }
     // Inserts a copy under the lock; false when it was there already.
-    bool AddShared(const Estring& path);
+    // payload: the file's announcement, kept for direct browses.
+    bool AddShared(const Estring& path, const Estring& payload = Estring());
+    // The announcements of the shared files, in the order they were made.
+    std::vector<Estring> SharedPayloads();
     // Under the lock: is this exact text (ASCII case ignored) shared?
     bool IsShared(const Estring& path);
 
@@ -219,6 +222,7 @@ private:
     Estring errorText;
     Estring statistics;
     StringCollection sharedList;
+    std::vector<Estring> sharedPayloads;  // under sharedListLock
     MutexSem sharedListLock;
     StdFile logFile;
     MutexSem logMutex;

@@ -100,4 +100,5 @@ void CNapsterServer::Disconnect()
     queue.Wake();
     MutexSemLock hold(sharedListLock);
     sharedList.Clear();
+    sharedPayloads.clear();
 }

@@ -30,6 +30,8 @@ bool IsReply(uint16_t type)
     case MsgChannel:
     case MsgRemoteQueueLimit:
     case MsgPong:
+    case MsgBrowseDirectAccept:
+    case MsgBrowseDirectError:
         return true;
     default:
         return false;
@@ -48,6 +50,8 @@ bool NamesTheUser(uint16_t type)
     case MsgWhoisAnswer:
     case MsgWhoWasAnswer:
     case MsgRemoteQueueLimit:
+    case MsgBrowseDirectAccept:
+    case MsgBrowseDirectError:
         return true;
     default:
         return false;
@@ -74,6 +78,7 @@ bool IsForTheWindow(uint16_t type)
     case MsgError:
     case MsgAltDownloadAck:
     case MsgUploadRequest:
+    case MsgBrowseDirect:
     case MsgPing:
     case MsgConnectionLost:
         return false;
@@ -260,6 +265,10 @@ void CNapsterServer::Dispatch(Reader& self, CNapsterMessage& message)
         return;
     case MsgUploadRequest:
         AnswerUploadRequest(message);
+        return;
+    case MsgBrowseDirect:
+        if (CTransferHooks* hooks = transferHooks.load())
+            hooks->OnBrowseRequest(*this, message);
         return;
     case MsgPing:
         Send(CNapsterMessage(MsgPong, message.payload));

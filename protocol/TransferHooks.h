@@ -13,4 +13,7 @@ public:
     virtual void OnUploadRequest(CNapsterServer& session, const CNapsterMessage& message) = 0;
     // 501: start the push upload the peer asks for, or ignore the request.
     virtual void OnPushRequest(CNapsterServer& session, const CNapsterMessage& message) = 0;
+    // 640: someone wants to browse our files directly; accept with 641 (and
+    // connect to them when we are firewalled), or ignore.
+    virtual void OnBrowseRequest(CNapsterServer& /*session*/, const CNapsterMessage& /*message*/) {}
 };

@@ -56,8 +56,11 @@ void Classify(PeerRequest& request)
         request.word = PeerWord::Get;
         request.rest = got.substr(3);
     } else if (StartsNoCase(got, 0, "SEND")) {
+        // "SENDLIST nick" ends with a line feed and quotes nothing; a push
+        // from a nick that starts with LIST quotes its file name.
+        std::string first = got.substr(0, got.find('\n'));
         if (StartsNoCase(got, 4, "LIST") && (got.size() == 8 || got[8] == ' ' || got[8] == '\r' || got[8] == '\n') &&
-            got.find('"') == std::string::npos) {
+            first.find('"') == std::string::npos) {
             request.word = PeerWord::SendList;
             size_t from = 8;
             while (from < got.size() && got[from] == ' ')

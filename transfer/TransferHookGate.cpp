@@ -52,6 +52,14 @@ public:
         }
     }
 
+    void OnBrowseRequest(CNapsterServer& session, const CNapsterMessage& message) override
+    {
+        if (CTransferManager* manager = Enter(session)) {
+            manager->AnswerBrowseRequest(message);
+            Leave(session);
+        }
+    }
+
 private:
     struct Entry {
         CTransferManager* manager;

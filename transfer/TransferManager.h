@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <map>
+#include <vector>
 
 #include "foundation/Estring.h"
 #include "protocol/RemoteFile.h"
@@ -18,6 +19,7 @@
 
 class CNapsterMessage;
 class CNapsterServer;
+class CResultsObserver;
 class NetTcpSocket;
 class UploadListener;
 
@@ -90,6 +92,16 @@ public:
     // A 501: lists and starts a push upload of a shared file; false when
     // the file is not shared. Never blocks.
     bool StartPushUpload(const CNapsterMessage& message);
+
+    // A 640 (on the reader thread): accepts a direct browse of our files
+    // with 641; when we are firewalled, also connects to the requester and
+    // sends the list. Never blocks.
+    void AnswerBrowseRequest(const CNapsterMessage& message);
+    // Lists the nick's files straight from the nick's client into the
+    // session's results, telling the observer at the end. False when the
+    // peer refuses, fails or does not answer in time (ErrorText says why);
+    // the caller then browses through the server.
+    bool BrowseDirect(const Estring& nick, CResultsObserver* observer = nullptr);
 
     // Listens on the port (0: not at all) and accepts connections until the
     // manager goes. False when the port cannot be had; one listener per
@@ -168,6 +180,23 @@ private:
     void DownloadThread(CRemoteFile* record, std::string leftover);
     void PushUploadThread(CRemoteFile* record, Estring announcedPath);
     void ServeGet(NetTcpSocket& connection, int32_t number, std::string received);
+    void ServeBrowseList(NetTcpSocket& connection, int32_t number);
+    void ServeSendList(NetTcpSocket& connection, int32_t number, std::string received);
+    void PushBrowseList(Estring address, int port, int32_t number);
+    using BrowseList = std::vector<std::unique_ptr<CRemoteFile>>;
+    bool ReadBrowseList(NetTcpSocket& connection, std::string buffer, const Estring& nick, const Estring& address,
+                        BrowseList& into);
+    // A direct browse of a firewalled peer waits for its SENDLIST here.
+    struct PendingBrowse {
+        Estring nick;
+        std::unique_ptr<std::vector<std::unique_ptr<CRemoteFile>>> list;
+        bool done = false;
+        bool ok = false;
+    };
+    bool WaitForSendList(const std::shared_ptr<PendingBrowse>& pending, BrowseList& into);
+    std::mutex browseGuard;
+    std::condition_variable browseArrived;
+    std::shared_ptr<PendingBrowse> pendingBrowse;
     // True while the nick may have one more upload.
     bool UploadRoomFor(const Estring& nick);
     // 619 for a request beyond the limits, carrying the per-user limit.

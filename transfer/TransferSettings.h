@@ -45,6 +45,9 @@ public:
     // How long a whole request line may still grow (a number split across
     // segments) before it is taken.
     std::atomic<int> requestSettleMs{50};
+    // How long a direct browse waits for the peer's answer (and, when the
+    // peer is firewalled, for its connection) before the server browse.
+    std::atomic<int> directBrowseSeconds{5};
     // A peer that connected has this long to send its whole request; then
     // the connection is dropped. Real peers send it at once; 30 s leaves
     // room for a slow link without letting idle connections pile up.

@@ -78,6 +78,10 @@ void CTransferManager::ServeConnection(std::unique_ptr<NetTcpSocket> connection,
         ServeGet(*connection, number, request.rest);
     } else if (request.word == PeerWord::Send) {
         ServePushDownload(*connection, number, request.rest);
+    } else if (request.word == PeerWord::GetList) {
+        ServeBrowseList(*connection, number);
+    } else if (request.word == PeerWord::SendList) {
+        ServeSendList(*connection, number, request.rest);
     } else {
         session.LogLine(number, "Unrecognized request \"" + PeerText(request.received.data(),
                                                                    static_cast<int>(request.received.size())) + "\"");

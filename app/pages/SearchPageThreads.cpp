@@ -87,7 +87,9 @@ void CSearchPage::RunFileList(const Estring& nick)
         CSearchPage& page;
     } stager(*this);
     staged.reset();
-    if (!server.ListUser(nick, &stager))
+    // Straight from the user's client where it allows it; through the
+    // server when it refuses, fails or does not answer in a few seconds.
+    if (!main->Transfers().BrowseDirect(nick, &stager) && !server.ListUser(nick, &stager))
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Error getting file list", 0,
             MB_OK | MB_ERROR);
     FillResults();

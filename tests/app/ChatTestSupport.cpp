@@ -175,6 +175,8 @@ void ChatFixture::MakeMain()
     auto profile = std::make_unique<CPrfProfileStore>(Path("Quendrix.ini").c_str());
     main = std::make_unique<CQuendrixMainDlg>(std::move(profile), Path("config/key").c_str(),
                                               TestSessionSettings(server));
+    // The peers here never answer a direct browse: the server browse follows soon.
+    main->Transfers().Settings().directBrowseSeconds = 1;
     // The lines are compared as they stand; the times have tests of their own.
     main->SocialSettings().chatTimes = false;
 }

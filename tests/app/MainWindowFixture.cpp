@@ -70,6 +70,8 @@ CQuendrixMainDlg& MainWindowTest::Open(const CNapsterSettings& session)
     auto profile = std::make_unique<CPrfProfileStore>(ProfilePath().c_str());
     EXPECT_TRUE(profile->IsOpen());
     main = std::make_unique<CQuendrixMainDlg>(std::move(profile), KeyPath().c_str(), session);
+    // Scripted peers never answer a direct browse: the server browse follows soon.
+    main->Transfers().Settings().directBrowseSeconds = 1;
     apptest::ProcessEvents(30);
     return *main;
 }

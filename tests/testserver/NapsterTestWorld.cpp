@@ -61,6 +61,7 @@ Replies NapsterTestWorld::Disconnected(int connection)
     if (auto a = accounts.find(key); a != accounts.end())
         a->second.lastSeen = std::time(nullptr);
     std::erase_if(pending, [&](const PendingUpload& p) { return p.sharer == key || p.requester == key; });
+    std::erase_if(pendingBrowses, [&](const auto& b) { return b.first == key || b.second == key; });
     std::erase(loginOrder, key);
     users.erase(u);
     return out;
@@ -104,6 +105,8 @@ Replies NapsterTestWorld::Handle(int connection, const NapsterTestMsg& msg)
     case 410: return HandleTopic(*user, msg.payload);
     case 603: return Trailing(HandleWhois(*user, msg.payload));
     case 608: return HandleUploadAnswer(*user, msg.payload, true);
+    case 640: return HandleBrowseDirect(*user, msg.payload);
+    case 641: return HandleBrowseAccept(*user, msg.payload);
     case 619: return HandleUploadAnswer(*user, msg.payload, false);
     case 617: return Trailing(HandleListChannels(*user));
     case 320:

@@ -187,6 +187,8 @@ private:
     // Downloads, pushes, transfer counters, pings (WorldTransfers.cpp).
     Replies HandleDownload(User& user, const std::string& payload, bool push);
     Replies HandleUploadAnswer(User& user, const std::string& payload, bool accepted);
+    Replies HandleBrowseDirect(User& user, const std::string& payload);
+    Replies HandleBrowseAccept(User& user, const std::string& payload);
     Replies HandlePing(int connection, const std::string& payload, bool pong);
 
     User* FindUser(const std::string& nick);
@@ -207,6 +209,8 @@ private:
     std::vector<std::string> loginOrder;      // lower-case nicks of online users, oldest first
     std::vector<Channel> channels;
     std::vector<PendingUpload> pending;
+    // Direct browses asked for and passed on: requester -> browsed (lower-case).
+    std::vector<std::pair<std::string, std::string>> pendingBrowses;
     std::map<std::string, std::string> addressOverrides;
     std::map<std::string, int> portOverrides;
 };

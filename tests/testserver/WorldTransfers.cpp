@@ -1,6 +1,8 @@
 // Download requests relayed to the sharer, pushes, transfer counters and pings.
 #include "tests/testserver/NapsterTestWorld.h"
 
+#include <algorithm>
+
 namespace napstertest {
 
 Replies NapsterTestWorld::HandleDownload(User& user, const std::string& payload, bool push)
@@ -61,6 +63,44 @@ Replies NapsterTestWorld::HandleUploadAnswer(User& user, const std::string& payl
                        " " + Quoted(p.fileName) + " " + p.md5 + " " + std::to_string(user.linkSpeed));
     }
     return {};  // an answer to no request of ours
+}
+
+// A direct browse: passed on to the browsed client, with the requester's
+// address when only the requester can be connected to; both firewalled, or
+// a browsed user the test plays itself, get 642.
+Replies NapsterTestWorld::HandleBrowseDirect(User& user, const std::string& payload)
+{
+    std::string rest = payload;
+    const std::string nick = NextField(rest);
+    const User* browsed = FindUser(nick);
+    if (browsed == nullptr)
+        return One(user.connection, 642, nick + " " + Quoted("user is not online"));
+    if (browsed->connection < 0)
+        return One(user.connection, 642, browsed->nick + " " + Quoted("direct browse not supported"));
+    const bool browsedFirewalled = DataPortOf(*browsed) == 0;
+    if (browsedFirewalled && DataPortOf(user) == 0)
+        return One(user.connection, 642, browsed->nick + " " + Quoted("both users are firewalled"));
+    pendingBrowses.emplace_back(LowerAscii(user.nick), LowerAscii(browsed->nick));
+    std::string passed = user.nick;
+    if (browsedFirewalled)
+        passed += " " + AddressNumber(AddressOf(user)) + " " + std::to_string(DataPortOf(user));
+    return One(browsed->connection, 640, passed);
+}
+
+Replies NapsterTestWorld::HandleBrowseAccept(User& user, const std::string& payload)
+{
+    std::string rest = payload;
+    const std::string requester = NextField(rest);
+    const auto it = std::find(pendingBrowses.begin(), pendingBrowses.end(),
+                              std::make_pair(LowerAscii(requester), LowerAscii(user.nick)));
+    if (it == pendingBrowses.end())
+        return {};  // accepts no request
+    pendingBrowses.erase(it);
+    const User* asker = FindUser(requester);
+    if (asker == nullptr || asker->connection < 0)
+        return {};
+    return One(asker->connection, 641,
+               user.nick + " " + AddressNumber(AddressOf(user)) + " " + std::to_string(DataPortOf(user)));
 }
 
 Replies NapsterTestWorld::HandlePing(int connection, const std::string& payload, bool pong)

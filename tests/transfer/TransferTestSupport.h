@@ -220,9 +220,9 @@ protected:
         std::string full = ProgramPath(posix);
         std::string size = std::to_string(content.size());
         int before = server.SharedCount(c.session->Nick().Text());
-        c.session->Send(CNapsterMessage(MsgAddFile, ("\"" + full + "\" " + TestMd5 + "-" + size + " " + size +
-                                                     " 128 44100 281").c_str()));
-        c.session->AddShared(full.c_str());
+        const Estring payload = ("\"" + full + "\" " + TestMd5 + "-" + size + " " + size + " 128 44100 281").c_str();
+        c.session->Send(CNapsterMessage(MsgAddFile, payload));
+        c.session->AddShared(full.c_str(), payload);
         EXPECT_TRUE(WaitUntil([&] { return server.SharedCount(c.session->Nick().Text()) > before; }, 5000));
         return full;
     }

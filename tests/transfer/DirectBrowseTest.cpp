@@ -1,0 +1,119 @@
+// Direct browse: our files listed straight to a requester (on GETLIST, or
+// pushed with SENDLIST when we are firewalled), and our own direct browse
+// of another client with its fall-back when the peer does not take part.
+#include "tests/peer/PeerTransfers.h"
+#include "tests/transfer/TransferTestSupport.h"
+
+namespace xfertest {
+namespace {
+
+class DirectBrowseTest : public TransferTest {
+protected:
+    // Shares three files; returns the lines a list must hold for them.
+    std::vector<std::string> ShareThree(Client& c)
+    {
+        std::vector<std::string> lines;
+        for (const char* name : {"One.mp3", "Two.mp3", "Three.mp3"}) {
+            const std::string content = Content(1000 + lines.size(), 81);
+            const std::string full = Share(c, name, content);
+            const std::string size = std::to_string(content.size());
+            lines.push_back("\"" + full + "\" " + TestMd5 + "-" + size + " " + size + " 128 44100 281");
+        }
+        return lines;
+    }
+    static std::vector<std::string> Names(CNapsterServer& session)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < session.Results().Count(); ++i)
+            names.push_back(session.Results().ItemAt(i)->fileName.Text());
+        return names;
+    }
+    static std::vector<std::string> NamesOf(const std::vector<std::string>& lines)
+    {
+        std::vector<std::string> names;
+        for (const auto& line : lines)
+            names.push_back(testpeer::ListLineFields(line).at(0));
+        return names;
+    }
+};
+
+TEST_F(DirectBrowseTest, OurListGoesToAPeerThatAsksWithGetlist)
+{
+    Client& ann = MakeClient("ann");
+    const std::vector<std::string> lines = ShareThree(ann);
+    server.SendTo("ann", MsgBrowseDirect, "peer");
+    napstertest::NapsterTestMsg accept;
+    ASSERT_TRUE(server.WaitForMessage("ann", MsgBrowseDirectAccept, 5000, &accept));
+    EXPECT_EQ(accept.payload, "peer");
+    testpeer::BrowseResult r = testpeer::BrowseDirect(ann.listenPort);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.nick, "ann");
+    EXPECT_EQ(r.lines, lines);
+    EXPECT_TRUE(LogHas("Direct browse from "));
+}
+
+TEST_F(DirectBrowseTest, FirewalledWeConnectToTheRequesterAndSendTheList)
+{
+    Client& ann = MakeClient("ann", true);
+    const std::vector<std::string> lines = ShareThree(ann);
+    testpeer::PeerListener listener;
+    server.SendTo("ann", MsgBrowseDirect, "peer 16777343 " + std::to_string(listener.Port()));
+    testpeer::BrowseResult r = testpeer::ReceiveSendList(listener);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.nick, "ann");
+    EXPECT_EQ(r.lines, lines);
+    EXPECT_TRUE(server.WaitForMessage("ann", MsgBrowseDirectAccept, 5000));
+    // Without the requester's address a firewalled client cannot help.
+    server.SendTo("ann", MsgBrowseDirect, "other");
+    EXPECT_FALSE(server.WaitForMessage("ann", MsgBrowseDirectAccept, 500));
+}
+
+TEST_F(DirectBrowseTest, WeBrowseAnotherClientDirectlyEitherWay)
+{
+    for (bool firewalled : {false, true}) {
+        SCOPED_TRACE(firewalled ? "the browsed client is firewalled" : "the browsed client listens");
+        Client& ann = MakeClient("ann", firewalled);
+        Client& bob = MakeClient("bob");
+        const std::vector<std::string> lines = ShareThree(ann);
+        ASSERT_TRUE(bob.manager->BrowseDirect("ann"));
+        EXPECT_EQ(Names(*bob.session), NamesOf(lines));
+        const CRemoteFile* first = bob.session->Results().ItemAt(0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_STREQ(first->nick.Text(), "ann");
+        EXPECT_STREQ(first->ip.Text(), "127.0.0.1");
+        EXPECT_EQ(first->size, 1000);
+        EXPECT_EQ(first->bitRate, 128);
+        EXPECT_EQ(first->length, 281);
+        EXPECT_STREQ(first->searchText.Text(), "USER:ann");
+        for (const auto& m : server.ReceivedFrom("bob"))
+            EXPECT_NE(m.type, MsgListUser) << "browsed through the server";
+        // And the result downloads as a server browse's would.
+        ASSERT_EQ(bob.manager->RequestDownload(*first), firewalled ? 3 : 2) << bob.manager->ErrorText().Text();
+        CRemoteFile* record = FinishedRecord(bob);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+    }
+}
+
+TEST_F(DirectBrowseTest, APeerThatRefusesOrKeepsSilentIsLeftToTheServerBrowse)
+{
+    Client& bob = MakeClient("bob");
+    bob.settings.directBrowseSeconds = 1;
+    AddVirtualSharer("vic", 0, "C:\\music\\Vic.mp3", 1000);
+    EXPECT_FALSE(bob.manager->BrowseDirect("vic"));  // 642 from the server
+    EXPECT_FALSE(bob.manager->BrowseDirect("nobody"));
+    // A client without an upload server never answers the 640.
+    CNapsterServer carol(SessionSettings(false));
+    Estring where = ("127.0.0.1:" + std::to_string(server.Port())).c_str();
+    ASSERT_TRUE(carol.Connect(where));
+    ASSERT_TRUE(carol.Login("carol", "secret"));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(bob.manager->BrowseDirect("carol"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    // The server browse still works after each.
+    EXPECT_TRUE(bob.session->ListUser("vic"));
+    EXPECT_EQ(bob.session->Results().Count(), 1);
+}
+
+}  // namespace
+}  // namespace xfertest
