@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every benchmark prints: for each figure its anchor (the plain way of
 // doing the same work), the program's own figure, and the ratio between
 // them, each as min/median/max over runs that alternate between the two.
@@ -9,8 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -20,10 +21,7 @@ namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
+inline double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 // Bytes the heap holds in use right now.
 inline double HeapBytes()
@@ -80,10 +78,10 @@ struct Figure {
         std::printf("  anchor  %12.4g %12.4g %12.4g %s (min median max)\n", a.min, a.median, a.max, unit.c_str());
         std::printf("  own     %12.4g %12.4g %12.4g %s\n", o.min, o.median, o.max, unit.c_str());
         std::printf("  ratio   %12.4g %12.4g %12.4g %s%s%s\n", r.min, r.median, r.max, ratioText.c_str(),
-                    goal.empty() ? "" : ", goal ", goal.c_str());
-        std::printf("FIGURE|%s|%s|%s|%.4g/%.4g/%.4g|%.4g/%.4g/%.4g|%.3g/%.3g/%.3g|%s|%s\n", bench.c_str(),
-                    name.c_str(), unit.c_str(), a.min, a.median, a.max, o.min, o.median, o.max, r.min, r.median,
-                    r.max, ratioText.c_str(), goal.c_str());
+            goal.empty() ? "" : ", goal ", goal.c_str());
+        std::printf("FIGURE|%s|%s|%s|%.4g/%.4g/%.4g|%.4g/%.4g/%.4g|%.3g/%.3g/%.3g|%s|%s\n", bench.c_str(), name.c_str(),
+            unit.c_str(), a.min, a.median, a.max, o.min, o.median, o.max, r.min, r.median, r.max, ratioText.c_str(),
+            goal.c_str());
         std::fflush(stdout);
     }
 };
@@ -91,7 +89,7 @@ struct Figure {
 // Runs anchor and own alternately `runs` times (anchor first, then own
 // first, and so on), each returning its value.
 inline void Alternate(int runs, const std::function<double()>& anchor, const std::function<double()>& own,
-                      std::vector<double>& anchorValues, std::vector<double>& ownValues)
+    std::vector<double>& anchorValues, std::vector<double>& ownValues)
 {
     for (int i = 0; i < runs; ++i) {
         if (i % 2 == 0) {

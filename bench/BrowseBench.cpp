@@ -6,6 +6,7 @@
 // call. Also the heap the session holds per result.
 //
 //   browse_bench [files]
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,10 +38,10 @@ std::string BrowseBytes(int files)
     std::string out;
     for (int i = 0; i < files; ++i) {
         int size = 3000000 + i;
-        napstertest::EncodeFrame({212, "bob \"" + FileName(i) + "\" 0123456789abcdef0123456789abcdef-" +
-                                           std::to_string(size) + " " + std::to_string(size) + " 128 44100 " +
-                                           std::to_string(180 + i % 100)},
-                                 out);
+        napstertest::EncodeFrame({212, "bob \"" + FileName(i) + "\" 0123456789abcdef0123456789abcdef-"
+                                           + std::to_string(size) + " " + std::to_string(size) + " 128 44100 "
+                                           + std::to_string(180 + i % 100)},
+            out);
     }
     napstertest::EncodeFrame({213, "bob 16777343"}, out);
     return out;
@@ -142,7 +143,7 @@ double PlainBrowse(const std::string& bytes, int files, const std::string& trace
     while (!done) {
         if (buffer.size() - end < 65536) {
             std::copy(buffer.begin() + static_cast<long>(start), buffer.begin() + static_cast<long>(end),
-                      buffer.begin());
+                buffer.begin());
             end -= start;
             start = 0;
         }
@@ -210,7 +211,7 @@ SessionRun SessionBrowse(const std::string& bytes, int files)
     return run;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -222,8 +223,8 @@ int main(int argc, char** argv)
     const std::string bytes = BrowseBytes(files);
     const std::string plainTrace = (dir / "plain.trace").string();
 
-    bench::Figure parse{"browse_bench", "browse of " + std::to_string(files) + " files, trace on",
-                        "s", "anchor/own", ">= 0.8"};
+    bench::Figure parse{"browse_bench", "browse of " + std::to_string(files) + " files, trace on", "s", "anchor/own",
+        ">= 0.8"};
     bench::Figure memory{"browse_bench", "heap held by the session per result", "bytes", "own/wire", ""};
     const double wirePerResult = static_cast<double>(bytes.size()) / files;
     int status = 0;

@@ -5,6 +5,7 @@
 // 100,000 records in batches as the pages do, beside a plain view filled
 // from the window thread in parts of the same size. Not a test: run it by
 // hand (QT_QPA_PLATFORM=offscreen works).
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -12,17 +13,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/BenchFigures.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMFrameWindow.h"
-#include "bench/BenchFigures.h"
 #include "toolkit/PMInit.h"
 
 namespace {
@@ -35,7 +36,10 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
 
-std::string NameOf(int i) { return "artist " + std::to_string((i * 7919) % 5000) + " - track " + std::to_string(i) + ".mp3"; }
+std::string NameOf(int i)
+{
+    return "artist " + std::to_string((i * 7919) % 5000) + " - track " + std::to_string(i) + ".mp3";
+}
 
 void Drain()
 {
@@ -242,7 +246,7 @@ int main()
     bench::Figure update("container_bench", "update of 1,000 records", "ms", "own/anchor", "");
     bench::Figure sorted("container_bench", "fill of 100,000 records into a sorted list", "ms", "own/anchor", "");
     bench::Figure stall("container_bench", "longest event-loop turn while 100,000 records arrive in parts of 2,000",
-                        "ms", "own/anchor", "own <= 50 ms");
+        "ms", "own/anchor", "own <= 50 ms");
     for (int i = 0; i < bench::Runs(); ++i) {
         Times plain{}, toolkit{};
         if (i % 2 == 0) {

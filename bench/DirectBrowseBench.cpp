@@ -5,6 +5,7 @@
 // (GETLIST), alternating in one process.
 //
 //   direct_browse_bench [files]
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <unistd.h>
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 // 2000-byte tag, MD5 of the signature stretch) beside a plain read of the
 // same stretch at its known offset with one read call and the same MD5,
 // alternating; the page cache holds the file after the first round.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -72,9 +73,9 @@ int main()
         return bench::Seconds(start) * 1e6 / Rounds;
     };
     anchor();  // both read from the page cache
-    bench::Figure signature("library_bench", "signature of one file (MD5 of " + std::to_string(SignatureLength) +
-                                                 " bytes after a 2000-byte tag)",
-                            "us", "own/anchor", "");
+    bench::Figure signature("library_bench",
+        "signature of one file (MD5 of " + std::to_string(SignatureLength) + " bytes after a 2000-byte tag)", "us",
+        "own/anchor", "");
     std::vector<double> a, o;
     bench::Alternate(bench::Runs(), anchor, own, a, o);
     for (size_t i = 0; i < a.size(); ++i)

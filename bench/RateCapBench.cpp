@@ -6,6 +6,7 @@
 // second (each must stay well under the 50 ms the window may spend).
 //
 //   rate_cap_bench [seconds]
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,10 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 bool CapHolds(const char* what, int kiloBytes, double window)
 {
@@ -53,11 +51,11 @@ bool CapHolds(const char* what, int kiloBytes, double window)
     double off = (rate - kiloBytes) / kiloBytes * 100.0;
     bool ok = off < 10.0 && off > -10.0;
     std::printf("%-10s cap %d KB/s: %.1f KB/s over %.1f s (%+.1f%%) %s\n", what, kiloBytes, rate, elapsed, off,
-                ok ? "ok" : "OUT OF BOUNDS");
+        ok ? "ok" : "OUT OF BOUNDS");
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -70,9 +68,9 @@ int main(int argc, char** argv)
     CTransferManager manager(session, settings);
     CDownloadQueue& queue = manager.Queue();
     for (int i = 0; i < 1000; ++i) {
-        std::string payload = "\"C:\\music\\Tune " + std::to_string(i) + ".mp3\" 0123456789abcdef0123456789abcdef " +
-                              std::to_string(3000000 + i) + " 128 44100 200 user" + std::to_string(i % 50) +
-                              " 16777343 7";
+        std::string payload = "\"C:\\music\\Tune " + std::to_string(i) + ".mp3\" 0123456789abcdef0123456789abcdef "
+                              + std::to_string(3000000 + i) + " 128 44100 200 user" + std::to_string(i % 50)
+                              + " 16777343 7";
         queue.Download(CRemoteFile(&session, CNapsterMessage(MsgFound, payload.c_str()), "tune"));
     }
     double worstRows = 0;

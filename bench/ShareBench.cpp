@@ -4,6 +4,7 @@
 // stretches (started directly, without a shell), alternating, with all files
 // in the page cache. Not a test: run it by hand, optionally with the number
 // of files.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -131,8 +132,8 @@ int main(int argc, char** argv)
             std::vector<std::string> args = {"md5sum"};
             for (int i = 0; i < files; ++i)
                 args.push_back((stretches / ("track " + std::to_string(i) + ".mp3")).string());
-            bench::Figure announce("share_bench", "announce of " + std::to_string(files) + " files", "s",
-                                   "own/anchor", "");
+            bench::Figure announce("share_bench", "announce of " + std::to_string(files) + " files", "s", "own/anchor",
+                "");
             auto own = [&] {
                 QuietWindow window;
                 Clock::time_point start = Clock::now();

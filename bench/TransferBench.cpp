@@ -5,6 +5,7 @@
 // times in one process.
 //
 //   transfer_bench [size in MiB]
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -35,10 +36,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 using testsupport::FreePort;
 using testsupport::ProgramPath;
@@ -116,8 +114,8 @@ struct Client {
     std::unique_ptr<CTransferManager> manager;
 };
 
-std::unique_ptr<Client> MakeClient(napstertest::NapsterTestServer& server, const std::string& nick,
-                                   bool firewalled, const std::string& downloads)
+std::unique_ptr<Client> MakeClient(napstertest::NapsterTestServer& server, const std::string& nick, bool firewalled,
+    const std::string& downloads)
 {
     auto c = std::make_unique<Client>();
     c->settings.SetDownloadDirectory(ProgramPath(downloads).c_str());
@@ -142,20 +140,18 @@ struct Timing {
 };
 
 // Downloads the shared file from the sharer.
-Timing Download(Client& sharer, Client& downloader, const std::string& path, uint64_t size,
-                const std::string& savedAs)
+Timing Download(Client& sharer, Client& downloader, const std::string& path, uint64_t size, const std::string& savedAs)
 {
     Timing timing;
     std::string full = ProgramPath(path);
     std::string digits = std::to_string(size);
-    sharer.session->Send(CNapsterMessage(
-        MsgAddFile, ("\"" + full + "\" 0123456789abcdef0123456789abcdef-" + digits + " " + digits +
-                     " 128 44100 281").c_str()));
+    sharer.session->Send(CNapsterMessage(MsgAddFile,
+        ("\"" + full + "\" 0123456789abcdef0123456789abcdef-" + digits + " " + digits + " 128 44100 281").c_str()));
     sharer.session->AddShared(full.c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
-    std::string payload = "\"" + full + "\" 0123456789abcdef0123456789abcdef-" + digits + " " + digits +
-                          " 128 44100 281 " + sharer.session->Nick().Text() + " 16777343 0";
+    std::string payload = "\"" + full + "\" 0123456789abcdef0123456789abcdef-" + digits + " " + digits
+                          + " 128 44100 281 " + sharer.session->Nick().Text() + " 16777343 0";
     CRemoteFile result(downloader.session.get(), CNapsterMessage(MsgFound, payload.c_str()), "bench");
     std::filesystem::remove(savedAs);
     auto start = Clock::now();
@@ -175,7 +171,7 @@ Timing Download(Client& sharer, Client& downloader, const std::string& path, uin
             if (record->state >= TransferComplete) {
                 if (record->state != TransferComplete) {
                     std::fprintf(stderr, "download ended in state %d: %s\n", record->state.load(),
-                                 record->errorText.Text());
+                        record->errorText.Text());
                     return timing;
                 }
                 timing.whole = Seconds(start);
@@ -187,7 +183,7 @@ Timing Download(Client& sharer, Client& downloader, const std::string& path, uin
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

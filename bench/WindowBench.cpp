@@ -8,6 +8,7 @@
 //  - a flood of 5,000 messages to that channel, CPU per message;
 //  - 1,000 new transfers, from their arrival to the Transfers page.
 // Not a test: run it by hand (QT_QPA_PLATFORM=offscreen is set here).
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -35,10 +36,10 @@
 #include "protocol/NapsterMessageReceiver.h"
 #include "protocol/NapsterServer.h"
 #include "tests/testserver/TestWire.h"
-#include "transfer/TransferManager.h"
 #include "toolkit/PMInit.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/internal/HandleTable.h"
+#include "transfer/TransferManager.h"
 
 namespace {
 
@@ -64,9 +65,9 @@ std::string BrowseBytes(int files)
 {
     std::string out = Frames(212, files, [](int i) {
         int size = 3000000 + i;
-        return "bob \"C:\\music\\some artist\\album " + std::to_string(i / 12) + "\\track " + std::to_string(i) +
-               ".mp3\" 0123456789abcdef0123456789abcdef-" + std::to_string(size) + " " + std::to_string(size) +
-               " 128 44100 " + std::to_string(180 + i % 100);
+        return "bob \"C:\\music\\some artist\\album " + std::to_string(i / 12) + "\\track " + std::to_string(i)
+               + ".mp3\" 0123456789abcdef0123456789abcdef-" + std::to_string(size) + " " + std::to_string(size)
+               + " 128 44100 " + std::to_string(180 + i % 100);
     });
     napstertest::EncodeFrame({213, "bob 16777343"}, out);
     return out;
@@ -227,11 +228,11 @@ int BrowseFigures(CQuendrixMainDlg& main, int files)
     const std::string bytes = BrowseBytes(files);
     const std::string count = std::to_string(files);
     bench::Figure time("window_bench", "browse of " + count + " files to the sorted Search page", "s", "own/anchor",
-                       "<= 1.5");
-    bench::Figure stall("window_bench", "longest time the window did not answer, browse of " + count, "s",
-                        "own/anchor", "own <= 0.05 s");
+        "<= 1.5");
+    bench::Figure stall("window_bench", "longest time the window did not answer, browse of " + count, "s", "own/anchor",
+        "own <= 0.05 s");
     bench::Figure memory("window_bench", "heap per result held by session and Search page, " + count, "bytes",
-                         "own/wire", "own <= 400");
+        "own/wire", "own <= 400");
     const double wire = static_cast<double>(bytes.size()) / files;
     for (int i = 0; i < bench::Runs(); ++i) {
         double alone = 0;
@@ -268,15 +269,15 @@ public:
 int ChannelFigures(CQuendrixMainDlg& main)
 {
     const int users = 5000, lines = 5000;
-    const std::string join = Frames(405, 1, [](int) { return std::string("Bench"); }) +
-                             Frames(408, users, [](int i) { return "Bench user" + std::to_string(i) + " 10 3"; }) +
-                             Frames(409, 1, [](int) { return std::string("Bench"); });
-    const std::string flood =
-        Frames(403, lines, [](int i) { return "Bench user" + std::to_string(i % 50) + " flood line " + std::to_string(i); });
+    const std::string join = Frames(405, 1, [](int) { return std::string("Bench"); }) + Frames(408, users, [](int i) {
+        return "Bench user" + std::to_string(i) + " 10 3";
+    }) + Frames(409, 1, [](int) { return std::string("Bench"); });
+    const std::string flood = Frames(403, lines,
+        [](int i) { return "Bench user" + std::to_string(i % 50) + " flood line " + std::to_string(i); });
     bench::Figure shown("window_bench", "channel of 5000 users, arrival to the full user list", "s", "own/anchor",
-                        "own <= 0.3 s");
+        "own <= 0.3 s");
     bench::Figure cpu("window_bench", "channel flood of 5000 messages, CPU per message", "ms", "own/anchor",
-                      "own <= 0.1 ms");
+        "own <= 0.1 ms");
     for (int i = 0; i < bench::Runs(); ++i) {
         // The anchor: a session without a window takes the same bytes.
         double aloneShown = 0, aloneCpu = 0;
@@ -339,7 +340,7 @@ int TransferFigures(CQuendrixMainDlg& main)
 {
     const int rows = 1000;
     bench::Figure shown("window_bench", "1000 new transfers, arrival to the Transfers page showing them", "s",
-                        "own/anchor", "own <= 0.3 s");
+        "own/anchor", "own <= 0.3 s");
     CTransferList& list = main.Transfers().Transfers();
     PMContainerDetailCtrl& page = main.TransfersPage().transfers;
     for (int run = 0; run < bench::Runs(); ++run) {
@@ -365,8 +366,8 @@ int TransferFigures(CQuendrixMainDlg& main)
         RunGuiUntil([] { return false; }, 1.2);  // a refresh pass in between
         auto start = Clock::now();
         for (int i = 0; i < rows; ++i) {
-            std::string payload = "\"C:\\music\\transfer " + std::to_string(i) +
-                                  ".mp3\" 0123456789abcdef0123456789abcdef 3000000 128 44100 180 bob 16777343 7";
+            std::string payload = "\"C:\\music\\transfer " + std::to_string(i)
+                                  + ".mp3\" 0123456789abcdef0123456789abcdef 3000000 128 44100 180 bob 16777343 7";
             auto* record = new CRemoteFile(&main.Server(), CNapsterMessage(MsgFound, payload.c_str()), "bench");
             record->state = TransferComplete;
             list.AddTransfer(record);
@@ -386,7 +387,8 @@ int TransferFigures(CQuendrixMainDlg& main)
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quendrix-window-bench-" + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("quendrix-window-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "config");
     std::filesystem::current_path(dir);
     int status = 0;
@@ -397,9 +399,9 @@ int main(int argc, char** argv)
         CNapsterSettings settings;
         settings.listenPort = 0;
         settings.firewalled = true;
-        auto main = std::make_unique<CQuendrixMainDlg>(
-            std::make_unique<CPrfProfileStore>((dir / "Quendrix.ini").c_str()), (dir / "config" / "key").c_str(),
-            settings);
+        auto main =
+            std::make_unique<CQuendrixMainDlg>(std::make_unique<CPrfProfileStore>((dir / "Quendrix.ini").c_str()),
+                (dir / "config" / "key").c_str(), settings);
         std::string only = argc > 1 ? argv[1] : "";
         if (status == 0 && (only.empty() || only == "browse"))
             status = BrowseFigures(*main, 100000);

@@ -1,3 +1,5 @@
+// The monotonic clock in milliseconds and sleeping.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/Clock.h"
 
 #include <chrono>

@@ -1,12 +1,14 @@
+// Code page 1252 and UTF-8: the tables and the conversions.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/CodePage.h"
 
+#include <iconv.h>
+#include <langinfo.h>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iconv.h>
-#include <langinfo.h>
 
 unsigned char OutgoingTable[256];
 unsigned char IncomingTable[256];
@@ -17,10 +19,38 @@ bool utf8Local = true;
 
 // Code points of 1252's bytes 0x80..0x9F; the rest are Latin-1 itself.
 constexpr uint16_t high1252[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC,
+    0x0081,
+    0x201A,
+    0x0192,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021,
+    0x02C6,
+    0x2030,
+    0x0160,
+    0x2039,
+    0x0152,
+    0x008D,
+    0x017D,
+    0x008F,
+    0x0090,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014,
+    0x02DC,
+    0x2122,
+    0x0161,
+    0x203A,
+    0x0153,
+    0x009D,
+    0x017E,
+    0x0178,
 };
 
 void FillIdentity(unsigned char table[256])
@@ -37,10 +67,7 @@ struct TableInit {
     }
 } tableInit;
 
-uint32_t CodePointOf1252(unsigned char b)
-{
-    return (b >= 0x80 && b < 0xA0) ? high1252[b - 0x80] : b;
-}
+uint32_t CodePointOf1252(unsigned char b) { return (b >= 0x80 && b < 0xA0) ? high1252[b - 0x80] : b; }
 
 // -1 when 1252 has no byte for the code point.
 int ByteOf1252(uint32_t cp)
@@ -97,8 +124,9 @@ void AppendUtf8(Estring& out, uint32_t cp)
 
 bool IsUtf8Name(const char* charset)
 {
-    return charset && (std::strcmp(charset, "UTF-8") == 0 || std::strcmp(charset, "utf-8") == 0 ||
-                       std::strcmp(charset, "UTF8") == 0 || std::strcmp(charset, "utf8") == 0);
+    return charset
+           && (std::strcmp(charset, "UTF-8") == 0 || std::strcmp(charset, "utf-8") == 0
+               || std::strcmp(charset, "UTF8") == 0 || std::strcmp(charset, "utf8") == 0);
 }
 
 }  // namespace
@@ -125,8 +153,8 @@ void BuildCodePageTable(unsigned char table[256], const char* fromCharset, const
             char* ucsPtr = reinterpret_cast<char*>(ucs);
             size_t ucsLeft = sizeof ucs;
             iconv(fromUcs, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(fromUcs, &inPtr, &inLeft, &ucsPtr, &ucsLeft) == static_cast<size_t>(-1) ||
-                ucsLeft != sizeof ucs - 4) {
+            if (iconv(fromUcs, &inPtr, &inLeft, &ucsPtr, &ucsLeft) == static_cast<size_t>(-1)
+                || ucsLeft != sizeof ucs - 4) {
                 table[i] = '?';
                 continue;
             }
@@ -136,8 +164,8 @@ void BuildCodePageTable(unsigned char table[256], const char* fromCharset, const
             char* outPtr = out;
             size_t outLeft = sizeof out;
             iconv(toTarget, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(toTarget, &ucsIn, &ucsInLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) ||
-                outLeft != sizeof out - 1)
+            if (iconv(toTarget, &ucsIn, &ucsInLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)
+                || outLeft != sizeof out - 1)
                 table[i] = '?';
             else
                 table[i] = static_cast<unsigned char>(out[0]);
@@ -159,7 +187,7 @@ void BuildCodePageTable(unsigned char table[256], int fromCodePage, int toCodePa
 void BuildCodePageTables()
 {
     // At start, before any other thread: the locale is set once.
-    std::setlocale(LC_CTYPE, "");                 // NOLINT(concurrency-mt-unsafe)
+    std::setlocale(LC_CTYPE, "");                // NOLINT(concurrency-mt-unsafe)
     const char* charset = nl_langinfo(CODESET);  // NOLINT(concurrency-mt-unsafe)
     FillIdentity(OutgoingTable);
     FillIdentity(IncomingTable);

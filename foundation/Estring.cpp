@@ -1,3 +1,5 @@
+// The byte text that the whole program uses.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/Estring.h"
 
 #include <cstdio>
@@ -9,20 +11,11 @@ namespace {
 
 constexpr unsigned MaxInline = Estring::InlineSize - 1;
 
-bool IsSpace(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-unsigned char Fold(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
+unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
 
-unsigned SafeLength(const char* t)
-{
-    return t ? static_cast<unsigned>(std::strlen(t)) : 0;
-}
+unsigned SafeLength(const char* t) { return t ? static_cast<unsigned>(std::strlen(t)) : 0; }
 
 // Builds a new Estring of the given bytes with a reserve of their length.
 Estring FromBytes(const char* bytes, int len)
@@ -32,12 +25,9 @@ Estring FromBytes(const char* bytes, int len)
     return result;
 }
 
-} // namespace
+}  // namespace
 
-Estring::Estring() : text(buffer), capacity(InlineSize)
-{
-    buffer[0] = '\0';
-}
+Estring::Estring() : text(buffer), capacity(InlineSize) { buffer[0] = '\0'; }
 
 Estring::Estring(int reserve) : text(buffer), capacity(InlineSize)
 {
@@ -307,10 +297,7 @@ Estring Estring::TrimRight() const
     return FromBytes(text, len);
 }
 
-Estring Estring::Trim() const
-{
-    return TrimLeft().TrimRight();
-}
+Estring Estring::Trim() const { return TrimLeft().TrimRight(); }
 
 void Estring::AppendRaw(const char* t, unsigned add)
 {
@@ -416,10 +403,7 @@ int CompareNoCase(const char* a, const char* b)
     }
 }
 
-int CompareNoCase(const Estring& a, const Estring& b)
-{
-    return CompareNoCase(a.Text(), b.Text());
-}
+int CompareNoCase(const Estring& a, const Estring& b) { return CompareNoCase(a.Text(), b.Text()); }
 
 int32_t ToInt(const char* text)
 {
@@ -446,10 +430,7 @@ int32_t ToInt(const char* text)
     return static_cast<int32_t>(value);
 }
 
-int32_t ToInt(const Estring& text)
-{
-    return ToInt(text.Text());
-}
+int32_t ToInt(const Estring& text) { return ToInt(text.Text()); }
 
 bool ToInt64(const char* text, int64_t* value)
 {
@@ -486,15 +467,9 @@ bool ToInt64(const char* text, int64_t* value)
     return true;
 }
 
-bool ToInt64(const Estring& text, int64_t* value)
-{
-    return ToInt64(text.Text(), value);
-}
+bool ToInt64(const Estring& text, int64_t* value) { return ToInt64(text.Text(), value); }
 
-Estring operator+(const Estring& a, const Estring& b)
-{
-    return a + b.Text();
-}
+Estring operator+(const Estring& a, const Estring& b) { return a + b.Text(); }
 
 Estring operator+(const Estring& a, const char* b)
 {

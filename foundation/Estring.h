@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,9 @@ class Estring {
 public:
     static constexpr unsigned InlineSize = 21;  // 20 bytes + NUL
 
-    Estring();                          // empty, reserve 20
-    explicit Estring(int reserve);      // empty; n <= 20 inline, else n + 1 bytes
-    Estring(const char* text);          // null gives the empty text
+    Estring();                      // empty, reserve 20
+    explicit Estring(int reserve);  // empty; n <= 20 inline, else n + 1 bytes
+    Estring(const char* text);      // null gives the empty text
     Estring(const Estring& other);
     Estring(Estring&& other) noexcept;  // takes the heap block; other becomes empty
     ~Estring();
@@ -39,9 +40,9 @@ public:
     char& operator[](int i) { return CharAt(i); }
     char operator[](int i) const { return CharAt(i); }
 
-    int Find(char c) const;               // -1 when absent or c is NUL
-    int FindLast(char c) const;           // -1 when absent or c is NUL
-    int FindText(const char* t) const;    // -1 when absent
+    int Find(char c) const;             // -1 when absent or c is NUL
+    int FindLast(char c) const;         // -1 when absent or c is NUL
+    int FindText(const char* t) const;  // -1 when absent
     bool ReplaceFirst(const char* t, const char* r);
 
     Estring Left(int n) const;

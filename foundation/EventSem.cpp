@@ -1,13 +1,12 @@
+// The event semaphore: post, reset, wait with a bound.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/EventSem.h"
 
 #include <chrono>
 
 EventSem::EventSem() = default;
 
-EventSem::~EventSem()
-{
-    delete waiting.load();
-}
+EventSem::~EventSem() { delete waiting.load(); }
 
 EventSem::Waiting& EventSem::Waiters()
 {
@@ -27,16 +26,15 @@ int EventSem::Post()
     // A waiter publishes its Waiting before it looks at the count: either it
     // sees this post, or this sees it and wakes it under its mutex.
     if (Waiting* w = waiting.load()) {
-        { std::lock_guard<std::mutex> lock(w->mutex); }
+        {
+            std::lock_guard<std::mutex> lock(w->mutex);
+        }
         w->posted.notify_all();
     }
     return 0;
 }
 
-int EventSem::Reset()
-{
-    return postCount.exchange(0);
-}
+int EventSem::Reset() { return postCount.exchange(0); }
 
 int EventSem::Wait(int timeoutMs)
 {

@@ -1,3 +1,5 @@
+// The recursive mutex that knows its owner.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/MutexSem.h"
 
 #include "foundation/Thread.h"
@@ -20,7 +22,7 @@ timespec Deadline(int timeoutMs)
     return t;
 }
 
-} // namespace
+}  // namespace
 
 MutexSem::MutexSem() : mutex(), valid(false), count(0), owner(0)
 {
@@ -81,7 +83,4 @@ void MutexSem::Unlock()
     pthread_mutex_unlock(&mutex);
 }
 
-bool MutexSem::IsHeld() const
-{
-    return valid && count.load() > 0;
-}
+bool MutexSem::IsHeld() const { return valid && count.load() > 0; }

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include <atomic>
 #include <pthread.h>
+#include <atomic>
 
 // Results of the semaphore waits, numbered as the rest of the program expects.
-constexpr int SemTimeout = 640;        // the wait ran out
-constexpr int SemInvalidHandle = 6;    // the semaphore could not be created
+constexpr int SemTimeout = 640;      // the wait ran out
+constexpr int SemInvalidHandle = 6;  // the semaphore could not be created
 
 // Recursive, process-private mutex that remembers which thread took it.
 class MutexSem {

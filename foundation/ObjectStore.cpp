@@ -1,14 +1,14 @@
+// The owning store of objects.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/ObjectStore.h"
 
 namespace {
 
 constexpr int InitialCapacity = 10;
 
-} // namespace
+}  // namespace
 
-ObjectStore::ObjectStore() : PointerArray(InitialCapacity)
-{
-}
+ObjectStore::ObjectStore() : PointerArray(InitialCapacity) {}
 
 int ObjectStore::Add(void* item)
 {

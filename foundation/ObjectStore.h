@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "foundation/PointerArray.h"
@@ -12,7 +13,7 @@ class ObjectStore : public PointerArray {
 public:
     ObjectStore();
 
-    int Add(void* item);     // appends; cursor on the new item; returns the new count
+    int Add(void* item);  // appends; cursor on the new item; returns the new count
 };
 
 template <typename T>

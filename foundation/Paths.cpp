@@ -1,10 +1,12 @@
+// Program paths in the drive form, and wildcard matching of names.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/Paths.h"
 
+#include <unistd.h>
 #include <cctype>
 #include <climits>
 #include <cstring>
 #include <mutex>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -193,10 +195,7 @@ bool WorkingDirectoryBelowRoot(Estring& result)
 
 }  // namespace
 
-bool WildcardMatch(const char* pattern, const char* text)
-{
-    return Match(pattern ? pattern : "", text ? text : "");
-}
+bool WildcardMatch(const char* pattern, const char* text) { return Match(pattern ? pattern : "", text ? text : ""); }
 
 char CurrentDrive()
 {

@@ -1,3 +1,5 @@
+// The owning pointer array under the collections.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/PointerArray.h"
 
 #include <cstring>
@@ -27,8 +29,7 @@ void PointerArray::InsertAt(int position, void* item)
         items = larger;
         capacity = grown;
     }
-    std::memmove(items + position + 1, items + position,
-                 sizeof(void*) * static_cast<size_t>(count - position));
+    std::memmove(items + position + 1, items + position, sizeof(void*) * static_cast<size_t>(count - position));
     items[position] = item;
     ++count;
 }
@@ -45,10 +46,7 @@ void* PointerArray::Select(int i)
     return ItemAt(i);
 }
 
-void* PointerArray::ItemAt(int i) const
-{
-    return (i >= 0 && i < count) ? items[i] : nullptr;
-}
+void* PointerArray::ItemAt(int i) const { return (i >= 0 && i < count) ? items[i] : nullptr; }
 
 void PointerArray::RemoveCurrent()
 {
@@ -56,8 +54,7 @@ void PointerArray::RemoveCurrent()
         return;
     }
     void* item = items[cursor];
-    std::memmove(items + cursor, items + cursor + 1,
-                 sizeof(void*) * static_cast<size_t>(count - cursor - 1));
+    std::memmove(items + cursor, items + cursor + 1, sizeof(void*) * static_cast<size_t>(count - cursor - 1));
     --count;
     // Out of the array before freeing, so a FreeItem that looks at the store
     // (or takes its lock) sees a consistent state.
@@ -72,7 +69,4 @@ void PointerArray::Clear()
     count = 0;
 }
 
-void PointerArray::FreeItem(void* item)
-{
-    ::operator delete(item);
-}
+void PointerArray::FreeItem(void* item) { ::operator delete(item); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // The owning array under the stores and collections: item pointers, a
@@ -12,10 +13,10 @@ public:
     PointerArray(const PointerArray&) = delete;
     PointerArray& operator=(const PointerArray&) = delete;
 
-    void* First();           // cursor := 0
-    void* Select(int i);     // cursor := i even when out of range; null then
-    void RemoveCurrent();    // frees the current item; the cursor then designates the next one
-    void Clear();            // frees every item, keeps the array
+    void* First();         // cursor := 0
+    void* Select(int i);   // cursor := i even when out of range; null then
+    void RemoveCurrent();  // frees the current item; the cursor then designates the next one
+    void Clear();          // frees every item, keeps the array
     int Count() const { return count; }
 
     int Cursor() const { return cursor; }

@@ -1,14 +1,14 @@
+// Sorted collections: binary search, insertion and lookup.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/SortedCollection.h"
 
 namespace {
 
 constexpr int InitialCapacity = 100;
 
-} // namespace
+}  // namespace
 
-SortedCollection::SortedCollection() : PointerArray(InitialCapacity)
-{
-}
+SortedCollection::SortedCollection() : PointerArray(InitialCapacity) {}
 
 bool SortedCollection::Search(const void* key, int* position) const
 {
@@ -49,32 +49,20 @@ void* SortedCollection::Lookup(const void* key)
     return Select(position);
 }
 
-void* SortedCollection::Next()
-{
-    return Select(Cursor() + 1);
-}
+void* SortedCollection::Next() { return Select(Cursor() + 1); }
 
-StringCollection::~StringCollection()
-{
-    Clear();
-}
+StringCollection::~StringCollection() { Clear(); }
 
 Estring* StringCollection::Lookup(const char* text)
 {
     return static_cast<Estring*>(SortedCollection::Lookup(text ? text : ""));
 }
 
-const void* StringCollection::KeyOf(void* item) const
-{
-    return static_cast<Estring*>(item)->Text();
-}
+const void* StringCollection::KeyOf(void* item) const { return static_cast<Estring*>(item)->Text(); }
 
 int StringCollection::Compare(const void* key, void* item) const
 {
     return CompareNoCase(static_cast<const char*>(key), static_cast<Estring*>(item)->Text());
 }
 
-void StringCollection::FreeItem(void* item)
-{
-    delete static_cast<Estring*>(item);
-}
+void StringCollection::FreeItem(void* item) { delete static_cast<Estring*>(item); }

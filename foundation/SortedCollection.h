@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "foundation/Estring.h"
@@ -46,10 +47,7 @@ protected:
     virtual int CompareKeys(const void* key1, const void* key2) const = 0;
 
     const void* KeyOf(void* item) const override { return ItemKey(static_cast<T*>(item)); }
-    int Compare(const void* key, void* item) const override
-    {
-        return CompareKeys(key, ItemKey(static_cast<T*>(item)));
-    }
+    int Compare(const void* key, void* item) const override { return CompareKeys(key, ItemKey(static_cast<T*>(item))); }
     void FreeItem(void* item) override { delete static_cast<T*>(item); }
 };
 

@@ -1,11 +1,13 @@
+// Directory searches with wildcards.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/StdDirectory.h"
 
-#include <cerrno>
-#include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 
 #include "foundation/Paths.h"
 #include "foundation/SystemError.h"
@@ -18,10 +20,18 @@ struct FileSystemName {
 };
 
 constexpr FileSystemName fileSystems[] = {
-    {0xEF53, "EXT4"},       {0x6969, "NFS"},       {0x01021994, "TMPFS"},
-    {0x9123683E, "BTRFS"},  {0x58465342, "XFS"},   {0xFF534D42, "CIFS"},
-    {0xFE534D42, "SMB2"},   {0x65735546, "FUSE"},  {0x794C7630, "OVERLAY"},
-    {0x4D44, "FAT"},        {0x5346544E, "NTFS"},  {0x2011BAB0, "EXFAT"},
+    {0xEF53, "EXT4"},
+    {0x6969, "NFS"},
+    {0x01021994, "TMPFS"},
+    {0x9123683E, "BTRFS"},
+    {0x58465342, "XFS"},
+    {0xFF534D42, "CIFS"},
+    {0xFE534D42, "SMB2"},
+    {0x65735546, "FUSE"},
+    {0x794C7630, "OVERLAY"},
+    {0x4D44, "FAT"},
+    {0x5346544E, "NTFS"},
+    {0x2011BAB0, "EXFAT"},
     {0x9660, "ISO9660"},
 };
 
@@ -82,15 +92,11 @@ StdDirectory::StdDirectory(const char* directoryName) : directory(directoryName)
     }
     // One listing mechanism serves every file system; the flag is kept for
     // callers that report it.
-    legacyFind = CompareNoCase(fileSystem, Estring("NFS")) == 0 ||
-                 CompareNoCase(fileSystem, Estring("SERVICE")) == 0 ||
-                 CompareNoCase(fileSystem, Estring("NETWARE")) == 0;
+    legacyFind = CompareNoCase(fileSystem, Estring("NFS")) == 0 || CompareNoCase(fileSystem, Estring("SERVICE")) == 0
+                 || CompareNoCase(fileSystem, Estring("NETWARE")) == 0;
 }
 
-StdDirectory::~StdDirectory()
-{
-    CloseSearch();
-}
+StdDirectory::~StdDirectory() { CloseSearch(); }
 
 void StdDirectory::CloseSearch()
 {
@@ -200,7 +206,7 @@ int StdDirectory::FetchBatch()
             continue;
 
         e.size = isDirectory ? 0 : static_cast<uint64_t>(st.st_size);
-        std::tm local {};
+        std::tm local{};
         time_t when = st.st_mtime;
         localtime_r(&when, &local);
         e.writeTime = PackTime(local);

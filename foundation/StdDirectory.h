@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -11,15 +12,15 @@ enum DirAttributes {
     AttrHidden = 0x02,    // the name starts with '.'
     AttrSystem = 0x04,
     AttrDirectory = 0x10,
-    AttrArchive = 0x20,   // Linux keeps no such bit: never set
+    AttrArchive = 0x20,  // Linux keeps no such bit: never set
 };
 
 struct DirEntry {
-    uint64_t size = 0;        // 0 for a directory
+    uint64_t size = 0;  // 0 for a directory
     uint16_t attributes = 0;
-    uint16_t writeTime = 0;   // hours << 11 | minutes << 5 | seconds / 2, local time
-    uint16_t writeDate = 0;   // (year - 1980) << 9 | month << 5 | day
-    char name[260] = {};      // without the directory
+    uint16_t writeTime = 0;  // hours << 11 | minutes << 5 | seconds / 2, local time
+    uint16_t writeDate = 0;  // (year - 1980) << 9 | month << 5 | day
+    char name[260] = {};     // without the directory
 };
 
 // Lists a directory in batches. FindFirst/FindNext return 0 with the entry
@@ -43,7 +44,7 @@ public:
 
     DirEntry entry;
     Estring directory;
-    Estring fileSystem;     // "EXT4", "NFS", ...; empty when unknown
+    Estring fileSystem;  // "EXT4", "NFS", ...; empty when unknown
     bool legacyFind = false;
     int batchRequest = DefaultBatchRequest;
     int lastResult = 0;
@@ -52,8 +53,8 @@ private:
     int FetchBatch();  // 0 with at least one entry, 18, or an error
     void CloseSearch();
 
-    void* search = nullptr;  // DIR*
-    Estring searchDirectory; // POSIX form
+    void* search = nullptr;   // DIR*
+    Estring searchDirectory;  // POSIX form
     Estring pattern;
     int attributes = 0;
     std::vector<DirEntry> batch;

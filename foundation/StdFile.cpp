@@ -1,10 +1,12 @@
+// Files opened with share modes and byte-range locks.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/StdFile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "foundation/Paths.h"
 #include "foundation/SystemError.h"
@@ -301,10 +303,7 @@ int StdFile::Write(const void* source, int32_t n)
     return error;
 }
 
-int StdFile::WriteText(const Estring& text)
-{
-    return Write(text.Text(), text.Length());
-}
+int StdFile::WriteText(const Estring& text) { return Write(text.Text(), text.Length()); }
 
 int StdFile::Flush()
 {
@@ -367,10 +366,7 @@ int StdFile::Seek(uint64_t offset)
     return error;
 }
 
-int StdFile::SeekBy(int32_t distance)
-{
-    return Seek(Tell() + static_cast<uint64_t>(static_cast<int64_t>(distance)));
-}
+int StdFile::SeekBy(int32_t distance) { return Seek(Tell() + static_cast<uint64_t>(static_cast<int64_t>(distance))); }
 
 int StdFile::Rewind()
 {
@@ -382,10 +378,7 @@ int StdFile::Rewind()
     return Seek(0);
 }
 
-uint64_t StdFile::Tell() const
-{
-    return filePointer - count + position;
-}
+uint64_t StdFile::Tell() const { return filePointer - count + position; }
 
 uint64_t StdFile::Size()
 {

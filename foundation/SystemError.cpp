@@ -1,3 +1,5 @@
+// System error numbers and their texts.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/SystemError.h"
 
 #include <cerrno>
@@ -12,17 +14,28 @@ struct ErrnoMapping {
 };
 
 constexpr ErrnoMapping errnoTable[] = {
-    {ENOENT, ErrorFileNotFound},       {ENOTDIR, ErrorPathNotFound},
-    {EMFILE, ErrorTooManyOpenFiles},   {ENFILE, ErrorTooManyOpenFiles},
-    {EACCES, ErrorAccessDenied},       {EPERM, ErrorAccessDenied},
-    {EISDIR, ErrorAccessDenied},       {ELOOP, ErrorPathNotFound},
-    {EBADF, ErrorInvalidHandle},       {ENOMEM, ErrorNotEnoughMemory},
-    {EROFS, ErrorWriteProtect},        {EAGAIN, ErrorSharingViolation},
-    {EBUSY, ErrorSharingViolation},    {ETXTBSY, ErrorSharingViolation},
-    {EEXIST, ErrorFileExists},         {EINVAL, ErrorInvalidParameter},
-    {ESPIPE, ErrorInvalidParameter},   {EOVERFLOW, ErrorInvalidParameter},
-    {EFBIG, ErrorDiskFull},            {ENOSPC, ErrorDiskFull},
-    {EDQUOT, ErrorDiskFull},           {ENOTEMPTY, ErrorDirNotEmpty},
+    {ENOENT, ErrorFileNotFound},
+    {ENOTDIR, ErrorPathNotFound},
+    {EMFILE, ErrorTooManyOpenFiles},
+    {ENFILE, ErrorTooManyOpenFiles},
+    {EACCES, ErrorAccessDenied},
+    {EPERM, ErrorAccessDenied},
+    {EISDIR, ErrorAccessDenied},
+    {ELOOP, ErrorPathNotFound},
+    {EBADF, ErrorInvalidHandle},
+    {ENOMEM, ErrorNotEnoughMemory},
+    {EROFS, ErrorWriteProtect},
+    {EAGAIN, ErrorSharingViolation},
+    {EBUSY, ErrorSharingViolation},
+    {ETXTBSY, ErrorSharingViolation},
+    {EEXIST, ErrorFileExists},
+    {EINVAL, ErrorInvalidParameter},
+    {ESPIPE, ErrorInvalidParameter},
+    {EOVERFLOW, ErrorInvalidParameter},
+    {EFBIG, ErrorDiskFull},
+    {ENOSPC, ErrorDiskFull},
+    {EDQUOT, ErrorDiskFull},
+    {ENOTEMPTY, ErrorDirNotEmpty},
     {ENAMETOOLONG, ErrorFilenameExceedRange},
     {ENOTSUP, 282},
 };
@@ -57,8 +70,7 @@ constexpr Message messageTable[] = {
     {282, "SYS0282: The destination file system does not support\r\nextended attributes.\r\n"},
 };
 
-constexpr const char* missingMessage =
-    "SYS0317: The system cannot find message %d in the message\r\nfile.\r\n";
+constexpr const char* missingMessage = "SYS0317: The system cannot find message %d in the message\r\nfile.\r\n";
 
 bool IsBlank(char c) { return c == ' '; }
 

@@ -1,3 +1,5 @@
+// Reading a key from a plain-text settings file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/TextSettings.h"
 
 #include <cstdio>

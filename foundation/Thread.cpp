@@ -1,12 +1,14 @@
+// Starting threads, and the registry of running ones.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/Thread.h"
 
 #include "foundation/MutexSem.h"
 
+#include <pthread.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <pthread.h>
 #include <set>
 
 namespace {
@@ -84,7 +86,7 @@ int Start(std::function<void()> procedure, unsigned stackSize)
     return id;
 }
 
-} // namespace
+}  // namespace
 
 int StartThread(ThreadProcedure procedure, unsigned stackSize, void* argument)
 {

@@ -1,4 +1,5 @@
 // CThreadGroup: a count of running workers and a stop flag under one lock.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/ThreadGroup.h"
 
 #include <chrono>

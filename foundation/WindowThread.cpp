@@ -1,4 +1,5 @@
 // The window thread's id and the check against it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/WindowThread.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// Fuzz target: the account value splitter.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

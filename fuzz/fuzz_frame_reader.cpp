@@ -1,3 +1,5 @@
+// Fuzz target: the server's frame reader.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,10 @@
+// Fuzz target: MP3 frame headers.
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "foundation/StdFile.h"
 #include "library/Digest.h"

@@ -1,3 +1,5 @@
+// Fuzz target: reading fields of a payload.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstddef>
 #include <cstdint>
 #include <string>

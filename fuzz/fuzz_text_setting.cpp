@@ -1,9 +1,11 @@
+// Fuzz target: the plain-text settings file.
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "foundation/TextSettings.h"
 

@@ -1,3 +1,5 @@
+// File digests as text: parsing, printing and the empty digest.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "library/Digest.h"
 
 #include <cstring>

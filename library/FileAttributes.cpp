@@ -1,3 +1,5 @@
+// User extended attributes on files.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "library/FileAttributes.h"
 
 #include "foundation/Paths.h"

@@ -1,3 +1,5 @@
+// A file's signature: the MD5 of its first 300,000 bytes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "library/FileSignature.h"
 
 #include "foundation/StdFile.h"

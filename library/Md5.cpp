@@ -1,3 +1,5 @@
+// The MD5 digest.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "library/Md5.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Reading an MP3 file's frames: bit rate, frequency and length.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "library/Mp3Info.h"
 
 #include "foundation/StdFile.h"
@@ -34,8 +36,8 @@ int FindFirstFrame(StdFile& file)
     int32_t got = 0;
     if (file.Read(tag, sizeof tag, &got) == 0 && got > 0) {
         if (got == int(sizeof tag) && std::memcmp(tag, "ID3", 3) == 0) {
-            const int32_t size = ((tag[6] & 0x7F) << 21) | ((tag[7] & 0x7F) << 14) | ((tag[8] & 0x7F) << 7) |
-                                 (tag[9] & 0x7F);
+            const int32_t size =
+                ((tag[6] & 0x7F) << 21) | ((tag[7] & 0x7F) << 14) | ((tag[8] & 0x7F) << 7) | (tag[9] & 0x7F);
             file.SeekBy(size);
         } else {
             file.Seek(start);
@@ -62,12 +64,9 @@ int HeaderBitRate(const unsigned char* h)
         return 0;
     if (version == VersionMpeg1) {
         switch (layer) {
-        case LayerI:
-            return index * 32;
-        case LayerII:
-            return mpeg1Layer2Rates[index];
-        default:
-            return mpeg1Layer3Rates[index];
+        case LayerI: return index * 32;
+        case LayerII: return mpeg1Layer2Rates[index];
+        default: return mpeg1Layer3Rates[index];
         }
     }
     return layer == LayerI ? mpeg2Layer1Rates[index] : mpeg2Layer23Rates[index];
@@ -102,17 +101,17 @@ int FileBitRate(StdFile& file)
 
     unsigned char xing[16];
     got = 0;
-    if (file.Read(xing, sizeof xing, &got) == 0 && got == int(sizeof xing) && std::memcmp(xing, "Xing", 4) == 0 &&
-        (xing[7] & 3) == 3) {
+    if (file.Read(xing, sizeof xing, &got) == 0 && got == int(sizeof xing) && std::memcmp(xing, "Xing", 4) == 0
+        && (xing[7] & 3) == 3) {
         const uint64_t frames = BigEndian32(xing + 8);
         const uint64_t bytes = BigEndian32(xing + 12);
         // Bytes per frame are samples / 8 * kbit/s * 1000 / Hz: Layer I has 384
         // samples, Layer II 1152, Layer III 1152 in MPEG-1 and 576 in MPEG-2
         // and 2.5; a single 144000 would halve the rate of MPEG-2 VBR files.
         const int layer = Layer(h);
-        const uint64_t coefficient = layer == LayerI                                  ? 48000
+        const uint64_t coefficient = layer == LayerI                                   ? 48000
                                      : layer == LayerIII && Version(h) != VersionMpeg1 ? 72000
-                                                                                      : 144000;
+                                                                                       : 144000;
         // Exact integer form of trunc(frequency * (bytes / frames) / coefficient);
         // both products fit in 64 bits. No frame count gives no average: fall
         // back to the table rate, as for a huge quotient.

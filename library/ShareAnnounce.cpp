@@ -1,3 +1,5 @@
+// Announcing one shared file to the server.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "library/ShareAnnounce.h"
 
 #include "foundation/Paths.h"
@@ -54,8 +56,7 @@ bool AddFilePayload(Estring& path, Estring& payload, Estring& errorText)
         errorText = "Invalid bit rate";
         return false;
     }
-    payload += " " + FromInt(rate) + " " + FromInt(HeaderFrequency(header)) + " " +
-               FromInt64(PlayingTime(bytes, rate));
+    payload += " " + FromInt(rate) + " " + FromInt(HeaderFrequency(header)) + " " + FromInt64(PlayingTime(bytes, rate));
     return true;
 }
 

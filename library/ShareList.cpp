@@ -1,3 +1,5 @@
+// Walking the share directories and announcing their MP3 files.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "library/ShareList.h"
 
 #include <sys/stat.h>
@@ -84,10 +86,7 @@ bool CShareWalk::Enter(const Estring& directory)
     return true;
 }
 
-void CShareWalk::ShowCount()
-{
-    window.SetSharedCell("Shared: " + FromInt(window.SharedCount()));
-}
+void CShareWalk::ShowCount() { window.SetSharedCell("Shared: " + FromInt(window.SharedCount())); }
 
 bool CShareWalk::Run(const Estring& root)
 {
@@ -154,7 +153,7 @@ bool UploadShareList(CNapsterServer& session, CShareWalkWindow& window, bool rec
     Estring full = directory;
     if (MakeFullPath(full) != 0) {
         window.ShowMessageBox(InvalidShareDirectoryCaption, "This is not a valid directory path: " + full,
-                              ShareBoxOk | ShareBoxError);
+            ShareBoxOk | ShareBoxError);
         return false;
     }
     CShareWalk walk(session, window, recurse);

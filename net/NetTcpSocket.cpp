@@ -1,8 +1,8 @@
+// The TCP socket: connect, listen, accept, send and receive with time-outs.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "net/NetTcpSocket.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -10,6 +10,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "net/SocketErrorText.h"
 
@@ -22,10 +24,7 @@ int NewSocket(int& error)
     return s;
 }
 
-int CloseHandle(int s)
-{
-    return ::close(s) == 0 ? 0 : SocketErrorFromErrno(errno);
-}
+int CloseHandle(int s) { return ::close(s) == 0 ? 0 : SocketErrorFromErrno(errno); }
 
 bool IsDottedText(const char* text)
 {
@@ -279,10 +278,7 @@ int NetTcpSocket::ReadLine(Estring& line)
     return length;
 }
 
-int NetTcpSocket::SendText(const Estring& text)
-{
-    return Send(text.Text(), text.Length());
-}
+int NetTcpSocket::SendText(const Estring& text) { return Send(text.Text(), text.Length()); }
 
 int NetTcpSocket::Listen(int portNumber)
 {
@@ -373,8 +369,8 @@ Estring NetTcpSocket::PeerName() const
     at.sin_family = AF_INET;
     std::memcpy(&at.sin_addr.s_addr, remoteAddress, 4);
     char name[NI_MAXHOST];
-    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&at), sizeof at, name, sizeof name, nullptr, 0,
-                      NI_NAMEREQD) != 0)
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&at), sizeof at, name, sizeof name, nullptr, 0, NI_NAMEREQD)
+        != 0)
         return PeerAddress();
     return Estring(name);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <atomic>
@@ -19,9 +20,9 @@ public:
     // ReadLine gives up (-1, 10040) on a longer line.
     static constexpr int MaxLineLength = 65536;
 
-    NetTcpSocket();                          // creates a socket
+    NetTcpSocket();                             // creates a socket
     explicit NetTcpSocket(int existingHandle);  // adopts an accepted one
-    virtual ~NetTcpSocket();                 // shutdown both ways, then close
+    virtual ~NetTcpSocket();                    // shutdown both ways, then close
     NetTcpSocket(const NetTcpSocket&) = delete;
     NetTcpSocket& operator=(const NetTcpSocket&) = delete;
 

@@ -1,14 +1,16 @@
+// The round trip to a host by ICMP echo.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "net/PingTime.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -62,8 +64,8 @@ void BuildEchoRequest(unsigned char packet[28], uint16_t identifier, uint16_t se
     std::memcpy(packet + 2, &sum, 2);
 }
 
-int AcceptEchoReply(const unsigned char* icmp, int length, uint32_t sender, uint32_t probed,
-                    uint16_t identifier, bool checkIdentifier, const bool answered[3])
+int AcceptEchoReply(const unsigned char* icmp, int length, uint32_t sender, uint32_t probed, uint16_t identifier,
+    bool checkIdentifier, const bool answered[3])
 {
     if (length < 8 || icmp[0] != 0 || sender != probed)
         return -1;
@@ -87,10 +89,7 @@ EchoSocketKind AvailableEchoSocket()
     return kind;
 }
 
-int PingTime(const char* addressText)
-{
-    return PingTime(addressText, PingOptions());
-}
+int PingTime(const char* addressText) { return PingTime(addressText, PingOptions()); }
 
 int PingTime(const char* addressText, const PingOptions& options)
 {
@@ -112,7 +111,7 @@ int PingTime(const char* addressText, const PingOptions& options)
     for (uint16_t i = 0; i < 3; ++i) {
         unsigned char packet[28];
         BuildEchoRequest(packet, identifier, static_cast<uint16_t>(options.firstSequence + i),
-                         static_cast<uint32_t>(start));
+            static_cast<uint32_t>(start));
         if (::sendto(s, packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) {
             ::close(s);
             return -1;
@@ -155,8 +154,8 @@ int PingTime(const char* addressText, const PingOptions& options)
             icmp += header;
             length -= header;
         }
-        int probe = AcceptEchoReply(icmp, length, from.sin_addr.s_addr, probed, identifier,
-                                    kind == EchoSocketRaw, answered);
+        int probe =
+            AcceptEchoReply(icmp, length, from.sin_addr.s_addr, probed, identifier, kind == EchoSocketRaw, answered);
         if (probe >= 0) {
             answered[probe] = true;
             result = static_cast<int>(NowMs() - start);

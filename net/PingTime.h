@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <atomic>
@@ -35,5 +36,5 @@ void BuildEchoRequest(unsigned char packet[28], uint16_t identifier, uint16_t se
 // The probe (0..2) that an ICMP message answers, or -1. `icmp` starts at the
 // ICMP header. A datagram socket's kernel rewrites the identifier, so it is
 // only compared when checkIdentifier is set.
-int AcceptEchoReply(const unsigned char* icmp, int length, uint32_t sender, uint32_t probed,
-                    uint16_t identifier, bool checkIdentifier, const bool answered[3]);
+int AcceptEchoReply(const unsigned char* icmp, int length, uint32_t sender, uint32_t probed, uint16_t identifier,
+    bool checkIdentifier, const bool answered[3]);

@@ -1,7 +1,9 @@
+// Socket error numbers and their texts.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "net/SocketErrorText.h"
 
-#include <cerrno>
 #include <netdb.h>
+#include <cerrno>
 
 namespace {
 
@@ -11,17 +13,50 @@ struct ErrnoMapping {
 };
 
 constexpr ErrnoMapping bsdTable[] = {
-    {EPERM, 1},         {ESRCH, 3},          {EINTR, 4},           {ENXIO, 6},
-    {EBADF, 9},         {EACCES, 13},        {EFAULT, 14},         {EINVAL, 22},
-    {EMFILE, 24},       {ENFILE, 24},        {EPIPE, 32},          {EAGAIN, 35},
-    {EINPROGRESS, 36},  {EALREADY, 37},      {ENOTSOCK, 38},       {EDESTADDRREQ, 39},
-    {EMSGSIZE, 40},     {EPROTOTYPE, 41},    {ENOPROTOOPT, 42},    {EPROTONOSUPPORT, 43},
-    {ESOCKTNOSUPPORT, 44}, {EOPNOTSUPP, 45}, {EPFNOSUPPORT, 46},   {EAFNOSUPPORT, 47},
-    {EADDRINUSE, 48},   {EADDRNOTAVAIL, 49}, {ENETDOWN, 50},       {ENETUNREACH, 51},
-    {ENETRESET, 52},    {ECONNABORTED, 53},  {ECONNRESET, 54},     {ENOBUFS, 55},
-    {ENOMEM, 55},       {EISCONN, 56},       {ENOTCONN, 57},       {ESHUTDOWN, 58},
-    {ETOOMANYREFS, 59}, {ETIMEDOUT, 60},     {ECONNREFUSED, 61},   {ELOOP, 62},
-    {ENAMETOOLONG, 63}, {EHOSTDOWN, 64},     {EHOSTUNREACH, 65},   {ENOTEMPTY, 66},
+    {EPERM, 1},
+    {ESRCH, 3},
+    {EINTR, 4},
+    {ENXIO, 6},
+    {EBADF, 9},
+    {EACCES, 13},
+    {EFAULT, 14},
+    {EINVAL, 22},
+    {EMFILE, 24},
+    {ENFILE, 24},
+    {EPIPE, 32},
+    {EAGAIN, 35},
+    {EINPROGRESS, 36},
+    {EALREADY, 37},
+    {ENOTSOCK, 38},
+    {EDESTADDRREQ, 39},
+    {EMSGSIZE, 40},
+    {EPROTOTYPE, 41},
+    {ENOPROTOOPT, 42},
+    {EPROTONOSUPPORT, 43},
+    {ESOCKTNOSUPPORT, 44},
+    {EOPNOTSUPP, 45},
+    {EPFNOSUPPORT, 46},
+    {EAFNOSUPPORT, 47},
+    {EADDRINUSE, 48},
+    {EADDRNOTAVAIL, 49},
+    {ENETDOWN, 50},
+    {ENETUNREACH, 51},
+    {ENETRESET, 52},
+    {ECONNABORTED, 53},
+    {ECONNRESET, 54},
+    {ENOBUFS, 55},
+    {ENOMEM, 55},
+    {EISCONN, 56},
+    {ENOTCONN, 57},
+    {ESHUTDOWN, 58},
+    {ETOOMANYREFS, 59},
+    {ETIMEDOUT, 60},
+    {ECONNREFUSED, 61},
+    {ELOOP, 62},
+    {ENAMETOOLONG, 63},
+    {EHOSTDOWN, 64},
+    {EHOSTUNREACH, 65},
+    {ENOTEMPTY, 66},
 };
 
 struct Text {
@@ -101,12 +136,9 @@ int SocketErrorFromErrno(int err)
 int SocketErrorFromResolver(int gaiError)
 {
     switch (gaiError) {
-    case 0:
-        return 0;
-    case EAI_NONAME:
-        return SocketHostNotFound;
-    case EAI_AGAIN:
-        return SocketTryAgain;
+    case 0: return 0;
+    case EAI_NONAME: return SocketHostNotFound;
+    case EAI_AGAIN: return SocketTryAgain;
 #ifdef EAI_NODATA
     case EAI_NODATA:
 #endif
@@ -114,8 +146,7 @@ int SocketErrorFromResolver(int gaiError)
     case EAI_ADDRFAMILY:
 #endif
         return SocketNoData;
-    default:
-        return SocketNoRecovery;
+    default: return SocketNoRecovery;
     }
 }
 

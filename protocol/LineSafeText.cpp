@@ -1,3 +1,5 @@
+// Text made safe for one log line: control bytes written out.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/LineSafeText.h"
 
 #include <cstdio>

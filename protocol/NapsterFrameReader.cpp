@@ -1,3 +1,5 @@
+// Splitting the bytes from the server into messages.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/NapsterFrameReader.h"
 
 #include <cstring>
@@ -11,7 +13,7 @@ namespace {
 // the unread rest has been moved to the front.
 constexpr size_t BufferSize = 2 * (NapsterHeaderSize + MaxNapsterPayload);
 
-} // namespace
+}  // namespace
 
 CNapsterFrameReader::CNapsterFrameReader(std::shared_ptr<NetTcpSocket> from)
     : socket(std::move(from)), buffer(BufferSize)

@@ -1,3 +1,5 @@
+// Napster messages: framing, names and payload fields.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/NapsterMessage.h"
 
 #include <cstdio>
@@ -74,7 +76,7 @@ constexpr MessageTypeRow MessageTypes[] = {
 };
 static_assert(sizeof MessageTypes / sizeof MessageTypes[0] == 60);
 
-} // namespace
+}  // namespace
 
 bool EncodeNapsterHeader(size_t payloadLength, uint16_t type, uint8_t header[NapsterHeaderSize])
 {
@@ -94,8 +96,7 @@ void DecodeNapsterHeader(const uint8_t header[NapsterHeaderSize], uint16_t* payl
     *type = static_cast<uint16_t>(header[2] | (header[3] << 8));
 }
 
-bool FrameNapsterMessage(uint16_t type, const char* payload, size_t payloadLength,
-                         std::vector<uint8_t>* frame)
+bool FrameNapsterMessage(uint16_t type, const char* payload, size_t payloadLength, std::vector<uint8_t>* frame)
 {
     uint8_t header[NapsterHeaderSize];
     if (!EncodeNapsterHeader(payloadLength, type, header)) {
@@ -111,8 +112,8 @@ bool FrameNapsterMessage(uint16_t type, const char* payload, size_t payloadLengt
 
 bool FrameNapsterMessage(const CNapsterMessage& message, std::vector<uint8_t>* frame)
 {
-    return FrameNapsterMessage(message.type, message.payload.Text(),
-                               static_cast<size_t>(message.payload.Length()), frame);
+    return FrameNapsterMessage(message.type, message.payload.Text(), static_cast<size_t>(message.payload.Length()),
+        frame);
 }
 
 Estring MessageTypeName(uint16_t type)
@@ -165,10 +166,7 @@ Estring NextField(Estring& payload)
     return field;
 }
 
-Estring NextAddressField(Estring& payload)
-{
-    return AddressText(static_cast<uint32_t>(ToInt(NextField(payload))));
-}
+Estring NextAddressField(Estring& payload) { return AddressText(static_cast<uint32_t>(ToInt(NextField(payload)))); }
 
 bool NextAddressField(Estring& payload, Estring* address)
 {
@@ -191,8 +189,8 @@ bool NextNumberField(Estring& payload, int64_t low, int64_t high, int64_t* value
 Estring AddressText(uint32_t value)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", value & 0xff, (value >> 8) & 0xff,
-                  (value >> 16) & 0xff, (value >> 24) & 0xff);
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff,
+        (value >> 24) & 0xff);
     return Estring(text);
 }
 

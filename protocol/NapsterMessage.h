@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstddef>
@@ -101,8 +102,7 @@ constexpr uint16_t MsgConnectionLost = 65535;
 class CNapsterMessage {
 public:
     CNapsterMessage() : type(0) {}
-    explicit CNapsterMessage(uint16_t messageType, const Estring& text = Estring())
-        : type(messageType), payload(text)
+    explicit CNapsterMessage(uint16_t messageType, const Estring& text = Estring()) : type(messageType), payload(text)
     {
     }
 
@@ -129,8 +129,7 @@ void DecodeNapsterHeader(const uint8_t header[NapsterHeaderSize], uint16_t* payl
 // Header and payload bytes in one buffer; false, frame untouched, when the
 // payload is longer than MaxNapsterPayload. The payload is sent as given:
 // translate it first.
-bool FrameNapsterMessage(uint16_t type, const char* payload, size_t payloadLength,
-                         std::vector<uint8_t>* frame);
+bool FrameNapsterMessage(uint16_t type, const char* payload, size_t payloadLength, std::vector<uint8_t>* frame);
 bool FrameNapsterMessage(const CNapsterMessage& message, std::vector<uint8_t>* frame);
 
 // The table's name of a type, or "Numeric " and the type as a signed 16-bit number.

@@ -1,3 +1,5 @@
+// The queue of received messages that requests wait on.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/NapsterMessageQueue.h"
 
 #include <utility>
@@ -61,7 +63,4 @@ void CNapsterMessageQueue::WaitForArrival(int ms)
     arrived.Wait(ms);
 }
 
-void CNapsterMessageQueue::Wake()
-{
-    arrived.Post();
-}
+void CNapsterMessageQueue::Wake() { arrived.Post(); }

@@ -1,3 +1,5 @@
+// The session: its error text, sending, waiting for replies and the upload log.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/NapsterServer.h"
 
 #include <algorithm>
@@ -6,10 +8,10 @@
 #include "foundation/Clock.h"
 #include "foundation/TextSettings.h"
 #include "foundation/Thread.h"
-#include "protocol/LogPrefix.h"
-#include "protocol/StateFiles.h"
 #include "net/SocketErrorText.h"
+#include "protocol/LogPrefix.h"
 #include "protocol/NapsterMessageReceiver.h"
+#include "protocol/StateFiles.h"
 
 CNapsterServer::CNapsterServer(const CNapsterSettings& initial)
     : settings(initial),
@@ -98,15 +100,9 @@ void CNapsterServer::LogLine(int number, const Estring& text)
     logFile.Flush();
 }
 
-void CNapsterServer::SetReceiver(CNapsterMessageReceiver* target)
-{
-    receiver = target;
-}
+void CNapsterServer::SetReceiver(CNapsterMessageReceiver* target) { receiver = target; }
 
-void CNapsterServer::SetTransferHooks(CTransferHooks* hooks)
-{
-    transferHooks = hooks;
-}
+void CNapsterServer::SetTransferHooks(CTransferHooks* hooks) { transferHooks = hooks; }
 
 void CNapsterServer::HandOver(const CNapsterMessage& message)
 {
@@ -168,7 +164,8 @@ void CNapsterServer::BeginRequest(const CRequestReplies& replies)
     // The server answers in order, but some answers bring a reply more
     // right behind them (a whois gives 605 and then a 404): let those come
     // and go to the window before this request takes anything.
-    uint32_t settle = static_cast<uint32_t>(settings.trailSettleMilliseconds > 0 ? settings.trailSettleMilliseconds : 0);
+    uint32_t settle =
+        static_cast<uint32_t>(settings.trailSettleMilliseconds > 0 ? settings.trailSettleMilliseconds : 0);
     for (;;) {
         uint32_t remaining = 0;
         {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <atomic>
@@ -15,8 +16,8 @@
 #include "protocol/NapsterMessageQueue.h"
 #include "protocol/NapsterServerConnection.h"
 #include "protocol/NapsterSettings.h"
-#include "protocol/QueryLock.h"
 #include "protocol/PingTable.h"
+#include "protocol/QueryLock.h"
 #include "protocol/RemoteFile.h"
 #include "protocol/SearchPayload.h"
 #include "protocol/ServerLog.h"

@@ -1,3 +1,5 @@
+// The session: asking the meta-server, connecting and disconnecting.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/NapsterServer.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The connection to the server and its trace.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/NapsterServerConnection.h"
 
 #include <sys/socket.h>
@@ -11,10 +13,7 @@
 
 CNapsterServerConnection::CNapsterServerConnection() = default;
 
-CNapsterServerConnection::~CNapsterServerConnection()
-{
-    Close();
-}
+CNapsterServerConnection::~CNapsterServerConnection() { Close(); }
 
 int CNapsterServerConnection::Connect(const char* host, int port, int timeoutSeconds)
 {

@@ -1,3 +1,5 @@
+// The session: settings, ignore list and pings while logged in.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/NapsterServer.h"
 
 // Requests of a session that is logged in already: settings changed in the

@@ -1,3 +1,5 @@
+// The session: login and registration.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/NapsterServer.h"
 
 #include "net/SocketErrorText.h"
@@ -5,12 +7,9 @@
 
 namespace {
 
-Estring Quoted(const char* text)
-{
-    return Estring("\"") + text + "\"";
-}
+Estring Quoted(const char* text) { return Estring("\"") + text + "\""; }
 
-} // namespace
+}  // namespace
 
 bool CNapsterServer::Login(const Estring& loginNick, const Estring& password)
 {
@@ -18,9 +17,8 @@ bool CNapsterServer::Login(const Estring& loginNick, const Estring& password)
         return false;
 
     int port = settings.firewalled ? 0 : settings.listenPort.Get();
-    CNapsterMessage login(MsgLogin, loginNick + " " + password + " " + Estring::FromInt(port) + " " +
-                                        Quoted(ClientIdentification) + " " +
-                                        Estring::FromInt(linkSpeed.load()));
+    CNapsterMessage login(MsgLogin, loginNick + " " + password + " " + Estring::FromInt(port) + " "
+                                        + Quoted(ClientIdentification) + " " + Estring::FromInt(linkSpeed.load()));
     CQueryLock lock(*this, "Login", {MsgLoginError, MsgLoginAck});
     int rc = Send(login);
     if (rc != 0) {
@@ -75,18 +73,16 @@ bool CNapsterServer::Register(const Estring& newNick, const Estring& password)
         return false;
     }
     if (reply.type != MsgRegisterAck) {
-        SetError("Unexpected response to register request " + Estring::FromInt(reply.type) + ": " +
-                 reply.payload);
+        SetError("Unexpected response to register request " + Estring::FromInt(reply.type) + ": " + reply.payload);
         return false;
     }
 
     // Whatever else trails the 8 is not the login's answer.
     ExpectReplies({MsgLoginError, MsgLoginAck});
     // The alternate login always names the listen port, firewalled or not.
-    CNapsterMessage login(MsgAlternateLogin,
-                          newNick + " " + password + " " + Estring::FromInt(settings.listenPort) + " " +
-                              Quoted(ClientIdentification) + " " + Estring::FromInt(linkSpeed.load()) +
-                              " " + settings.email);
+    CNapsterMessage login(MsgAlternateLogin, newNick + " " + password + " " + Estring::FromInt(settings.listenPort)
+                                                 + " " + Quoted(ClientIdentification) + " "
+                                                 + Estring::FromInt(linkSpeed.load()) + " " + settings.email);
     rc = Send(login);
     if (rc != 0) {
         SetError("Error sending login request: " + SocketErrorText(rc));

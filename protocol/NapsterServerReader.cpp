@@ -1,3 +1,5 @@
+// The session's reader thread: replies to requests, the rest to the window.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/NapsterServer.h"
 
 #include "foundation/Clock.h"
@@ -31,10 +33,8 @@ bool IsReply(uint16_t type)
     case MsgRemoteQueueLimit:
     case MsgPong:
     case MsgBrowseDirectAccept:
-    case MsgBrowseDirectError:
-        return true;
-    default:
-        return false;
+    case MsgBrowseDirectError: return true;
+    default: return false;
     }
 }
 
@@ -51,10 +51,8 @@ bool NamesTheUser(uint16_t type)
     case MsgWhoWasAnswer:
     case MsgRemoteQueueLimit:
     case MsgBrowseDirectAccept:
-    case MsgBrowseDirectError:
-        return true;
-    default:
-        return false;
+    case MsgBrowseDirectError: return true;
+    default: return false;
     }
 }
 
@@ -80,14 +78,12 @@ bool IsForTheWindow(uint16_t type)
     case MsgUploadRequest:
     case MsgBrowseDirect:
     case MsgPing:
-    case MsgConnectionLost:
-        return false;
-    default:
-        return true;
+    case MsgConnectionLost: return false;
+    default: return true;
     }
 }
 
-} // namespace
+}  // namespace
 
 // The reader holds its own reference: the copy keeps it alive for the thread.
 void CNapsterServer::ReaderLoop(std::shared_ptr<Reader> self)  // NOLINT(performance-unnecessary-value-param)
@@ -264,16 +260,12 @@ void CNapsterServer::Dispatch(Reader& self, CNapsterMessage& message)
         if (CTransferHooks* hooks = transferHooks.load())
             hooks->OnPushRequest(*this, message);
         return;
-    case MsgUploadRequest:
-        AnswerUploadRequest(message);
-        return;
+    case MsgUploadRequest: AnswerUploadRequest(message); return;
     case MsgBrowseDirect:
         if (CTransferHooks* hooks = transferHooks.load())
             hooks->OnBrowseRequest(*this, message);
         return;
-    case MsgPing:
-        Send(CNapsterMessage(MsgPong, message.payload));
-        return;
+    case MsgPing: Send(CNapsterMessage(MsgPong, message.payload)); return;
     default:
         // Our own notice of a lost connection; a server cannot fake it.
         return;

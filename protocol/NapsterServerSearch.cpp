@@ -1,3 +1,5 @@
+// The session: searches and browses.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/NapsterServer.h"
 
 #include <memory>
@@ -18,7 +20,7 @@ void Observe(CResultsObserver* observer, const RemoteFileList& results, int& tol
     }
 }
 
-} // namespace
+}  // namespace
 
 bool CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter)
 {
@@ -109,12 +111,8 @@ bool CNapsterServer::ListUser(const Estring& user, CResultsObserver* observer)
                 results.ItemAt(i)->ip = address;
             return true;
         }
-        case MsgLoginError:
-            HandOver(reply);
-            break;
-        case MsgError:
-            SetError(reply.payload);
-            return false;
+        case MsgLoginError: HandOver(reply); break;
+        case MsgError: SetError(reply.payload); return false;
         default:
             SetError("Unexpected response to search " + Estring::FromInt(reply.type) + ": " + reply.payload);
             return false;
@@ -150,11 +148,8 @@ bool CNapsterServer::FindSources(const Estring& md5Text, int64_t size, RemoteFil
                 sources.Add(source.release());
             break;
         }
-        case MsgMd5SearchEnd:
-            return true;
-        case MsgError:
-            SetError("Error finding sources: " + reply.payload);
-            return false;
+        case MsgMd5SearchEnd: return true;
+        case MsgError: SetError("Error finding sources: " + reply.payload); return false;
         default:
             SetError("Unexpected response to source request " + Estring::FromInt(reply.type) + ": " + reply.payload);
             return false;

@@ -1,3 +1,5 @@
+// The session: whois, messages, watched users and channels.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/NapsterServer.h"
 
 #include "net/SocketErrorText.h"
@@ -29,17 +31,10 @@ bool CNapsterServer::Whois(const Estring& user, CWhoisInfo& info)
         return false;
     }
     switch (reply.type) {
-    case MsgWhoisAnswer:
-        info.FillFromWhois(reply.payload);
-        return true;
-    case MsgWhoWasAnswer:
-        info.FillFromWhoWas(reply.payload);
-        return true;
-    case MsgError:
-        SetError(reply.payload);
-        return false;
-    default:
-        return true;
+    case MsgWhoisAnswer: info.FillFromWhois(reply.payload); return true;
+    case MsgWhoWasAnswer: info.FillFromWhoWas(reply.payload); return true;
+    case MsgError: SetError(reply.payload); return false;
+    default: return true;
     }
 }
 
@@ -83,8 +78,7 @@ bool CNapsterServer::ListChannels()
         }
         if (reply.type == MsgListChannels)
             return true;
-        SetError("Unexpected response to channel list " + Estring::FromInt(reply.type) + ": " +
-                 reply.payload);
+        SetError("Unexpected response to channel list " + Estring::FromInt(reply.type) + ": " + reply.payload);
         return false;
     }
 }

@@ -1,3 +1,5 @@
+// The server trace: one line per message, passwords masked.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/NapsterTrace.h"
 
 #include "protocol/LineSafeText.h"
@@ -21,10 +23,7 @@ int FieldEnd(const char* text, int i)
     return i;
 }
 
-bool IsWhite(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Index where the last count fields begin, read backwards; -1 when the text
 // holds fewer.
@@ -76,7 +75,7 @@ bool IsLineSafe(const Estring& text)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 Estring TraceLine(const char* direction, const CNapsterMessage& message)
 {
@@ -104,10 +103,7 @@ Estring TraceLine(const char* direction, const CNapsterMessage& message)
     return direction + LineSafeText(MessageName(masked));
 }
 
-CNapsterTrace::CNapsterTrace()
-    : file(StateFilePath(FileName).Text(), OpenWrite | OpenCreate, DenyWrite)
-{
-}
+CNapsterTrace::CNapsterTrace() : file(StateFilePath(FileName).Text(), OpenWrite | OpenCreate, DenyWrite) {}
 
 void CNapsterTrace::Write(const char* direction, const CNapsterMessage& message)
 {

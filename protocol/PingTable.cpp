@@ -1,3 +1,5 @@
+// Pings sent to users and waiting for their answer.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/PingTable.h"
 
 #include <algorithm>

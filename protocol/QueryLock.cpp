@@ -1,13 +1,12 @@
+// One request at a time, and the replies each request takes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/QueryLock.h"
 
 #include <algorithm>
 
 #include "protocol/NapsterServer.h"
 
-bool CRequestReplies::Takes(uint16_t type) const
-{
-    return std::find(types.begin(), types.end(), type) != types.end();
-}
+bool CRequestReplies::Takes(uint16_t type) const { return std::find(types.begin(), types.end(), type) != types.end(); }
 
 CQueryLock::CQueryLock(CNapsterServer& owner, const Estring& name, std::initializer_list<uint16_t> replies,
     const Estring& subject)

@@ -1,3 +1,5 @@
+// A remote file as a search result or browse entry.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/RemoteFile.h"
 
 #include "foundation/StdFile.h"
@@ -6,7 +8,17 @@
 namespace {
 
 const char* const linkSpeedTexts[] = {
-    "N/A", "14k", "28k", "33k", "56k", "64k", "128k", "Cable", "DSL", "T1", "T3+",
+    "N/A",
+    "14k",
+    "28k",
+    "33k",
+    "56k",
+    "64k",
+    "128k",
+    "Cable",
+    "DSL",
+    "T1",
+    "T3+",
 };
 
 int HexValue(char c)
@@ -35,7 +47,7 @@ void NextNumber(Estring& payload, int64_t low, int64_t high, T& field, bool& fit
 constexpr int64_t Int32Max = INT32_MAX;
 constexpr int64_t Int32Min = INT32_MIN;
 
-} // namespace
+}  // namespace
 
 const char* LinkSpeedText(int code)
 {
@@ -100,8 +112,7 @@ CRemoteFile::CRemoteFile(CNapsterServer* owner, const CNapsterMessage& message, 
         startOffset = offset;
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

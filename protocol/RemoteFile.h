@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <atomic>
@@ -95,8 +96,7 @@ private:
 };
 
 // Search or browse results in arrival order; owns its records.
-class RemoteFileList : public TObjectStore<CRemoteFile> {
-};
+class RemoteFileList : public TObjectStore<CRemoteFile> {};
 
 // Reads a signature field: two hexadecimal digits per byte for half the
 // field's length, at most 16 bytes; later bytes keep their value.

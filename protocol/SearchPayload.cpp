@@ -1,3 +1,5 @@
+// The payload of a search request.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/SearchPayload.h"
 
 namespace {
@@ -12,7 +14,7 @@ const char* CompareWord(uint8_t code)
     }
 }
 
-} // namespace
+}  // namespace
 
 Estring BuildSearchPayload(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeed)
 {

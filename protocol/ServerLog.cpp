@@ -1,3 +1,5 @@
+// The server-messages log: notices with their time.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/ServerLog.h"
 
 #include <cstdio>
@@ -56,7 +58,4 @@ void CServerLog::Clear()
     lines.clear();
 }
 
-void CServerLog::SetListener(CServerLogListener* target)
-{
-    listener = target;
-}
+void CServerLog::SetListener(CServerLogListener* target) { listener = target; }

@@ -1,9 +1,10 @@
 // The directory of the trace and the upload log.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/StateFiles.h"
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "foundation/MutexSem.h"
 

@@ -1,3 +1,5 @@
+// The answer of a whois query.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/WhoisInfo.h"
 
 #include "protocol/NapsterMessage.h"
@@ -11,7 +13,7 @@ int32_t NextCount(Estring& rest)
     return NextNumberField(rest, 0, INT32_MAX, &value) ? static_cast<int32_t>(value) : 0;
 }
 
-} // namespace
+}  // namespace
 
 void CWhoisInfo::FillFromWhois(const Estring& payload)
 {

@@ -1,3 +1,5 @@
+// The container's index of records by key.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMContainerDetailCtrl.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The map from dialog windows to their objects.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMDialog.h"
 
 int DlgMap::CompareKeys(const void* key, const void* itemKey) const

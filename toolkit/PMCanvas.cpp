@@ -1,3 +1,5 @@
+// Drawing in a window: rectangles, text and lines.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMCanvas.h"
 
 #include <QApplication>

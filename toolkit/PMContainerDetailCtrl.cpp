@@ -1,3 +1,5 @@
+// The container in detail view: columns, records, sorting and selection.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMContainerDetailCtrl.h"
 
 #include <QHeaderView>
@@ -125,10 +127,7 @@ void PMContainerDetailCtrl::SetSplitBar(int column, int x)
     });
 }
 
-void PMContainerDetailCtrl::Store(PMRecord* r)
-{
-    StoreFields(r, columns, columnCount);
-}
+void PMContainerDetailCtrl::Store(PMRecord* r) { StoreFields(r, columns, columnCount); }
 
 void PMContainerDetailCtrl::StoreFields(PMRecord* r, const PMContainerField* fields, int count)
 {
@@ -282,8 +281,8 @@ void PMRecordBatch::Sort()
 void PMRecordBatch::SetText(int position, int column, const Estring& text)
 {
     size_t at = taken + static_cast<size_t>(position);
-    if (position < 0 || at >= records.size() || column < 0 || column >= columnCount ||
-        columns[column].type != CFA_STRING)
+    if (position < 0 || at >= records.size() || column < 0 || column >= columnCount
+        || columns[column].type != CFA_STRING)
         return;
     PMRecord* r = records[at];
     if (column < static_cast<int>(r->texts.size()))
@@ -471,8 +470,8 @@ void PMContainerDetailCtrl::ShowPending()
     // Parts of a batch sorted on the worker come in order already.
     if (sortColumn >= 0 && !std::is_sorted(pending.begin(), pending.end(), before))
         SortRecords(pending);
-    if (sortColumn >= 0 && count > 0 &&
-        SortFn(pending.front(), ContainerWidget::RecordOf(view->topLevelItem(count - 1)), this) < 0) {
+    if (sortColumn >= 0 && count > 0
+        && SortFn(pending.front(), ContainerWidget::RecordOf(view->topLevelItem(count - 1)), this) < 0) {
         std::vector<PMRecord*> shown;
         shown.reserve(static_cast<size_t>(view->topLevelItemCount()));
         for (QTreeWidgetItem* item : view->invisibleRootItem()->takeChildren())
@@ -517,7 +516,7 @@ void PMContainerDetailCtrl::SortRecords(std::vector<PMRecord*>& records, int c, 
         });
     else
         std::stable_sort(entries.begin(), entries.end(),
-                         [](const SortEntry& a, const SortEntry& b) { return a.value < b.value; });
+            [](const SortEntry& a, const SortEntry& b) { return a.value < b.value; });
     for (size_t i = 0; i < entries.size(); ++i)
         records[i] = entries[i].record;
 }
@@ -573,10 +572,7 @@ Estring PMContainerDetailCtrl::ShownText(LONG key, int column) const
     return Estring(text.c_str());
 }
 
-LONG PMContainerDetailCtrl::RecordKey(PRECORDCORE record)
-{
-    return record ? record->key : -1;
-}
+LONG PMContainerDetailCtrl::RecordKey(PRECORDCORE record) { return record ? record->key : -1; }
 
 SHORT PMContainerDetailCtrl::SortFn(PRECORDCORE a, PRECORDCORE b, void* container)
 {
@@ -593,9 +589,7 @@ SHORT PMContainerDetailCtrl::SortFn(PRECORDCORE a, PRECORDCORE b, void* containe
         if (c >= static_cast<int>(a->texts.size()) || c >= static_cast<int>(b->texts.size()))
             return 0;
         return static_cast<SHORT>(Sign(CompareNoCase(a->texts[c].c_str(), b->texts[c].c_str())));
-    case CFA_ULONG:
-        return static_cast<SHORT>(Sign(static_cast<long long>(va) - static_cast<long long>(vb)));
-    default:
-        return 0;
+    case CFA_ULONG: return static_cast<SHORT>(Sign(static_cast<long long>(va) - static_cast<long long>(vb)));
+    default: return 0;
     }
 }

@@ -1,3 +1,5 @@
+// The base of controls: list items and texts.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMCtrl.h"
 
 #include <QAbstractButton>

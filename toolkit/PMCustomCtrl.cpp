@@ -1,3 +1,5 @@
+// Controls drawn by the program.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMCustomCtrl.h"
 
 #include "toolkit/PMWin.h"

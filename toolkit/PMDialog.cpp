@@ -1,3 +1,5 @@
+// Dialogs: creating, running modally and their window procedure.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMDialog.h"
 
 #include "toolkit/PMNotebookCtrl.h"
@@ -13,10 +15,7 @@ using namespace pmq;
 
 PMDialog::PMDialog(ULONG id, PMWindow* ownerWindow) : dialogId(id), owner(ownerWindow) {}
 
-PMDialog::~PMDialog()
-{
-    DestroyWindow();
-}
+PMDialog::~PMDialog() { DestroyWindow(); }
 
 void PMDialog::DestroyWindow()
 {

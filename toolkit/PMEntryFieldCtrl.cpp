@@ -1,3 +1,5 @@
+// The entry field control.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMEntryFieldCtrl.h"
 
 #include "toolkit/PMWin.h"

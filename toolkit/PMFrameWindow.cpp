@@ -1,3 +1,5 @@
+// Frame windows: the window procedure, painting and the message loop.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMFrameWindow.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The help window and its panels.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMHelp.h"
 
 #include <QKeyEvent>
@@ -23,9 +25,8 @@ public:
         setWindowFlags(Qt::Window);
         setOpenLinks(false);
         resize(520, 420);
-        connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-            ShowPanel(url.toString().toUtf8().constData());
-        });
+        connect(this, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl& url) { ShowPanel(url.toString().toUtf8().constData()); });
     }
 
     bool ShowPanel(const char* name)
@@ -86,10 +87,7 @@ BOOL WinDestroyHelpInstance(HWND hwndHelp)
     return WinDestroyWindow(hwndHelp);
 }
 
-BOOL WinAssociateHelpInstance(HWND hwndHelp, HWND hwndFrame)
-{
-    return IsKnown(hwndHelp) && IsKnown(hwndFrame);
-}
+BOOL WinAssociateHelpInstance(HWND hwndHelp, HWND hwndFrame) { return IsKnown(hwndHelp) && IsKnown(hwndFrame); }
 
 const char* PMCurrentHelpPanel(HWND hwndHelp)
 {

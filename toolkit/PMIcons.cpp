@@ -1,3 +1,5 @@
+// Icons and pointers.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMIcons.h"
 
 #include <QApplication>
@@ -14,10 +16,7 @@ constexpr HPOINTER SystemBase = 0x20000;
 
 }  // namespace
 
-HPOINTER WinLoadPointer(HWND, HMODULE, ULONG id)
-{
-    return PMFindIconTemplate(id) ? ResourceBase + id : NULLHANDLE;
-}
+HPOINTER WinLoadPointer(HWND, HMODULE, ULONG id) { return PMFindIconTemplate(id) ? ResourceBase + id : NULLHANDLE; }
 
 HPOINTER WinQuerySysPointer(HWND, LONG id, BOOL)
 {
@@ -26,10 +25,8 @@ HPOINTER WinQuerySysPointer(HWND, LONG id, BOOL)
     case SPTR_ICONQUESTION:
     case SPTR_ICONERROR:
     case SPTR_ICONWARNING:
-    case SPTR_APPICON:
-        return SystemBase + static_cast<HPOINTER>(id);
-    default:
-        return NULLHANDLE;
+    case SPTR_APPICON: return SystemBase + static_cast<HPOINTER>(id);
+    default: return NULLHANDLE;
     }
 }
 

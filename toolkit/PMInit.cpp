@@ -1,3 +1,5 @@
+// The window system's start and shutdown.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMInit.h"
 
 #include <QApplication>

@@ -1,3 +1,5 @@
+// The multi-line text control.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMMLECtrl.h"
 
 #include <QPlainTextEdit>

@@ -1,3 +1,5 @@
+// Menus and pop-up menus.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMMenu.h"
 
 #include <QAction>
@@ -132,9 +134,8 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG, ULON
         QPoint at(x, LayoutHeight(nullptr) - 1 - y);
         if (QWidget* p = (parent && parent != HWND_DESKTOP) ? Widget(parent) : nullptr)
             at = p->mapToGlobal(QPoint(x, LayoutHeight(p) - 1 - y));
-        QObject::connect(m, &QMenu::triggered, m, [owner](QAction* a) {
-            PostCommand(owner, static_cast<ULONG>(a->data().toULongLong()));
-        });
+        QObject::connect(m, &QMenu::triggered, m,
+            [owner](QAction* a) { PostCommand(owner, static_cast<ULONG>(a->data().toULongLong())); });
         QObject::connect(m, &QMenu::aboutToHide, m, [menu] { PostToGui([menu] { WinDestroyWindow(menu); }); });
         m->popup(at);
         return TRUE;
@@ -151,7 +152,7 @@ BOOL PMPopupMenuAtPointer(HWND owner, ULONG menuId, std::initializer_list<ULONG>
     POINTL p{};
     WinQueryPointerPos(HWND_DESKTOP, &p);
     return WinPopupMenu(HWND_DESKTOP, owner, menu, p.x, p.y, 0,
-                        PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 | PU_KEYBOARD);
+        PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2 | PU_KEYBOARD);
 }
 
 void PMSetPopupMenuAutoChoice(bool on, ULONG itemId)

@@ -1,3 +1,5 @@
+// Message boxes, above whatever dialog is running.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMMessageBox.h"
 
 #include <QApplication>
@@ -37,20 +39,21 @@ struct ButtonSpec {
 std::vector<ButtonSpec> ButtonsOf(ULONG style)
 {
     switch (style & 0x000F) {
-    case MB_OKCANCEL: return {{MBID_OK, "OK", QMessageBox::AcceptRole}, {MBID_CANCEL, "Cancel", QMessageBox::RejectRole}};
-    case MB_RETRYCANCEL: return {{MBID_RETRY, "&Retry", QMessageBox::AcceptRole}, {MBID_CANCEL, "Cancel", QMessageBox::RejectRole}};
+    case MB_OKCANCEL:
+        return {{MBID_OK, "OK", QMessageBox::AcceptRole}, {MBID_CANCEL, "Cancel", QMessageBox::RejectRole}};
+    case MB_RETRYCANCEL:
+        return {{MBID_RETRY, "&Retry", QMessageBox::AcceptRole}, {MBID_CANCEL, "Cancel", QMessageBox::RejectRole}};
     case MB_ABORTRETRYIGNORE:
-        return {{MBID_ABORT, "&Abort", QMessageBox::RejectRole},
-                {MBID_RETRY, "&Retry", QMessageBox::AcceptRole},
-                {MBID_IGNORE, "&Ignore", QMessageBox::AcceptRole}};
+        return {{MBID_ABORT, "&Abort", QMessageBox::RejectRole}, {MBID_RETRY, "&Retry", QMessageBox::AcceptRole},
+            {MBID_IGNORE, "&Ignore", QMessageBox::AcceptRole}};
     case MB_YESNO: return {{MBID_YES, "&Yes", QMessageBox::YesRole}, {MBID_NO, "&No", QMessageBox::NoRole}};
     case MB_YESNOCANCEL:
-        return {{MBID_YES, "&Yes", QMessageBox::YesRole},
-                {MBID_NO, "&No", QMessageBox::NoRole},
-                {MBID_CANCEL, "Cancel", QMessageBox::RejectRole}};
+        return {{MBID_YES, "&Yes", QMessageBox::YesRole}, {MBID_NO, "&No", QMessageBox::NoRole},
+            {MBID_CANCEL, "Cancel", QMessageBox::RejectRole}};
     case MB_CANCEL: return {{MBID_CANCEL, "Cancel", QMessageBox::RejectRole}};
     case MB_ENTER: return {{MBID_ENTER, "Enter", QMessageBox::AcceptRole}};
-    case MB_ENTERCANCEL: return {{MBID_ENTER, "Enter", QMessageBox::AcceptRole}, {MBID_CANCEL, "Cancel", QMessageBox::RejectRole}};
+    case MB_ENTERCANCEL:
+        return {{MBID_ENTER, "Enter", QMessageBox::AcceptRole}, {MBID_CANCEL, "Cancel", QMessageBox::RejectRole}};
     default: return {{MBID_OK, "OK", QMessageBox::AcceptRole}};
     }
 }
@@ -119,11 +122,11 @@ void MakeRoomForTitle(QMessageBox* box, const QString& caption)
     int bar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
     int wanted = QFontMetrics(titleFont).horizontalAdvance(caption) + 4 * bar + 32;
     grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                  grid->columnCount());
+        grid->columnCount());
 }
 
 QMessageBox* MakeBox(HWND owner, const char* text, const char* caption, ULONG style,
-                     std::vector<std::pair<QAbstractButton*, ULONG>>& made)
+    std::vector<std::pair<QAbstractButton*, ULONG>>& made)
 {
     static const bool hooked = (SetQuitHook(&CloseOpenBoxes), true);
     (void)hooked;
@@ -178,7 +181,7 @@ ULONG ShowBox(HWND owner, const char* text, const char* caption, ULONG style)
 // owner's window only, as a PM box is: a box without an owner blocks no
 // window, so the program can still be closed while it waits.
 void OpenBox(HWND owner, const std::string& text, const std::string& caption, ULONG style,
-             const std::function<void(ULONG)>& finish)
+    const std::function<void(ULONG)>& finish)
 {
     auto made = std::make_shared<std::vector<std::pair<QAbstractButton*, ULONG>>>();
     QMessageBox* box = MakeBox(owner, text.c_str(), caption.c_str(), style, *made);

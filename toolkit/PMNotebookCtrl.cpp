@@ -1,3 +1,5 @@
+// The notebook control and its pages.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMNotebookCtrl.h"
 
 #include "toolkit/PMDialog.h"
@@ -13,10 +15,7 @@ using namespace pmq;
 
 namespace {
 
-PageHolder* HolderOf(ULONG pageId)
-{
-    return dynamic_cast<PageHolder*>(Widget(pageId));
-}
+PageHolder* HolderOf(ULONG pageId) { return dynamic_cast<PageHolder*>(Widget(pageId)); }
 
 }  // namespace
 

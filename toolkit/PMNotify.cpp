@@ -1,3 +1,5 @@
+// Desktop notifications and the tray icon.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMNotify.h"
 
 #include <QApplication>
@@ -39,7 +41,8 @@ bool PMNotify(const char* title, const char* text)
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(Service))
             return;
-        QDBusMessage call = QDBusMessage::createMethodCall(Service, "/org/freedesktop/Notifications", Service, "Notify");
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(Service, "/org/freedesktop/Notifications", Service, "Notify");
         // Servers may mark up their bodies: a peer's text is shown as it is.
         call << QString("Quendrix") << 0u << QString("quendrix") << QString::fromLocal8Bit(title)
              << QString::fromLocal8Bit(text).toHtmlEscaped() << QStringList() << QVariantMap() << -1;
@@ -64,9 +67,9 @@ bool PMShowTrayIcon(HWND hwnd, ULONG commandId, bool show)
         if (!tray) {
             QWidget* frame = Widget(hwnd);
             tray = std::make_unique<QSystemTrayIcon>(frame ? frame->window()->windowIcon() : qApp->windowIcon());
-            QObject::connect(tray.get(), &QSystemTrayIcon::activated, [hwnd, commandId](QSystemTrayIcon::ActivationReason) {
-                WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(commandId), 0);
-            });
+            QObject::connect(tray.get(), &QSystemTrayIcon::activated,
+                [hwnd, commandId](
+                    QSystemTrayIcon::ActivationReason) { WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(commandId), 0); });
         }
         tray->show();
         return true;

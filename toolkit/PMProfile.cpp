@@ -1,3 +1,5 @@
+// The profile file: texts and bytes by application and key.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMProfile.h"
 
 #include <QFile>
@@ -29,10 +31,7 @@ QString Unescape(const QString& name) { return pmq::UnescapeProfileName(name); }
 
 QString KeyPath(const char* app, const char* key) { return Escape(app) + '/' + Escape(key); }
 
-void OwnerOnly(const QString& path)
-{
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
+void OwnerOnly(const QString& path) { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); }
 
 bool Flush(Profile& p)
 {
@@ -126,7 +125,7 @@ BOOL PrfCloseProfile(HINI hini)
 }
 
 ULONG PrfQueryProfileString(HINI hini, const char* app, const char* key, const char* defaultValue, char* buffer,
-                            ULONG bufferSize)
+    ULONG bufferSize)
 {
     if (!buffer || bufferSize == 0)
         return 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "toolkit/PMTypes.h"
@@ -15,7 +16,7 @@ BOOL PrfCloseProfile(HINI hini);
 // bytes written, NUL included. With no key: the application's key names, each
 // NUL-terminated, ended by an empty name.
 ULONG PrfQueryProfileString(HINI hini, const char* app, const char* key, const char* defaultValue, char* buffer,
-                            ULONG bufferSize);
+    ULONG bufferSize);
 // The decimal value read as ToInt does (leading digits, or 0); the default
 // when the key is missing.
 LONG PrfQueryProfileInt(HINI hini, const char* app, const char* key, LONG defaultValue);

@@ -1,3 +1,5 @@
+// The tables of dialog, menu, icon and help resources.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMTemplates.h"
 
 #include <cstring>

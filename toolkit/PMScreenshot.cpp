@@ -1,3 +1,5 @@
+// Saving a window as a PNG picture.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMScreenshot.h"
 
 #include <QPixmap>

@@ -1,3 +1,5 @@
+// The clipboard and the file manager.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMShell.h"
 
 #include <QClipboard>

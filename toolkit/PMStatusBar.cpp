@@ -1,3 +1,5 @@
+// The status bar and its cells.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMStatusBar.h"
 
 #include <QFontMetrics>
@@ -125,13 +127,8 @@ void PMStatusBar::PaintBar()
 MRESULT PMStatusBar::WindowProc(ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
-    case WM_PAINT:
-        PaintBar();
-        return 0;
-    case WM_PRESPARAMCHANGED:
-        Layout();
-        return 0;
-    default:
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_PAINT: PaintBar(); return 0;
+    case WM_PRESPARAMCHANGED: Layout(); return 0;
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstddef>
@@ -21,7 +22,7 @@
 //   PMAddDialogTemplates(dialogs);
 
 enum class PMControlKind {
-    Static,        // plain text label
+    Static,  // plain text label
     GroupBox,
     PushButton,    // WM_COMMAND; with BS_HELP, WM_HELP; BS_DEFAULT for Enter
     CheckBox,      // WM_CONTROL BN_CLICKED on each click
@@ -46,8 +47,8 @@ struct PMControlTemplate {
     SHORT cx;
     SHORT cy;
     ULONG style = 0;
-    LONG limit = 0;   // entry field: most characters; 0 keeps PM's default of 32
-    LONG lower = 0;   // spin button range
+    LONG limit = 0;  // entry field: most characters; 0 keeps PM's default of 32
+    LONG lower = 0;  // spin button range
     LONG upper = 100;
 };
 

@@ -1,3 +1,5 @@
+// Window timers.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMTimer.h"
 
 #include <QTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -48,14 +49,14 @@ constexpr MPARAM MPFROMSHORT(unsigned s) { return static_cast<MPARAM>(static_cas
 constexpr MPARAM MPFROMLONG(ULONG l) { return static_cast<MPARAM>(l); }
 constexpr MPARAM MPFROM2SHORT(unsigned s1, unsigned s2)
 {
-    return static_cast<MPARAM>(static_cast<ULONG>(static_cast<USHORT>(s1)) |
-                               (static_cast<ULONG>(static_cast<USHORT>(s2)) << 16));
+    return static_cast<MPARAM>(
+        static_cast<ULONG>(static_cast<USHORT>(s1)) | (static_cast<ULONG>(static_cast<USHORT>(s2)) << 16));
 }
 constexpr MPARAM MPFROMSH2CH(unsigned s, unsigned c1, unsigned c2)
 {
-    return static_cast<MPARAM>(static_cast<ULONG>(static_cast<USHORT>(s)) |
-                               (static_cast<ULONG>(static_cast<UCHAR>(c1)) << 16) |
-                               (static_cast<ULONG>(static_cast<UCHAR>(c2)) << 24));
+    return static_cast<MPARAM>(static_cast<ULONG>(static_cast<USHORT>(s))
+                               | (static_cast<ULONG>(static_cast<UCHAR>(c1)) << 16)
+                               | (static_cast<ULONG>(static_cast<UCHAR>(c2)) << 24));
 }
 constexpr MPARAM MPFROMHWND(HWND h) { return static_cast<MPARAM>(h); }
 inline MPARAM MPFROMP(const void* p) { return reinterpret_cast<MPARAM>(p); }

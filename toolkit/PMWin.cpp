@@ -1,3 +1,5 @@
+// Window handles, texts and messages.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMWin.h"
 
 #include <QAbstractButton>
@@ -52,26 +54,20 @@ std::string TextOf(WindowEntry* e)
     case Kind::RadioButton:
     case Kind::GroupBox:
     case Kind::Static:
-    case Kind::Custom:
-        return e->text;
+    case Kind::Custom: return e->text;
     case Kind::Client:
         if (WindowEntry* f = Entry(FrameOf(e->hwnd)); f && f != e)
             return f->text;
         return {};
-    case Kind::EntryField:
-        return FromQ(static_cast<QLineEdit*>(w)->text());
-    case Kind::MLE:
-        return FromQ(static_cast<QPlainTextEdit*>(w)->toPlainText());
-    case Kind::ComboBox:
-        return FromQ(static_cast<QComboBox*>(w)->currentText());
+    case Kind::EntryField: return FromQ(static_cast<QLineEdit*>(w)->text());
+    case Kind::MLE: return FromQ(static_cast<QPlainTextEdit*>(w)->toPlainText());
+    case Kind::ComboBox: return FromQ(static_cast<QComboBox*>(w)->currentText());
     case Kind::ListBox: {
         auto* item = static_cast<QListWidget*>(w)->currentItem();
         return item ? FromQ(item->text()) : std::string();
     }
-    case Kind::SpinButton:
-        return std::to_string(static_cast<QSpinBox*>(w)->value());
-    default:
-        return {};
+    case Kind::SpinButton: return std::to_string(static_cast<QSpinBox*>(w)->value());
+    default: return {};
     }
 }
 
@@ -84,18 +80,14 @@ void SetTextOf(WindowEntry* e, const char* text)
     switch (e->kind) {
     case Kind::Frame:
     case Kind::Dialog:
-    case Kind::Help:
-        w->setWindowTitle(WithoutMnemonic(text));
-        break;
+    case Kind::Help: w->setWindowTitle(WithoutMnemonic(text)); break;
     case Kind::Client:
         if (WindowEntry* f = Entry(FrameOf(e->hwnd)); f && f != e)
             SetTextOf(f, text);
         break;
     case Kind::PushButton:
     case Kind::CheckBox:
-    case Kind::RadioButton:
-        static_cast<QAbstractButton*>(w)->setText(Mnemonic(text));
-        break;
+    case Kind::RadioButton: static_cast<QAbstractButton*>(w)->setText(Mnemonic(text)); break;
     case Kind::GroupBox:
         // A group box title takes '&' as a mnemonic; show the text as it is.
         static_cast<QGroupBox*>(w)->setTitle(ToQ(text).replace('&', "&&"));
@@ -107,12 +99,8 @@ void SetTextOf(WindowEntry* e, const char* text)
         label->setText(label->buddy() ? Mnemonic(text) : ToQ(text));
         break;
     }
-    case Kind::EntryField:
-        static_cast<QLineEdit*>(w)->setText(ToQ(text));
-        break;
-    case Kind::MLE:
-        static_cast<QPlainTextEdit*>(w)->setPlainText(ToQ(text));
-        break;
+    case Kind::EntryField: static_cast<QLineEdit*>(w)->setText(ToQ(text)); break;
+    case Kind::MLE: static_cast<QPlainTextEdit*>(w)->setPlainText(ToQ(text)); break;
     case Kind::ComboBox: {
         auto* c = static_cast<QComboBox*>(w);
         if (c->isEditable())
@@ -121,14 +109,9 @@ void SetTextOf(WindowEntry* e, const char* text)
             c->setCurrentIndex(i);
         break;
     }
-    case Kind::SpinButton:
-        static_cast<QSpinBox*>(w)->setValue(ToInt(text));
-        break;
-    case Kind::Custom:
-        w->update();
-        break;
-    default:
-        break;
+    case Kind::SpinButton: static_cast<QSpinBox*>(w)->setValue(ToInt(text)); break;
+    case Kind::Custom: w->update(); break;
+    default: break;
     }
 }
 
@@ -200,13 +183,9 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM, MPARAM)
 MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM)
 {
     switch (msg) {
-    case WM_COMMAND:
-        WinDismissDlg(hwnd, SHORT1FROMMP(mp1));
-        return 0;
-    case WM_CLOSE:
-        return WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
-    default:
-        return 0;
+    case WM_COMMAND: WinDismissDlg(hwnd, SHORT1FROMMP(mp1)); return 0;
+    case WM_CLOSE: return WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+    default: return 0;
     }
 }
 
@@ -229,8 +208,8 @@ HWND WinWindowFromID(HWND parent, ULONG id)
             return NULLHANDLE;
         if (id == FID_CLIENT && e->kind == Kind::Frame) {
             for (QObject* o : e->widget->children())
-                if (auto* w = qobject_cast<QWidget*>(o); w && Entry(HandleOf(w)) &&
-                                                        Entry(HandleOf(w))->kind == Kind::Client)
+                if (auto* w = qobject_cast<QWidget*>(o);
+                    w && Entry(HandleOf(w)) && Entry(HandleOf(w))->kind == Kind::Client)
                     return HandleOf(w);
             return NULLHANDLE;
         }
@@ -313,10 +292,7 @@ LONG WinQueryWindowText(HWND hwnd, LONG bufferSize, char* buffer)
     return static_cast<LONG>(text.size());
 }
 
-LONG WinQueryWindowTextLength(HWND hwnd)
-{
-    return PMQueryWindowText(hwnd).Length();
-}
+LONG WinQueryWindowTextLength(HWND hwnd) { return PMQueryWindowText(hwnd).Length(); }
 
 BOOL WinEnableWindow(HWND hwnd, BOOL enable)
 {

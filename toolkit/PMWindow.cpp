@@ -1,3 +1,5 @@
+// The window object: text, state, focus and size.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMWindow.h"
 
 #include "toolkit/PMWin.h"
@@ -16,10 +18,7 @@ void PMWindow::Show(bool show) { WinShowWindow(hwnd, show); }
 bool PMWindow::IsVisible() const { return WinIsWindowVisible(hwnd); }
 void PMWindow::SetFocus() { WinSetFocus(HWND_DESKTOP, hwnd); }
 
-void PMWindow::SetSize(int width, int height)
-{
-    WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, width, height, SWP_SIZE);
-}
+void PMWindow::SetSize(int width, int height) { WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, width, height, SWP_SIZE); }
 
 void PMWindow::SetPosSize(int x, int y, int width, int height)
 {

@@ -1,6 +1,7 @@
 // Direct browse: the requester's client and ours exchange the file list
 // without the server. The server only passes on the request (640), our
 // acceptance (641) and, to the requester, where to connect.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <chrono>
 #include <memory>
 #include <string>

@@ -1,6 +1,7 @@
 // A direct download: connect to the sharer, ask for the file from 128 bytes
 // before the local end, check those bytes, then receive the rest on a
 // thread of its own.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <string>
 
 #include "foundation/Clock.h"
@@ -23,7 +24,7 @@ constexpr int GreetingSize = 2048;
 constexpr int SizeReplySize = 2047;
 constexpr int BlockSize = 2048;
 
-} // namespace
+}  // namespace
 
 bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& ownNick)
 {
@@ -80,8 +81,9 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
 
     uint64_t localLength = file.Size();
     int64_t overlap = OverlapOf(localLength);
-    Estring request = ownNick + " \"" + (record->utf8Name ? OutgoingUtf8Text(record->fileName) : OutgoingText(record->fileName)) + "\" " +
-                      FromInt64(static_cast<int64_t>(localLength) - overlap);
+    Estring request = ownNick + " \""
+                      + (record->utf8Name ? OutgoingUtf8Text(record->fileName) : OutgoingText(record->fileName)) + "\" "
+                      + FromInt64(static_cast<int64_t>(localLength) - overlap);
     rc = socket->SendText(request);
     if (rc != 0)
         return fail("Error sending request to file server: " + SocketErrorText(rc));

@@ -1,3 +1,5 @@
+// The download's local file: opening, the overlap check, attributes and clean-up.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "transfer/DownloadFile.h"
 
 #include <cstring>
@@ -57,8 +59,8 @@ bool OpenDownloadFile(StdFile& file, const Estring& path, Estring& errorText, bo
     Estring cause = directoryProblem;
     if (cause.Length() == 0 && rc == ErrorAccessDenied) {
         int cut = path.FindLast('\\');
-        cause = "no permission to write " + ShownPath(path) +
-                (cut > 0 ? " in " + ShownPath(path.Left(cut)) : Estring());
+        cause =
+            "no permission to write " + ShownPath(path) + (cut > 0 ? " in " + ShownPath(path.Left(cut)) : Estring());
     }
     if (cause.Length() == 0)
         cause = SystemErrorText(rc);

@@ -1,3 +1,5 @@
+// The download queue: waiting downloads, their retries and their limits.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "transfer/DownloadQueue.h"
 
 #include <cstdio>
@@ -66,12 +68,24 @@ int64_t Number(const Estring& text)
 
 // Fields of a line, in this order.
 enum QueueField {
-    FieldNick, FieldFileName, FieldMd5, FieldSize, FieldBitRate, FieldFrequency, FieldLength,
-    FieldLinkSpeed, FieldLocalName, FieldSearchText, FieldAttempts, FieldReason, FieldBytesDone,
-    FieldGaveUp, FieldCount,
+    FieldNick,
+    FieldFileName,
+    FieldMd5,
+    FieldSize,
+    FieldBitRate,
+    FieldFrequency,
+    FieldLength,
+    FieldLinkSpeed,
+    FieldLocalName,
+    FieldSearchText,
+    FieldAttempts,
+    FieldReason,
+    FieldBytesDone,
+    FieldGaveUp,
+    FieldCount,
 };
 
-} // namespace
+}  // namespace
 
 CDownloadQueue::CDownloadQueue(CTransferManager& owner) : manager(owner) {}
 
@@ -168,8 +182,8 @@ int CDownloadQueue::Download(const CRemoteFile& result)
         Entry entry;
         entry.id = NewId();
         entry.result = std::make_unique<CRemoteFile>(result);
-        entry.reason = manager.Session().IsLoggedIn() ? "Waiting for a free download slot"
-                                                      : "Waiting for the server connection";
+        entry.reason =
+            manager.Session().IsLoggedIn() ? "Waiting for a free download slot" : "Waiting for the server connection";
         entries.push_back(std::move(entry));
         SaveLocked();
         return 4;
@@ -542,11 +556,11 @@ void CDownloadQueue::SaveLocked() const
         return;
     for (const Entry& e : entries) {
         const CRemoteFile& r = *e.result;
-        Estring line = Escape(r.nick) + "\t" + Escape(r.fileName) + "\t" + DigestText(r.md5) + "\t" +
-                       FromInt64(r.size) + "\t" + FromInt(r.bitRate) + "\t" + FromInt(r.frequency) + "\t" +
-                       FromInt(r.length) + "\t" + FromInt(r.linkSpeed) + "\t" + Escape(r.localName) + "\t" +
-                       Escape(r.searchText) + "\t" + FromInt(e.attempts) + "\t" + Escape(e.reason) + "\t" +
-                       FromInt64(e.bytesDone) + "\t" + (e.gaveUp ? "1" : "0") + "\n";
+        Estring line = Escape(r.nick) + "\t" + Escape(r.fileName) + "\t" + DigestText(r.md5) + "\t" + FromInt64(r.size)
+                       + "\t" + FromInt(r.bitRate) + "\t" + FromInt(r.frequency) + "\t" + FromInt(r.length) + "\t"
+                       + FromInt(r.linkSpeed) + "\t" + Escape(r.localName) + "\t" + Escape(r.searchText) + "\t"
+                       + FromInt(e.attempts) + "\t" + Escape(e.reason) + "\t" + FromInt64(e.bytesDone) + "\t"
+                       + (e.gaveUp ? "1" : "0") + "\n";
         std::fputs(line.Text(), out);
     }
     bool ok = std::fflush(out) == 0;

@@ -1,5 +1,6 @@
 // The download request: ask the server where the file is, then start a
 // direct download or wait for the firewalled sharer's push.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdio>
 
 #include "foundation/StdFile.h"
@@ -18,14 +19,10 @@ namespace {
 Estring RefusalText(const CNapsterMessage& reply)
 {
     switch (reply.type) {
-    case MsgDownloadRefused:
-        return "File unavailable";
-    case MsgError:
-        return "Error requesting download: " + reply.payload;
-    case MsgRemoteQueueLimit:
-        return "No more downloads allowed";
-    default:
-        return "Unexpected response to download request " + FromInt(reply.type) + ": " + reply.payload;
+    case MsgDownloadRefused: return "File unavailable";
+    case MsgError: return "Error requesting download: " + reply.payload;
+    case MsgRemoteQueueLimit: return "No more downloads allowed";
+    default: return "Unexpected response to download request " + FromInt(reply.type) + ": " + reply.payload;
     }
 }
 
@@ -35,7 +32,7 @@ void Diagnostic(const char* line)
     std::fflush(stdout);
 }
 
-} // namespace
+}  // namespace
 
 CDownloadStart CTransferManager::RequestDownload(const CRemoteFile& result, int32_t* transferId)
 {
@@ -74,8 +71,7 @@ CDownloadStart CTransferManager::RunDownloadRequest(const CRemoteFile& result, i
     }
     Estring payload = result.nick + " \"" + result.fileName + "\"";
 
-    CQueryLock lock(session, "Get", {MsgDownloadAck, MsgDownloadRefused, MsgRemoteQueueLimit, MsgError},
-        result.nick);
+    CQueryLock lock(session, "Get", {MsgDownloadAck, MsgDownloadRefused, MsgRemoteQueueLimit, MsgError}, result.nick);
     // The server looks the name up by the bytes it was announced with.
     CNapsterMessage request(MsgDownloadReq, payload);
     request.utf8 = result.utf8Name;

@@ -1,3 +1,5 @@
+// The local name of a downloaded file, from the name a peer gave.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "transfer/LocalPath.h"
 
 #include "protocol/RemoteFile.h"

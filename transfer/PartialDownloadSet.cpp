@@ -1,3 +1,5 @@
+// The partial downloads in the download directory, by signature.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "transfer/PartialDownloadSet.h"
 
 #include <cstring>

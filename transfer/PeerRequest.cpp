@@ -1,3 +1,5 @@
+// Reading a peer's request word and line.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "transfer/PeerRequest.h"
 
 #include <poll.h>
@@ -59,8 +61,8 @@ void Classify(PeerRequest& request)
         // "SENDLIST nick" ends with a line feed and quotes nothing; a push
         // from a nick that starts with LIST quotes its file name.
         std::string first = got.substr(0, got.find('\n'));
-        if (StartsNoCase(got, 4, "LIST") && (got.size() == 8 || got[8] == ' ' || got[8] == '\r' || got[8] == '\n') &&
-            first.find('"') == std::string::npos) {
+        if (StartsNoCase(got, 4, "LIST") && (got.size() == 8 || got[8] == ' ' || got[8] == '\r' || got[8] == '\n')
+            && first.find('"') == std::string::npos) {
             request.word = PeerWord::SendList;
             size_t from = 8;
             while (from < got.size() && got[from] == ' ')
@@ -99,7 +101,7 @@ int ReceiveMore(NetTcpSocket& connection, std::string& into)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int ReadPeerWord(NetTcpSocket& connection, PeerRequest& request)
 {

@@ -1,3 +1,5 @@
+// Text and numbers received from peers.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "transfer/PeerText.h"
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The push download: a firewalled sharer connected to our upload server and
 // said "SEND"; match it to a Pending download and receive the file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/CodePage.h"
 #include "foundation/StdFile.h"
 #include "foundation/SystemError.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr int BlockSize = 4096;
 
-} // namespace
+}  // namespace
 
 void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t number, std::string received)
 {
@@ -33,8 +34,8 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     Estring nick = NextField(rest);
     Estring name = ConvertText(IncomingTable, NextField(rest));
     Estring lengthField = NextField(rest);
-    session.LogLine(number, "Push download from " + nick + " at " + connection.PeerName() + " for " +
-                                name.Mid(name.FindLast('\\') + 1));
+    session.LogLine(number,
+        "Push download from " + nick + " at " + connection.PeerName() + " for " + name.Mid(name.FindLast('\\') + 1));
 
     // Highest number first; a record whose event is posted is already taken
     // by an earlier connection and not matched twice.
@@ -44,8 +45,8 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         MutexSemLock hold(transfers.Mutex());
         for (int i = transfers.Count() - 1; i >= 0 && !record; --i) {
             CRemoteFile* candidate = transfers.ItemAt(i);
-            if (candidate->state == TransferPending && candidate->ip == peer &&
-                CompareNoCase(candidate->fileName, name) == 0 && candidate->pushEvent.Wait(0) != 0) {
+            if (candidate->state == TransferPending && candidate->ip == peer
+                && CompareNoCase(candidate->fileName, name) == 0 && candidate->pushEvent.Wait(0) != 0) {
                 candidate->pushEvent.Post();
                 record = candidate;
             }
@@ -105,8 +106,9 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
             session.LogLine(number, "Aborted by user");
             break;
         }
-        int want = overlapLeft > 0 ? static_cast<int>(overlapLeft)
-                                   : remaining < BlockSize ? static_cast<int>(remaining) : BlockSize;
+        int want = overlapLeft > 0         ? static_cast<int>(overlapLeft)
+                   : remaining < BlockSize ? static_cast<int>(remaining)
+                                           : BlockSize;
         int rc = connection.Receive(buffer, want, &got);
         if (rc != 0 && record->abortRequested) {
             session.LogLine(number, "Aborted by user");

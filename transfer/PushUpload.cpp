@@ -1,5 +1,6 @@
 // The push upload: this client is firewalled, so for a 501 it connects to
 // the downloader and sends the shared file from the offset asked for.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"
 #include "foundation/StdFile.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr int ReplySize = 4096;
 constexpr int BlockSize = 4096;
 
-} // namespace
+}  // namespace
 
 bool CTransferManager::StartPushUpload(const CNapsterMessage& message)
 {
@@ -50,8 +51,8 @@ bool CTransferManager::StartPushUpload(const CNapsterMessage& message)
         listed = room && starting < MaxStartingPushUploads && transfers.AddTransfer(record);
     }
     if (room && starting >= MaxStartingPushUploads) {
-        session.LogLine(0, "Push request for " + record->fileName + " ignored: " + FromInt(starting) +
-                               " push uploads are starting");
+        session.LogLine(0,
+            "Push request for " + record->fileName + " ignored: " + FromInt(starting) + " push uploads are starting");
         delete record;
         return false;
     }
@@ -98,8 +99,8 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
     if (closing || record->abortRequested) {
         ok = false;
     } else if (socket->Connect(address.Text(), record->port) != 0) {
-        session.LogLine(number, "Push: Error opening connection to " + address + ": " +
-                                    SocketErrorText(socket->LastError()));
+        session.LogLine(number,
+            "Push: Error opening connection to " + address + ": " + SocketErrorText(socket->LastError()));
         ok = false;
     }
     if (ok) {
@@ -124,8 +125,8 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
         int rc = socket->SendText("SEND");
         if (rc == 0) {
             SleepMs(settings.pushSendPauseMs);
-            rc = socket->SendText(session.Nick() + " \"" + ConvertText(OutgoingTable, record->fileName) + "\" " +
-                                  FromInt64(static_cast<int64_t>(length)));
+            rc = socket->SendText(session.Nick() + " \"" + ConvertText(OutgoingTable, record->fileName) + "\" "
+                                  + FromInt64(static_cast<int64_t>(length)));
         }
         if (rc != 0)
             talkFailed();
@@ -172,16 +173,16 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
                 break;
             }
             if (socket->Send(block, n) != 0) {
-                session.LogLine(number, "Push: Error sending data to " + address + ": " +
-                                            SocketErrorText(socket->LastError()));
+                session.LogLine(number,
+                    "Push: Error sending data to " + address + ": " + SocketErrorText(socket->LastError()));
                 ok = false;
                 break;
             }
             record->bytesDone += n;
         }
     }
-    session.LogLine(number, "Sent " + FromInt64(record->bytesDone - record->startOffset) + " bytes in " +
-                                FromInt(TransferSeconds() - start) + " sec " + (ok ? "(Done)" : "(Stopped)"));
+    session.LogLine(number, "Sent " + FromInt64(record->bytesDone - record->startOffset) + " bytes in "
+                                + FromInt(TransferSeconds() - start) + " sec " + (ok ? "(Done)" : "(Stopped)"));
     record->endTime = TransferSeconds();
     Unwatch(socket);
     delete socket;

@@ -1,3 +1,5 @@
+// The cap on the total rate of uploads or of downloads.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "transfer/RateLimiter.h"
 
 #include <chrono>
@@ -17,7 +19,7 @@ double Now()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-} // namespace
+}  // namespace
 
 bool CRateLimiter::Take(int64_t bytes, const std::function<bool()>& stop)
 {

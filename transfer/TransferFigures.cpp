@@ -1,3 +1,5 @@
+// A transfer's rate, time left, percent and state text.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "transfer/TransferFigures.h"
 
 #include <chrono>
@@ -58,10 +60,10 @@ int PercentDone(const CRemoteFile& record)
 
 const char* TransferStateText(uint8_t state, uint8_t direction)
 {
-    static const char* const downloads[] = {"", "Connecting", "Pending", "Downloading",
-                                            "Download Complete", "Download Aborted", "Download Failed"};
-    static const char* const uploads[] = {"", "Connecting", "Pending", "Uploading",
-                                          "Upload Complete", "Upload Aborted", "Upload Failed"};
+    static const char* const downloads[] = {"", "Connecting", "Pending", "Downloading", "Download Complete",
+        "Download Aborted", "Download Failed"};
+    static const char* const uploads[] = {"", "Connecting", "Pending", "Uploading", "Upload Complete", "Upload Aborted",
+        "Upload Failed"};
     if (state > TransferFailed)
         return "";
     return direction == DirectionUpload ? uploads[state] : downloads[state];

@@ -1,3 +1,5 @@
+// The session's transfer hooks, reached through one gate.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "transfer/TransferHookGate.h"
 
 #include <condition_variable>
@@ -96,7 +98,7 @@ Forwarder& TheForwarder()
     return *forwarder;
 }
 
-} // namespace
+}  // namespace
 
 bool RegisterTransferHooks(CNapsterServer& session, CTransferManager& manager)
 {
@@ -106,7 +108,4 @@ bool RegisterTransferHooks(CNapsterServer& session, CTransferManager& manager)
     return true;
 }
 
-void UnregisterTransferHooks(CNapsterServer& session)
-{
-    TheForwarder().Unregister(session);
-}
+void UnregisterTransferHooks(CNapsterServer& session) { TheForwarder().Unregister(session); }

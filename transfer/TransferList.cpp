@@ -1,3 +1,5 @@
+// The list of transfers and their counts.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "transfer/TransferList.h"
 
 CTransferList::~CTransferList()

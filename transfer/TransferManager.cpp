@@ -1,3 +1,5 @@
+// The transfer manager: starting, watching and killing transfers.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "transfer/TransferManager.h"
 
 #include <sys/socket.h>
@@ -12,7 +14,9 @@
 #include "transfer/UploadListener.h"
 
 CTransferManager::CTransferManager(CNapsterServer& owner, CTransferSettings& values)
-    : session(owner), settings(values), threads(std::make_shared<ThreadGate>()),
+    : session(owner),
+      settings(values),
+      threads(std::make_shared<ThreadGate>()),
       queue(std::make_unique<CDownloadQueue>(*this))
 {
     RegisterTransferHooks(session, *this);
@@ -91,11 +95,13 @@ bool CTransferManager::StartTransferThread(std::function<void()> body)
     };
     // The body is dropped before the gate opens, so nothing it captured
     // outlives the manager.
-    int id = StartThread([body = std::move(body), leave]() mutable {
-        body();
-        body = nullptr;
-        leave();
-    }, ThreadStackSize);
+    int id = StartThread(
+        [body = std::move(body), leave]() mutable {
+            body();
+            body = nullptr;
+            leave();
+        },
+        ThreadStackSize);
     if (id < 0) {
         leave();
         return false;

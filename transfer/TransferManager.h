@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <map>
 #include <vector>
 
 #include "foundation/Estring.h"
@@ -185,7 +186,7 @@ private:
     void PushBrowseList(Estring address, int port, int32_t number);
     using BrowseList = std::vector<std::unique_ptr<CRemoteFile>>;
     bool ReadBrowseList(NetTcpSocket& connection, std::string buffer, const Estring& nick, const Estring& address,
-                        BrowseList& into);
+        BrowseList& into);
     // A direct browse of a firewalled peer waits for its SENDLIST here.
     struct PendingBrowse {
         Estring nick;

@@ -1,3 +1,5 @@
+// The transfer settings that the transfer threads read.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "transfer/TransferSettings.h"
 
 Estring CTransferSettings::DownloadDirectory() const

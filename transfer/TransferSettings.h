@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <atomic>
@@ -35,7 +36,7 @@ public:
     std::atomic<int> pushWaitTurns{90};          // turns of a push wait
     std::atomic<int> pushTurnMilliseconds{1000};
     std::atomic<int> pingTimeLimitMs{10000};
-    std::atomic<int> replySeconds{180};          // wait for the 204
+    std::atomic<int> replySeconds{180};  // wait for the 204
     // The pauses after "SEND" and after "GET", so that the other side
     // receives the word alone: strict sharers refuse a word that arrives
     // together with the request line, and on loopback or a LAN both would

@@ -1,6 +1,7 @@
 // The upload server's side of a connection: the greeting, the first word,
 // and the upload of a shared file on "GET"; also the rule that answers the
 // server's upload requests.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <memory>
 
 #include "foundation/CodePage.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr int BlockSize = 4096;
 const char InvalidRequest[] = "INVALID REQUEST";
 
-} // namespace
+}  // namespace
 
 int32_t CTransferManager::UploadsPerUser() const
 {
@@ -83,8 +84,9 @@ void CTransferManager::ServeConnection(std::unique_ptr<NetTcpSocket> connection,
     } else if (request.word == PeerWord::SendList) {
         ServeSendList(*connection, number, request.rest);
     } else {
-        session.LogLine(number, "Unrecognized request \"" + PeerText(request.received.data(),
-                                                                   static_cast<int>(request.received.size())) + "\"");
+        session.LogLine(number, "Unrecognized request \""
+                                    + PeerText(request.received.data(), static_cast<int>(request.received.size()))
+                                    + "\"");
     }
     Unwatch(connection.get());
 }

@@ -1,8 +1,10 @@
+// The data port's listener: accepting peers.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "transfer/UploadListener.h"
 
-#include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
+#include <cerrno>
 
 #include "foundation/Clock.h"
 #include "foundation/Thread.h"
@@ -66,9 +68,8 @@ void UploadListener::AcceptLoop()
             continue;
         NetTcpSocket* raw = accepted.release();
         CTransferManager* target = &manager;
-        if (!manager.StartTransferThread([target, raw, number] {
-                target->ServeConnection(std::unique_ptr<NetTcpSocket>(raw), number);
-            })) {
+        if (!manager.StartTransferThread(
+                [target, raw, number] { target->ServeConnection(std::unique_ptr<NetTcpSocket>(raw), number); })) {
             manager.Session().LogLine(number, "No thread for the connection from " + raw->PeerAddress());
             manager.Unwatch(raw);
             delete raw;

@@ -1,10 +1,12 @@
+// The Account Edit dialog: the fields of one account and their checks.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/accounts/AccountEditDlg.h"
 
 #include "app/accounts/AccountsDlgRules.h"
 #include "app/host/PageHost.h"
+#include "app/resources/ResourceIds.h"
 #include "app/settings/NickList.h"
 #include "app/settings/SocialSettings.h"
-#include "app/resources/ResourceIds.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
@@ -103,10 +105,7 @@ MRESULT CAccountEditDlg::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (registering.load())
             return 0;
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
-    case WM_HELP:
-        main->ShowHelpPanel("accountedit");
-        return 0;
-    default:
-        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case WM_HELP: main->ShowHelpPanel("accountedit"); return 0;
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <atomic>
@@ -18,8 +19,7 @@ class CAccountEditDlg : public PMDialog {
 public:
     // account: the values to edit, written on OK; not owned. self: the
     // list's account being edited, null for a new one (its name may stay).
-    CAccountEditDlg(CPageHost* mainWindow, CNapsterAccount* account, const CNapsterAccount* self,
-        PMWindow* owner);
+    CAccountEditDlg(CPageHost* mainWindow, CNapsterAccount* account, const CNapsterAccount* self, PMWindow* owner);
     ~CAccountEditDlg() override = default;
 
     void OnInit() override;

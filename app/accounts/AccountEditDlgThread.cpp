@@ -1,3 +1,5 @@
+// The Account Edit dialog's worker: registering the nick on the server.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/accounts/AccountEditDlg.h"
 
 #include "app/host/PageHost.h"

@@ -1,14 +1,16 @@
+// The Accounts dialog: the list of accounts, New, Edit and Delete.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/accounts/AccountsDlg.h"
 
-#include "app/host/SocialHost.h"
 #include <cstring>
+#include "app/host/SocialHost.h"
 
 #include "app/accounts/AccountEditDlg.h"
-#include "app/settings/AccountStore.h"
 #include "app/accounts/AccountsDlgRules.h"
-#include "app/settings/SocialSettings.h"
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
+#include "app/settings/AccountStore.h"
+#include "app/settings/SocialSettings.h"
 #include "toolkit/PMWin.h"
 
 CAccountsDlg::CAccountsDlg(CPageHost* mainWindow, PMWindow* ownerWindow)
@@ -119,14 +121,9 @@ MRESULT CAccountsDlg::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
     switch (msg) {
     case WM_COMMAND:
         switch (SHORT1FROMMP(mp1)) {
-        case IdNewAccount:
-            NewAccount();
-            return MRFROMLONG(1);
-        case IdDeleteAccount:
-            DeleteSelected();
-            return MRFROMLONG(1);
-        default:
-            return WinDefDlgProc(hwnd, msg, mp1, mp2);
+        case IdNewAccount: NewAccount(); return MRFROMLONG(1);
+        case IdDeleteAccount: DeleteSelected(); return MRFROMLONG(1);
+        default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
         }
     case WM_CONTROL:
         if (SHORT1FROMMP(mp1) == IdAccountContainer && SHORT2FROMMP(mp1) == CN_ENTER) {
@@ -136,10 +133,7 @@ MRESULT CAccountsDlg::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
             return 0;
         }
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
-    case WM_HELP:
-        main->ShowHelpPanel("Accounts");
-        return 0;
-    default:
-        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case WM_HELP: main->ShowHelpPanel("Accounts"); return 0;
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

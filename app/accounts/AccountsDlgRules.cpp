@@ -1,3 +1,5 @@
+// What the account dialogs allow: account names, nicks, adding and changing accounts.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/accounts/AccountsDlgRules.h"
 
 #include <cstring>

@@ -1,16 +1,18 @@
+// The channel window: its users, its messages and what the user types.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/ChannelWindow.h"
 
 #include "app/chat/ChannelWindowText.h"
 #include "app/chat/ChatLines.h"
 #include "app/chat/ChatText.h"
-#include "app/host/SocialHost.h"
-#include "app/settings/SocialSettings.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/chat/ChatWindowLayout.h"
+#include "app/chat/UserMenuCommand.h"
 #include "app/host/PageHost.h"
+#include "app/host/SocialHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
-#include "app/chat/UserMenuCommand.h"
+#include "app/settings/SocialSettings.h"
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMMenu.h"
@@ -132,10 +134,7 @@ void PMChannelWindow::ConnectionLost(const Estring& note)
     SetTitle(ChannelWindowTitle(channel) + " (disconnected)");
 }
 
-void PMChannelWindow::ServerNotice(const Estring& text)
-{
-    conversation.AppendLine("*** " + text);
-}
+void PMChannelWindow::ServerNotice(const Estring& text) { conversation.AppendLine("*** " + text); }
 
 void PMChannelWindow::Rejoin()
 {
@@ -191,11 +190,8 @@ void PMChannelWindow::UserListControl(USHORT code, MPARAM mp2)
         PMPopupMenuAtPointer(hwnd, MenuChannelUser);
         return;
     }
-    case CN_HELP:
-        WinSendMsg(hwnd, WM_HELP, 0, 0);
-        return;
-    default:
-        return;
+    case CN_HELP: WinSendMsg(hwnd, WM_HELP, 0, 0); return;
+    default: return;
     }
 }
 
@@ -251,30 +247,22 @@ MRESULT PMChannelWindow::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
             if (!CompleteInput())
                 users.SetFocus();
             return TRUE;
-        default:
-            return 0;
+        default: return 0;
         }
     }
     case WM_CONTROL:
         if (SHORT1FROMMP(mp1) == IdChannelUsers)
             UserListControl(SHORT2FROMMP(mp1), mp2);
         return TRUE;
-    case WM_COMMAND:
-        MenuCommand(SHORT1FROMMP(mp1));
-        return TRUE;
-    case WM_HELP:
-        main->ShowHelpPanel("channelwin");
-        return TRUE;
-    case WM_SIZE:
-        Layout(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
-        return TRUE;
+    case WM_COMMAND: MenuCommand(SHORT1FROMMP(mp1)); return TRUE;
+    case WM_HELP: main->ShowHelpPanel("channelwin"); return TRUE;
+    case WM_SIZE: Layout(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)); return TRUE;
     case WM_CLOSE: {
         // Removing destroys this window, which leaves the channel.
         Estring key = channel;
         main->ChannelWindows().Remove(key);
         return TRUE;
     }
-    default:
-        return PMFrameWindow::WindowProc(h, msg, mp1, mp2);
+    default: return PMFrameWindow::WindowProc(h, msg, mp1, mp2);
     }
 }

@@ -1,3 +1,5 @@
+// What the user types in a channel window: commands, text and the input history.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/ChannelWindowInput.h"
 
 #include "protocol/NapsterMessage.h"

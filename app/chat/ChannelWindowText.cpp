@@ -1,3 +1,5 @@
+// The channel window's title and the lines its messages make.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/ChannelWindowText.h"
 
 #include "protocol/NapsterMessage.h"
@@ -22,13 +24,12 @@ CChannelUpdate InterpretChannelMessage(const Estring& channel, uint16_t type, co
         int64_t code = -1;
         if (!NextNumberField(rest, 0, 10, &code))
             code = -1;
-        update.line = "# " + nick + " has joined the channel (" + files + " files, " + LinkSpeedText(static_cast<int>(code)) + ")";
+        update.line = "# " + nick + " has joined the channel (" + files + " files, "
+                      + LinkSpeedText(static_cast<int>(code)) + ")";
         update.addUser = nick;
         break;
     }
-    case MsgChannelUser:
-        update.addUser = NextField(rest);
-        break;
+    case MsgChannelUser: update.addUser = NextField(rest); break;
     case MsgUserLeft: {
         Estring nick = NextField(rest);
         update.line = "# " + nick + " has left the channel";
@@ -52,8 +53,7 @@ CChannelUpdate InterpretChannelMessage(const Estring& channel, uint16_t type, co
         update.line = "* " + nick + " " + text + " *";
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return update;
 }

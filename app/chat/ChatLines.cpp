@@ -1,3 +1,5 @@
+// Lines of chat and channel windows, and the place the windows open at.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/ChatLines.h"
 
 #include <ctime>
@@ -12,8 +14,7 @@
 #include "toolkit/PMMLECtrl.h"
 #include "toolkit/PMWin.h"
 
-void AddChatLine(CPageHost* main, PMMLECtrl& conversation, const Estring& logName, const Estring& line,
-    bool& logFailed)
+void AddChatLine(CPageHost* main, PMMLECtrl& conversation, const Estring& logName, const Estring& line, bool& logFailed)
 {
     const CSocialSettings& social = main->Social().SocialSettings();
     std::time_t now = std::time(nullptr);
@@ -39,8 +40,8 @@ Estring WindowPlaceOf(const PMFrameWindow& window)
     SWP swp{};
     if (!WinQueryWindowPos(window.hwndFrame, &swp) || swp.cx <= 0 || swp.cy <= 0)
         return Estring();
-    return Estring::FromInt(swp.x) + " " + Estring::FromInt(swp.y) + " " + Estring::FromInt(swp.cx) + " " +
-           Estring::FromInt(swp.cy);
+    return Estring::FromInt(swp.x) + " " + Estring::FromInt(swp.y) + " " + Estring::FromInt(swp.cx) + " "
+           + Estring::FromInt(swp.cy);
 }
 
 void RestoreWindowPlace(PMFrameWindow& window, const Estring& place)

@@ -1,9 +1,11 @@
+// The Chat page: its controls, channel list, ignore list and commands.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/ChatPage.h"
 
-#include "app/host/SocialHost.h"
 #include "app/chat/ChatPageColumns.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/host/PageHost.h"
+#include "app/host/SocialHost.h"
 #include "app/resources/ResourceIds.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMIcons.h"
@@ -50,52 +52,31 @@ MRESULT CChatPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
     switch (msg) {
     case WM_COMMAND:
         switch (SHORT1FROMMP(mp1)) {
-        case IdChannelListButton:
-            GetChannelList();
-            break;
-        case IdAddFriendButton:
-            AddTypedFriend();
-            break;
-        case IdJoinChannelButton:
-            JoinSelectedChannel();
-            break;
-        case IdUnignoreButton:
-            UnignoreChosen();
-            break;
+        case IdChannelListButton: GetChannelList(); break;
+        case IdAddFriendButton: AddTypedFriend(); break;
+        case IdJoinChannelButton: JoinSelectedChannel(); break;
+        case IdUnignoreButton: UnignoreChosen(); break;
         case CmdChat:
         case CmdListFiles:
         case CmdUserInfo:
-        case CmdDeleteFriend:
-            FriendCommand(SHORT1FROMMP(mp1));
-            break;
-        default:
-            break;
+        case CmdDeleteFriend: FriendCommand(SHORT1FROMMP(mp1)); break;
+        default: break;
         }
         return 0;
     case WM_CONTROL:
         switch (SHORT1FROMMP(mp1)) {
-        case IdFriendList:
-            FriendListControl(SHORT2FROMMP(mp1), mp2);
-            break;
+        case IdFriendList: FriendListControl(SHORT2FROMMP(mp1), mp2); break;
         case IdFriendEntry:
             if (SHORT2FROMMP(mp1) == EN_CHANGE)
                 NickEntryChanged();
             break;
-        case IdChannelList:
-            ChannelListControl(SHORT2FROMMP(mp1), mp2);
-            break;
-        default:
-            break;
+        case IdChannelList: ChannelListControl(SHORT2FROMMP(mp1), mp2); break;
+        default: break;
         }
         return 0;
-    case WM_HELP:
-        WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2);
-        return 0;
-    case WM_CHANNELLISTDONE:
-        ChannelListDone();
-        return 0;
-    default:
-        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case WM_HELP: WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2); return 0;
+    case WM_CHANNELLISTDONE: ChannelListDone(); return 0;
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }
 

@@ -1,3 +1,5 @@
+// The Chat page's channel list, fetched from the server on a worker.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/ChatPage.h"
 #include "app/chat/ChatPageColumns.h"
 #include "app/host/PageHost.h"

@@ -1,9 +1,11 @@
+// The Chat page's friends list: adding, removing and who is online.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/ChatPage.h"
 #include "app/chat/ChatPageColumns.h"
 #include "app/chat/ChatWindowCollections.h"
+#include "app/chat/UserMenuCommand.h"
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
-#include "app/chat/UserMenuCommand.h"
 #include "foundation/WindowThread.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMMenu.h"
@@ -99,11 +101,8 @@ void CChatPage::FriendListControl(USHORT code, MPARAM mp2)
         main->OpenChatWindow(friends.ItemAt(key)->nick);
         return;
     }
-    case CN_HELP:
-        WinSendMsg(main->Window().hwnd, WM_HELP, 0, 0);
-        return;
-    default:
-        return;
+    case CN_HELP: WinSendMsg(main->Window().hwnd, WM_HELP, 0, 0); return;
+    default: return;
     }
 }
 

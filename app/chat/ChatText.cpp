@@ -1,3 +1,5 @@
+// Chat lines' times, Tab completion of nicks and the chat log files.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/ChatText.h"
 
 #include <fcntl.h>
@@ -26,7 +28,6 @@ Estring ErrnoText(int error)
     return Estring(strerror_r(error, buffer, sizeof buffer));
 }
 
-
 bool StartsWithNoCase(const Estring& text, const Estring& start)
 {
     return start.Length() <= text.Length() && CompareNoCase(text.Left(start.Length()), start) == 0;
@@ -49,8 +50,7 @@ bool CompleteNick(const Estring& input, const std::vector<Estring>& nicks, Estri
     Estring common = *matches[0];
     for (const Estring* m : matches) {
         int n = 0;
-        while (n < common.Length() && n < m->Length() &&
-               CompareNoCase(common.Mid(n).Left(1), m->Mid(n).Left(1)) == 0)
+        while (n < common.Length() && n < m->Length() && CompareNoCase(common.Mid(n).Left(1), m->Mid(n).Left(1)) == 0)
             ++n;
         common = common.Left(n);
     }
@@ -70,8 +70,8 @@ Estring ChatLogFileName(const Estring& name)
     Estring out;
     for (int i = 0; i < name.Length(); ++i) {
         char c = name[i];
-        bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '_' || c == '#' || c == '.';
+        bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'
+                    || c == '#' || c == '.';
         out += kept ? c : '_';
     }
     if (out.Length() == 0 || out[0] == '.')

@@ -1,13 +1,15 @@
+// The private chat window with one user.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/ChatWindow.h"
 
 #include "app/chat/ChatLines.h"
-#include "app/chat/ChatWindowLayout.h"
 #include "app/chat/ChatWindowCollections.h"
+#include "app/chat/ChatWindowLayout.h"
 #include "app/host/PageHost.h"
 #include "app/host/SocialHost.h"
-#include "app/settings/SocialSettings.h"
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
+#include "app/settings/SocialSettings.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMWin.h"
 
@@ -93,19 +95,12 @@ MRESULT PMChatWindow::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
             return 0;
         switch (SHORT2FROMMP(mp2)) {
         case VK_NEWLINE:
-        case VK_ENTER:
-            SendInput();
-            return TRUE;
-        case VK_TAB:
-            conversation.SetFocus();
-            return TRUE;
-        default:
-            return 0;
+        case VK_ENTER: SendInput(); return TRUE;
+        case VK_TAB: conversation.SetFocus(); return TRUE;
+        default: return 0;
         }
     }
-    case WM_SIZE:
-        Layout(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
-        return TRUE;
+    case WM_SIZE: Layout(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)); return TRUE;
     case WM_ACTIVATE:
         if (SHORT1FROMMP(mp1))
             Mark(false);  // seen
@@ -116,7 +111,6 @@ MRESULT PMChatWindow::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
         main->ChatWindows().Remove(key);
         return TRUE;
     }
-    default:
-        return PMFrameWindow::WindowProc(h, msg, mp1, mp2);
+    default: return PMFrameWindow::WindowProc(h, msg, mp1, mp2);
     }
 }

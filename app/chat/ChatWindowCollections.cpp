@@ -1,3 +1,5 @@
+// The open chat and channel windows, found by nick or channel name.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/ChatWindowCollections.h"
 
 namespace {
@@ -19,10 +21,7 @@ bool PMChatWindowCollection::Remove(const Estring& nick)
     return true;
 }
 
-int PMChatWindowCollection::CompareKeys(const void* key1, const void* key2) const
-{
-    return CompareNicks(key1, key2);
-}
+int PMChatWindowCollection::CompareKeys(const void* key1, const void* key2) const { return CompareNicks(key1, key2); }
 
 bool PMChannelWindowCollection::Remove(const Estring& channel)
 {

@@ -1,3 +1,5 @@
+// Placing the chat windows' controls in dialog units.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/ChatWindowLayout.h"
 
 CControlRect CDluPlacer::Rect(std::span<const PMControlTemplate> layout, ULONG id) const

@@ -1,3 +1,5 @@
+// The User Info dialog: a whois query and its answer.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/UserInfoDlg.h"
 
 #include "app/host/PageHost.h"
@@ -92,7 +94,4 @@ void PMUserInfoDlg::OnInit()
     queryThread = main->QueryThreads().Start([query] { QueryThread(query); });
 }
 
-MRESULT PMUserInfoDlg::DialogProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    return WinDefDlgProc(h, msg, mp1, mp2);
-}
+MRESULT PMUserInfoDlg::DialogProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefDlgProc(h, msg, mp1, mp2); }

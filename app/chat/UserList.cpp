@@ -1,3 +1,5 @@
+// The friends list: nicks in order and whether each is online.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/UserList.h"
 
 CFriend* CUserList::Find(const char* nick)

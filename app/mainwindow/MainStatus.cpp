@@ -1,3 +1,5 @@
+// The main window's status codes: their texts and which buttons they enable.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/mainwindow/MainStatus.h"
 
 namespace {
@@ -15,7 +17,4 @@ const CMainStatusRow unknown = {nullptr, false, false, false, false};
 
 }  // namespace
 
-const CMainStatusRow& MainStatusRow(uint8_t code)
-{
-    return code < sizeof rows / sizeof rows[0] ? rows[code] : unknown;
-}
+const CMainStatusRow& MainStatusRow(uint8_t code) { return code < sizeof rows / sizeof rows[0] ? rows[code] : unknown; }

@@ -1,20 +1,22 @@
+// The program from start to end: command line, profile, main window and message loop.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/mainwindow/ProgramEntry.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "app/mainwindow/CommandLine.h"
 #include "app/settings/ProcessSettings.h"
 #include "protocol/StateFiles.h"
 
-#include "app/settings/ProfilePath.h"
-#include "app/settings/PrfProfileStore.h"
 #include "app/mainwindow/QuendrixMainDlg.h"
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
+#include "app/settings/PrfProfileStore.h"
+#include "app/settings/ProfilePath.h"
 #include "app/settings/SecretKeyFile.h"
 #include "foundation/CodePage.h"
 #include "toolkit/PMHelp.h"
@@ -54,8 +56,7 @@ int RunQuendrix()
     Estring movedFrom;
     if (!std::getenv(ConfigDirectoryVariable)
         && MoveProfileToConfigDirectory(ExecutableDirectory().Text(), ConfigDirectory().Text(), movedFrom))
-        std::fprintf(stderr, "Quendrix: moved the profile %s to %s\n", movedFrom.Text(),
-            ConfigDirectory().Text());
+        std::fprintf(stderr, "Quendrix: moved the profile %s to %s\n", movedFrom.Text(), ConfigDirectory().Text());
     bool moved = movedFrom.Length() > 0;
 
     HWND help = NULLHANDLE;
@@ -71,9 +72,8 @@ int RunQuendrix()
         main.LoginPage().accountList.SetFocus();
         if (moved) {
             Estring text = Estring("Your settings and accounts were moved from ") + movedFrom + " to "
-                + ProfileFilePath() + ", where Quendrix keeps them from now on.";
-            WinMessageBox(HWND_DESKTOP, main.hwndFrame, text.Text(), "Profile moved", 0,
-                MB_OK | MB_INFORMATION);
+                           + ProfileFilePath() + ", where Quendrix keeps them from now on.";
+            WinMessageBox(HWND_DESKTOP, main.hwndFrame, text.Text(), "Profile moved", 0, MB_OK | MB_INFORMATION);
         }
         help = CreateHelp(init.hab, main);
         main.SetHelpInstance(help);
@@ -93,19 +93,14 @@ int RunQuendrix(int argc, char** argv)
     std::string workingDir = getcwd(cwd, sizeof cwd) ? cwd : ".";
     CCommandLine line = ParseCommandLine(argc, argv, workingDir);
     switch (line.action) {
-    case CCommandLine::Action::Help:
-        std::fputs(CommandLineUsage(argc > 0 ? argv[0] : "").c_str(), stdout);
-        return 0;
-    case CCommandLine::Action::Version:
-        std::fputs(CommandLineVersion().c_str(), stdout);
-        return 0;
+    case CCommandLine::Action::Help: std::fputs(CommandLineUsage(argc > 0 ? argv[0] : "").c_str(), stdout); return 0;
+    case CCommandLine::Action::Version: std::fputs(CommandLineVersion().c_str(), stdout); return 0;
     case CCommandLine::Action::Error:
         std::fprintf(stderr, "quendrix: %s\nTry \"quendrix --help\" for the options.\n", line.error.c_str());
         return CommandLineErrorExit;
-    case CCommandLine::Action::Run:
-        break;
+    case CCommandLine::Action::Run: break;
     }
-    if (!line.configDir.empty())  // before any other thread is started
+    if (!line.configDir.empty())                                     // before any other thread is started
         setenv(ConfigDirectoryVariable, line.configDir.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
     if (!line.server.empty())
         ProcessSettings().SetServerOverride(line.server.c_str());

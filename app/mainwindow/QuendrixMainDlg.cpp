@@ -1,9 +1,11 @@
+// The main window: its pages, settings, status bar and the objects it owns.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/mainwindow/QuendrixMainDlg.h"
 
 #include "app/chat/ChatLines.h"
+#include "app/resources/ResourceIds.h"
 #include "app/settings/AccountStore.h"
 #include "app/settings/MemoryProfileStore.h"
-#include "app/resources/ResourceIds.h"
 #include "app/settings/ProcessSettings.h"
 #include "foundation/WindowThread.h"
 #include "protocol/NapsterMessage.h"

@@ -1,30 +1,31 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
-#include "app/host/PageHost.h"
-#include "app/settings/NapsterAccount.h"
 #include "app/chat/ChatPage.h"
 #include "app/chat/ChatWindowCollections.h"
-#include "app/pages/ConfigurationPage.h"
-#include "app/pages/LoginPage.h"
+#include "app/host/PageHost.h"
+#include "app/host/SocialHost.h"
 #include "app/mainwindow/MainStatus.h"
 #include "app/mainwindow/ReconnectPlan.h"
+#include "app/pages/ConfigurationPage.h"
+#include "app/pages/LoginPage.h"
+#include "app/pages/SearchPage.h"
+#include "app/pages/TransfersPage.h"
+#include "app/settings/NapsterAccount.h"
 #include "app/settings/NickList.h"
-#include "app/settings/SocialSettings.h"
-#include "app/host/SocialHost.h"
 #include "app/settings/PasswordCipher.h"
 #include "app/settings/ProfileStore.h"
-#include "app/pages/SearchPage.h"
 #include "app/settings/QuendrixSettings.h"
-#include "app/pages/TransfersPage.h"
+#include "app/settings/SocialSettings.h"
 #include "foundation/Estring.h"
 #include "protocol/NapsterMessageReceiver.h"
 #include "protocol/NapsterServer.h"
-#include "toolkit/PMMessages.h"
 #include "toolkit/PMFrameWindow.h"
+#include "toolkit/PMMessages.h"
 #include "toolkit/PMNotebookCtrl.h"
 #include "toolkit/PMStatusBar.h"
 #include "transfer/PartialDownloadSet.h"

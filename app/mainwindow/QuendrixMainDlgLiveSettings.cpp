@@ -1,3 +1,5 @@
+// Settings changed while logged in, told to the server at once.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/mainwindow/QuendrixMainDlg.h"
 #include "app/settings/ProcessSettings.h"
 #include "protocol/RemoteFile.h"
@@ -39,8 +41,8 @@ void CQuendrixMainDlg::ChangeDataPort()
     int port = AnnouncedPort();
     if (loginPage.UploadServerMade() && port != transferManager.ListenPort()) {
         if (!transferManager.MoveUploadListener(port)) {
-            Estring text = "Unable to listen on port " + Estring::FromInt(port) +
-                           ": uploads still come in on port " + Estring::FromInt(transferManager.ListenPort()) + ".";
+            Estring text = "Unable to listen on port " + Estring::FromInt(port) + ": uploads still come in on port "
+                           + Estring::FromInt(transferManager.ListenPort()) + ".";
             WinMessageBox(HWND_DESKTOP, hwnd, text.Text(), "Error changing listen port", 0, MB_OK | MB_WARNING);
             return;
         }
@@ -50,7 +52,7 @@ void CQuendrixMainDlg::ChangeDataPort()
     if (server.ChangeDataPort(port)) {
         announcedPort = port;
         server.ServerLog().Add(port == 0 ? Estring("The server now knows you as firewalled")
-                                      : "Data port changed to " + Estring::FromInt(port) + " on the server");
+                                         : "Data port changed to " + Estring::FromInt(port) + " on the server");
     } else {
         server.ServerLog().Add(server.ErrorText());
     }

@@ -1,3 +1,5 @@
+// The main window's desktop notifications and tray icon.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/UserList.h"
 #include "app/mainwindow/QuendrixMainDlg.h"
 #include "toolkit/PMNotify.h"
@@ -34,7 +36,7 @@ void CQuendrixMainDlg::UpdateTray()
         return;
     Estring tip = Title;
     if (unreadPrivate > 0)
-        tip += " - " + Estring::FromInt(unreadPrivate) + (unreadPrivate == 1 ? " unread private message"
-                                                                            : " unread private messages");
+        tip += " - " + Estring::FromInt(unreadPrivate)
+               + (unreadPrivate == 1 ? " unread private message" : " unread private messages");
     PMSetTrayToolTip(tip.Text());
 }

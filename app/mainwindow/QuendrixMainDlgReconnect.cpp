@@ -1,3 +1,5 @@
+// Logging in again by itself after a lost connection.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/mainwindow/QuendrixMainDlg.h"
 #include "app/pages/LoginPage.h"
 #include "protocol/NapsterMessage.h"

@@ -1,3 +1,5 @@
+// Server messages that reach the main window, handed to the pages and windows.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/mainwindow/QuendrixMainDlg.h"
 #include "protocol/NapsterMessage.h"
 #include "toolkit/PMMessageBox.h"
@@ -48,13 +50,11 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
         break;
     }
     case MsgUserOn:
-    case MsgUserOff:
-    {
+    case MsgUserOff: {
         Estring nick = NextField(rest);
         chatPage.SetFriendOnline(nick, message.Type() == MsgUserOn);
         NotifyFriend(nick, message.Type() == MsgUserOn);
-    }
-        break;
+    } break;
     case MsgPublicMessage:
     case MsgUserJoined:
     case MsgUserLeft:
@@ -68,18 +68,13 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
             window->ChannelMessage(CNapsterMessage(message.Type(), rest));
         break;
     }
-    case MsgMotd:
-        server.ServerLog().Add(message.Payload().TrimRight());
-        break;
+    case MsgMotd: server.ServerLog().Add(message.Payload().TrimRight()); break;
     case MsgWall: {
         Estring sender = NextField(rest);
         server.ServerLog().Add("Broadcast message from " + sender + ": " + rest.TrimRight());
         break;
     }
-    case MsgConnectionLost:
-        ConnectionLost(message.Payload());
-        break;
-    default:
-        break;
+    case MsgConnectionLost: ConnectionLost(message.Payload()); break;
+    default: break;
     }
 }

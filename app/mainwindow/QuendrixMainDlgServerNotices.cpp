@@ -1,3 +1,5 @@
+// Server notices, statistics and moves to another server.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/mainwindow/QuendrixMainDlg.h"
 #include "protocol/NapsterMessage.h"
 #include "toolkit/PMTimer.h"
@@ -27,16 +29,14 @@ bool CQuendrixMainDlg::HandleServerNotice(const CNapsterMessage& message)
         server.ServerLog().Add(message.Payload());
         NoticeToChannels(message.Payload());
         return true;
-    case MsgLoginError:
-        server.ServerLog().Add("Warning: " + message.Payload());
-        return true;
+    case MsgLoginError: server.ServerLog().Add("Warning: " + message.Payload()); return true;
     case MsgPrivMessage: {
         // The server writes to us as ourselves, or under its own name: a
         // notice, not a conversation.
         Estring sender = NextField(rest);
         Estring host = HostOf(server.ServerAddress());
-        bool fromServer = (sender.Length() > 0 && CompareNoCase(sender, server.Nick()) == 0) ||
-                          (host.Length() > 0 && CompareNoCase(sender, host) == 0);
+        bool fromServer = (sender.Length() > 0 && CompareNoCase(sender, server.Nick()) == 0)
+                          || (host.Length() > 0 && CompareNoCase(sender, host) == 0);
         if (!fromServer)
             return false;
         server.ServerLog().Add(rest);
@@ -50,9 +50,7 @@ bool CQuendrixMainDlg::HandleServerNotice(const CNapsterMessage& message)
         server.ServerLog().Add(message.Payload().Length() > 0 ? "The server is disconnecting you: " + message.Payload()
                                                               : Estring("The server is disconnecting you"));
         return true;
-    case MsgStats:
-        ShowStatistics(message.Payload());
-        return true;
+    case MsgStats: ShowStatistics(message.Payload()); return true;
     case MsgRedirect: {
         // "host port": that server is the one to use now.
         Estring host = NextField(rest);
@@ -80,8 +78,7 @@ bool CQuendrixMainDlg::HandleServerNotice(const CNapsterMessage& message)
             "The server sends you back to the meta-server ");
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -1,3 +1,5 @@
+// The ignore list and the per-account lists of the main window.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/mainwindow/QuendrixMainDlg.h"
 #include "protocol/NapsterMessage.h"
 #include "toolkit/PMTimer.h"
@@ -136,10 +138,8 @@ bool CQuendrixMainDlg::HandleSocialMessage(const CNapsterMessage& message)
     case MsgUnignoreUser:
     case MsgClearIgnore:
     case MsgNotIgnored:
-    case MsgAlreadyIgnored:
-        return true;  // the server's acknowledgements: our list says it already
-    default:
-        return false;
+    case MsgAlreadyIgnored: return true;  // the server's acknowledgements: our list says it already
+    default: return false;
     }
 }
 
@@ -151,13 +151,11 @@ bool CQuendrixMainDlg::FromIgnored(const CNapsterMessage& message) const
         return false;
     Estring rest = message.Payload();
     switch (message.Type()) {
-    case MsgPrivMessage:
-        return IsIgnored(NextField(rest));
+    case MsgPrivMessage: return IsIgnored(NextField(rest));
     case MsgPublicMessage:
     case MsgPublicEmote:
         NextField(rest);  // the channel
         return IsIgnored(NextField(rest));
-    default:
-        return false;
+    default: return false;
     }
 }

@@ -1,3 +1,5 @@
+// When to log in again after a lost connection, and when not.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/mainwindow/ReconnectPlan.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The Configuration page: directories, port, limits and their checks.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/ConfigurationPage.h"
 
 #include "app/host/SocialHost.h"
@@ -49,9 +51,12 @@ void CConfigurationPage::OnInit()
     maxUploads.SetLimits(0, 1000);
     maxUploads.SetValue(process.MaxUploads());
     const std::pair<ULONG, std::atomic<int32_t>*> limitControls[] = {
-        {IdMaxDownloads, &process.maxDownloads},   {IdMaxDownloadsPerUser, &process.maxDownloadsPerUser},
-        {IdMaxUploadsPerUser, &process.maxUploadsPerUser}, {IdRetryLimit, &process.retryLimit},
-        {IdUploadRate, &process.uploadRateKBps},   {IdDownloadRate, &process.downloadRateKBps},
+        {IdMaxDownloads, &process.maxDownloads},
+        {IdMaxDownloadsPerUser, &process.maxDownloadsPerUser},
+        {IdMaxUploadsPerUser, &process.maxUploadsPerUser},
+        {IdRetryLimit, &process.retryLimit},
+        {IdUploadRate, &process.uploadRateKBps},
+        {IdDownloadRate, &process.downloadRateKBps},
     };
     limits.clear();
     for (const auto& [id, value] : limitControls) {
@@ -70,16 +75,10 @@ void CConfigurationPage::OnInit()
 MRESULT CConfigurationPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
-    case WM_CONTROL:
-        Changed(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
-        return 0;
-    case WM_COMMAND:
-        return 0;  // Enter must not dismiss the page
-    case WM_HELP:
-        WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2);
-        return 0;
-    default:
-        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case WM_CONTROL: Changed(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)); return 0;
+    case WM_COMMAND: return 0;  // Enter must not dismiss the page
+    case WM_HELP: WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2); return 0;
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -120,9 +119,7 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
             ShowNotes();
         }
         break;
-    case IdRecurse:
-        main->Settings().recurseSubdirs = recurse.IsChecked();
-        break;
+    case IdRecurse: main->Settings().recurseSubdirs = recurse.IsChecked(); break;
     case IdListenPort:
         if (code == EN_CHANGE)
             ListenPortTyped();
@@ -155,8 +152,7 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
                 if (control == id)
                     *value = static_cast<int32_t>(PMCtrl(this, id).GetValue());
         break;
-    default:
-        return;
+    default: return;
     }
     main->ApplyProcessSettings();
 }

@@ -1,9 +1,11 @@
+// The Configuration page's switches for reconnecting, notifications and chat.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/ConfigurationPage.h"
 
-#include "app/host/SocialHost.h"
 #include "app/host/PageHost.h"
-#include "app/settings/SocialSettings.h"
+#include "app/host/SocialHost.h"
 #include "app/resources/ResourceIds.h"
+#include "app/settings/SocialSettings.h"
 #include "toolkit/PMWin.h"
 
 // The Configuration page's switches for staying connected, notifications
@@ -63,8 +65,7 @@ bool CConfigurationPage::SocialChanged(USHORT id, USHORT code)
         if (code == EN_KILLFOCUS)
             main->Social().ChangeEmail(email.GetText());
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

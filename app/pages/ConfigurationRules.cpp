@@ -1,3 +1,5 @@
+// What the Configuration page accepts: ports and directories, in the user's path form.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/ConfigurationRules.h"
 
 #include <filesystem>
@@ -46,8 +48,8 @@ Estring ListenPortProblem(const Estring& text, int32_t inUse)
     if (ReadListenPort(text, port))
         return Estring();
     Estring what = text.Trim().Length() == 0 ? Estring("An empty listen port") : "\"" + text.Trim() + "\"";
-    return what + " is not a listen port: it is a number from 1 to 65535 (check \"Behind firewall\" when " +
-           "other users cannot connect to you). The port stays " + FromInt(inUse) + ".";
+    return what + " is not a listen port: it is a number from 1 to 65535 (check \"Behind firewall\" when "
+           + "other users cannot connect to you). The port stays " + FromInt(inUse) + ".";
 }
 
 Estring UserPath(const Estring& typed)
@@ -68,8 +70,7 @@ Estring DownloadDirectoryProblem(const Estring& typed)
         return "The download directory " + path + " does not exist yet: it is made for the first download.";
     case CPlace::File:
         return "The download directory " + path + " is a file, not a directory: downloads cannot be saved there.";
-    default:
-        return Estring();
+    default: return Estring();
     }
 }
 

@@ -1,3 +1,5 @@
+// The Login page: the account list, Login, Logout and the server log.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/LoginPage.h"
 
 #include "app/accounts/AccountsDlg.h"
@@ -37,9 +39,7 @@ MRESULT CLoginPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
     switch (msg) {
     case WM_COMMAND:
         switch (SHORT1FROMMP(mp1)) {
-        case IdLoginButton:
-            StartLogin();
-            break;
+        case IdLoginButton: StartLogin(); break;
         case IdLogoutButton:
             // The user's own logout: no reconnect follows.
             main->Social().LoggedOut();
@@ -53,9 +53,7 @@ MRESULT CLoginPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         }
         return 0;  // so that Enter never dismisses the page
-    case WM_HELP:
-        WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2);
-        return 0;
+    case WM_HELP: WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2); return 0;
     case WM_LOGINSNAPSHOT: {
         auto* snapshot = static_cast<LoginSnapshot*>(PVOIDFROMMP(mp1));
         snapshot->friends = main->FriendsText();
@@ -63,8 +61,7 @@ MRESULT CLoginPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         snapshot->recurse = main->Settings().recurseSubdirs;
         return 0;
     }
-    default:
-        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <atomic>
@@ -21,8 +22,8 @@ inline constexpr ULONG WM_LOGINRESULT = WM_USER + 13;
 
 enum CLoginOutcome : ULONG {
     LoginAccepted = 0,
-    LoginRefused = 1,   // the server answered the login with an error
-    LoginFailed = 2,    // no connection, or it broke off: worth trying again
+    LoginRefused = 1,  // the server answered the login with an error
+    LoginFailed = 2,   // no connection, or it broke off: worth trying again
     LoginCancelled = 3,
     // Posted after the accepted login's share list has gone out.
     LoginSharesSent = 4,

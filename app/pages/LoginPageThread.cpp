@@ -1,8 +1,10 @@
+// The Login page's worker: connecting, logging in, the upload server and the shares.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdio>
 
-#include "app/pages/LoginPage.h"
-#include "app/pages/ConfigurationRules.h"
 #include "app/host/PageHost.h"
+#include "app/pages/ConfigurationRules.h"
+#include "app/pages/LoginPage.h"
 #include "app/settings/ProcessSettings.h"
 #include "library/ShareList.h"
 #include "library/ShareWalkWindow.h"
@@ -47,17 +49,15 @@ void CLoginPage::LoginThread(const LoginRequest& request)
 
 void CLoginPage::Finished(CLoginOutcome outcome)
 {
-    WinPostMsg(main->Window().hwnd, WM_LOGINRESULT, MPFROMLONG(loginWorker.StopRequested() ? LoginCancelled : outcome), 0);
+    WinPostMsg(main->Window().hwnd, WM_LOGINRESULT, MPFROMLONG(loginWorker.StopRequested() ? LoginCancelled : outcome),
+        0);
 }
 
 namespace {
 
 // The server said no to the login itself (wrong password, nick in use...):
 // trying again would only hear the same.
-bool IsRefusal(const Estring& errorText)
-{
-    return errorText.Left(18) == "Error logging in: ";
-}
+bool IsRefusal(const Estring& errorText) { return errorText.Left(18) == "Error logging in: "; }
 
 }  // namespace
 
@@ -144,8 +144,8 @@ void CLoginPage::StartUploadServer()
     uploadServerMade = true;
     if (!main->Transfers().StartUploadListener(port)) {
         // Logging in still works; only other users cannot reach our files.
-        Estring text = Estring("Unable to listen on port ") + FromInt(port) +
-                       ": other users cannot download from you until the program is started again.";
+        Estring text = Estring("Unable to listen on port ") + FromInt(port)
+                       + ": other users cannot download from you until the program is started again.";
         WinMessageBox(HWND_DESKTOP, hwnd, text.Text(), "Error starting upload server", 0, MB_OK | MB_WARNING);
     }
 }

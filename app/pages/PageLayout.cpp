@@ -1,3 +1,5 @@
+// Stretching a page's controls with the window.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/PageLayout.h"
 
 namespace {

@@ -1,8 +1,10 @@
+// The Search page: the search form, the results and their commands.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/SearchPage.h"
 
+#include "app/chat/UserMenuCommand.h"
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
-#include "app/chat/UserMenuCommand.h"
 #include "app/settings/QuendrixSettings.h"
 #include "foundation/WindowThread.h"
 #include "library/Digest.h"
@@ -128,15 +130,11 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case CmdSortBySize:
         case CmdSortBySpeed:
         case CmdSortByBitRate:
-        case CmdSortByNick:
-            SortResults(id - 500);
-            break;
+        case CmdSortByNick: SortResults(id - 500); break;
         case CmdUserInfo:
         case CmdListFiles:
         case CmdAddFriend:
-        case CmdChat:
-            ContextCommand(id);
-            break;
+        case CmdChat: ContextCommand(id); break;
         }
         return 0;
     }
@@ -161,10 +159,7 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         return 0;
     }
-    case WM_HELP:
-        WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2);
-        return 0;
-    default:
-        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case WM_HELP: WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2); return 0;
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

@@ -1,3 +1,5 @@
+// The Search page's result records, columns and filters.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/SearchPageResults.h"
 
 #include "library/Digest.h"
@@ -10,10 +12,7 @@ const char* const qualityTexts[QualityItemCount] = {"32", "64", "96", "128", "16
 
 }  // namespace
 
-const char* QualityItemText(int index)
-{
-    return index >= 0 && index < QualityItemCount ? qualityTexts[index] : "";
-}
+const char* QualityItemText(int index) { return index >= 0 && index < QualityItemCount ? qualityTexts[index] : ""; }
 
 const char* SpeedItemText(int index)
 {
@@ -58,10 +57,7 @@ void AddSearchColumns(PMContainerDetailCtrl& list)
     list.SetSplitBar(SearchColFileName, 250);
 }
 
-Estring ResultBaseName(const Estring& fileName)
-{
-    return fileName.Mid(fileName.FindLast('\\') + 1);
-}
+Estring ResultBaseName(const Estring& fileName) { return fileName.Mid(fileName.FindLast('\\') + 1); }
 
 void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, bool partial)
 {

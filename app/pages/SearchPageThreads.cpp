@@ -1,3 +1,5 @@
+// The Search page's workers: searching, browsing and starting downloads.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/host/PageHost.h"
 #include "app/pages/SearchPage.h"
 #include "library/Digest.h"
@@ -16,15 +18,9 @@ void CSearchPage::WorkerThread(Work work, const Estring& nick, int position)
     {
         std::lock_guard<std::mutex> turn(workLock);
         switch (work) {
-        case Work::Search:
-            RunSearch();
-            break;
-        case Work::Download:
-            RunDownload(nick, position);
-            break;
-        case Work::FileList:
-            RunFileList(nick);
-            break;
+        case Work::Search: RunSearch(); break;
+        case Work::Download: RunDownload(nick, position); break;
+        case Work::FileList: RunFileList(nick); break;
         }
     }
     WinDestroyMsgQueue(hmq);

@@ -1,3 +1,5 @@
+// One row of the Transfers page: its texts from a transfer record.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/TransferRow.h"
 
 #include <cstdio>
@@ -8,10 +10,10 @@
 
 bool CTransferRow::DiffersFrom(const CTransferRow& other) const
 {
-    return CompareNoCase(fileName, other.fileName) != 0 || CompareNoCase(nick, other.nick) != 0 ||
-           CompareNoCase(status, other.status) != 0 || CompareNoCase(transfered, other.transfered) != 0 ||
-           CompareNoCase(eta, other.eta) != 0 || cps != other.cps || percent != other.percent ||
-           std::strcmp(reason.Text(), other.reason.Text()) != 0;
+    return CompareNoCase(fileName, other.fileName) != 0 || CompareNoCase(nick, other.nick) != 0
+           || CompareNoCase(status, other.status) != 0 || CompareNoCase(transfered, other.transfered) != 0
+           || CompareNoCase(eta, other.eta) != 0 || cps != other.cps || percent != other.percent
+           || std::strcmp(reason.Text(), other.reason.Text()) != 0;
 }
 
 Estring EtaText(int32_t seconds)
@@ -43,22 +45,17 @@ Estring SizeText(int64_t bytes)
     return Estring(text);
 }
 
-Estring ProgressText(int64_t bytesDone, int64_t size)
-{
-    return SizeText(bytesDone) + " / " + SizeText(size);
-}
+Estring ProgressText(int64_t bytesDone, int64_t size) { return SizeText(bytesDone) + " / " + SizeText(size); }
 
 Estring RateText(int64_t bytesPerSecond)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f KB/s", static_cast<double>(bytesPerSecond < 0 ? 0 : bytesPerSecond) / 1024.0);
+    std::snprintf(text, sizeof text, "%.1f KB/s",
+        static_cast<double>(bytesPerSecond < 0 ? 0 : bytesPerSecond) / 1024.0);
     return Estring(text);
 }
 
-Estring PercentText(int percent)
-{
-    return percent < 0 ? Estring() : FromInt(percent) + "%";
-}
+Estring PercentText(int percent) { return percent < 0 ? Estring() : FromInt(percent) + "%"; }
 
 Estring TransferDisplayName(const Estring& localPath, const Estring& downloadDirectory)
 {
@@ -68,8 +65,8 @@ Estring TransferDisplayName(const Estring& localPath, const Estring& downloadDir
     return localPath;
 }
 
-CTransferRow ComputeTransferRow(const CRemoteFile& record, const Estring& localPath,
-    const Estring& downloadDirectory, int32_t now)
+CTransferRow ComputeTransferRow(const CRemoteFile& record, const Estring& localPath, const Estring& downloadDirectory,
+    int32_t now)
 {
     CTransferRow row;
     row.fileName = TransferDisplayName(localPath, downloadDirectory);

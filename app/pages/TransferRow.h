@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -39,5 +40,5 @@ Estring TransferDisplayName(const Estring& localPath, const Estring& downloadDir
 
 // The row of a record at time `now`. A record whose size is not known yet
 // (0 or less) shows its name, nick and state but no figures.
-CTransferRow ComputeTransferRow(const CRemoteFile& record, const Estring& localPath,
-    const Estring& downloadDirectory, int32_t now);
+CTransferRow ComputeTransferRow(const CRemoteFile& record, const Estring& localPath, const Estring& downloadDirectory,
+    int32_t now);

@@ -1,18 +1,19 @@
+// The Transfers page: its list and the commands on a row.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/TransfersPage.h"
 
+#include "app/chat/UserMenuCommand.h"
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
-#include "app/chat/UserMenuCommand.h"
 #include "foundation/Paths.h"
 #include "foundation/WindowThread.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMShell.h"
-#include "transfer/TransferFigures.h"
 #include "toolkit/PMWin.h"
+#include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
 
-CTransfersPage::CTransfersPage(CPageHost* mainWindow)
-    : PMDialog(DlgTransfers, &mainWindow->Window()), main(mainWindow)
+CTransfersPage::CTransfersPage(CPageHost* mainWindow) : PMDialog(DlgTransfers, &mainWindow->Window()), main(mainWindow)
 {
 }
 
@@ -113,9 +114,7 @@ void CTransfersPage::TransferCommand(ULONG command, int32_t id)
         PMOpenFolder(DrivePathToPosix(path.Text()).Text());
         break;
     }
-    case CmdCopyFileName:
-        PMCopyText(transfers.ShownText(id, 0).Text());
-        break;
+    case CmdCopyFileName: PMCopyText(transfers.ShownText(id, 0).Text()); break;
     }
 }
 
@@ -131,22 +130,16 @@ MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
                 main->Transfers().Kill(key);
             break;
         }
-        case IdClearButton:
-            main->Transfers().Transfers().RemoveFinished();
-            break;
+        case IdClearButton: main->Transfers().Transfers().RemoveFinished(); break;
         case CmdRetryTransfer:
         case CmdRemoveTransfer:
         case CmdFindSources:
         case CmdOpenFolder:
-        case CmdCopyFileName:
-            TransferCommand(id, contextId);
-            break;
+        case CmdCopyFileName: TransferCommand(id, contextId); break;
         case CmdUserInfo:
         case CmdListFiles:
         case CmdChat:
-        case CmdAddFriend:
-            ContextCommand(id);
-            break;
+        case CmdAddFriend: ContextCommand(id); break;
         }
         return 0;
     }
@@ -164,13 +157,8 @@ MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         return 0;
     }
-    case WM_TRANSFERSCHANGED:
-        ApplyChanges();
-        return 0;
-    case WM_HELP:
-        WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2);
-        return 0;
-    default:
-        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case WM_TRANSFERSCHANGED: ApplyChanges(); return 0;
+    case WM_HELP: WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2); return 0;
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

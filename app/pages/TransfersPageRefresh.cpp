@@ -1,3 +1,5 @@
+// Keeping the Transfers page current from a worker.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/host/PageHost.h"
 #include "app/pages/TransfersPage.h"
 #include "foundation/WindowThread.h"

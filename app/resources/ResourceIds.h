@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "toolkit/PMTypes.h"
@@ -10,9 +11,9 @@
 inline constexpr ULONG IdLabel = 0xFFFF;
 
 // Icons and the main window.
-inline constexpr ULONG IdProgramIcon = 300;   // also the main window's frame resource
+inline constexpr ULONG IdProgramIcon = 300;  // also the main window's frame resource
 inline constexpr ULONG IdNotebook = 301;
-inline constexpr ULONG IdChatIcon = 1046;     // chat and channel windows
+inline constexpr ULONG IdChatIcon = 1046;  // chat and channel windows
 inline constexpr ULONG IdOnlinePointer = 1047;
 
 // Shared by several pages and dialogs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <span>
@@ -5,8 +6,8 @@
 #include "toolkit/PMTemplates.h"
 
 // The program's resources, as the toolkit's template tables.
-std::span<const PMDialogTemplate> PageDialogTemplates();    // the five notebook pages
-std::span<const PMDialogTemplate> ModalDialogTemplates();   // Accounts, Account Edit, User Info
+std::span<const PMDialogTemplate> PageDialogTemplates();   // the five notebook pages
+std::span<const PMDialogTemplate> ModalDialogTemplates();  // Accounts, Account Edit, User Info
 std::span<const PMMenuTemplate> PopupMenuTemplates();
 std::span<const PMIconTemplate> IconTemplates();
 std::span<const PMHelpPanel> HelpPanels();

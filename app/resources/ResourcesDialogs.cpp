@@ -1,3 +1,5 @@
+// The modal dialogs' templates and the chat windows' layouts.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
 #include "toolkit/PMMessages.h"

@@ -1,3 +1,5 @@
+// The help panels.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/resources/Resources.h"
 
 // The help panels, by the names the pages and windows ask for: the page's

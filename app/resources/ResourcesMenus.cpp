@@ -1,3 +1,5 @@
+// The pop-up menus.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
 

@@ -1,3 +1,5 @@
+// Handing the program's resources to the window layer at start.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/resources/Resources.h"
 
 void RegisterQuendrixResources()

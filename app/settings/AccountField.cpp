@@ -1,11 +1,10 @@
+// Splitting and joining the fields of an account's stored value.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings/AccountField.h"
 
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -65,11 +64,8 @@ Estring AccountFieldText(const char* field)
             text += '\\';
             text += *p;
             break;
-        case '\n':
-            text += "\\010";
-            break;
-        default:
-            text += *p;
+        case '\n': text += "\\010"; break;
+        default: text += *p;
         }
     }
     return text;

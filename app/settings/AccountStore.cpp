@@ -1,11 +1,12 @@
+// Loading and saving the accounts in the profile.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings/AccountStore.h"
 
 #include "app/settings/AccountField.h"
 #include "app/settings/QuendrixSettings.h"
 #include "foundation/EstringStore.h"
 
-int LoadAccounts(CProfileStore& store, CNapsterAccountList& accounts, CPasswordCipher& cipher,
-    int* refusedPasswords)
+int LoadAccounts(CProfileStore& store, CNapsterAccountList& accounts, CPasswordCipher& cipher, int* refusedPasswords)
 {
     if (refusedPasswords)
         *refusedPasswords = 0;
@@ -39,7 +40,7 @@ int LoadAccounts(CProfileStore& store, CNapsterAccountList& accounts, CPasswordC
 Estring AccountValue(const CNapsterAccount& account, const char* storedPassword)
 {
     return AccountFieldText(account.server.Text()) + "," + AccountFieldText(account.nick.Text()) + ","
-        + AccountFieldText(storedPassword);
+           + AccountFieldText(storedPassword);
 }
 
 bool SaveAccount(CProfileStore& store, const CNapsterAccount& account, CPasswordCipher& cipher)
@@ -48,12 +49,9 @@ bool SaveAccount(CProfileStore& store, const CNapsterAccount& account, CPassword
         return false;
     Estring sealed;
     bool protectedOk = cipher.Seal(account.password.Text(), sealed);
-    bool written = store.WriteString(ProfileAppAccounts, account.name.Text(),
-        AccountValue(account, sealed.Text()).Text());
+    bool written =
+        store.WriteString(ProfileAppAccounts, account.name.Text(), AccountValue(account, sealed.Text()).Text());
     return protectedOk && written;
 }
 
-bool DeleteAccountKey(CProfileStore& store, const char* name)
-{
-    return store.DeleteKey(ProfileAppAccounts, name);
-}
+bool DeleteAccountKey(CProfileStore& store, const char* name) { return store.DeleteKey(ProfileAppAccounts, name); }

@@ -1,3 +1,5 @@
+// A profile kept in memory, for tests and a run without a profile file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings/MemoryProfileStore.h"
 
 #include <cstring>
@@ -95,10 +97,7 @@ bool CMemoryProfileStore::KeyNames(const char* app, EstringStore& names)
     return names.Count() > 0;
 }
 
-bool CMemoryProfileStore::Has(const char* app, const char* key) const
-{
-    return Find(app, key) != nullptr;
-}
+bool CMemoryProfileStore::Has(const char* app, const char* key) const { return Find(app, key) != nullptr; }
 
 std::string CMemoryProfileStore::Raw(const char* app, const char* key) const
 {

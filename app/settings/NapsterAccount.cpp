@@ -1,7 +1,9 @@
+// The accounts in name order, names compared without case.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings/NapsterAccount.h"
 
-CNapsterAccount::CNapsterAccount(const char* accountName, const char* accountServer,
-    const char* accountNick, const char* accountPassword)
+CNapsterAccount::CNapsterAccount(const char* accountName, const char* accountServer, const char* accountNick,
+    const char* accountPassword)
     : name(accountName), server(accountServer), nick(accountNick), password(accountPassword)
 {
 }
@@ -12,10 +14,7 @@ CNapsterAccount* CNapsterAccountList::Find(const char* name)
     return Lookup(&key);
 }
 
-const void* CNapsterAccountList::ItemKey(CNapsterAccount* item) const
-{
-    return &item->name;
-}
+const void* CNapsterAccountList::ItemKey(CNapsterAccount* item) const { return &item->name; }
 
 int CNapsterAccountList::CompareKeys(const void* key1, const void* key2) const
 {

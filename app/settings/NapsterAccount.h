@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "foundation/Estring.h"
@@ -7,12 +8,12 @@
 class CNapsterAccount {
 public:
     CNapsterAccount() = default;
-    explicit CNapsterAccount(const char* accountName, const char* accountServer = "",
-        const char* accountNick = "", const char* accountPassword = "");
+    explicit CNapsterAccount(const char* accountName, const char* accountServer = "", const char* accountNick = "",
+        const char* accountPassword = "");
     virtual ~CNapsterAccount() = default;
 
-    Estring name;      // unique in the list, compared without letter case
-    Estring server;    // "host:port" of the meta-server, or of the server itself
+    Estring name;    // unique in the list, compared without letter case
+    Estring server;  // "host:port" of the meta-server, or of the server itself
     Estring nick;
     Estring password;  // in memory only in the clear
 };

@@ -1,3 +1,5 @@
+// A list of nicks compared without case, kept as one text in the profile.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings/NickList.h"
 
 #include <algorithm>
@@ -12,8 +14,8 @@ bool CNickList::Add(const Estring& entry)
 
 bool CNickList::Remove(const Estring& entry)
 {
-    auto it = std::find_if(entries.begin(), entries.end(),
-        [&](const Estring& e) { return CompareNoCase(e, entry) == 0; });
+    auto it =
+        std::find_if(entries.begin(), entries.end(), [&](const Estring& e) { return CompareNoCase(e, entry) == 0; });
     if (it == entries.end())
         return false;
     entries.erase(it);
@@ -22,8 +24,7 @@ bool CNickList::Remove(const Estring& entry)
 
 bool CNickList::Contains(const Estring& entry) const
 {
-    return std::any_of(entries.begin(), entries.end(),
-        [&](const Estring& e) { return CompareNoCase(e, entry) == 0; });
+    return std::any_of(entries.begin(), entries.end(), [&](const Estring& e) { return CompareNoCase(e, entry) == 0; });
 }
 
 Estring CNickList::Text() const

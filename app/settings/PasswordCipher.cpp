@@ -1,19 +1,14 @@
+// Sealing and opening stored passwords with the secret key.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings/PasswordCipher.h"
 
-#include <cstring>
 #include <sodium.h>
+#include <cstring>
 #include <vector>
 
-CPasswordCipher::CPasswordCipher(const char* keyFilePath)
-    : keyPath(keyFilePath)
-{
-    sodium_memzero(key, sizeof key);
-}
+CPasswordCipher::CPasswordCipher(const char* keyFilePath) : keyPath(keyFilePath) { sodium_memzero(key, sizeof key); }
 
-CPasswordCipher::~CPasswordCipher()
-{
-    sodium_memzero(key, sizeof key);
-}
+CPasswordCipher::~CPasswordCipher() { sodium_memzero(key, sizeof key); }
 
 bool CPasswordCipher::HaveKey(bool create)
 {
@@ -28,7 +23,7 @@ bool CPasswordCipher::HaveKey(bool create)
 bool CPasswordCipher::IsSealed(const char* stored)
 {
     return stored && std::strncmp(stored, SealedPrefix, std::strlen(SealedPrefix)) == 0
-        && std::strlen(stored) > size_t(MaxPlainLength);
+           && std::strlen(stored) > size_t(MaxPlainLength);
 }
 
 bool CPasswordCipher::Seal(const char* password, Estring& stored)
@@ -43,8 +38,8 @@ bool CPasswordCipher::Seal(const char* password, Estring& stored)
     std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + length);
     unsigned char* nonce = sealed.data();
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-        reinterpret_cast<const unsigned char*>(password), length, nonce, key);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(password), length,
+        nonce, key);
 
     const int variant = sodium_base64_VARIANT_ORIGINAL;
     std::vector<char> text(sodium_base64_ENCODED_LEN(sealed.size(), variant));
@@ -69,7 +64,8 @@ bool CPasswordCipher::Open(const char* stored, Estring& password)
     size_t sealedLength = 0;
     const char* end = nullptr;
     if (sodium_base642bin(sealed.data(), sealed.size(), text, textLength, nullptr, &sealedLength, &end,
-            sodium_base64_VARIANT_ORIGINAL) != 0
+            sodium_base64_VARIANT_ORIGINAL)
+            != 0
         || end != text + textLength)
         return false;
     if (sealedLength < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)

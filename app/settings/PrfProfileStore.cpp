@@ -1,3 +1,5 @@
+// The profile store over the window layer's profile file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings/PrfProfileStore.h"
 
 #include <cstring>
@@ -14,10 +16,7 @@ CPrfProfileStore::CPrfProfileStore(const char* path, HAB hab)
         hini = PrfOpenProfile(hab, path);
 }
 
-CPrfProfileStore::~CPrfProfileStore()
-{
-    Close();
-}
+CPrfProfileStore::~CPrfProfileStore() { Close(); }
 
 void CPrfProfileStore::Close()
 {

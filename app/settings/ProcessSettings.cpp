@@ -1,3 +1,5 @@
+// The settings that many threads read.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings/ProcessSettings.h"
 
 #include "foundation/Paths.h"

@@ -1,12 +1,14 @@
+// Where the profile, the key and the state files are kept.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings/ProfilePath.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -26,8 +28,7 @@ Estring HomeDirectory()
     struct passwd entry;
     struct passwd* pw = nullptr;
     char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &pw) == 0 && pw && pw->pw_dir
-        && pw->pw_dir[0] == '/')
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &pw) == 0 && pw && pw->pw_dir && pw->pw_dir[0] == '/')
         return Estring(pw->pw_dir);
     return Estring();
 }
@@ -144,8 +145,7 @@ Estring ProfileFilePath()
     return ProfileFilePath(ExecutableDirectory().Text(), ConfigDirectory().Text());
 }
 
-bool MoveProfileToConfigDirectory(const char* executableDir, const char* configDir,
-    Estring& movedFrom)
+bool MoveProfileToConfigDirectory(const char* executableDir, const char* configDir, Estring& movedFrom)
 {
     if (!executableDir || !executableDir[0] || IsBuildDirectory(executableDir))
         return false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "foundation/Estring.h"
@@ -39,8 +40,7 @@ Estring ProfileFilePath();
 // An installed program that finds a profile beside itself (kept there by an
 // older version) moves it once to configDir, unless one is there already.
 // Returns true when it moved one; then movedFrom names the old file.
-bool MoveProfileToConfigDirectory(const char* executableDir, const char* configDir,
-    Estring& movedFrom);
+bool MoveProfileToConfigDirectory(const char* executableDir, const char* configDir, Estring& movedFrom);
 
 // Makes the directory and any missing parents, new ones owner-only (0700).
 bool MakeOwnerDirectory(const char* directory);

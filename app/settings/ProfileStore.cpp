@@ -1,3 +1,5 @@
+// Numbers in the profile, on top of its texts and bytes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings/ProfileStore.h"
 
 int32_t ReadProfileInt(CProfileStore& store, const char* app, const char* key, int32_t fallback)
@@ -33,8 +35,7 @@ bool ReadProfileLong(CProfileStore& store, const char* app, const char* key, int
     uint8_t bytes[4];
     if (!store.ReadData(app, key, bytes, sizeof bytes))
         return false;
-    uint32_t v = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16
-        | uint32_t(bytes[3]) << 24;
+    uint32_t v = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
     value = static_cast<int32_t>(v);
     return true;
 }

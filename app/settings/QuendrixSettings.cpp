@@ -1,3 +1,5 @@
+// Loading and saving the program's settings.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings/QuendrixSettings.h"
 
 #include <array>
@@ -10,12 +12,9 @@ constexpr const char* App = ProfileAppSettings;
 // The profile keys of the transfer limits, beside the values they hold.
 std::array<std::pair<const char*, std::atomic<int32_t>*>, 6> TransferLimitKeys(CProcessSettings& process)
 {
-    return {{{"MaxDownloads", &process.maxDownloads},
-             {"MaxDownloadsPerUser", &process.maxDownloadsPerUser},
-             {"MaxUploadsPerUser", &process.maxUploadsPerUser},
-             {"RetryLimit", &process.retryLimit},
-             {"UploadRateKBps", &process.uploadRateKBps},
-             {"DownloadRateKBps", &process.downloadRateKBps}}};
+    return {{{"MaxDownloads", &process.maxDownloads}, {"MaxDownloadsPerUser", &process.maxDownloadsPerUser},
+        {"MaxUploadsPerUser", &process.maxUploadsPerUser}, {"RetryLimit", &process.retryLimit},
+        {"UploadRateKBps", &process.uploadRateKBps}, {"DownloadRateKBps", &process.downloadRateKBps}}};
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <cstdint>
 
-#include "app/settings/ProfileStore.h"
 #include "app/settings/ProcessSettings.h"
+#include "app/settings/ProfileStore.h"
 #include "app/settings/WindowPos.h"
 #include "foundation/Estring.h"
 
@@ -19,18 +20,18 @@ inline constexpr int32_t SortByFileName = 1;
 // The settings of application "Quendrix" that the main window and its pages
 // hold; the process-wide ones live in CProcessSettings.
 struct CQuendrixSettings {
-    Estring shareDirectory;          // ";"-separated, as typed
+    Estring shareDirectory;  // ";"-separated, as typed
     bool recurseSubdirs = false;
-    int8_t linkSpeed = 0;            // the session's code: put it in before load, take it out after
-    Estring friendList;              // nicks joined by single spaces
-    int32_t bitRate = BitRateAny;    // quality list index, -1 for none
-    int32_t bitRateCompare = 0;      // 0 equal, 1 min, 2 max
-    int32_t speed = SpeedAny;        // 0-10 link-speed code, 11 any
+    int8_t linkSpeed = 0;          // the session's code: put it in before load, take it out after
+    Estring friendList;            // nicks joined by single spaces
+    int32_t bitRate = BitRateAny;  // quality list index, -1 for none
+    int32_t bitRateCompare = 0;    // 0 equal, 1 min, 2 max
+    int32_t speed = SpeedAny;      // 0-10 link-speed code, 11 any
     int32_t sortField = SortByFileName;
-    bool hasWindowPos = false;       // load: a 36-byte value was present
-    CWindowPos windowPos;            // load: as stored; save: the frame's current record
-    CWindowRestore windowRestore;    // save: the frame's restore rectangle
-    int32_t selectedAccount = -1;    // position in the account list, -1 for none
+    bool hasWindowPos = false;     // load: a 36-byte value was present
+    CWindowPos windowPos;          // load: as stored; save: the frame's current record
+    CWindowRestore windowRestore;  // save: the frame's restore rectangle
+    int32_t selectedAccount = -1;  // position in the account list, -1 for none
 };
 
 // Load steps up to the friend list: download and share directory, recurse,

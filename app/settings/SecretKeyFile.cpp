@@ -1,11 +1,13 @@
+// The secret key file: made once, read at start, owner-only.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings/SecretKeyFile.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 #include "app/settings/ProfilePath.h"
 
@@ -73,15 +75,9 @@ bool PublishKey(const Estring& path, const unsigned char (&key)[SecretKeySize])
 
 }  // namespace
 
-Estring SecretKeyFilePath(const char* configDir)
-{
-    return Estring(configDir) + SecretKeyFileName;
-}
+Estring SecretKeyFilePath(const char* configDir) { return Estring(configDir) + SecretKeyFileName; }
 
-Estring SecretKeyFilePath()
-{
-    return SecretKeyFilePath(ConfigDirectory().Text());
-}
+Estring SecretKeyFilePath() { return SecretKeyFilePath(ConfigDirectory().Text()); }
 
 bool ReadSecretKey(const char* path, unsigned char (&key)[SecretKeySize])
 {
@@ -90,7 +86,7 @@ bool ReadSecretKey(const char* path, unsigned char (&key)[SecretKeySize])
         return false;
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == off_t(SecretKeySize)
-        && ReadAll(fd, key, SecretKeySize);
+              && ReadAll(fd, key, SecretKeySize);
     close(fd);
     if (!ok)
         sodium_memzero(key, SecretKeySize);

@@ -1,3 +1,5 @@
+// The chat, notification and per-account list settings.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings/SocialSettings.h"
 
 #include "app/settings/QuendrixSettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "app/settings/ProfileStore.h"
@@ -13,13 +14,13 @@ struct CSocialSettings {
     bool notifyFriends = true;    // a friend comes online or goes offline
     bool notifyDownloads = true;  // a download completes or fails for good
     bool trayIcon = true;
-    bool chatTimes = true;        // "hh:mm " before each chat line
-    bool chatLogging = false;     // append each chat to a file in chatLogDirectory
+    bool chatTimes = true;     // "hh:mm " before each chat line
+    bool chatLogging = false;  // append each chat to a file in chatLogDirectory
     Estring chatLogDirectory;
     bool refuseIgnoredUploads = false;
-    Estring email;                // empty: the session's built-in address
-    Estring chatWindowPlace;      // "x y width height" of the last chat window closed
-    Estring channelWindowPlace;   // likewise for channel windows
+    Estring email;               // empty: the session's built-in address
+    Estring chatWindowPlace;     // "x y width height" of the last chat window closed
+    Estring channelWindowPlace;  // likewise for channel windows
 };
 
 void LoadSocialSettings(CProfileStore& store, CSocialSettings& settings);

@@ -1,3 +1,5 @@
+// Window positions as stored in the profile.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings/WindowPos.h"
 
 namespace {
@@ -19,8 +21,8 @@ uint32_t Get(const uint8_t* at)
 
 void CWindowPos::Encode(uint8_t (&bytes)[StoredSize]) const
 {
-    const uint32_t words[9] = {flags, uint32_t(cy), uint32_t(cx), uint32_t(y), uint32_t(x),
-        insertBehind, window, reserved[0], reserved[1]};
+    const uint32_t words[9] = {flags, uint32_t(cy), uint32_t(cx), uint32_t(y), uint32_t(x), insertBehind, window,
+        reserved[0], reserved[1]};
     for (int i = 0; i < 9; ++i)
         Put(bytes + 4 * i, words[i]);
 }

@@ -1,10 +1,12 @@
+// Tests: what the account dialogs allow.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/settings/AccountStore.h"
 #include "app/accounts/AccountsDlgRules.h"
+#include "app/settings/AccountStore.h"
 #include "app/settings/MemoryProfileStore.h"
 #include "app/settings/QuendrixSettings.h"
 #include "tests/app/ProfileTestDir.h"

@@ -1,14 +1,15 @@
 // The Accounts and Account Edit dialogs, driven as a user would through
 // their modal loops: a new account registered on the test server, a taken
 // nick, a rename onto another account's name, a server change, Delete.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QTest>
 
 #include "PagesTestSupport.h"
 #include "app/accounts/AccountEditDlg.h"
-#include "app/settings/AccountStore.h"
 #include "app/accounts/AccountsDlg.h"
+#include "app/settings/AccountStore.h"
 #include "app/settings/QuendrixSettings.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
@@ -159,8 +160,8 @@ TEST_F(AccountsDlgTest, ATakenNickKeepsTheDialogOpenAndOkThenSavesWithoutRegiste
             if (boxes.empty())
                 return false;
             stillOpen = true;
-            createCleared = !e->createOnServer.IsChecked() && e->progress.GetText().Length() == 0 &&
-                            e->okButton.IsEnabled() && e->cancelButton.IsEnabled();
+            createCleared = !e->createOnServer.IsChecked() && e->progress.GetText().Length() == 0
+                            && e->okButton.IsEnabled() && e->cancelButton.IsEnabled();
             return true;
         },
         EditCommand(DID_OK),
@@ -388,7 +389,8 @@ TEST_F(AccountsDlgTest, EnterOnARecordOpensItAndLeavesTheDialogOpen)
             QWidget* list = apptest::ControlWidget(*dlg, IdAccountContainer);
             list->setFocus();
             // Posted: the edit dialog's loop must not run inside this step.
-            QMetaObject::invokeMethod(list, [list] { QTest::keyClick(list, Qt::Key_Return); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                list, [list] { QTest::keyClick(list, Qt::Key_Return); }, Qt::QueuedConnection);
             return true;
         },
         [&] {

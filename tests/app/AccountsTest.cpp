@@ -1,6 +1,8 @@
-#include <string>
+// Tests: accounts in the profile.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,27 +21,19 @@ TEST(AccountFieldTest, SplitterRules)
         const char* field;
         const char* rest;
     } cases[] = {
-        {"srv:8875,nick,pass", "srv:8875", "nick,pass"},
-        {"last", "last", ""},
-        {"a,", "a", ""},
-        {",x", "", "x"},
-        {"", "", ""},
-        {"\"a,b\",c", "a,b", "c"},           // a quoted comma does not end the field
-        {"a\"b\"c,d", "abc", "d"},           // quotes are not copied
-        {"\"a\"\"b\",c", "a\"b", "c"},       // a doubled quote inside quotes is one quote
-        {"\"\"\"x\",c", "\"x", "c"},
-        {"\"\",c", "", "c"},
-        {"\"a,b", "a,b", ""},                // an unterminated quote runs to the end
-        {"\\065bc,d", "Abc", "d"},           // three digits: the character of that code
-        {"\\0651", "A1", ""},                // never more than three digits
-        {"\\9x", "\tx", ""},
-        {"\\010", "\n", ""},
-        {"x\\000y", "xy", ""},               // a NUL would cut the text short
-        {"\\,x,y", ",x", "y"},               // any other character stands for itself
-        {"\\\"a\\\\,y", "\"a\\", "y"},
-        {"\\\"\"a,y", "\"a,y", ""},          // an escaped quote does not double the next one
-        {"a\\", "a\\", ""},                  // a backslash at the very end is kept
-        {"ab\ncd,e", "abcd", "e"},           // line feeds are dropped
+        {"srv:8875,nick,pass", "srv:8875", "nick,pass"}, {"last", "last", ""}, {"a,", "a", ""}, {",x", "", "x"},
+        {"", "", ""}, {"\"a,b\",c", "a,b", "c"},  // a quoted comma does not end the field
+        {"a\"b\"c,d", "abc", "d"},                // quotes are not copied
+        {"\"a\"\"b\",c", "a\"b", "c"},            // a doubled quote inside quotes is one quote
+        {"\"\"\"x\",c", "\"x", "c"}, {"\"\",c", "", "c"},
+        {"\"a,b", "a,b", ""},                                             // an unterminated quote runs to the end
+        {"\\065bc,d", "Abc", "d"},                                        // three digits: the character of that code
+        {"\\0651", "A1", ""},                                             // never more than three digits
+        {"\\9x", "\tx", ""}, {"\\010", "\n", ""}, {"x\\000y", "xy", ""},  // a NUL would cut the text short
+        {"\\,x,y", ",x", "y"},                                            // any other character stands for itself
+        {"\\\"a\\\\,y", "\"a\\", "y"}, {"\\\"\"a,y", "\"a,y", ""},  // an escaped quote does not double the next one
+        {"a\\", "a\\", ""},                                         // a backslash at the very end is kept
+        {"ab\ncd,e", "abcd", "e"},                                  // line feeds are dropped
     };
     for (const Case& c : cases) {
         Estring value(c.value);

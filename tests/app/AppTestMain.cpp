@@ -1,5 +1,6 @@
 // The app tests run headless with the one application object of the
 // process and the program's resources, as the program itself does.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstdlib>

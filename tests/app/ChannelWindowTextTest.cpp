@@ -1,13 +1,14 @@
 // How channel traffic becomes conversation lines, user-list changes and the
 // window title; how typed lines are taken apart; the input history; and the
 // friends collection's text form.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/chat/ChannelWindowInput.h"
-#include "app/chat/ChatText.h"
 #include "app/chat/ChannelWindowText.h"
+#include "app/chat/ChatText.h"
 #include "app/chat/UserList.h"
 #include "protocol/NapsterMessage.h"
 
@@ -20,21 +21,26 @@ struct UpdateCase {
     const char* line;
     const char* addUser;
     const char* removeUser;
-    const char* title;    // nullptr: the title stays
+    const char* title;  // nullptr: the title stays
 };
 
 const UpdateCase updateCases[] = {
     {"public", MsgPublicMessage, "ann hello there", "ann> hello there", "", "", nullptr},
-    {"public keeps a later slash and quotes", MsgPublicMessage, "ann see /me \"x\"", "ann> see /me \"x\"", "", "", nullptr},
+    {"public keeps a later slash and quotes", MsgPublicMessage, "ann see /me \"x\"", "ann> see /me \"x\"", "", "",
+        nullptr},
     {"public without text", MsgPublicMessage, "ann", "ann> ", "", "", nullptr},
-    {"join with cable", MsgUserJoined, "bob 12 7", "# bob has joined the channel (12 files, Cable)", "bob", "", nullptr},
-    {"join with unknown speed", MsgUserJoined, "bob 0 0", "# bob has joined the channel (0 files, N/A)", "bob", "", nullptr},
-    {"join with the top code", MsgUserJoined, "bob 3 10", "# bob has joined the channel (3 files, T3+)", "bob", "", nullptr},
+    {"join with cable", MsgUserJoined, "bob 12 7", "# bob has joined the channel (12 files, Cable)", "bob", "",
+        nullptr},
+    {"join with unknown speed", MsgUserJoined, "bob 0 0", "# bob has joined the channel (0 files, N/A)", "bob", "",
+        nullptr},
+    {"join with the top code", MsgUserJoined, "bob 3 10", "# bob has joined the channel (3 files, T3+)", "bob", "",
+        nullptr},
     {"user list entry", MsgChannelUser, "carl 5 3", "", "carl", "", nullptr},
     {"left", MsgUserLeft, "bob 12 7", "# bob has left the channel", "", "bob", nullptr},
     {"end of user list", MsgChannelUserEnd, "", "", "", "", nullptr},
     {"topic", MsgChannelTopic, "Welcome   to the room", "", "", "", "Chatting on channel #mp3: Welcome to the room"},
-    {"topic with a quoted first word", MsgChannelTopic, "\"new songs\" daily", "", "", "", "Chatting on channel #mp3: new songs daily"},
+    {"topic with a quoted first word", MsgChannelTopic, "\"new songs\" daily", "", "", "",
+        "Chatting on channel #mp3: new songs daily"},
     {"topic of one word", MsgChannelTopic, "jazz", "", "", "", "Chatting on channel #mp3: jazz"},
     {"empty topic", MsgChannelTopic, "", "", "", "", "Chatting on channel #mp3"},
     {"emote", MsgPublicEmote, "ann \"waves at everyone\"", "* ann waves at everyone *", "", "", nullptr},

@@ -1,6 +1,7 @@
 // Chat and channel windows that read well: times before the lines, the
 // user's own nick on their lines, Tab completion, the chat logs and the
 // windows' remembered size and place.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -140,6 +141,6 @@ TEST_F(ChatReadsWell, ANewWindowOpensWhereTheLastOneWasClosed)
     DestroyMain();
     MakeMain();
     EXPECT_EQ(std::string(main->SocialSettings().chatWindowPlace.Text()),
-              std::to_string(before.x) + " " + std::to_string(before.y) + " " + std::to_string(before.cx) + " " +
-                  std::to_string(before.cy));
+        std::to_string(before.x) + " " + std::to_string(before.y) + " " + std::to_string(before.cx) + " "
+            + std::to_string(before.cy));
 }

@@ -1,3 +1,5 @@
+// Test support for the chat windows: the GUI, a peer on the test server.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "ChatTestSupport.h"
 
 #include "tests/support/GuiEvents.h"
@@ -13,8 +15,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/settings/PrfProfileStore.h"
 #include "app/resources/Resources.h"
+#include "app/settings/PrfProfileStore.h"
 #include "toolkit/PMInit.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMMessageBox.h"
@@ -173,8 +175,8 @@ void ChatFixture::TearDown()
 void ChatFixture::MakeMain()
 {
     auto profile = std::make_unique<CPrfProfileStore>(Path("Quendrix.ini").c_str());
-    main = std::make_unique<CQuendrixMainDlg>(std::move(profile), Path("config/key").c_str(),
-                                              TestSessionSettings(server));
+    main =
+        std::make_unique<CQuendrixMainDlg>(std::move(profile), Path("config/key").c_str(), TestSessionSettings(server));
     // The peers here never answer a direct browse: the server browse follows soon.
     main->Transfers().Settings().directBrowseSeconds = 1;
     // The lines are compared as they stand; the times have tests of their own.

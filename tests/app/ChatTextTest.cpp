@@ -1,5 +1,6 @@
 // Chat lines that read well: the time before them, Tab completion of nicks
 // and the chat's log file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -45,7 +46,7 @@ TEST(ChatText, TabCompletesTheNickBeingTyped)
         {"an", "Ann"},                 // two match: their common beginning, no more
         {"Ann", nullptr},              // already as far as the two agree
         {"Annab", "Annabel: "},
-        {"anne", "anne: "},            // a whole nick is still addressed
+        {"anne", "anne: "},  // a whole nick is still addressed
         {"hi zed", nullptr},
         {"hi ", nullptr},
         {"", nullptr},

@@ -1,5 +1,6 @@
 // Private chat between two logged-in users: the main window's user "ann"
 // and a bare session "bob", through the test server.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -57,7 +58,7 @@ TEST_F(PrivateChat, BothSidesSeeTheLinesWithTheirPrefixes)
     ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "thanks"));
     ASSERT_TRUE(WaitUntil([&] { return Lines(w->conversation.hwnd).size() == 3; }));
     EXPECT_EQ(Lines(w->conversation.hwnd),
-              (std::vector<std::string>{"bob> hi ann, got any jazz?", "ann> plenty, have a look", "bob> thanks"}));
+        (std::vector<std::string>{"bob> hi ann, got any jazz?", "ann> plenty, have a look", "bob> thanks"}));
 
     PMGrabWindow(w->hwndFrame, ScreenshotPath("private-chat.png").c_str());
 }

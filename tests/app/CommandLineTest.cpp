@@ -1,4 +1,5 @@
 // The program's command-line options.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <string>
 #include <vector>
 

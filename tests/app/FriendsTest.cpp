@@ -1,6 +1,7 @@
 // The friends list of the Chat page: typing and adding nicks, the online
 // mark as the server reports friends coming and going, the pop-up menu,
 // and the list surviving a restart.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -161,7 +162,8 @@ TEST_F(Friends, ThePopupMenuChatsAndDeletes)
     std::vector<PMPopupRecord> menus = PMTakePopupRecords();
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0].menuId, MenuFriend);
-    EXPECT_EQ(menus[0].items, (std::vector<ULONG>{CmdChat, CmdListFiles, CmdUserInfo, CmdDeleteFriend, CmdIgnore, CmdUnignore, CmdPing}));
+    EXPECT_EQ(menus[0].items,
+        (std::vector<ULONG>{CmdChat, CmdListFiles, CmdUserInfo, CmdDeleteFriend, CmdIgnore, CmdUnignore, CmdPing}));
 
     PMSetPopupMenuAutoChoice(true, CmdDeleteFriend);
     Notify(CN_CONTEXTMENU, MPFROMP(RecordOf("bob")));

@@ -1,6 +1,7 @@
 // The ignore list: from the user menus and the Chat page, kept per account,
 // merged with the server's own list, and filtering private and channel
 // messages. Pings of users: the round trip, or no answer in time.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,8 +61,8 @@ TEST_F(IgnoreTest, IgnoredNicksAreNotHeardInPrivateOrInChannels)
     server.SendTo("ann", 205, "dave hello ann");
     server.SendTo("ann", 403, "Lobby dave hi all");
     ASSERT_TRUE(apptest::WaitFor([&] { return main->ChatWindows().Find("dave") != nullptr; }, 10000));
-    ASSERT_TRUE(apptest::WaitFor(
-        [&] { return PMQueryWindowText(lobby->conversation.hwnd).FindText("dave> hi all") >= 0; }));
+    ASSERT_TRUE(
+        apptest::WaitFor([&] { return PMQueryWindowText(lobby->conversation.hwnd).FindText("dave> hi all") >= 0; }));
     EXPECT_EQ(main->ChatWindows().Find("carl"), nullptr);
     Estring talk = PMQueryWindowText(lobby->conversation.hwnd);
     EXPECT_EQ(talk.FindText("spam"), -1);
@@ -112,16 +113,17 @@ TEST_F(IgnoreTest, APingShowsTheRoundTripOrThatNoAnswerCame)
         [&] { return PMQueryWindowText(chat->conversation.hwnd).FindText("Ping reply from bob: ") >= 0; }));
 
     // A user whose program never answers: given up after the time allowed.
-    server.SetHook(751, [](const std::string&, const napstertest::NapsterTestMsg& m)
-                            -> std::optional<std::vector<napstertest::NapsterTestMsg>> {
-        if (m.payload == "quiet")
-            return std::vector<napstertest::NapsterTestMsg>{};
-        return std::nullopt;
-    });
+    server.SetHook(751,
+        [](const std::string&,
+            const napstertest::NapsterTestMsg& m) -> std::optional<std::vector<napstertest::NapsterTestMsg>> {
+            if (m.payload == "quiet")
+                return std::vector<napstertest::NapsterTestMsg>{};
+            return std::nullopt;
+        });
     main->SetPingSeconds(1);
     ASSERT_TRUE(main->PingNick("quiet"));
-    EXPECT_TRUE(apptest::WaitFor([&] { return Log().find("No ping reply from quiet within 1 s") != std::string::npos; },
-                                 5000));
+    EXPECT_TRUE(
+        apptest::WaitFor([&] { return Log().find("No ping reply from quiet within 1 s") != std::string::npos; }, 5000));
     // A late pong of a ping given up is not shown as an answer.
     server.SendTo("ann", 752, "quiet");
     apptest::ProcessEvents(200);

@@ -1,5 +1,6 @@
 // The channels an account joins after each login, and Join on the Chat
 // page's channel list.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,7 +52,8 @@ TEST_F(JoinAtLoginTest, JoinOpensTheChannelChosenInTheList)
     server.AddChannel("Rock", "Loud");
     ASSERT_TRUE(LoginAs("ann", "secret"));
     apptest::Click(main->ChatPage(), IdChannelListButton);
-    ASSERT_TRUE(apptest::WaitFor([&] { return main->ChatPage().channelList.RecordCount() >= 1 && main->Status() == Ready; }));
+    ASSERT_TRUE(
+        apptest::WaitFor([&] { return main->ChatPage().channelList.RecordCount() >= 1 && main->Status() == Ready; }));
     apptest::Click(main->ChatPage(), IdJoinChannelButton);  // nothing chosen: nothing happens
     EXPECT_EQ(main->ChannelWindows().Count(), 0);
     main->ChatPage().channelList.SelectRecord(main->ChatPage().channelList.ShownKeys()[0]);

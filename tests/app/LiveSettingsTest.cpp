@@ -1,6 +1,7 @@
 // Settings changed while logged in reach the server at once (700-703) and
 // the log says so; the upload listener moves with the port. Logged out,
 // they wait for the next login.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -91,9 +92,8 @@ TEST_F(LiveSettingsTest, ThePortMovesTheListenerAndTellsTheServer)
     EXPECT_EQ(main->Transfers().ListenPort(), moved);
     EXPECT_TRUE(Accepts(moved));
     EXPECT_FALSE(Accepts(first)) << "the old port is let go";
-    EXPECT_TRUE(apptest::WaitFor([&] {
-        return Log().find("Data port changed to " + std::to_string(moved)) != std::string::npos;
-    }));
+    EXPECT_TRUE(apptest::WaitFor(
+        [&] { return Log().find("Data port changed to " + std::to_string(moved)) != std::string::npos; }));
 
     // Firewalled: the server hears port 0 and nothing listens any more.
     apptest::Click(main->ConfigurationPage(), IdFirewalled);

@@ -1,6 +1,7 @@
 // The Login page against the test server: choosing nothing, failed
 // connections and logins, and a login that watches the friends, announces
 // the shares and starts the upload server once.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -178,16 +179,18 @@ TEST_F(LoginPageTest, AFailedLoginShowsDisconnectedAndNoServerWhileItsBoxIsUp)
         std::string statusWhileShown, serverWhileShown;
         bool shown = false;
         apptest::Click(main->LoginPage(), IdLoginButton);
-        apptest::WaitFor([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                    shown = true;
-                    statusWhileShown = Cell(CellStatus);
-                    serverWhileShown = Cell(CellServer);
-                    box->done(0);
-                }
-            return shown;
-        }, 8000);
+        apptest::WaitFor(
+            [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                        shown = true;
+                        statusWhileShown = Cell(CellStatus);
+                        serverWhileShown = Cell(CellServer);
+                        box->done(0);
+                    }
+                return shown;
+            },
+            8000);
         PMSetMessageBoxAutoAnswer(true);
         apptest::WaitFor([&] { return !main->LoginPage().LoginRunning(); }, 8000);
         ASSERT_TRUE(shown);

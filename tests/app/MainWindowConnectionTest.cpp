@@ -1,6 +1,7 @@
 // A session against the scripted test server on loopback: server traffic
 // reaches the window, and a lost connection is reported while the reader
 // thread is still handing its notice over.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -147,12 +148,12 @@ TEST_F(MainWindowSessionTest, ServerTrafficReachesTheWindowsThroughTheSession)
     ASSERT_TRUE(server.SendTo("ann", MsgPrivMessage, "bob are you there?"));
     ASSERT_TRUE(WaitFor([&] { return w.ChatWindows().Find("bob") != nullptr; }));
     PMChatWindow* chat = w.ChatWindows().Find("bob");
-    EXPECT_TRUE(WaitFor([&] { return PMQueryWindowText(chat->conversation.hwnd).FindText("bob> are you there?") >= 0; }));
+    EXPECT_TRUE(
+        WaitFor([&] { return PMQueryWindowText(chat->conversation.hwnd).FindText("bob> are you there?") >= 0; }));
 
     ASSERT_TRUE(server.SendTo("ann", MsgWall, "admin maintenance tonight"));
-    EXPECT_TRUE(WaitFor([&] {
-        return w.LoginPage().LogText().FindText("Broadcast message from admin: maintenance tonight") >= 0;
-    }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return w.LoginPage().LogText().FindText("Broadcast message from admin: maintenance tonight") >= 0; }));
 }
 
 TEST_F(MainWindowSessionTest, SomeoneElseLoggingInWithTheNickGivesOneClearMessageAndNoReconnect)

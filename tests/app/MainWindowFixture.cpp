@@ -1,3 +1,5 @@
+// The main window fixture of the app tests.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "MainWindowFixture.h"
 
 #include <QAbstractButton>
@@ -15,10 +17,7 @@
 
 namespace apptest {
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
-{
-    return testsupport::WaitForEvents(pred, timeoutMs);
-}
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs) { return testsupport::WaitForEvents(pred, timeoutMs); }
 
 void ProcessEvents(int ms) { testsupport::ProcessEventsFor(ms); }
 

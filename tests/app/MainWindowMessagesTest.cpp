@@ -1,5 +1,6 @@
 // Server messages handed over by the session reach the window they belong
 // to, on the main thread, as WM_NAPSTERMESSAGE.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -167,7 +168,8 @@ TEST_F(MainWindowTest, ServerNoticesGoToTheServerLogNotToABox)
         const char* logged;
     };
     const Case cases[] = {
-        {MsgError, "Server 127.0.0.1 set you as operator on channel #x", "Server 127.0.0.1 set you as operator on channel #x"},
+        {MsgError, "Server 127.0.0.1 set you as operator on channel #x",
+            "Server 127.0.0.1 set you as operator on channel #x"},
         {MsgError, "topic failed: topic is restricted", "topic failed: topic is restricted"},
         {MsgLoginError, "you are sending too fast", "Warning: you are sending too fast"},
         {MsgServerDisconnecting, "", "The server is disconnecting you"},

@@ -1,6 +1,7 @@
 // Pictures of the five pages (and of the Configuration page filled in) for
 // looking at: written as PNG files into $QUENDRIX_SCREENSHOTS, or into
 // "screenshots" beside the test program.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QImage>

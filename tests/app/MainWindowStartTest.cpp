@@ -1,5 +1,6 @@
 // Program start and end: the defaults of a first run, the profile written at
 // exit, the window's parts, and the window position kept between runs.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -9,14 +10,14 @@
 #include <string>
 
 #include "MainWindowFixture.h"
+#include "app/chat/ChannelWindow.h"
+#include "app/chat/ChatWindow.h"
+#include "app/resources/ResourceIds.h"
 #include "app/settings/AccountStore.h"
 #include "app/settings/PrfProfileStore.h"
-#include "app/resources/ResourceIds.h"
 #include "app/settings/ProcessSettings.h"
 #include "app/settings/QuendrixSettings.h"
 #include "app/settings/WindowPos.h"
-#include "app/chat/ChannelWindow.h"
-#include "app/chat/ChatWindow.h"
 #include "toolkit/PMInit.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/GuiThread.h"
@@ -57,7 +58,8 @@ TEST_F(MainWindowTest, FirstStartWithoutProfileUsesTheDefaultsAndWritesTheProfil
     EXPECT_EQ(w.Status(), Disconnected);
     EXPECT_EQ(w.StatusCell(CellStatus), "Disconnected");
     std::string log = w.LoginPage().LogText().Text();
-    EXPECT_NE(log.find("list of OpenNap servers"), std::string::npos) << "the first start says where servers are: " << log;
+    EXPECT_NE(log.find("list of OpenNap servers"), std::string::npos)
+        << "the first start says where servers are: " << log;
     Close();
 
     ASSERT_TRUE(std::filesystem::exists(ProfilePath()));
@@ -246,8 +248,8 @@ namespace {
         if (room.contains(g))
             return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "at " << g.x() << "," << g.y() << " size " << g.width() << "x"
-                                         << g.height() << " on a screen of "
+    return ::testing::AssertionFailure() << "at " << g.x() << "," << g.y() << " size " << g.width() << "x" << g.height()
+                                         << " on a screen of "
                                          << QGuiApplication::primaryScreen()->availableGeometry().width() << "x"
                                          << QGuiApplication::primaryScreen()->availableGeometry().height();
 }

@@ -1,5 +1,6 @@
 // The status table, help for each page, the layout of the client and the
 // pages, and the Configuration page's controls.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -13,13 +14,13 @@
 
 #include "MainWindowFixture.h"
 #include "app/pages/PageLayout.h"
-#include "app/settings/PrfProfileStore.h"
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
+#include "app/settings/PrfProfileStore.h"
 #include "app/settings/ProcessSettings.h"
+#include "tests/transfer/TransferTestSupport.h"
 #include "toolkit/PMHelp.h"
 #include "toolkit/PMWin.h"
-#include "tests/transfer/TransferTestSupport.h"
 
 using apptest::Click;
 using apptest::ControlWidget;
@@ -213,12 +214,19 @@ TEST_F(MainWindowTest, ListenPortTakesOnlyPortsAsTheUserTypes)
     ASSERT_NE(field, nullptr);
     struct Case {
         const char* typed;
-        int32_t port;      // in use afterwards
-        bool refused;      // the last text is no port
+        int32_t port;  // in use afterwards
+        bool refused;  // the last text is no port
     };
     const Case cases[] = {
-        {"7000", 7000, false}, {"6699x", 6699, true}, {"abc", 6699, true}, {"", 6699, true},
-        {" 42", 42, false}, {"12a34", 12, true}, {"99999", 9999, true}, {"0", 9999, true}, {"65535", 65535, false},
+        {"7000", 7000, false},
+        {"6699x", 6699, true},
+        {"abc", 6699, true},
+        {"", 6699, true},
+        {" 42", 42, false},
+        {"12a34", 12, true},
+        {"99999", 9999, true},
+        {"0", 9999, true},
+        {"65535", 65535, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -278,7 +286,8 @@ TEST_F(MainWindowTest, ConfigurationChangesTakeEffectInMemoryAtOnce)
         const char* typed;
         const char* memory;
     };
-    const Dir dirs[] = {{"C:\\MP3", "C:\\MP3\\"}, {"C:\\MP3\\", "C:\\MP3\\"}, {"", ""}, {"/home/ann/mp3", "C:\\home\\ann\\mp3\\"}};
+    const Dir dirs[] = {{"C:\\MP3", "C:\\MP3\\"}, {"C:\\MP3\\", "C:\\MP3\\"}, {"", ""},
+        {"/home/ann/mp3", "C:\\home\\ann\\mp3\\"}};
     for (const Dir& d : dirs) {
         SCOPED_TRACE(d.typed);
         page.downloadDirectory.SetText(d.typed);

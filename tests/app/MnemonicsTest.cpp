@@ -1,5 +1,6 @@
 // Keyboard use of every page and dialog: each button and each labelled
 // field has an Alt+letter mnemonic, and no two on one page share a letter.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -14,8 +15,8 @@ namespace {
 
 bool IsField(PMControlKind k)
 {
-    return k == PMControlKind::EntryField || k == PMControlKind::DropDownList || k == PMControlKind::ComboBox ||
-           k == PMControlKind::ListBox || k == PMControlKind::SpinButton;
+    return k == PMControlKind::EntryField || k == PMControlKind::DropDownList || k == PMControlKind::ComboBox
+           || k == PMControlKind::ListBox || k == PMControlKind::SpinButton;
 }
 
 bool IsButton(PMControlKind k)
@@ -39,8 +40,8 @@ TEST(Mnemonics, EveryButtonAndLabelledFieldHasOneOfItsOwnOnItsPage)
         for (size_t i = 0; i < controls.size(); ++i) {
             const PMControlTemplate& c = controls[i];
             const char* text = c.text ? c.text : "";
-            bool labelsAField = c.kind == PMControlKind::Static && *text && i + 1 < controls.size() &&
-                                IsField(controls[i + 1].kind);
+            bool labelsAField =
+                c.kind == PMControlKind::Static && *text && i + 1 < controls.size() && IsField(controls[i + 1].kind);
             bool wanted = (IsButton(c.kind) && *text) || labelsAField;
             const char* tilde = std::strchr(text, '~');
             if (wanted && (!tilde || !tilde[1])) {

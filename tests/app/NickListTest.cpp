@@ -1,5 +1,6 @@
 // The ignore list and the channels joined at login: no doubles, any letter
 // case, and their text form in the profile.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,6 +1,7 @@
 // Desktop notifications of private messages and friends, and the unread
 // count behind the tray icon; each can be turned off, and without a
 // notification service or a tray the program goes on as before.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "ChatTestSupport.h"

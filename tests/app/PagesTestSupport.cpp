@@ -1,3 +1,5 @@
+// Test support for the pages: a scripted sharer and a main window with accounts.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "PagesTestSupport.h"
 
 #include <QApplication>
@@ -147,8 +149,9 @@ bool PagesTest::LoginAs(const char* nick, const char* password)
 
 bool PagesTest::WaitReady(int timeoutMs)
 {
-    return apptest::WaitFor(
-        [&] { return main->SearchPage().WorkersRunning() == 0 && !main->LoginPage().LoginRunning(); }, timeoutMs);
+    return apptest::
+        WaitFor([&] { return main->SearchPage().WorkersRunning() == 0 && !main->LoginPage().LoginRunning(); },
+            timeoutMs);
 }
 
 std::vector<std::string> PagesTest::ShownColumn(PMContainerDetailCtrl& list, int column) const

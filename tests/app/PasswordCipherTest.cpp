@@ -1,7 +1,9 @@
+// Tests: sealing and opening stored passwords.
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -31,8 +33,8 @@ TEST(PasswordCipherMarkTest, OnlyLongPrefixedTextsCountAsSealed)
         {"", false},
         {"secret", false},
         {"$sb1$", false},
-        {"$sb1$abc", false},                         // a password someone could type
-        {"$sb1$" + std::string(25, 'A'), false},     // 30 characters: still a possible password
+        {"$sb1$abc", false},                      // a password someone could type
+        {"$sb1$" + std::string(25, 'A'), false},  // 30 characters: still a possible password
         {"$sb1$" + std::string(26, 'A'), true},
         {"$sb2$" + std::string(60, 'A'), false},
         {"x$sb1$" + std::string(60, 'A'), false},

@@ -1,5 +1,7 @@
-#include <string>
+// Tests: the profile store over the profile file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <sys/stat.h>
+#include <string>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 // When the program logs in again by itself, and how long it waits first.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,7 +60,12 @@ TEST(ReconnectPlan, NoReconnectWithoutAnAcceptedLoginOrWhenTurnedOffOrDisarmed)
     } cases[] = {
         {"never logged in", [](CReconnectPlan&) {}, true},
         {"turned off", [](CReconnectPlan& p) { p.LoggedIn("a"); }, false},
-        {"the user's logout", [](CReconnectPlan& p) { p.LoggedIn("a"); p.Disarm(); }, true},
+        {"the user's logout",
+            [](CReconnectPlan& p) {
+                p.LoggedIn("a");
+                p.Disarm();
+            },
+            true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 // itself, joins its channels again, watches its friends and announces its
 // files again; the user's Logout, a refused login or the switch in the
 // Configuration page stop it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,9 +42,9 @@ protected:
 
     bool WaitLoggedInAgain(int logins)
     {
-        return apptest::WaitFor(
-            [&] { return Logins() >= logins && main->Status() == Ready && !main->LoginPage().LoginRunning(); },
-            10000);
+        return apptest::
+            WaitFor([&] { return Logins() >= logins && main->Status() == Ready && !main->LoginPage().LoginRunning(); },
+                10000);
     }
 
     std::vector<std::string> Boxes()

@@ -1,3 +1,5 @@
+// Tests: the Search page's result records and filters.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "app/pages/SearchPageResults.h"

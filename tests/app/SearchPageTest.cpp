@@ -1,5 +1,6 @@
 // The Search page against the test server: conditions, sorting, the pop-up
 // menu, browsing a user, and failures with their captions.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <chrono>

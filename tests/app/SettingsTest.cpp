@@ -1,3 +1,5 @@
+// Tests: loading and saving the settings.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -55,9 +57,9 @@ TEST_F(SettingsTest, FirstSaveWritesEveryKeyWithoutAWindowPosition)
 {
     LoadSettings(store, settings, process);
     SaveSettings(store, settings, process);
-    for (const char* key : {"DownloadDirectory", "ShareDirectory", "RecurseSubdirs", "MaxUploads", "LinkSpeed",
-             "ListenPort", "Firewalled", "FriendList", "BitRate", "BitRateCompare", "Speed", "SortField",
-             "SelectedAccount"})
+    for (const char* key :
+        {"DownloadDirectory", "ShareDirectory", "RecurseSubdirs", "MaxUploads", "LinkSpeed", "ListenPort", "Firewalled",
+            "FriendList", "BitRate", "BitRateCompare", "Speed", "SortField", "SelectedAccount"})
         EXPECT_TRUE(store.Has("Quendrix", key)) << key;
     EXPECT_FALSE(store.Has("Quendrix", "WindowPos"));
 }
@@ -275,8 +277,8 @@ TEST(WindowPosTest, StoredLayoutIsNineLittleEndianWordsFlagsFirst)
     p.reserved[1] = 9;
     uint8_t bytes[CWindowPos::StoredSize];
     p.Encode(bytes);
-    const uint8_t expected[36] = {0, 8, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 4, 3, 2, 1, 6, 0, 0, 0,
-        7, 0, 0, 0, 8, 0, 0, 0, 9, 0, 0, 0};
+    const uint8_t expected[36] = {0, 8, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 4, 3, 2, 1, 6, 0, 0, 0, 7,
+        0, 0, 0, 8, 0, 0, 0, 9, 0, 0, 0};
     EXPECT_EQ(std::memcmp(bytes, expected, sizeof expected), 0);
 
     CWindowPos back = CWindowPos::Decode(bytes);

@@ -1,3 +1,5 @@
+// Tests: the texts of a Transfers page row.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "app/pages/TransferRow.h"
@@ -30,8 +32,16 @@ TEST(TransfersPageRow, EtaIsHoursMinutesSecondsWithTheHoursInTwoPlaces)
         int32_t seconds;
         const char* text;
     } cases[] = {
-        {0, " 0:00:00"}, {10, " 0:00:10"}, {59, " 0:00:59"}, {60, " 0:01:00"}, {3599, " 0:59:59"},
-        {3600, " 1:00:00"}, {3661, " 1:01:01"}, {36000, "10:00:00"}, {360000, "100:00:00"}, {-5, " 0:00:00"},
+        {0, " 0:00:00"},
+        {10, " 0:00:10"},
+        {59, " 0:00:59"},
+        {60, " 0:01:00"},
+        {3599, " 0:59:59"},
+        {3600, " 1:00:00"},
+        {3661, " 1:01:01"},
+        {36000, "10:00:00"},
+        {360000, "100:00:00"},
+        {-5, " 0:00:00"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(EtaText(c.seconds).Text(), c.text) << c.seconds;
@@ -82,9 +92,10 @@ TEST(TransfersPageRow, FiguresOfRunningResumedAndFinishedTransfers)
         {"no byte yet", 1, 102400, 0, 0, 0, 0, 100, "Connecting", "0 B / 100.0 KB", 0, " 0:00:00"},
         {"failed", 6, 5000, 1000, 1000, 100, 100, 500, "Download Failed", "1000 B / 4.9 KB", 0, " 0:00:00"},
         // Ended within the second it began: at most a second, never no rate.
-        {"under a second", 4, 102400, 0, 102400, 100, 100, 500, "Download Complete", "100.0 KB / 100.0 KB", 102400, " 0:00:00"},
-        {"resumed, under a second", 4, 102400, 40960, 102400, 100, 100, 500, "Download Complete", "100.0 KB / 100.0 KB", 61440,
+        {"under a second", 4, 102400, 0, 102400, 100, 100, 500, "Download Complete", "100.0 KB / 100.0 KB", 102400,
             " 0:00:00"},
+        {"resumed, under a second", 4, 102400, 40960, 102400, 100, 100, 500, "Download Complete", "100.0 KB / 100.0 KB",
+            61440, " 0:00:00"},
         {"aborted, under a second", 5, 102400, 0, 51200, 100, 100, 500, "Download Aborted", "50.0 KB / 100.0 KB", 51200,
             " 0:00:00"},
     };
@@ -119,7 +130,7 @@ TEST(TransfersPageRow, DisplayNameDropsTheDownloadDirectoryOnlyWhenItIsThere)
         const char* shown;
     } cases[] = {
         {"C:\\mp3\\a.mp3", "C:\\mp3\\", "a.mp3"},
-        {"c:\\MP3\\a.mp3", "C:\\mp3\\", "a.mp3"},  // letter case of the directory
+        {"c:\\MP3\\a.mp3", "C:\\mp3\\", "a.mp3"},           // letter case of the directory
         {"C:\\old\\a.mp3", "C:\\mp3\\", "C:\\old\\a.mp3"},  // the directory changed since
         {"a.mp3", "", "a.mp3"},
         {"C:\\mp3\\", "C:\\mp3\\", "C:\\mp3\\"},

@@ -1,6 +1,7 @@
 // The Transfers page watching real downloads from peers the test plays:
 // the states in order, the figures, a resumed "*" file, Kill, Clear and the
 // status bar's counts. Also the screenshots of the pages with content.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>

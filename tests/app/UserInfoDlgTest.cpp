@@ -1,5 +1,6 @@
 // The user information dialog: whois for online and offline users, the
 // error when not logged in, and a dialog closed before its answer arrives.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -8,8 +9,8 @@
 #include <atomic>
 
 #include "ChatTestSupport.h"
-#include "app/resources/ResourceIds.h"
 #include "app/chat/UserInfoDlg.h"
+#include "app/resources/ResourceIds.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMScreenshot.h"
 #include "toolkit/PMWin.h"
@@ -32,8 +33,8 @@ std::ostream& operator<<(std::ostream& out, const Fields& f)
 Fields Read(PMUserInfoDlg& d)
 {
     return Fields{Text(d.group.hwnd), Text(d.userLevel.hwnd), Text(d.onlineTime.hwnd), Text(d.status.hwnd),
-                  Text(d.sharedFiles.hwnd), Text(d.downloads.hwnd), Text(d.uploads.hwnd), Text(d.client.hwnd),
-                  Text(d.linkSpeed.hwnd)};
+        Text(d.sharedFiles.hwnd), Text(d.downloads.hwnd), Text(d.uploads.hwnd), Text(d.client.hwnd),
+        Text(d.linkSpeed.hwnd)};
 }
 
 class UserInfo : public ChatFixture {
@@ -41,8 +42,8 @@ protected:
     // Runs the dialog modally, as the program does. Once ready() holds (or
     // after giveUpMs) whileShown runs and the dialog is ended with OK;
     // a dialog that ends by itself earlier just returns.
-    ULONG RunModal(PMUserInfoDlg& dialog, const std::function<bool()>& ready,
-                   const std::function<void()>& whileShown, int giveUpMs = 10000)
+    ULONG RunModal(PMUserInfoDlg& dialog, const std::function<bool()>& ready, const std::function<void()>& whileShown,
+        int giveUpMs = 10000)
     {
         QTimer poll;
         QElapsedTimer clock;
@@ -78,15 +79,17 @@ protected:
 TEST_F(UserInfo, TheAnswerFillsTheEightFields)
 {
     ASSERT_TRUE(LoginMain("ann"));
-    server.SetHook(603, [](const std::string&, const napstertest::NapsterTestServer::Msg& m)
-                            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
-        if (m.payload == "miles")
-            return std::vector<napstertest::NapsterTestServer::Msg>{
-                {604, "miles \"Elite\" 3600 \"#jazz #bebop\" \"Away for a bit\" 1234 2 3 8 \"Quendrix v1.0a21\""}};
-        if (m.payload == "odd")
-            return std::vector<napstertest::NapsterTestServer::Msg>{{604, "odd Moderator 59 \"\" Active 0 0 0 10 x"}};
-        return std::nullopt;
-    });
+    server.SetHook(603,
+        [](const std::string&, const napstertest::NapsterTestServer::Msg& m)
+            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
+            if (m.payload == "miles")
+                return std::vector<napstertest::NapsterTestServer::Msg>{
+                    {604, "miles \"Elite\" 3600 \"#jazz #bebop\" \"Away for a bit\" 1234 2 3 8 \"Quendrix v1.0a21\""}};
+            if (m.payload == "odd")
+                return std::vector<napstertest::NapsterTestServer::Msg>{
+                    {604, "odd Moderator 59 \"\" Active 0 0 0 10 x"}};
+            return std::nullopt;
+        });
     struct Case {
         const char* nick;
         Fields shown;
@@ -127,7 +130,8 @@ TEST_F(UserInfo, NotLoggedInShowsTheErrorAndCloses)
 {
     PMUserInfoDlg dialog(main.get(), "bob");
     bool stillOpenAtGiveUp = false;
-    ULONG result = RunModal(dialog, [] { return false; }, [&] { stillOpenAtGiveUp = true; }, 5000);
+    ULONG result = RunModal(
+        dialog, [] { return false; }, [&] { stillOpenAtGiveUp = true; }, 5000);
     EXPECT_FALSE(stillOpenAtGiveUp) << "the dialog closes by itself";
     EXPECT_EQ(result, DID_CANCEL);
     std::vector<PMMessageBoxRecord> boxes = PMTakeMessageBoxRecords();
@@ -143,15 +147,17 @@ TEST_F(UserInfo, ALateAnswerOrErrorReachesNoClosedDialog)
 {
     ASSERT_TRUE(LoginMain("ann"));
     std::atomic<int> asked{0};
-    server.SetHook(603, [&](const std::string&, const napstertest::NapsterTestServer::Msg&)
-                            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
-        ++asked;
-        return std::vector<napstertest::NapsterTestServer::Msg>{};  // no answer for now
-    });
+    server.SetHook(603,
+        [&](const std::string&, const napstertest::NapsterTestServer::Msg&)
+            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
+            ++asked;
+            return std::vector<napstertest::NapsterTestServer::Msg>{};  // no answer for now
+        });
 
     {
         auto dialog = std::make_unique<PMUserInfoDlg>(main.get(), "slowpoke");
-        RunModal(*dialog, [&] { return asked.load() == 1; }, [] {});
+        RunModal(
+            *dialog, [&] { return asked.load() == 1; }, [] {});
         ASSERT_EQ(asked.load(), 1);
         // The dialog and its controls are gone; then the answer comes.
     }
@@ -161,7 +167,8 @@ TEST_F(UserInfo, ALateAnswerOrErrorReachesNoClosedDialog)
     // A second one gets no answer at all: its time-out comes after it closed.
     {
         auto dialog = std::make_unique<PMUserInfoDlg>(main.get(), "silent");
-        RunModal(*dialog, [&] { return asked.load() == 2; }, [] {});
+        RunModal(
+            *dialog, [&] { return asked.load() == 2; }, [] {});
     }
     ASSERT_TRUE(WaitUntil([&] { return main->ChatPage().QueryThreads().Join(0); }, 15000));
     EXPECT_TRUE(PMTakeMessageBoxRecords().empty()) << "nobody is left to tell";
@@ -170,11 +177,12 @@ TEST_F(UserInfo, ALateAnswerOrErrorReachesNoClosedDialog)
 TEST_F(UserInfo, TheDialogLooksRight)
 {
     ASSERT_TRUE(LoginMain("ann"));
-    server.SetHook(603, [](const std::string&, const napstertest::NapsterTestServer::Msg&)
-                            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
-        return std::vector<napstertest::NapsterTestServer::Msg>{
-            {604, "Coltrane_fan \"User\" 86400 \"#jazz\" \"Sharing\" 4210 1 5 7 \"Quendrix v1.0a21\""}};
-    });
+    server.SetHook(603,
+        [](const std::string&, const napstertest::NapsterTestServer::Msg&)
+            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
+            return std::vector<napstertest::NapsterTestServer::Msg>{
+                {604, "Coltrane_fan \"User\" 86400 \"#jazz\" \"Sharing\" 4210 1 5 7 \"Quendrix v1.0a21\""}};
+        });
     PMUserInfoDlg dialog(main.get(), "Coltrane_fan");
     RunModal(
         dialog, [&] { return !Text(dialog.linkSpeed.hwnd).empty(); },

@@ -1,3 +1,5 @@
+// A copy of the program driven through its standard input.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/e2e/DrivenClient.h"
 
 #include <fcntl.h>

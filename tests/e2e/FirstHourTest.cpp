@@ -1,6 +1,7 @@
 // A newcomer's first hour with one copy of the program and the test server:
 // ordinary mistakes are refused where they are typed and the program
 // recovers from a failed registration.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <signal.h>

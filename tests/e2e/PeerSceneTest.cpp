@@ -2,6 +2,7 @@
 // the protocol alone, downloads from it with the word and the request line
 // in one segment, pushes to it as a firewalled sharer the same way, browses
 // it directly and chats in UTF-8. Each file is compared byte for byte.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <signal.h>

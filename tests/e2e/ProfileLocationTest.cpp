@@ -1,5 +1,6 @@
 // Two copies on one machine: QUENDRIX_CONFIG_DIR names where one copy keeps
 // its profile and key file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // the program counts down, logs in again by itself with the same account,
 // joins its channel again, watches its friend and announces its files
 // again, and the download goes on to the end.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <signal.h>

@@ -2,6 +2,7 @@
 // server on loopback, driven through their windows. The steps build on each
 // other and share one fixture, in this order; a step whose ground is missing
 // (an earlier step failed, or a page is not there) is skipped, saying why.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -49,9 +50,9 @@ protected:
     {
         const std::string a = world->Ann().ShareDir() + "/";
         const std::string b = world->Bob().ShareDir() + "/";
-        bool made = MakeMp3(a + SunnyMorning, 20, 128) && MakeMp3(a + RainyEvening, 25, 128) &&
-                    MakeMp3(b + BlueSky, 30, 128) && MakeMp3(b + OldTape, 45, 64) &&
-                    MakeMp3(b + LongNight, 240, 128) && MakeMp3(b + GreenField, 25, 128);
+        bool made = MakeMp3(a + SunnyMorning, 20, 128) && MakeMp3(a + RainyEvening, 25, 128)
+                    && MakeMp3(b + BlueSky, 30, 128) && MakeMp3(b + OldTape, 45, 64) && MakeMp3(b + LongNight, 240, 128)
+                    && MakeMp3(b + GreenField, 25, 128);
         if (!made)
             world->error = "lame could not make the shared files";
         return made;
@@ -83,8 +84,8 @@ protected:
         if (auto r = Login(u, count); !r)
             return r;
         if (!testsupport::WaitUntil([&] { return world->Server().SharedCount(u.nick) == count; }, 10000))
-            return ::testing::AssertionFailure()
-                   << u.nick << " " << world->Server().SharedCount(u.nick) << " shared on the server, expected " << count;
+            return ::testing::AssertionFailure() << u.nick << " " << world->Server().SharedCount(u.nick)
+                                                 << " shared on the server, expected " << count;
         return ::testing::AssertionSuccess();
     }
 
@@ -97,9 +98,9 @@ std::unique_ptr<ScenarioWorld> Scenario::world;
 ScenarioUser Scenario::ann;
 ScenarioUser Scenario::bob;
 
-#define REQUIRE_STEP(n)                                                  \
-    do {                                                                 \
-        if (!Passed(n))                                                  \
+#define REQUIRE_STEP(n)                                                       \
+    do {                                                                      \
+        if (!Passed(n))                                                       \
             GTEST_SKIP() << "builds on step " << n << ", which did not pass"; \
     } while (0)
 
@@ -237,8 +238,8 @@ TEST_F(Scenario, Step3_SharerQuitsMidDownloadThenResumes)
     world->Shot(a, "03-marked");
     ASSERT_TRUE(Do(a, "dblclick 110 115 1 " + Quote(LongNight)));
     ASSERT_TRUE(WaitFor(a, 60000, "Download Complete\t", "rows 305 344", &rows));
-    for (int turn = 0; turn < 100 && rows.find(std::string(LongNight) + "\tbob\tDownload Complete") == std::string::npos;
-         ++turn)
+    for (int turn = 0;
+         turn < 100 && rows.find(std::string(LongNight) + "\tbob\tDownload Complete") == std::string::npos; ++turn)
         Do(a, "waitfor 100 never ping"), Do(a, "rows 305 344", &rows);
     EXPECT_NE(std::string::npos, rows.find(std::string(LongNight) + "\tbob\tDownload Complete")) << rows;
     EXPECT_TRUE(SameBytes(b.ShareDir() + "/" + LongNight, partial));
@@ -269,8 +270,7 @@ TEST_F(Scenario, Step4_FirewalledSharerPushes)
     ASSERT_TRUE(Search(ann, "Green Field", GreenField));
     ASSERT_TRUE(Do(a, "dblclick 110 115 1 " + Quote(GreenField)));
     std::string rows;
-    ASSERT_TRUE(WaitFor(a, 60000, std::string(GreenField) + "\tbob\tDownload Complete", "rows 305 344", &rows))
-        << rows;
+    ASSERT_TRUE(WaitFor(a, 60000, std::string(GreenField) + "\tbob\tDownload Complete", "rows 305 344", &rows)) << rows;
     EXPECT_TRUE(WaitFor(b, 20000, "Upload Complete", "rows 305 344"));
     EXPECT_TRUE(SameBytes(b.ShareDir() + "/" + GreenField, a.DownloadDir() + "/" + GreenField));
     std::string log = ReadWhole(b.WorkDir() + "/Ostravel.log");
@@ -336,8 +336,8 @@ TEST_F(Scenario, Step5_ChatChannelAndFriends)
     for (DrivenClient* c : {&a, &b}) {
         EXPECT_TRUE(WaitFor(*c, 10000, "ann> Hi all", "text channel:#Quendrix 200"));
         EXPECT_TRUE(WaitFor(*c, 10000, "* bob waves *", "text channel:#Quendrix 200"));
-        EXPECT_TRUE(WaitFor(*c, 10000, "Chatting on channel #Quendrix: Testing Quendrix together",
-                            "title channel:#Quendrix"));
+        EXPECT_TRUE(
+            WaitFor(*c, 10000, "Chatting on channel #Quendrix: Testing Quendrix together", "title channel:#Quendrix"));
     }
     EXPECT_EQ("Testing Quendrix together", world->Server().Topic("Quendrix"));
     world->Shot(a, "05-channel", "channel:#Quendrix");

@@ -1,3 +1,5 @@
+// What one user does through the windows of a driven copy.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/e2e/ScenarioUser.h"
 
 #include <algorithm>
@@ -21,7 +23,7 @@ using e2edriver::Quote;
 }
 
 ::testing::AssertionResult WaitFor(DrivenClient& c, int ms, const std::string& needle, const std::string& query,
-                                   std::string* value)
+    std::string* value)
 {
     return Do(c, "waitfor " + std::to_string(ms) + " " + Quote(needle) + " " + query, value, ms + 10000);
 }
@@ -40,8 +42,9 @@ bool Has(DrivenClient& c, const std::string& window, const std::string& control)
 ::testing::AssertionResult Configure(const ScenarioUser& u)
 {
     DrivenClient& c = *u.client;
-    for (const std::string& line : {"settext 317 319 " + Quote(c.DownloadDir()), "settext 317 1007 " + Quote(c.ShareDir()),
-                                    "settext 317 335 " + std::to_string(u.listenPort), std::string("page 200")})
+    for (const std::string& line :
+        {"settext 317 319 " + Quote(c.DownloadDir()), "settext 317 1007 " + Quote(c.ShareDir()),
+            "settext 317 335 " + std::to_string(u.listenPort), std::string("page 200")})
         if (auto r = Do(c, line); !r)
             return r;
     return ::testing::AssertionSuccess();
@@ -52,7 +55,7 @@ bool Has(DrivenClient& c, const std::string& window, const std::string& control)
     DrivenClient& c = *u.client;
     std::string checked;
     std::vector<std::string> steps = {"click 200 1053", "waitfor 10000 1 exists 1054", "click 1054 1058",
-                                      "waitfor 10000 1 exists 1060"};
+        "waitfor 10000 1 exists 1060"};
     for (const auto& s : steps)
         if (auto r = Do(c, s); !r)
             return r;
@@ -62,7 +65,7 @@ bool Has(DrivenClient& c, const std::string& window, const std::string& control)
     if (auto r = Do(c, "checked 1060 1071", &checked); !r || checked != "1")
         return ::testing::AssertionFailure() << "\"Create on server\" is not set for a new account";
     steps = {"settext 1060 1063 " + Quote(u.nick), "settext 1060 206 " + Quote(u.nick),
-             "settext 1060 204 " + Quote(u.password)};
+        "settext 1060 204 " + Quote(u.password)};
     if (!serverText.empty()) {
         steps.push_back("click 1060 1069");
         steps.push_back("settext 1060 1070 " + Quote(serverText));
@@ -86,8 +89,8 @@ bool Has(DrivenClient& c, const std::string& window, const std::string& control)
 ::testing::AssertionResult Login(const ScenarioUser& u, int sharedCount)
 {
     DrivenClient& c = *u.client;
-    std::vector<std::string> steps = {"select 200 1059 " + Quote(u.nick), "click 200 206", "waitfor 30000 Ready status 0",
-                                      "waitfor 10000 Server: status 4"};
+    std::vector<std::string> steps = {"select 200 1059 " + Quote(u.nick), "click 200 206",
+        "waitfor 30000 Ready status 0", "waitfor 10000 Server: status 4"};
     if (sharedCount >= 0)
         steps.push_back("waitfor 30000 " + Quote("Shared: " + std::to_string(sharedCount)) + " status 1");
     for (const auto& s : steps)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // What one user does through the windows of a driven client: set up the
@@ -23,10 +24,10 @@ struct ScenarioUser {
 
 // One command that must answer "ok"; value gets its value.
 ::testing::AssertionResult Do(DrivenClient& c, const std::string& line, std::string* value = nullptr,
-                              int timeoutMs = 20000);
+    int timeoutMs = 20000);
 // Waits (bounded) until the query's value contains needle.
 ::testing::AssertionResult WaitFor(DrivenClient& c, int ms, const std::string& needle, const std::string& query,
-                                   std::string* value = nullptr);
+    std::string* value = nullptr);
 ::testing::AssertionResult WaitNot(DrivenClient& c, int ms, const std::string& needle, const std::string& query);
 // Whether the window (and control) exist now.
 bool Has(DrivenClient& c, const std::string& window, const std::string& control = std::string());
@@ -46,9 +47,8 @@ std::vector<std::vector<std::string>> Rows(const std::string& text);
 
 }  // namespace e2e
 
-#define SKIP_WITHOUT(client, window, control, what)                                                         \
-    do {                                                                                                    \
-        if (!::e2e::Has(client, window, control))                                                           \
-            GTEST_SKIP() << what << " is not there yet (no control " << control << " in window " << window \
-                         << ")";                                                                            \
+#define SKIP_WITHOUT(client, window, control, what)                                                                \
+    do {                                                                                                           \
+        if (!::e2e::Has(client, window, control))                                                                  \
+            GTEST_SKIP() << what << " is not there yet (no control " << control << " in window " << window << ")"; \
     } while (0)

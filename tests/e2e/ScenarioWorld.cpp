@@ -1,3 +1,5 @@
+// The test server and the driven copies of a scenario.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/e2e/ScenarioWorld.h"
 
 #include <sys/stat.h>

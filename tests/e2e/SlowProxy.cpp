@@ -1,3 +1,5 @@
+// A relay that slows a transfer down, so that it can be stopped midway.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/e2e/SlowProxy.h"
 
 #include <arpa/inet.h>
@@ -48,8 +50,8 @@ bool SlowProxy::Start(int target, int bytesPerSecond)
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (listenFd < 0 || bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listenFd, 8) != 0 ||
-        getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    if (listenFd < 0 || bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listenFd, 8) != 0
+        || getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
         return false;
     port = ntohs(a.sin_port);
     acceptor = std::thread([this] { Accept(); });

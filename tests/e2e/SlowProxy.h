@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // A TCP relay on 127.0.0.1 that passes what the target sends at a limited

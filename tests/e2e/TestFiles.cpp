@@ -1,3 +1,5 @@
+// Files for the scenarios: MP3 files, comparing and reading them.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/e2e/TestFiles.h"
 
 #include <arpa/inet.h>
@@ -15,9 +17,9 @@ namespace e2e {
 bool MakeMp3(const std::string& path, int seconds, int kbps)
 {
     // 44.1 kHz, 16 bits, stereo: 176400 bytes a second.
-    std::string command = "head -c " + std::to_string(176400LL * seconds) +
-                          " /dev/urandom | lame --quiet -r -s 44.1 --bitwidth 16 --cbr -b " + std::to_string(kbps) +
-                          " - '" + path + "' 2>/dev/null";
+    std::string command = "head -c " + std::to_string(176400LL * seconds)
+                          + " /dev/urandom | lame --quiet -r -s 44.1 --bitwidth 16 --cbr -b " + std::to_string(kbps)
+                          + " - '" + path + "' 2>/dev/null";
     return std::system(command.c_str()) == 0 && FileSize(path) > 0;
 }
 
@@ -52,8 +54,8 @@ int FreeLoopbackPort()
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
     int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
+        && getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
         port = ntohs(a.sin_port);
     close(fd);
     return port;

@@ -1,3 +1,5 @@
+// Tests: code page 1252 and UTF-8.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/CodePage.h"
 
 #include <gtest/gtest.h>
@@ -33,18 +35,18 @@ TEST_F(CodePageTest, Utf8To1252)
         const char* cp1252;
     };
     const Case cases[] = {
-        {"plain", "plain"},
-        {"caf\xC3\xA9", "caf\xE9"},
-        {"\xE2\x82\xAC 5", "\x80 5"},            // euro sign
-        {"\xE2\x80\x9Cq\xE2\x80\x9D", "\x93q\x94"},  // curly quotes
+        {"plain", "plain"}, {"caf\xC3\xA9", "caf\xE9"}, {"\xE2\x82\xAC 5", "\x80 5"},  // euro sign
+        {"\xE2\x80\x9Cq\xE2\x80\x9D", "\x93q\x94"},                                    // curly quotes
         // A text with characters 1252 lacks goes out in UTF-8, whole.
-        {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},
-        {"\xF0\x9F\x8E\xB5!", "\xF0\x9F\x8E\xB5!"},
-        {"\xC5\x81\xC3\xB3" "d\xC5\xBA \xCE\xA9mega.mp3", "\xC5\x81\xC3\xB3" "d\xC5\xBA \xCE\xA9mega.mp3"},
-        {"bad\xE9x", "bad\xE9x"},                // not UTF-8: passes unchanged
-        {"\xC3", "\xC3"},                        // cut-off sequence
-        {"\xC0\xAF", "\xC0\xAF"},                // overlong form
-        {"\xED\xA0\x80", "\xED\xA0\x80"},        // surrogate
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"}, {"\xF0\x9F\x8E\xB5!", "\xF0\x9F\x8E\xB5!"},
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA \xCE\xA9mega.mp3",
+            "\xC5\x81\xC3\xB3"
+            "d\xC5\xBA \xCE\xA9mega.mp3"},
+        {"bad\xE9x", "bad\xE9x"},          // not UTF-8: passes unchanged
+        {"\xC3", "\xC3"},                  // cut-off sequence
+        {"\xC0\xAF", "\xC0\xAF"},          // overlong form
+        {"\xED\xA0\x80", "\xED\xA0\x80"},  // surrogate
     };
     for (const Case& c : cases)
         EXPECT_STREQ(ConvertText(OutgoingTable, Estring(c.utf8)).Text(), c.cp1252) << c.utf8;
@@ -62,11 +64,11 @@ TEST_F(CodePageTest, IncomingUtf8IsReadAsUtf8AndAnythingElseAs1252)
         {"plain ascii", "plain ascii", false},
         {"\xC3\xA9 \xC3\xB6 \xE2\x82\xAC", "\xC3\xA9 \xC3\xB6 \xE2\x82\xAC", true},  // e-acute, o-umlaut, euro in UTF-8
         {"Sigur R\xC3\xB3s", "Sigur R\xC3\xB3s", true},
-        {"Sigur R\xF3s", "Sigur R\xC3\xB3s", false},                 // the same in 1252
-        {"\xE9\xC3\xA9", "\xC3\xA9\xC3\x83\xC2\xA9", false},            // not all valid UTF-8: all 1252
-        {"\xC3", "\xC3\x83", false},                                     // cut-off sequence
-        {"\xC0\xAF", "\xC3\x80\xC2\xAF", false},                          // overlong form
-        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC", false},          // surrogate
+        {"Sigur R\xF3s", "Sigur R\xC3\xB3s", false},              // the same in 1252
+        {"\xE9\xC3\xA9", "\xC3\xA9\xC3\x83\xC2\xA9", false},      // not all valid UTF-8: all 1252
+        {"\xC3", "\xC3\x83", false},                              // cut-off sequence
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF", false},                  // overlong form
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC", false},  // surrogate
         {"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5", true},
     };
     for (const Case& c : cases) {
@@ -80,7 +82,10 @@ TEST_F(CodePageTest, IncomingUtf8IsReadAsUtf8AndAnythingElseAs1252)
 TEST_F(CodePageTest, ANameThatCameInUtf8GoesBackWithItsOwnBytes)
 {
     SetLocalCodePageUtf8(true);
-    for (const char* wire : {"Sigur R\xC3\xB3s.mp3", "\xC5\x81\xC3\xB3" "d\xC5\xBA.mp3", "Caf\xE9.mp3", "plain.mp3"}) {
+    for (const char* wire : {"Sigur R\xC3\xB3s.mp3",
+             "\xC5\x81\xC3\xB3"
+             "d\xC5\xBA.mp3",
+             "Caf\xE9.mp3", "plain.mp3"}) {
         bool utf8 = false;
         Estring local = IncomingText(Estring(wire), &utf8);
         Estring back = utf8 ? OutgoingUtf8Text(local) : OutgoingText(local);

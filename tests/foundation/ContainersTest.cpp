@@ -1,3 +1,5 @@
+// Tests: the collections.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/EstringStore.h"
 #include "foundation/ObjectStore.h"
 #include "foundation/SortedCollection.h"
@@ -18,8 +20,7 @@ struct Tracked {
 };
 int Tracked::alive = 0;
 
-class TrackedStore : public TObjectStore<Tracked> {
-};
+class TrackedStore : public TObjectStore<Tracked> {};
 
 // Ascending by key, as a transfer list orders its transfer ids.
 class AscendingList : public TSortedCollection<Tracked> {
@@ -272,4 +273,4 @@ TEST(StringCollectionTest, CaseInsensitiveSetOfTexts)
     EXPECT_EQ(paths.Lookup("C:\\mp3\\b.mp3"), nullptr);
 }
 
-} // namespace
+}  // namespace

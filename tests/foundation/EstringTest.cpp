@@ -1,3 +1,5 @@
+// Tests: the byte text.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/Estring.h"
 
 #include <climits>
@@ -292,8 +294,8 @@ TEST(EstringCompare, CaseOfAsciiLettersOnly)
         {"", "", 0},
         {"\xe4", "\xc4", 1},  // above 127: no folding
         {"\xc4", "\xc4", 0},
-        {"a", "\xe4", -1},    // bytes compare unsigned
-        {"[", "a", -1},       // '[' is between 'Z' and 'a'; 'A' folds to 'a'
+        {"a", "\xe4", -1},  // bytes compare unsigned
+        {"[", "a", -1},     // '[' is between 'Z' and 'a'; 'A' folds to 'a'
         {"[", "A", -1},
     };
     for (const Case& c : cases) {
@@ -335,8 +337,8 @@ TEST(EstringNumbers, ToIntTable)
         {"\t\n12", 12},
         {"2147483647", 2147483647},
         {"-2147483648", INT32_MIN},
-        {"4294967295", -1},          // wraps in 32 bits
-        {"3232235777", -1062731519}, // an address above 2^31 keeps its bits
+        {"4294967295", -1},           // wraps in 32 bits
+        {"3232235777", -1062731519},  // an address above 2^31 keeps its bits
         {"12 34", 12},
         {"--5", 0},
     };
@@ -393,4 +395,4 @@ TEST(EstringNumbers, FromIntTable)
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,10 +1,12 @@
+// Tests: program paths and wildcard matching.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/Paths.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <climits>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -28,24 +30,12 @@ struct PathCase {
 TEST_F(PathsTest, MakeFullPathTable)
 {
     const PathCase cases[] = {
-        {"c:/mp3/a.mp3", "c:\\mp3\\a.mp3"},
-        {"C:\\MP3\\..\\A.MP3", "C:\\A.MP3"},
-        {"C:\\MP3\\.\\A.MP3", "C:\\MP3\\A.MP3"},
-        {"C:\\A\\\\B\\", "C:\\A\\B"},
-        {"C:\\A\\\\", "C:\\A\\"},
-        {"C:\\", "C:\\"},
-        {"C:\\A\\..", "C:\\"},
-        {"C:\\..", nullptr},
-        {"C:\\MP3\\...\\A", nullptr},
-        {"\\\\SERVER\\SHARE\\A.MP3", "\\\\SERVER\\SHARE\\A.MP3"},
-        {"A.MP3", "D:\\MUSIC\\A.MP3"},
-        {"\\A.MP3", "D:\\A.MP3"},
-        {"C:", "C:\\HOME"},
-        {"C:B.MP3", "C:\\HOME\\B.MP3"},
-        {"ab:c", nullptr},
-        {"..\\x", "D:\\x"},
-        {"C:\\A\\B\\C\\...\\D", "C:\\A\\D"},
-        {"/home/ann/x.mp3", "D:\\home\\ann\\x.mp3"},
+        {"c:/mp3/a.mp3", "c:\\mp3\\a.mp3"}, {"C:\\MP3\\..\\A.MP3", "C:\\A.MP3"},
+        {"C:\\MP3\\.\\A.MP3", "C:\\MP3\\A.MP3"}, {"C:\\A\\\\B\\", "C:\\A\\B"}, {"C:\\A\\\\", "C:\\A\\"},
+        {"C:\\", "C:\\"}, {"C:\\A\\..", "C:\\"}, {"C:\\..", nullptr}, {"C:\\MP3\\...\\A", nullptr},
+        {"\\\\SERVER\\SHARE\\A.MP3", "\\\\SERVER\\SHARE\\A.MP3"}, {"A.MP3", "D:\\MUSIC\\A.MP3"},
+        {"\\A.MP3", "D:\\A.MP3"}, {"C:", "C:\\HOME"}, {"C:B.MP3", "C:\\HOME\\B.MP3"}, {"ab:c", nullptr},
+        {"..\\x", "D:\\x"}, {"C:\\A\\B\\C\\...\\D", "C:\\A\\D"}, {"/home/ann/x.mp3", "D:\\home\\ann\\x.mp3"},
         {"E:x", nullptr},  // no current directory on E
     };
     for (const PathCase& c : cases) {
@@ -75,8 +65,11 @@ TEST_F(PathsTest, FailureStillTurnsSlashes)
 TEST_F(PathsTest, MakeFullPathIsIdempotentExceptTrailingBackslash)
 {
     const PathCase cases[] = {
-        {"c:/mp3/a.mp3", "c:\\mp3\\a.mp3"}, {"A.MP3", "D:\\MUSIC\\A.MP3"}, {"C:\\", "C:\\"},
-        {"C:\\A\\\\", "C:\\A"},             {"\\\\S\\SH\\x", "\\\\S\\SH\\x"},
+        {"c:/mp3/a.mp3", "c:\\mp3\\a.mp3"},
+        {"A.MP3", "D:\\MUSIC\\A.MP3"},
+        {"C:\\", "C:\\"},
+        {"C:\\A\\\\", "C:\\A"},
+        {"\\\\S\\SH\\x", "\\\\S\\SH\\x"},
     };
     for (const PathCase& c : cases) {
         Estring path(c.input);

@@ -1,3 +1,5 @@
+// Tests: the mutex and event semaphores.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/EventSem.h"
 #include "foundation/MutexSem.h"
 #include "foundation/ObjectStore.h"
@@ -194,4 +196,4 @@ TEST(EventSemTest, PostWakesEveryWaiter)
     EXPECT_EQ(woken.load(), 3);
 }
 
-} // namespace
+}  // namespace

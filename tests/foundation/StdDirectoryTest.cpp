@@ -1,11 +1,13 @@
+// Tests: directory searches.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/StdDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 
 #include "TempDirectory.h"
 #include "foundation/Paths.h"

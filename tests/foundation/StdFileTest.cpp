@@ -1,3 +1,5 @@
+// Tests: files with share modes and locks.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/StdFile.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests: system error numbers and texts.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/SystemError.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +14,20 @@ TEST(SystemErrorTest, ErrnoMapping)
         int err, code;
     };
     const Case cases[] = {
-        {0, 0},       {ENOENT, 2},  {ENOTDIR, 3},  {EMFILE, 4},   {EACCES, 5},
-        {EBADF, 6},   {ENOMEM, 8},  {EROFS, 19},   {EAGAIN, 32},  {EEXIST, 80},
-        {EINVAL, 87}, {ENOSPC, 112}, {ENAMETOOLONG, 206}, {EIO, 31},
+        {0, 0},
+        {ENOENT, 2},
+        {ENOTDIR, 3},
+        {EMFILE, 4},
+        {EACCES, 5},
+        {EBADF, 6},
+        {ENOMEM, 8},
+        {EROFS, 19},
+        {EAGAIN, 32},
+        {EEXIST, 80},
+        {EINVAL, 87},
+        {ENOSPC, 112},
+        {ENAMETOOLONG, 206},
+        {EIO, 31},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SystemErrorFromErrno(c.err), c.code) << c.err;
@@ -29,7 +42,7 @@ TEST(SystemErrorTest, CleanUp)
     };
     const Case cases[] = {
         {"SYS0002: The system cannot find the file specified.\r\n", 2,
-         "The system cannot find the file specified. (2)"},
+            "The system cannot find the file specified. (2)"},
         {"sys0005:   Access is denied.  \r\n", 5, "Access is denied. (5)"},
         // A break between words becomes a blank; next to a blank it goes.
         {"SYS0004: too many files\r\nare open.\r\n", 4, "too many files are open. (4)"},
@@ -44,7 +57,7 @@ TEST(SystemErrorTest, CleanUp)
 TEST(SystemErrorTest, TextsOfKnownAndUnknownNumbers)
 {
     EXPECT_STREQ(SystemErrorText(32).Text(),
-                 "The process cannot access the file because it is being used by another process. (32)");
+        "The process cannot access the file because it is being used by another process. (32)");
     EXPECT_STREQ(SystemErrorText(112).Text(), "There is not enough space on the disk. (112)");
     Estring unknown = SystemErrorText(4711);
     EXPECT_NE(unknown.FindText("4711"), -1);

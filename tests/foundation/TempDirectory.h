@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <filesystem>
@@ -9,14 +10,8 @@
 // A fresh directory under the system's temp directory, removed afterwards.
 class TempDirectory {
 public:
-    TempDirectory()
-    {
-        path = testsupport::MakeTempDirectory("quendrix-files").string();
-    }
-    ~TempDirectory()
-    {
-        testsupport::RemoveTempDirectory(path);
-    }
+    TempDirectory() { path = testsupport::MakeTempDirectory("quendrix-files").string(); }
+    ~TempDirectory() { testsupport::RemoveTempDirectory(path); }
     std::string File(const std::string& name) const { return path + "/" + name; }
     void Write(const std::string& name, const std::string& content) const
     {

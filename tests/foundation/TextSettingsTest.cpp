@@ -1,3 +1,5 @@
+// Tests: the plain-text settings file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/TextSettings.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +14,17 @@ TEST(TextSettingsTest, Lookups)
 {
     TempDirectory dir;
     dir.Write("Ostravel.ini",
-              "# settings\n"
-              "Other=1\n"
-              "  linkspeed   =   7   ; the modem\n"
-              "LinkSpeed=9\n"
-              "Empty=\n"
-              "NoEquals\n"
-              "Later\n"
-              "Later = 5\n"
-              "Path = C:\\mp3 dir ;x\n"
-              "tab\t= t\n" +
-                  std::string(120, 'k') + "=long\n");
+        "# settings\n"
+        "Other=1\n"
+        "  linkspeed   =   7   ; the modem\n"
+        "LinkSpeed=9\n"
+        "Empty=\n"
+        "NoEquals\n"
+        "Later\n"
+        "Later = 5\n"
+        "Path = C:\\mp3 dir ;x\n"
+        "tab\t= t\n"
+            + std::string(120, 'k') + "=long\n");
     std::string file = dir.File("Ostravel.ini");
     struct Case {
         const char* key;

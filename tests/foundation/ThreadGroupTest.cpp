@@ -1,5 +1,6 @@
 // The thread group: start, stop request, bounded and unbounded join, and
 // the guarantee that a worker's captures are gone once the group is idle.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/EventSem.h"
 #include "foundation/ThreadGroup.h"
 

@@ -1,3 +1,5 @@
+// Tests: starting threads and their hooks.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/Clock.h"
 #include "foundation/EventSem.h"
 #include "foundation/MutexSem.h"
@@ -98,10 +100,7 @@ void InitHook()
     windowProbe->events += "init;";
 }
 
-void TermHook()
-{
-    windowProbe->events += (CurrentThreadId() == hookThread) ? "term;" : "term-elsewhere;";
-}
+void TermHook() { windowProbe->events += (CurrentThreadId() == hookThread) ? "term;" : "term-elsewhere;"; }
 
 TEST(ThreadTest, WindowThreadRunsTheHooksAroundTheProcedure)
 {
@@ -131,4 +130,4 @@ TEST(ClockTest, SleepLastsAtLeastItsTime)
     SleepMs(0);
 }
 
-} // namespace
+}  // namespace

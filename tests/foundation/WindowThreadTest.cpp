@@ -1,5 +1,6 @@
 // The window-thread check: passes on the named thread and while none is
 // named, ends the program elsewhere.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/Thread.h"
 #include "foundation/WindowThread.h"
 

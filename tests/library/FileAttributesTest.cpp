@@ -1,3 +1,5 @@
+// Tests: user extended attributes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "library/FileAttributes.h"
 
 #include "library/Digest.h"
@@ -15,7 +17,9 @@ namespace {
 bool KeepsUserAttributes(const std::filesystem::path& dir)
 {
     const std::filesystem::path probe = dir / "probe";
-    { std::ofstream(probe) << "x"; }
+    {
+        std::ofstream(probe) << "x";
+    }
     const bool kept = setxattr(probe.c_str(), "user.quendrix.probe", "1", 1, 0) == 0;
     std::filesystem::remove(probe);
     return kept;

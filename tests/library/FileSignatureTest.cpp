@@ -1,3 +1,5 @@
+// Tests: file signatures.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "library/FileSignature.h"
 
 #include "library/Md5.h"
@@ -86,7 +88,7 @@ TEST_F(FileSignatureTest, ShortFileHashesTheBytesPresent)
 {
     const Bytes full = Concat({Id3Tag(50), Audio(SignatureLength, 6)});
     for (size_t audioLength : {size_t(4), size_t(4096), size_t(5000), size_t(65536), size_t(65537),
-                               size_t(SignatureLength - 1024), size_t(SignatureLength - 1)}) {
+             size_t(SignatureLength - 1024), size_t(SignatureLength - 1)}) {
         const Bytes cut(full.begin(), full.begin() + 60 + static_cast<std::ptrdiff_t>(audioLength));
         EXPECT_EQ(Md5Of(cut, 60, audioLength), Signature("short.mp3", cut)) << audioLength;
     }

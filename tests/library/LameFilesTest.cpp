@@ -1,5 +1,6 @@
 // Real MP3 files made at test time by lame: the rates and time read from them
 // must be the ones lame reports.
+// SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "library/FileSignature.h"
 #include "library/Md5.h"
@@ -94,8 +95,8 @@ protected:
         if (!std::filesystem::exists(wav))
             dir.Write("tone.wav", Wav(44100));
         const std::filesystem::path log = dir.Posix("lame.log");
-        const std::string command = "lame " + options + " " + extra + " '" + wav.string() + "' '" +
-                                    dir.Posix(mp3).string() + "' > '" + log.string() + "' 2>&1";
+        const std::string command = "lame " + options + " " + extra + " '" + wav.string() + "' '"
+                                    + dir.Posix(mp3).string() + "' > '" + log.string() + "' 2>&1";
         if (std::system(command.c_str()) != 0)
             return -2;
         return LameAverage(log);

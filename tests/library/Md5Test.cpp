@@ -1,3 +1,5 @@
+// Tests: the MD5 digest.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "library/Md5.h"
 
 #include "library/Digest.h"
@@ -31,7 +33,7 @@ const Vector vectors[] = {
     {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
     {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
     {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-     "57edf4a22be3c955ac49da2e2107b67a"},
+        "57edf4a22be3c955ac49da2e2107b67a"},
     {std::string(55, 'a'), "ef1772b6dff9a122358552954ad0df65"},
     {std::string(56, 'a'), "3b0c8ac703f828b04c6c197006d17218"},
     {std::string(63, 'a'), "b06521f39153d618550606be297466d5"},

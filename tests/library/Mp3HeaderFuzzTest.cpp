@@ -1,5 +1,6 @@
 // Every header and every short file of header bytes must decode without a
 // fault (run under the sanitizers); the values stay within the tables.
+// SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "library/Mp3Info.h"
 
@@ -15,7 +16,7 @@ TEST(Mp3InfoHeader, EveryHeaderDecodesWithinTheTables)
         for (int h2 = 0; h2 < 256; ++h2)
             for (int h3 : {0x00, 0x40, 0x80, 0xC0}) {
                 const unsigned char h[4] = {0xFF, static_cast<unsigned char>(h1), static_cast<unsigned char>(h2),
-                                            static_cast<unsigned char>(h3)};
+                    static_cast<unsigned char>(h3)};
                 const int rate = HeaderBitRate(h);
                 const int frequency = HeaderFrequency(h);
                 ASSERT_TRUE(rate >= 0 && rate <= 480) << h1 << " " << h2;

@@ -1,3 +1,5 @@
+// Tests: reading MP3 frames.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "library/Mp3Info.h"
 
 #include "LibraryFixtures.h"
@@ -18,8 +20,14 @@ struct HeaderCase {
 void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.what; }
 
 // h1: 0xE0 | version << 3 | layer << 1 (protection bit clear).
-constexpr unsigned char H1(int version, int layer) { return static_cast<unsigned char>(0xE0 | version << 3 | layer << 1); }
-constexpr unsigned char H2(int rateIndex, int freqIndex) { return static_cast<unsigned char>(rateIndex << 4 | freqIndex << 2); }
+constexpr unsigned char H1(int version, int layer)
+{
+    return static_cast<unsigned char>(0xE0 | version << 3 | layer << 1);
+}
+constexpr unsigned char H2(int rateIndex, int freqIndex)
+{
+    return static_cast<unsigned char>(rateIndex << 4 | freqIndex << 2);
+}
 enum { V25 = 0, VRes = 1, V2 = 2, V1 = 3 };
 enum { LRes = 0, L3 = 1, L2 = 2, L1 = 3 };
 
@@ -87,7 +95,7 @@ TEST(Mp3InfoHeader, IndexFifteenIsZeroOutsideMpeg1LayerOne)
 struct FindCase {
     const char* what;
     Bytes bytes;
-    uint64_t start;   // position before the call
+    uint64_t start;  // position before the call
     uint64_t expected;
 };
 
@@ -104,10 +112,9 @@ std::vector<FindCase> FindCases()
     return {
         {"sync at offset 0", Concat({mp3Header, Filler(100)}), 0, 0},
         {"tag size 00 00 02 01 is 257 bytes", Concat({tag257, Filler(257, 0xFF), mp3Header}), 0, 267},
-        {"sync bytes inside the tag are skipped",
-         Concat({Id3Tag(20, 0xFF), mp3Header, Filler(10)}), 0, 30},
+        {"sync bytes inside the tag are skipped", Concat({Id3Tag(20, 0xFF), mp3Header, Filler(10)}), 0, 30},
         {"after the tag: zeros and non-audio bytes", Concat({Id3Tag(30), Filler(7), Pattern(50, 1), mp3Header}), 0,
-         30 + 10 + 7 + 50},
+            30 + 10 + 7 + 50},
         {"lone FF 7F passed over", Concat({Bytes{0x12, 0xFF, 0x7F, 0x00}, mp3Header}), 0, 4},
         {"FF FF is itself a sync", Bytes{0x00, 0xFF, 0xFF, 0xE0, 0x00}, 0, 1},
         {"lower case id3 is no tag", Concat({Bytes{'i', 'd', '3', 3, 0, 0, 0, 0, 0, 0x7F}, mp3Header}), 0, 10},
@@ -118,8 +125,7 @@ std::vector<FindCase> FindCases()
         {"file shorter than a tag header", Bytes{0x00, 0xFF, 0xFA}, 0, 1},
         {"tag running past the end", Concat({Bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0x10, 0}, Filler(100)}), 0, AtTheEnd},
         {"search begins at the current position", Concat({mp3Header, Filler(6), mp3Header}), 2, 10},
-        {"tag looked for at the current position",
-         Concat({mp3Header, Id3Tag(12, 0xFF), mp3Header}), 4, 4 + 22},
+        {"tag looked for at the current position", Concat({mp3Header, Id3Tag(12, 0xFF), mp3Header}), 4, 4 + 22},
         {"sync across the first buffer boundary", Concat({Pattern(4095, 5), mp3Header}), 0, 4095},
         {"long non-audio run", Concat({Id3Tag(100), Pattern(20000, 6), mp3Header}), 0, 110 + 20000},
     };
@@ -166,7 +172,8 @@ std::vector<BitRateCase> BitRateCases()
         {"Xing without byte count", Frame(0xFB, 0x90, stereo, 32, true, 1, 1000, 417959), 128},
         {"Xing without frame count", Frame(0xFB, 0x90, stereo, 32, true, 2, 1000, 417959), 128},
         {"Xing frame count 0 falls back to the table", Frame(0xFB, 0x90, stereo, 32, true, 15, 0, 417959), 128},
-        {"Xing too large to represent falls back", Frame(H1(V1, L1), H2(4, 0), stereo, 32, true, 15, 1, 0xFFFFFFFFu), 128},
+        {"Xing too large to represent falls back", Frame(H1(V1, L1), H2(4, 0), stereo, 32, true, 15, 1, 0xFFFFFFFFu),
+            128},
         {"Xing exact integer quotient", Frame(0xFB, 0x90, stereo, 32, true, 15, 441, 144000 * 160), 16000},
         {"Xing at offset 21 in MPEG-1 mono", Frame(0xFB, 0x90, mono, 17, true, 15, 1000, 313469), 95},
         {"mono Xing is not looked for at 36", Frame(0xFB, 0x90, mono, 32, true, 15, 1000, 313469), 128},
@@ -178,9 +185,11 @@ std::vector<BitRateCase> BitRateCases()
         {"MPEG-2 Layer II keeps 1152 samples", Frame(H1(V2, L2), H2(8, 0), stereo, 17, true, 15, 10, 4180), 64},
         // 384 samples per Layer I frame.
         {"MPEG-1 Layer I frame of 128 kbit/s", Frame(H1(V1, L1), H2(4, 0), stereo, 32, true, 15, 10, 1394), 128},
-        {"ID3 tag before the frame", Concat({Id3Tag(500, 0xFF), Frame(0xFB, 0x90, stereo, 32, true, 15, 1000, 417959)}), 127},
+        {"ID3 tag before the frame", Concat({Id3Tag(500, 0xFF), Frame(0xFB, 0x90, stereo, 32, true, 15, 1000, 417959)}),
+            127},
         {"Xing header cut short", Bytes{0xFF, 0xFB, 0x90, 0x00, 0, 0, 0}, 128},
-        {"Xing tag cut after the name", Concat({Frame(0xFB, 0x90, stereo, 32, false, 0, 0, 0, 36), Bytes{'X', 'i', 'n', 'g', 0, 0}}), 128},
+        {"Xing tag cut after the name",
+            Concat({Frame(0xFB, 0x90, stereo, 32, false, 0, 0, 0, 36), Bytes{'X', 'i', 'n', 'g', 0, 0}}), 128},
         {"only a header", Bytes{0xFF, 0xFB, 0x90, 0x00}, 128},
         {"reserved rate", Frame(0xFB, 0xF0, stereo), 0},
         {"no frame sync", Pattern(3000, 9), 0},
@@ -215,12 +224,12 @@ TEST(Mp3InfoPlayingTime, WholeBytesPerMillisecond)
         {5000000, 128, 312},
         {5000000, 131, 312},  // still 16 bytes per millisecond
         {4500000, 128, 281},
-        {5000000, 8, 5000},   // 1 byte per millisecond
+        {5000000, 8, 5000},  // 1 byte per millisecond
         {999, 128, 0},
         {0, 128, 0},
         {int64_t(6) * 1000 * 1000 * 1000, 320, 150000},  // beyond 32 bits
         {INT64_MAX, 8, INT64_MAX / 1000},
-        {5000000, 7, 0},      // below one byte per millisecond: no time, no fault
+        {5000000, 7, 0},  // below one byte per millisecond: no time, no fault
         {5000000, 0, 0},
         {5000000, -128, 0},
     };

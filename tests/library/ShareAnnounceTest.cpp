@@ -1,5 +1,6 @@
 // One file's announcement: the Add File payload built from the file, each way
 // it can be refused, and the send with its entry in the shared list.
+// SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "library/ShareAnnounce.h"
 
@@ -48,12 +49,12 @@ TEST_F(AddFilePayloadTest, FieldsFromTheFile)
         {"4500000 bytes at 128 kbit/s and 44100 Hz", Mp3Bytes(4500000, 1), 128, 44100},
         {"exactly the smallest shared size", Mp3Bytes(310000, 2), 128, 44100},
         {"ID3v2 tag and junk before the first frame", Concat({Id3Tag(1000, 0xFF), Pattern(50, 3), Mp3Bytes(400000, 4)}),
-         128, 44100},
+            128, 44100},
         {"48000 Hz", Mp3Bytes(320000, 5, {0xFF, 0xFB, 0x94, 0x44}), 128, 48000},
         {"Xing average", XingFile(500000), 127, 44100},
         // No average without frames: the first frame's rate stands.
         {"Xing header with zero frames", Concat({Frame(0xFB, 0x90, 0x44, 32, true, 3, 0, 417959), Pattern(400000, 7)}),
-         128, 44100},
+            128, 44100},
         // MPEG-2 Layer III index 1: one byte per millisecond.
         {"8 kbit/s MPEG-2", Mp3Bytes(330000, 6, {0xFF, 0xF3, 0x10, 0xC4}), 8, 22050},
         // Audio shorter than the signature stretch after a large tag.

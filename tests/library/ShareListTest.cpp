@@ -1,6 +1,7 @@
 // The walk over share directories against the test server: which entries are
 // announced, recursion, the shared list and count, the status cell, the
 // message boxes of each failure and the walks that stop.
+// SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "library/ShareList.h"
 
@@ -135,8 +136,8 @@ TEST_F(ShareListTest, RealFilesFromLame)
     };
     for (const Encoding& e : encodings) {
         const std::string out = sandbox.Posix(std::string("share/") + e.name).string();
-        const std::string command = std::string("lame --quiet ") + e.options + " " +
-                                    sandbox.Posix("tone.wav").string() + " " + out + " > /dev/null 2>&1";
+        const std::string command = std::string("lame --quiet ") + e.options + " " + sandbox.Posix("tone.wav").string()
+                                    + " " + out + " > /dev/null 2>&1";
         ASSERT_EQ(0, std::system(command.c_str())) << command;
     }
 
@@ -293,7 +294,7 @@ TEST_F(ShareListTest, SendFailures)
         size_t boxes;
     };
     for (const Case& c : {Case{"window still thinks it is logged in", 0, 1},
-                          Case{"window is disconnected", ShareStatusDisconnected, 0}}) {
+             Case{"window is disconnected", ShareStatusDisconnected, 0}}) {
         SCOPED_TRACE(c.what);
         window = WindowRecorder();
         window.status = c.status;

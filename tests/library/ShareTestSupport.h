@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Fixtures of the share announcement tests: a window recorder, synthetic and
@@ -83,8 +84,9 @@ inline size_t FirstSync(const Bytes& b)
 {
     size_t at = 0;
     if (b.size() >= 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3')
-        at = 10 + ((size_t(b[6] & 0x7F) << 21) | (size_t(b[7] & 0x7F) << 14) | (size_t(b[8] & 0x7F) << 7) |
-                   size_t(b[9] & 0x7F));
+        at = 10
+             + ((size_t(b[6] & 0x7F) << 21) | (size_t(b[7] & 0x7F) << 14) | (size_t(b[8] & 0x7F) << 7)
+                 | size_t(b[9] & 0x7F));
     for (; at + 1 < b.size(); ++at)
         if (b[at] == 0xFF && (b[at + 1] & 0xE0) == 0xE0)
             return at;
@@ -120,8 +122,8 @@ inline std::string Payload(const std::string& path, const Bytes& b, int rate, in
 {
     const long long size = static_cast<long long>(b.size());
     const long long seconds = size / (rate / 8) / 1000;
-    return "\"" + path + "\" " + SignatureOf(b) + "-" + std::to_string(size) + " " + std::to_string(size) + " " +
-           std::to_string(rate) + " " + std::to_string(frequency) + " " + std::to_string(seconds);
+    return "\"" + path + "\" " + SignatureOf(b) + "-" + std::to_string(size) + " " + std::to_string(size) + " "
+           + std::to_string(rate) + " " + std::to_string(frequency) + " " + std::to_string(seconds);
 }
 
 inline bool HaveLame() { return std::system("lame --version > /dev/null 2>&1") == 0; }

@@ -1,3 +1,5 @@
+// Tests: the TCP socket on loopback.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "net/NetTcpSocket.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +30,10 @@ protected:
         server->SetTimeout(5);
     }
 
-    void ServerSends(const std::string& bytes) { ASSERT_EQ(server->Send(bytes.data(), static_cast<int>(bytes.size())), 0); }
+    void ServerSends(const std::string& bytes)
+    {
+        ASSERT_EQ(server->Send(bytes.data(), static_cast<int>(bytes.size())), 0);
+    }
 
     NetTcpSocket listener;
     NetTcpSocket client;
@@ -181,9 +186,26 @@ TEST(NetTcpSocketTest, WithoutAHandleEveryWaitFailsAtOnce)
     };
     const Case cases[] = {
         {"Send", [](NetTcpSocket& s) { return s.Send("x", 1); }, 10009},
-        {"Receive", [](NetTcpSocket& s) { char b[4]; int got = 0; return s.Receive(b, 4, &got); }, 10009},
-        {"ReceiveAll", [](NetTcpSocket& s) { char b[4]; int got = 0; return s.ReceiveAll(b, 4, &got); }, 10009},
-        {"ReadLine", [](NetTcpSocket& s) { Estring line; return s.ReadLine(line); }, -1},
+        {"Receive",
+            [](NetTcpSocket& s) {
+                char b[4];
+                int got = 0;
+                return s.Receive(b, 4, &got);
+            },
+            10009},
+        {"ReceiveAll",
+            [](NetTcpSocket& s) {
+                char b[4];
+                int got = 0;
+                return s.ReceiveAll(b, 4, &got);
+            },
+            10009},
+        {"ReadLine",
+            [](NetTcpSocket& s) {
+                Estring line;
+                return s.ReadLine(line);
+            },
+            -1},
     };
     for (const Case& c : cases) {
         NetTcpSocket s;
@@ -389,8 +411,14 @@ TEST(SocketErrorTextTest, LinuxErrnoBecomesBsdNumber)
         int err, number;
     };
     const Case cases[] = {
-        {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060}, {EADDRINUSE, 10048}, {ECONNRESET, 10054},
-        {EPIPE, 10032},        {EAGAIN, 10035},    {EHOSTUNREACH, 10065}, {0, 0},
+        {ECONNREFUSED, 10061},
+        {ETIMEDOUT, 10060},
+        {EADDRINUSE, 10048},
+        {ECONNRESET, 10054},
+        {EPIPE, 10032},
+        {EAGAIN, 10035},
+        {EHOSTUNREACH, 10065},
+        {0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SocketErrorFromErrno(c.err), c.number) << c.err;

@@ -1,11 +1,13 @@
+// Tests: the ICMP echo round trip.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "net/PingTime.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <chrono>
-#include <thread>
 #include <cstring>
+#include <thread>
 
 namespace {
 

@@ -1,3 +1,5 @@
+// The scripted peer's session with the Napster server.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/peer/PeerServerLink.h"
 
 #include <poll.h>
@@ -72,7 +74,7 @@ void PeerServerLink::ReadLoop()
 }
 
 bool PeerServerLink::Wait(int type, ServerMessage& out, int timeoutMs,
-                          const std::function<bool(const ServerMessage&)>& matching)
+    const std::function<bool(const ServerMessage&)>& matching)
 {
     std::unique_lock<std::mutex> hold(lock);
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -118,8 +120,8 @@ std::vector<std::string> PayloadFields(const std::string& payload)
 std::string DottedAddress(const std::string& number)
 {
     unsigned long value = std::strtoul(number.c_str(), nullptr, 10);
-    return std::to_string(value & 0xFF) + "." + std::to_string((value >> 8) & 0xFF) + "." +
-           std::to_string((value >> 16) & 0xFF) + "." + std::to_string((value >> 24) & 0xFF);
+    return std::to_string(value & 0xFF) + "." + std::to_string((value >> 8) & 0xFF) + "."
+           + std::to_string((value >> 16) & 0xFF) + "." + std::to_string((value >> 24) & 0xFF);
 }
 
 }  // namespace testpeer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The independent peer's session with a Napster server: framing, login and
 // a queue of what the server sends, read on a thread of its own.
 #pragma once
@@ -34,7 +35,7 @@ public:
     // The first message of the type (and matching when given) from now on
     // or already queued; false after timeoutMs.
     bool Wait(int type, ServerMessage& out, int timeoutMs = 10000,
-              const std::function<bool(const ServerMessage&)>& matching = nullptr);
+        const std::function<bool(const ServerMessage&)>& matching = nullptr);
 
 private:
     void ReadLoop();

@@ -1,3 +1,5 @@
+// The scripted peer's socket, on plain POSIX calls.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/peer/PeerSocket.h"
 
 #include <arpa/inet.h>
@@ -154,10 +156,7 @@ bool PeerSocket::PeerClosed(int timeoutMs)
     return ::recv(fd, &c, 1, MSG_PEEK) == 0;
 }
 
-void PeerSocket::ShutdownWrite()
-{
-    ::shutdown(fd, SHUT_WR);
-}
+void PeerSocket::ShutdownWrite() { ::shutdown(fd, SHUT_WR); }
 
 PeerListener::PeerListener(int wanted)
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A TCP connection on loopback whose every wait is bounded; what the
 // independent peer talks through.
 #pragma once

@@ -1,3 +1,5 @@
+// The scripted peer's transfers: GET, SEND and browse lists, from the protocol alone.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/peer/PeerTransfers.h"
 
 #include <algorithm>
@@ -8,15 +10,9 @@
 namespace testpeer {
 namespace {
 
-void Pause(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads "nick\n", then a line per file until the empty line, then the close.
 BrowseResult ReadList(PeerSocket& socket, bool nickRead, int timeoutMs)
@@ -56,14 +52,13 @@ bool SendRequest(PeerSocket& socket, const std::string& word, const std::string&
             return false;
         Pause(250);
         return socket.Send(line);
-    case Shape::Together:
-        return socket.Send(word + line);
+    case Shape::Together: return socket.Send(word + line);
     case Shape::Pieces: {
         size_t quote = line.find('"');
         size_t close = line.rfind('"');
         size_t middle = quote + (close - quote) / 2;
         const std::string parts[] = {word + line.substr(0, quote + 1), line.substr(quote + 1, middle - quote - 1),
-                                     line.substr(middle, close + 2 - middle), line.substr(close + 2)};
+            line.substr(middle, close + 2 - middle), line.substr(close + 2)};
         for (const std::string& part : parts) {
             if (!socket.Send(part))
                 return false;
@@ -99,15 +94,15 @@ GetResult GetFile(int port, const std::string& nick, const std::string& wireName
 }
 
 PushResult PushFile(int port, const std::string& nick, const std::string& wireName, const std::string& content,
-                    Shape shape)
+    Shape shape)
 {
     PushResult r;
     auto socket = PeerSocket::Connect("127.0.0.1", port);
     if (!socket)
         return r;
     r.greeting = socket->Receive();
-    if (r.greeting != "1" ||
-        !SendRequest(*socket, "SEND", RequestLine(nick, wireName, static_cast<long long>(content.size())), shape))
+    if (r.greeting != "1"
+        || !SendRequest(*socket, "SEND", RequestLine(nick, wireName, static_cast<long long>(content.size())), shape))
         return r;
     r.offsetReply = socket->Receive();
     if (r.offsetReply.empty())

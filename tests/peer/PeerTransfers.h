@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file-transfer side of the independent peer: downloading with GET,
 // pushing with SEND and browsing directly, as other Napster clients do it.
 #pragma once
@@ -24,11 +25,11 @@ bool SendRequest(PeerSocket& socket, const std::string& word, const std::string&
 std::string RequestLine(const std::string& nick, const std::string& wireName, long long number);
 
 struct GetResult {
-    std::string greeting;   // "1" from a sharer
-    bool sized = false;     // the reply started with the size
+    std::string greeting;  // "1" from a sharer
+    bool sized = false;    // the reply started with the size
     long long size = 0;
-    std::string data;       // the bytes after the size
-    std::string refusal;    // the reply when it did not start with digits
+    std::string data;     // the bytes after the size
+    std::string refusal;  // the reply when it did not start with digits
 };
 
 // Downloads from a sharer's data port: greeting, request, size, data to the close.
@@ -43,18 +44,18 @@ struct PushResult {
 // Pushes a file to a downloader (the peer plays the firewalled sharer):
 // greeting, SEND with the announcement, the offset, the content from there.
 PushResult PushFile(int port, const std::string& nick, const std::string& wireName, const std::string& content,
-                    Shape shape);
+    Shape shape);
 
 // The sharer's side of one GET, run on a listener of the peer's own.
 struct SharerScript {
     std::string content;
-    std::string refusal;          // sent instead of the size when not empty
+    std::string refusal;           // sent instead of the size when not empty
     size_t closeAfter = SIZE_MAX;  // data bytes sent before closing early
-    int pauseEveryKiB = 0;        // ms of pause after each KiB: a slow sharer
+    int pauseEveryKiB = 0;         // ms of pause after each KiB: a slow sharer
 };
 struct ServedGet {
-    std::string word;   // what came before the line ("GET")
-    std::string line;   // the request line as it came
+    std::string word;  // what came before the line ("GET")
+    std::string line;  // the request line as it came
     bool served = false;
 };
 // Accepts one connection, greets, reads the word and the line and answers.

@@ -1,3 +1,5 @@
+// Tests: message framing, names and fields.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "protocol/NapsterMessage.h"
 
 #include <cstring>
@@ -112,36 +114,66 @@ TEST(NapsterMessageNames, EveryRowOfTheVocabulary)
         const char* name;
     };
     const Row rows[] = {
-        {0, "Login Error"},           {2, "Login"},
-        {3, "Login Ack"},             {6, "Alternate Login"},
-        {7, "Register Nick"},         {8, "Register Ack"},
-        {9, "Nick Taken"},            {10, "Register Failed"},
-        {100, "Add File"},            {200, "Search"},
-        {201, "Found"},               {202, "Search End"},
-        {203, "Download Req"},        {204, "Download Ack"},
-        {205, "Priv Message"},        {206, "Download Refused"},
-        {209, "User On"},             {210, "User Off"},
-        {211, "List User"},           {212, "User File"},
-        {213, "User Done"},           {214, "Stats"},
-        {215, "MD5 Search"},          {216, "MD5 Search Match"},
-        {217, "MD5 Search End"},      {218, "Download Inform"},
-        {219, "Download Done Inform"}, {220, "Upload Inform"},
-        {221, "Upload Done Inform"},  {404, "Error"},
-        {500, "Alt Download Req"},    {501, "Alt Download Ack"},
-        {603, "Whois"},               {604, "Whois Answer"},
-        {605, "WhoWas Answer"},       {607, "Upload Request"},
-        {608, "Upload Ack"},          {619, "Queue Limit"},
-        {620, "Queue Limit"},         {621, "MOTD"},
-        {751, "Ping"},                {752, "Pong"},
-        {400, "Join Channel"},        {405, "Join Channel Ack"},
-        {401, "Leave Channel"},       {403, "Public Message"},
-        {617, "List Channels"},       {618, "Channel"},
-        {207, "Add User Watch"},      {301, "User Watch Added"},
-        {302, "User Watch Not Added"}, {303, "Remove User Watch"},
-        {824, "Public Emote"},        {406, "User Joined"},
-        {407, "User Left"},           {408, "Channel User"},
-        {409, "Channel User End"},    {410, "Channel Topic"},
-        {402, "Send Public Message"}, {628, "Wall"},
+        {0, "Login Error"},
+        {2, "Login"},
+        {3, "Login Ack"},
+        {6, "Alternate Login"},
+        {7, "Register Nick"},
+        {8, "Register Ack"},
+        {9, "Nick Taken"},
+        {10, "Register Failed"},
+        {100, "Add File"},
+        {200, "Search"},
+        {201, "Found"},
+        {202, "Search End"},
+        {203, "Download Req"},
+        {204, "Download Ack"},
+        {205, "Priv Message"},
+        {206, "Download Refused"},
+        {209, "User On"},
+        {210, "User Off"},
+        {211, "List User"},
+        {212, "User File"},
+        {213, "User Done"},
+        {214, "Stats"},
+        {215, "MD5 Search"},
+        {216, "MD5 Search Match"},
+        {217, "MD5 Search End"},
+        {218, "Download Inform"},
+        {219, "Download Done Inform"},
+        {220, "Upload Inform"},
+        {221, "Upload Done Inform"},
+        {404, "Error"},
+        {500, "Alt Download Req"},
+        {501, "Alt Download Ack"},
+        {603, "Whois"},
+        {604, "Whois Answer"},
+        {605, "WhoWas Answer"},
+        {607, "Upload Request"},
+        {608, "Upload Ack"},
+        {619, "Queue Limit"},
+        {620, "Queue Limit"},
+        {621, "MOTD"},
+        {751, "Ping"},
+        {752, "Pong"},
+        {400, "Join Channel"},
+        {405, "Join Channel Ack"},
+        {401, "Leave Channel"},
+        {403, "Public Message"},
+        {617, "List Channels"},
+        {618, "Channel"},
+        {207, "Add User Watch"},
+        {301, "User Watch Added"},
+        {302, "User Watch Not Added"},
+        {303, "Remove User Watch"},
+        {824, "Public Emote"},
+        {406, "User Joined"},
+        {407, "User Left"},
+        {408, "Channel User"},
+        {409, "Channel User End"},
+        {410, "Channel Topic"},
+        {402, "Send Public Message"},
+        {628, "Wall"},
     };
     static_assert(sizeof rows / sizeof rows[0] == 60);
     for (const Row& r : rows) {
@@ -165,17 +197,65 @@ TEST(NapsterMessageNames, EveryRowOfTheVocabulary)
 TEST(NapsterMessageNames, EveryNamedConstantHasItsRow)
 {
     const uint16_t named[] = {
-        MsgLoginError, MsgLogin, MsgLoginAck, MsgAlternateLogin, MsgRegisterNick, MsgRegisterAck,
-        MsgNickTaken, MsgRegisterFailed, MsgAddFile, MsgSearch, MsgFound, MsgSearchEnd,
-        MsgDownloadReq, MsgDownloadAck, MsgPrivMessage, MsgDownloadRefused, MsgAddUserWatch,
-        MsgUserOn, MsgUserOff, MsgListUser, MsgUserFile, MsgUserDone, MsgStats, MsgMd5Search,
-        MsgMd5SearchMatch, MsgMd5SearchEnd, MsgDownloadInform, MsgDownloadDoneInform,
-        MsgUploadInform, MsgUploadDoneInform, MsgUserWatchAdded, MsgUserWatchNotAdded,
-        MsgRemoveUserWatch, MsgJoinChannel, MsgLeaveChannel, MsgSendPublicMessage,
-        MsgPublicMessage, MsgError, MsgJoinChannelAck, MsgUserJoined, MsgUserLeft,
-        MsgChannelUser, MsgChannelUserEnd, MsgChannelTopic, MsgAltDownloadReq, MsgAltDownloadAck,
-        MsgWhois, MsgWhoisAnswer, MsgWhoWasAnswer, MsgUploadRequest, MsgUploadAck, MsgQueueLimit,
-        MsgRemoteQueueLimit, MsgListChannels, MsgChannel, MsgMotd, MsgWall, MsgPing, MsgPong,
+        MsgLoginError,
+        MsgLogin,
+        MsgLoginAck,
+        MsgAlternateLogin,
+        MsgRegisterNick,
+        MsgRegisterAck,
+        MsgNickTaken,
+        MsgRegisterFailed,
+        MsgAddFile,
+        MsgSearch,
+        MsgFound,
+        MsgSearchEnd,
+        MsgDownloadReq,
+        MsgDownloadAck,
+        MsgPrivMessage,
+        MsgDownloadRefused,
+        MsgAddUserWatch,
+        MsgUserOn,
+        MsgUserOff,
+        MsgListUser,
+        MsgUserFile,
+        MsgUserDone,
+        MsgStats,
+        MsgMd5Search,
+        MsgMd5SearchMatch,
+        MsgMd5SearchEnd,
+        MsgDownloadInform,
+        MsgDownloadDoneInform,
+        MsgUploadInform,
+        MsgUploadDoneInform,
+        MsgUserWatchAdded,
+        MsgUserWatchNotAdded,
+        MsgRemoveUserWatch,
+        MsgJoinChannel,
+        MsgLeaveChannel,
+        MsgSendPublicMessage,
+        MsgPublicMessage,
+        MsgError,
+        MsgJoinChannelAck,
+        MsgUserJoined,
+        MsgUserLeft,
+        MsgChannelUser,
+        MsgChannelUserEnd,
+        MsgChannelTopic,
+        MsgAltDownloadReq,
+        MsgAltDownloadAck,
+        MsgWhois,
+        MsgWhoisAnswer,
+        MsgWhoWasAnswer,
+        MsgUploadRequest,
+        MsgUploadAck,
+        MsgQueueLimit,
+        MsgRemoteQueueLimit,
+        MsgListChannels,
+        MsgChannel,
+        MsgMotd,
+        MsgWall,
+        MsgPing,
+        MsgPong,
         MsgPublicEmote,
     };
     static_assert(sizeof named / sizeof named[0] == 60);
@@ -199,11 +279,11 @@ TEST(NapsterFields, NextFieldGrammar)
         {"x\"y z\"w rest", "xy zw", "rest"},
         {"", "", ""},
         {"single", "single", ""},
-        {"a   b", "a", "b"},              // runs of spaces are skipped
-        {"a \t\r\nb c", "a", "b c"},       // the rest loses all leading white space
-        {"a\tb c", "a\tb", "c"},           // only a space ends a field
-        {" lead", "", "lead"},             // a leading space gives an empty field
-        {"\"\" next", "", "next"},         // empty quoted field
+        {"a   b", "a", "b"},          // runs of spaces are skipped
+        {"a \t\r\nb c", "a", "b c"},  // the rest loses all leading white space
+        {"a\tb c", "a\tb", "c"},      // only a space ends a field
+        {" lead", "", "lead"},        // a leading space gives an empty field
+        {"\"\" next", "", "next"},    // empty quoted field
         {"\"unterminated quote", "unterminated quote", ""},
         {"\"open  then end", "open  then end", ""},
         {"\"", "", ""},
@@ -220,9 +300,10 @@ TEST(NapsterFields, NextFieldGrammar)
 
 TEST(NapsterFields, NextFieldWalksAFoundReply)
 {
-    Estring payload("\"C:\\shared\\Band - Title.mp3\" 0123456789abcdef0123456789abcdef 4000000 128 44100 250 ann 16777343 3");
-    const char* expected[] = {"C:\\shared\\Band - Title.mp3", "0123456789abcdef0123456789abcdef",
-                              "4000000", "128", "44100", "250", "ann"};
+    Estring payload(
+        "\"C:\\shared\\Band - Title.mp3\" 0123456789abcdef0123456789abcdef 4000000 128 44100 250 ann 16777343 3");
+    const char* expected[] = {"C:\\shared\\Band - Title.mp3", "0123456789abcdef0123456789abcdef", "4000000", "128",
+        "44100", "250", "ann"};
     for (const char* e : expected) {
         EXPECT_STREQ(NextField(payload).Text(), e);
     }
@@ -236,7 +317,7 @@ TEST(NapsterFields, NextAddressFieldTable)
 {
     const FieldCase cases[] = {
         {"16777343 next", "127.0.0.1", "next"},
-        {"3232235777", "1.1.168.192", ""},       // above 2^31 keeps its bits
+        {"3232235777", "1.1.168.192", ""},  // above 2^31 keeps its bits
         {"4294967295", "255.255.255.255", ""},
         {"0", "0.0.0.0", ""},
         {"", "0.0.0.0", ""},
@@ -254,9 +335,9 @@ TEST(NapsterFields, CheckedFieldsRefuseNumbersThatDoNotFit)
 {
     struct Case {
         const char* payload;
-        bool address;        // read with NextAddressField, else 0..65535
+        bool address;  // read with NextAddressField, else 0..65535
         bool fits;
-        const char* shown;   // the address, or the number
+        const char* shown;  // the address, or the number
         const char* rest;
     };
     const Case cases[] = {
@@ -319,4 +400,4 @@ TEST(NapsterFields, AddressConversionBothWays)
     EXPECT_FALSE(AddressValue(nullptr, &unused));
 }
 
-} // namespace
+}  // namespace

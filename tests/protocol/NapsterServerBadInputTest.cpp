@@ -2,6 +2,7 @@
 // lengths, unknown types, missing fields, closing at any point. The session
 // reports the error, never hangs past its time-outs, never leaks the query
 // lock, and connects again afterwards.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -67,14 +68,23 @@ TEST_F(BadServer, AnswersToALogin)
         const char* error;
     } cases[] = {
         {"closes at once", "", "Error waiting for login response: Connection closed"},
-        {"text instead of frames", "HTTP/1.0 400 Bad Request\r\n\r\n", "Error waiting for login response: Connection closed"},
+        {"text instead of frames", "HTTP/1.0 400 Bad Request\r\n\r\n",
+            "Error waiting for login response: Connection closed"},
         {"a header cut short", std::string("\x05\x00", 2), "Error waiting for login response: Connection closed"},
-        {"a payload cut short", std::string("\x10\x00\x03\x00" "abc", 7), "Error waiting for login response: Connection closed"},
-        {"the largest length with few bytes", std::string("\xff\xff\x03\x00" "abc", 7),
-         "Error waiting for login response: Connection closed"},
-        {"an unknown type and then nothing", Frame(31337 % 65536, "what"), "Error waiting for login response: Connection closed"},
+        {"a payload cut short",
+            std::string("\x10\x00\x03\x00"
+                        "abc",
+                7),
+            "Error waiting for login response: Connection closed"},
+        {"the largest length with few bytes",
+            std::string("\xff\xff\x03\x00"
+                        "abc",
+                7),
+            "Error waiting for login response: Connection closed"},
+        {"an unknown type and then nothing", Frame(31337 % 65536, "what"),
+            "Error waiting for login response: Connection closed"},
         {"a foreign reply is not the answer", Frame(201, "") + Frame(404, "stray"),
-         "Error waiting for login response: Connection closed"},
+            "Error waiting for login response: Connection closed"},
         {"a login error without text", Frame(0, ""), "Error logging in: "},
     };
     for (const Case& c : cases) {
@@ -105,9 +115,21 @@ TEST_F(BadServer, UnknownTypesAndMissingFieldsAfterLogin)
 {
     ASSERT_TRUE(ConnectAndLogin());
     const std::pair<int, std::string> junk[] = {
-        {1, ""}, {65534, std::string(5000, '\x01')}, {205, ""}, {403, "\""}, {209, ""},
-        {607, ""}, {607, "\""}, {501, ""}, {751, ""}, {214, ""}, {65535, "fake loss"},
-        {201, "lonely result"}, {618, ""}, {604, ""}, {213, ""},
+        {1, ""},
+        {65534, std::string(5000, '\x01')},
+        {205, ""},
+        {403, "\""},
+        {209, ""},
+        {607, ""},
+        {607, "\""},
+        {501, ""},
+        {751, ""},
+        {214, ""},
+        {65535, "fake loss"},
+        {201, "lonely result"},
+        {618, ""},
+        {604, ""},
+        {213, ""},
     };
     for (const auto& [type, payload] : junk)
         ASSERT_TRUE(server.SendTo("ann", type, payload));
@@ -119,8 +141,8 @@ TEST_F(BadServer, UnknownTypesAndMissingFieldsAfterLogin)
 
     // Stale replies that arrived outside a request do not disturb the next one.
     server.SetHook(211, [](const std::string&, const napstertest::NapsterTestMsg&) {
-        return std::vector<napstertest::NapsterTestMsg>{
-            {212, ""}, {212, "bob"}, {212, "bob only-a-name"}, {213, "someone-else"}, {213, "bob"}};
+        return std::vector<napstertest::NapsterTestMsg>{{212, ""}, {212, "bob"}, {212, "bob only-a-name"},
+            {213, "someone-else"}, {213, "bob"}};
     });
     ASSERT_TRUE(session->ListUser("bob")) << session->ErrorText().Text();
     // A reply about another user (or about nobody) is not this browse's.
@@ -161,7 +183,7 @@ TEST_F(BadServer, ASearchKeepsNoMoreResultsThanItAskedFor)
         ASSERT_TRUE(session->Search("a", BitRateFilter{}, NoLinkSpeedFilter)) << session->ErrorText().Text();
         ASSERT_EQ(session->Results().Count(), c.kept);
         EXPECT_STREQ(session->Results().ItemAt(c.kept - 1)->fileName.Text(),
-                     ("C:\\a" + std::to_string(c.kept - 1) + ".mp3").c_str());
+            ("C:\\a" + std::to_string(c.kept - 1) + ".mp3").c_str());
         EXPECT_EQ(session->DroppedResults(), c.dropped);
     }
     server.ClearHook(200);
@@ -246,4 +268,4 @@ TEST_F(BadServer, SilentMetaServerTimesOut)
     EXPECT_STREQ(session->ErrorText().Text(), "Error reading response from meta server: Connection timed out");
 }
 
-} // namespace
+}  // namespace

@@ -1,11 +1,12 @@
 // The session against the scripted test server on loopback: connecting in
 // every form, login and registration, the reader thread's dispatch, and the
 // requests with their answers and error texts.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -72,13 +73,13 @@ TEST_F(Session, ConnectForms)
         {"host and port connect directly", "127.0.0.1:<port>", nullptr, true, "", 0},
         {"host alone", "127.0.0.1", nullptr, false, "Error in response, no port specified\n", 0},
         {"meta-server closes without a line", "", "", false,
-         "Error reading response from meta server: Connection closed", 1},
+            "Error reading response from meta server: Connection closed", 1},
         {"meta line with trailing words", "", "127.0.0.1:<port> extra\n", true, "", 1},
         {"meta line without a port", "", "garbage\n", false, "Error in response, no port specified\n", 1},
         {"meta line naming a dead server", "", "127.0.0.1:<dead>\n", false,
-         "Unable to open connection to server: Connection refused", 1},
+            "Unable to open connection to server: Connection refused", 1},
         {"server refuses", "127.0.0.1:<dead>", nullptr, false,
-         "Unable to open connection to server: Connection refused", 0},
+            "Unable to open connection to server: Connection refused", 0},
     };
     for (const ConnectCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,8 +161,7 @@ TEST_F(Session, LoginPayloadNamesPortClientAndLinkSpeed)
         EXPECT_STREQ(s.Nick().Text(), nick);
         auto login = LastFrom(server, nick, 2);
         ASSERT_TRUE(login);
-        EXPECT_EQ(login->payload,
-                  std::string(nick) + " pw " + (firewalled ? "0" : "6700") + " \"Quendrix v1.0a21\" 7");
+        EXPECT_EQ(login->payload, std::string(nick) + " pw " + (firewalled ? "0" : "6700") + " \"Quendrix v1.0a21\" 7");
     }
 }
 
@@ -271,8 +271,13 @@ TEST_F(Session, UnsolicitedMessagesReachTheReceiver)
     server.SetMotd({});
     ASSERT_TRUE(ConnectAndLogin());
     const std::pair<int, const char*> sent[] = {
-        {205, "bob hello there"}, {403, "Rock bob hi all"}, {621, "Message of the day"},
-        {628, "admin broadcast"}, {9999, "unknown type"}, {0, "a warning"}, {404, "an error"},
+        {205, "bob hello there"},
+        {403, "Rock bob hi all"},
+        {621, "Message of the day"},
+        {628, "admin broadcast"},
+        {9999, "unknown type"},
+        {0, "a warning"},
+        {404, "an error"},
     };
     for (auto [type, payload] : sent)
         ASSERT_TRUE(server.SendTo("ann", type, payload));
@@ -295,12 +300,10 @@ TEST_F(Session, ResultsWhoseNumbersDoNotFitAreDropped)
 {
     ASSERT_TRUE(ConnectAndLogin());
     server.SetHook(200, [](const std::string&, const Msg&) {
-        return std::vector<Msg>{
-            {201, "\"C:\\a.mp3\" 00 5000000000 128 44100 300 bob 16777343 3"},
+        return std::vector<Msg>{{201, "\"C:\\a.mp3\" 00 5000000000 128 44100 300 bob 16777343 3"},
             {201, "\"C:\\b.mp3\" 00 99999999999999999999 128 44100 300 bob 16777343 3"},
             {201, "\"C:\\c.mp3\" 00 1000 128 44100 300 bob 4294967296 3"},
-            {201, "\"C:\\d.mp3\" 00 1000 128 44100 300 bob 16777343 3"},
-            {202, ""}};
+            {201, "\"C:\\d.mp3\" 00 1000 128 44100 300 bob 16777343 3"}, {202, ""}};
     });
     ASSERT_TRUE(session->Search("x", BitRateFilter{}, NoLinkSpeedFilter));
     ASSERT_EQ(session->Results().Count(), 2);
@@ -360,8 +363,8 @@ TEST_F(Session, WaitReplyAfterADisconnectWithFramesStillBufferedFails)
             session->Disconnect();
     });
     prototest::RawPeer peer([](NetTcpSocket& c) {
-        prototest::SendBytes(c, prototest::Frame(205, "bob hi") + prototest::Frame(201, "late") +
-                                    prototest::Frame(201, "later"));
+        prototest::SendBytes(c,
+            prototest::Frame(205, "bob hi") + prototest::Frame(201, "late") + prototest::Frame(201, "later"));
         prototest::ReadAll(c);
     });
     Estring text = peer.Text().c_str();
@@ -630,13 +633,15 @@ TEST_F(Session, BrowseReplies)
         const char* ip;
     } cases[] = {
         {"warning in between goes to the window",
-         {{212, "bob a.mp3 00 1 2 3 4"}, {0, "slow down"}, {212, "bob b.mp3 00 1 2 3 4"}, {213, "bob 16777226"}},
-         true, "", 2, "10.0.0.1"},
+            {{212, "bob a.mp3 00 1 2 3 4"}, {0, "slow down"}, {212, "bob b.mp3 00 1 2 3 4"}, {213, "bob 16777226"}},
+            true, "", 2, "10.0.0.1"},
         {"end without an address", {{212, "bob a.mp3 00 1 2 3 4"}, {213, "bob"}}, true, "", 1, "0.0.0.0"},
         {"server error", {{212, "bob a.mp3 00 1 2 3 4"}, {404, "User bob is not online"}}, false,
-         "User bob is not online", 1, ""},
-        {"foreign replies are not its own", {{204, "bob 1 2"}, {212, "carl c.mp3 00 1 2 3 4"}, {213, "carl"},
-         {212, "bob a.mp3 00 1 2 3 4"}, {213, "bob"}}, true, "", 1, "0.0.0.0"},
+            "User bob is not online", 1, ""},
+        {"foreign replies are not its own",
+            {{204, "bob 1 2"}, {212, "carl c.mp3 00 1 2 3 4"}, {213, "carl"}, {212, "bob a.mp3 00 1 2 3 4"},
+                {213, "bob"}},
+            true, "", 1, "0.0.0.0"},
         {"not online", {{210, "bob"}, {213, "bob"}}, false, "bob is not online", 0, ""},
     };
     ASSERT_TRUE(ConnectAndLogin());
@@ -776,8 +781,14 @@ TEST_F(Session, OneWayRequestsSendTheirPayloads)
     EXPECT_TRUE(session->SetTopic("Rock", "new topic here"));
     EXPECT_TRUE(session->LeaveChannel("Rock"));
     const std::pair<int, std::string> expected[] = {
-        {205, "bob hi there"}, {207, "bob"}, {303, "bob"}, {400, "Rock"}, {402, "Rock plain text"},
-        {824, "Rock \"waves\""}, {410, "Rock new topic here"}, {401, "Rock"},
+        {205, "bob hi there"},
+        {207, "bob"},
+        {303, "bob"},
+        {400, "Rock"},
+        {402, "Rock plain text"},
+        {824, "Rock \"waves\""},
+        {410, "Rock new topic here"},
+        {401, "Rock"},
     };
     for (const auto& [type, payload] : expected) {
         Msg m;
@@ -846,7 +857,7 @@ TEST_F(Session, DefaultsOfTheProgram)
     EXPECT_EQ(session->LinkSpeed(), 0) << "no Ostravel.ini";
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Payload readers and builders of the session, one table per message family,
 // broken payloads included.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -41,10 +42,7 @@ struct FileCase {
     bool fits = true;  // false: a number did not fit, the record is refused
 };
 
-std::ostream& operator<<(std::ostream& out, const FileCase& c)
-{
-    return out << c.what;
-}
+std::ostream& operator<<(std::ostream& out, const FileCase& c) { return out << c.what; }
 
 class RemoteFileFromPayload : public ::testing::TestWithParam<FileCase> {};
 
@@ -70,55 +68,54 @@ TEST_P(RemoteFileFromPayload, ReadsTheFieldsOfItsType)
     EXPECT_EQ(file.socket, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Payloads, RemoteFileFromPayload,
-    ::testing::Values(
-        FileCase{"201 search result with a quoted path and a sized signature", 201,
-                 "\"C:\\mp3\\Band - Song.mp3\" 0123456789abcdef0123456789abcdef-4000000 4000000 128 44100 250 bob "
-                 "16777226 7",
-                 "C:\\mp3\\Band - Song.mp3", SomeMd5, "bob", "10.0.0.1", 4000000, 128, 44100, 250, 0, 7, 0},
-        FileCase{"201 with upper-case hex digits", 201, "a.mp3 0123456789ABCDEF0123456789ABCDEF 1 2 3 4 n 0 1",
-                 "a.mp3", SomeMd5, "n", "0.0.0.0", 1, 2, 3, 4, 0, 1, 0},
-        FileCase{"201 cut after the size", 201, "\"a b.mp3\" 0123 99", "a b.mp3",
-                 "0123" + std::string(28, '0'), "", "0.0.0.0", 99, 0, 0, 0, 0, 0, 0},
-        FileCase{"201 with letters for numbers", 201, "a.mp3 zz x y z w bob q 30", "a.mp3", NoMd5, "bob",
-                 "0.0.0.0", 0, 0, 0, 0, 0, 30, 0},
-        FileCase{"201 with a link speed beyond 8 bits is refused", 201, "a.mp3 zz 1 2 3 4 bob 0 300", "a.mp3",
-                 NoMd5, "bob", "0.0.0.0", 1, 2, 3, 4, 0, 0, 0, false},
-        FileCase{"201 with a size beyond 32 bits", 201, "a.mp3 00 5000000000 2 3 4 bob 0 3", "a.mp3", NoMd5, "bob",
-                 "0.0.0.0", 5000000000LL, 2, 3, 4, 0, 3, 0},
-        FileCase{"201 with a size beyond 64 bits is refused", 201, "a.mp3 00 99999999999999999999 2 3 4 bob 0 3",
-                 "a.mp3", NoMd5, "bob", "0.0.0.0", 0, 2, 3, 4, 0, 3, 0, false},
-        FileCase{"201 with a negative size is refused", 201, "a.mp3 00 -5 2 3 4 bob 0 3", "a.mp3", NoMd5, "bob",
-                 "0.0.0.0", 0, 2, 3, 4, 0, 3, 0, false},
-        FileCase{"201 with a bit rate beyond 32 bits is refused", 201, "a.mp3 00 1 4294967424 3 4 bob 0 3", "a.mp3",
-                 NoMd5, "bob", "0.0.0.0", 1, 0, 3, 4, 0, 3, 0, false},
-        FileCase{"201 with an address beyond 32 bits is refused", 201, "a 00 1 2 3 4 n 4294967296 3", "a", NoMd5,
-                 "n", "", 1, 2, 3, 4, 0, 3, 0, false},
-        FileCase{"201 with an unterminated quote", 201, "\"C:\\a b.mp3 0123 5", "C:\\a b.mp3 0123 5", NoMd5,
-                 "", "0.0.0.0", 0, 0, 0, 0, 0, 0, 0},
-        FileCase{"201 with an address above 2^31", 201, "a 00 1 2 3 4 n 4294967295 3", "a", NoMd5, "n",
-                 "255.255.255.255", 1, 2, 3, 4, 0, 3, 0},
-        FileCase{"212 browse result: nick first, no link speed", 212,
-                 "bob \"C:\\x\\y.mp3\" 0123456789abcdef0123456789abcdef 5000 192 48000 61", "C:\\x\\y.mp3", SomeMd5,
-                 "bob", "", 5000, 192, 48000, 61, 0, 0, 0},
-        FileCase{"212 empty", 212, "", "", NoMd5, "", "", 0, 0, 0, 0, 0, 0, 0},
-        FileCase{"216 signature match", 216,
-                 "bob 16777343 6699 \"C:\\a.mp3\" 0123456789abcdef0123456789abcdef 777 8", "C:\\a.mp3", SomeMd5,
-                 "bob", "127.0.0.1", 777, 0, 0, 0, 6699, 8, 0},
-        FileCase{"501 push request", 501, "carl 16777226 0 \"C:\\b c.mp3\" 00ff 12 9", "C:\\b c.mp3",
-                 "00ff" + std::string(28, '0'), "carl", "10.0.0.1", 12, 0, 0, 0, 0, 9, 0},
-        FileCase{"501 with a port beyond 16 bits is refused", 501, "carl 16777226 70000 \"C:\\b.mp3\" 00 12 9",
-                 "C:\\b.mp3", NoMd5, "carl", "10.0.0.1", 12, 0, 0, 0, 0, 9, 0, false},
-        FileCase{"501 missing everything after the nick", 501, "carl", "", NoMd5, "carl", "0.0.0.0", 0, 0, 0, 0,
-                 0, 0, 0},
-        FileCase{"607 upload request", 607, "dave \"C:\\mp3\\s.mp3\" 1000", "C:\\mp3\\s.mp3", NoMd5, "dave", "",
-                 0, 0, 0, 0, 0, 0, 1000},
-        FileCase{"607 with an offset beyond 32 bits", 607, "d f 5000000000", "f", NoMd5, "d", "", 0, 0, 0, 0, 0,
-                 0, 5000000000LL},
-        FileCase{"607 with an offset beyond 64 bits is refused", 607, "d f 12345678901234567890", "f", NoMd5, "d",
-                 "", 0, 0, 0, 0, 0, 0, 0, false},
-        FileCase{"a type that carries no file", 205, "bob hello there", "", NoMd5, "", "", 0, 0, 0, 0, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Payloads, RemoteFileFromPayload,
+    ::testing::
+        Values(FileCase{"201 search result with a quoted path and a sized signature", 201,
+                   "\"C:\\mp3\\Band - Song.mp3\" 0123456789abcdef0123456789abcdef-4000000 4000000 128 44100 250 bob "
+                   "16777226 7",
+                   "C:\\mp3\\Band - Song.mp3", SomeMd5, "bob", "10.0.0.1", 4000000, 128, 44100, 250, 0, 7, 0},
+            FileCase{"201 with upper-case hex digits", 201, "a.mp3 0123456789ABCDEF0123456789ABCDEF 1 2 3 4 n 0 1",
+                "a.mp3", SomeMd5, "n", "0.0.0.0", 1, 2, 3, 4, 0, 1, 0},
+            FileCase{"201 cut after the size", 201, "\"a b.mp3\" 0123 99", "a b.mp3", "0123" + std::string(28, '0'), "",
+                "0.0.0.0", 99, 0, 0, 0, 0, 0, 0},
+            FileCase{"201 with letters for numbers", 201, "a.mp3 zz x y z w bob q 30", "a.mp3", NoMd5, "bob", "0.0.0.0",
+                0, 0, 0, 0, 0, 30, 0},
+            FileCase{"201 with a link speed beyond 8 bits is refused", 201, "a.mp3 zz 1 2 3 4 bob 0 300", "a.mp3",
+                NoMd5, "bob", "0.0.0.0", 1, 2, 3, 4, 0, 0, 0, false},
+            FileCase{"201 with a size beyond 32 bits", 201, "a.mp3 00 5000000000 2 3 4 bob 0 3", "a.mp3", NoMd5, "bob",
+                "0.0.0.0", 5000000000LL, 2, 3, 4, 0, 3, 0},
+            FileCase{"201 with a size beyond 64 bits is refused", 201, "a.mp3 00 99999999999999999999 2 3 4 bob 0 3",
+                "a.mp3", NoMd5, "bob", "0.0.0.0", 0, 2, 3, 4, 0, 3, 0, false},
+            FileCase{"201 with a negative size is refused", 201, "a.mp3 00 -5 2 3 4 bob 0 3", "a.mp3", NoMd5, "bob",
+                "0.0.0.0", 0, 2, 3, 4, 0, 3, 0, false},
+            FileCase{"201 with a bit rate beyond 32 bits is refused", 201, "a.mp3 00 1 4294967424 3 4 bob 0 3", "a.mp3",
+                NoMd5, "bob", "0.0.0.0", 1, 0, 3, 4, 0, 3, 0, false},
+            FileCase{"201 with an address beyond 32 bits is refused", 201, "a 00 1 2 3 4 n 4294967296 3", "a", NoMd5,
+                "n", "", 1, 2, 3, 4, 0, 3, 0, false},
+            FileCase{"201 with an unterminated quote", 201, "\"C:\\a b.mp3 0123 5", "C:\\a b.mp3 0123 5", NoMd5, "",
+                "0.0.0.0", 0, 0, 0, 0, 0, 0, 0},
+            FileCase{"201 with an address above 2^31", 201, "a 00 1 2 3 4 n 4294967295 3", "a", NoMd5, "n",
+                "255.255.255.255", 1, 2, 3, 4, 0, 3, 0},
+            FileCase{"212 browse result: nick first, no link speed", 212,
+                "bob \"C:\\x\\y.mp3\" 0123456789abcdef0123456789abcdef 5000 192 48000 61", "C:\\x\\y.mp3", SomeMd5,
+                "bob", "", 5000, 192, 48000, 61, 0, 0, 0},
+            FileCase{"212 empty", 212, "", "", NoMd5, "", "", 0, 0, 0, 0, 0, 0, 0},
+            FileCase{"216 signature match", 216,
+                "bob 16777343 6699 \"C:\\a.mp3\" 0123456789abcdef0123456789abcdef 777 8", "C:\\a.mp3", SomeMd5, "bob",
+                "127.0.0.1", 777, 0, 0, 0, 6699, 8, 0},
+            FileCase{"501 push request", 501, "carl 16777226 0 \"C:\\b c.mp3\" 00ff 12 9", "C:\\b c.mp3",
+                "00ff" + std::string(28, '0'), "carl", "10.0.0.1", 12, 0, 0, 0, 0, 9, 0},
+            FileCase{"501 with a port beyond 16 bits is refused", 501, "carl 16777226 70000 \"C:\\b.mp3\" 00 12 9",
+                "C:\\b.mp3", NoMd5, "carl", "10.0.0.1", 12, 0, 0, 0, 0, 9, 0, false},
+            FileCase{"501 missing everything after the nick", 501, "carl", "", NoMd5, "carl", "0.0.0.0", 0, 0, 0, 0, 0,
+                0, 0},
+            FileCase{"607 upload request", 607, "dave \"C:\\mp3\\s.mp3\" 1000", "C:\\mp3\\s.mp3", NoMd5, "dave", "", 0,
+                0, 0, 0, 0, 0, 1000},
+            FileCase{"607 with an offset beyond 32 bits", 607, "d f 5000000000", "f", NoMd5, "d", "", 0, 0, 0, 0, 0, 0,
+                5000000000LL},
+            FileCase{"607 with an offset beyond 64 bits is refused", 607, "d f 12345678901234567890", "f", NoMd5, "d",
+                "", 0, 0, 0, 0, 0, 0, 0, false},
+            FileCase{"a type that carries no file", 205, "bob hello there", "", NoMd5, "", "", 0, 0, 0, 0, 0, 0, 0}));
 
 TEST(RemoteFile, SignatureOfMoreThan32DigitsKeepsSixteenBytes)
 {
@@ -131,7 +128,7 @@ TEST(RemoteFile, CopyKeepsTheDescriptionAndStartsTheTransferAfresh)
 {
     CNapsterServer* session = reinterpret_cast<CNapsterServer*>(0x10);
     CRemoteFile source(session, CNapsterMessage(201, "a.mp3 0123456789abcdef0123456789abcdef 9 128 44100 3 bob 1 4"),
-                       "text");
+        "text");
     source.state = TransferFailed;
     source.direction = DirectionUpload;
     source.port = 6699;
@@ -196,14 +193,15 @@ TEST(SearchPayload, Table)
     const SearchCase cases[] = {
         {"Band - Song", 0, 0, 11, "FILENAME CONTAINS \"Band\" MAX_RESULTS 100 FILENAME CONTAINS \"Song\""},
         {"Song", 2, 128, 7,
-         "MAX_RESULTS 100 FILENAME CONTAINS \"Song\" BITRATE \"AT LEAST\" \"128\" LINESPEED \"AT LEAST\" \"7\""},
+            "MAX_RESULTS 100 FILENAME CONTAINS \"Song\" BITRATE \"AT LEAST\" \"128\" LINESPEED \"AT LEAST\" \"7\""},
         {"a - b - c", 0, 0, 11, "FILENAME CONTAINS \"a\" MAX_RESULTS 100 FILENAME CONTAINS \"b - c\""},
         {"Song -", 0, 0, 11, "FILENAME CONTAINS \"Song\" MAX_RESULTS 100"},
         {"-", 0, 0, 11, "MAX_RESULTS 100"},
         {"", 0, 0, 11, "MAX_RESULTS 100"},
         {"  x  ", 0, 0, 11, "MAX_RESULTS 100 FILENAME CONTAINS \"x\""},
         {"x", 0, 320, 11, "MAX_RESULTS 100 FILENAME CONTAINS \"x\""},
-        {"x", 1, 64, 0, "MAX_RESULTS 100 FILENAME CONTAINS \"x\" BITRATE \"EQUAL TO\" \"64\" LINESPEED \"AT LEAST\" \"0\""},
+        {"x", 1, 64, 0,
+            "MAX_RESULTS 100 FILENAME CONTAINS \"x\" BITRATE \"EQUAL TO\" \"64\" LINESPEED \"AT LEAST\" \"0\""},
         {"x", 3, 96, 11, "MAX_RESULTS 100 FILENAME CONTAINS \"x\" BITRATE \"AT BEST\" \"96\""},
         {"x", 9, 96, 11, "MAX_RESULTS 100 FILENAME CONTAINS \"x\""},
     };
@@ -224,8 +222,8 @@ TEST(WhoisInfo, OnlineAnswers)
         const char* client;
         int shared, linkSpeed;
     } cases[] = {
-        {"bob User 3600 \"Rock Jazz Blues\" Active 120 1 2 8 \"Quendrix v1.0a21\"", {"Rock", "Jazz", "Blues"},
-         "Active", "Quendrix v1.0a21", 120, 8},
+        {"bob User 3600 \"Rock Jazz Blues\" Active 120 1 2 8 \"Quendrix v1.0a21\"", {"Rock", "Jazz", "Blues"}, "Active",
+            "Quendrix v1.0a21", 120, 8},
         {"bob User 3600 \"\" Active 120 1 2 8 x", {}, "Active", "x", 120, 8},
         {"bob User 3600 \"  Rock  \" Active 0 0 0 260 x", {"Rock"}, "Active", "x", 0, 0},
         {"bob User 3600 \"\" Active 99999999999 0 0 3 x", {}, "Active", "x", 0, 3},
@@ -317,11 +315,12 @@ TEST(Trace, LoginPasswordsAreMasked)
         const char* line;
     } cases[] = {
         {2, "ann s3cret 6699 \"Quendrix v1.0a21\" 4", "-> Login: ann ******** 6699 \"Quendrix v1.0a21\" 4"},
-        {6, "ann pw 6699 \"Quendrix v1.0a21\" 4 a@b", "-> Alternate Login: ann ******** 6699 \"Quendrix v1.0a21\" 4 a@b"},
+        {6, "ann pw 6699 \"Quendrix v1.0a21\" 4 a@b",
+            "-> Alternate Login: ann ******** 6699 \"Quendrix v1.0a21\" 4 a@b"},
         {2, "ann \"pass word\" 0 x 1", "-> Login: ann ******** 0 x 1"},
         {2, "ann my secret pw 6699 \"Quendrix v1.0a21\" 4", "-> Login: ann ******** 6699 \"Quendrix v1.0a21\" 4"},
         {6, "ann a \"b c 6699 \"Quendrix v1.0a21\" 4 a@b",
-         "-> Alternate Login: ann ******** 6699 \"Quendrix v1.0a21\" 4 a@b"},
+            "-> Alternate Login: ann ******** 6699 \"Quendrix v1.0a21\" 4 a@b"},
         {2, "ann pw", "-> Login: ann ********"},
         {2, "ann", "-> Login: ann"},
         {2, "", "-> Login: "},
@@ -345,4 +344,4 @@ TEST(LogLine, PrefixPadsTheHourWithASpace)
     EXPECT_STREQ(LogPrefix(t, 12345).Text(), "[2000-03-02 23:05:03 #12345] ");
 }
 
-} // namespace
+}  // namespace

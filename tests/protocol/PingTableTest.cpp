@@ -1,4 +1,5 @@
 // Pings of users waiting for their pong.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "protocol/PingTable.h"

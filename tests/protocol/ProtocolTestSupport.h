@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fixtures shared by the protocol tests: a sandbox directory that is the
 // current directory (the session writes its trace and log there), a
 // recording receiver, and a session against the scripted test server with
@@ -142,10 +143,7 @@ inline CNapsterSettings FastSettings(int metaPort)
     return s;
 }
 
-inline std::string ServerText(int port)
-{
-    return "127.0.0.1:" + std::to_string(port);
-}
+inline std::string ServerText(int port) { return "127.0.0.1:" + std::to_string(port); }
 
 // A session and the test server on loopback.
 class SessionTest : public Sandbox {
@@ -179,4 +177,4 @@ protected:
     std::unique_ptr<CNapsterServer> session;
 };
 
-} // namespace prototest
+}  // namespace prototest

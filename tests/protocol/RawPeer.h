@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A loopback peer that accepts one connection and runs a script on it, for
 // tests that need bytes the test server would never send.
 #pragma once
@@ -72,4 +73,4 @@ inline void SendBytes(NetTcpSocket& client, const std::string& bytes)
     client.Send(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-} // namespace prototest
+}  // namespace prototest

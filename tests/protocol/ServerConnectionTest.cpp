@@ -1,5 +1,6 @@
 // The server connection: framing after translation, the NUL cut, refused
 // payloads, truncated frames, concurrent senders and the trace file.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -89,7 +90,9 @@ TEST_F(ServerConnection, ReceivedMessages)
 TEST_F(ServerConnection, TruncatedFramesLeaveTheMessageUnchanged)
 {
     const std::string cuts[] = {"", std::string("\x05", 1), std::string("\x05\x00\xcd\x00", 4),
-                                std::string("\x05\x00\xcd\x00" "ab", 6)};
+        std::string("\x05\x00\xcd\x00"
+                    "ab",
+            6)};
     for (const std::string& cut : cuts) {
         RawPeer peer([&](NetTcpSocket& c) { prototest::SendBytes(c, cut); });
         CNapsterServerConnection connection;
@@ -158,8 +161,8 @@ TEST_F(ServerConnection, TwoThreadsSendWholeFramesAndWholeTraceLines)
         ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port(), 5), 0);
         auto sender = [&](char tag) {
             for (int i = 0; i < perThread; ++i)
-                connection.SendMessage(CNapsterMessage(205, (std::string(1, tag) + " " + std::to_string(i) +
-                                                             " " + std::string(3000, tag)).c_str()));
+                connection.SendMessage(CNapsterMessage(205,
+                    (std::string(1, tag) + " " + std::to_string(i) + " " + std::string(3000, tag)).c_str()));
         };
         std::thread a(sender, 'a');
         std::thread b(sender, 'b');
@@ -174,8 +177,8 @@ TEST_F(ServerConnection, TwoThreadsSendWholeFramesAndWholeTraceLines)
     while (decoder.Next(m)) {
         ASSERT_EQ(m.type, 205);
         int who = m.payload[0] == 'a' ? 0 : 1;
-        std::string expected = std::string(1, m.payload[0]) + " " + std::to_string(next[who]++) + " " +
-                               std::string(3000, m.payload[0]);
+        std::string expected =
+            std::string(1, m.payload[0]) + " " + std::to_string(next[who]++) + " " + std::string(3000, m.payload[0]);
         ASSERT_EQ(m.payload, expected);
     }
     EXPECT_EQ(decoder.Buffered(), 0u);
@@ -205,8 +208,7 @@ TEST_F(ServerConnection, TraceIsRecreatedAndHeldByOneConnection)
     EXPECT_FALSE(second.TraceOpen());
     second.SendMessage(CNapsterMessage(205, "not traced"));
     first.SendMessage(CNapsterMessage(2, "ann pw 0 \"Quendrix v1.0a21\" 0"));
-    EXPECT_EQ(prototest::ReadFile(CNapsterTrace::FileName),
-              "-> Login: ann ******** 0 \"Quendrix v1.0a21\" 0\r\n");
+    EXPECT_EQ(prototest::ReadFile(CNapsterTrace::FileName), "-> Login: ann ******** 0 \"Quendrix v1.0a21\" 0\r\n");
 }
 
-} // namespace
+}  // namespace

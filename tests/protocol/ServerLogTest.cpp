@@ -1,5 +1,6 @@
 // The server-messages log and the writing-out of control bytes that keeps
 // network text on its own line in the log and the trace.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -41,7 +42,8 @@ TEST(Trace, APayloadCannotStartALineOfItsOwn)
         {205, "mallory hi\r\n<- Login Ack: forged line", "<- Priv Message: mallory hi\\r\\n<- Login Ack: forged line"},
         {404, "two\nlines", "<- Error: two\\nlines"},
         {2, "ann pw\r\n 6699 \"Quendrix v1.0a21\" 4", "<- Login: ann ******** 6699 \"Quendrix v1.0a21\" 4"},
-        {2, "ann\r\nforged pw 6699 \"Quendrix v1.0a21\" 4", "<- Login: ann\\r\\nforged ******** 6699 \"Quendrix v1.0a21\" 4"},
+        {2, "ann\r\nforged pw 6699 \"Quendrix v1.0a21\" 4",
+            "<- Login: ann\\r\\nforged ******** 6699 \"Quendrix v1.0a21\" 4"},
     };
     for (const auto& c : cases) {
         Estring line = TraceLine("<- ", CNapsterMessage(c.type, c.payload));

@@ -1,8 +1,9 @@
 // Where the trace and the upload log are written.
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 

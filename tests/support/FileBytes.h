@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A whole file's bytes in and out, for tests that check what was written.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running the GUI event queue from a test, for the suites that drive
 // windows. Header only, so that a suite links nothing more for it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ports on loopback for tests and benchmarks that listen themselves.
 #pragma once
 

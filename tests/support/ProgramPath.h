@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A POSIX path in the drive form the program keeps paths in.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A fresh directory that is the current one while a test runs (sessions
 // write their trace and logs into the current directory).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one way tests make a fresh directory of their own and remove it.
 #pragma once
 

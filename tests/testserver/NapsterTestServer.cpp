@@ -1,15 +1,17 @@
+// The scripted test server: its loop, clients and meta-server.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/testserver/NapsterTestServer.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
-#include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
 
 #include "tests/testserver/TestSocket.h"
 
@@ -33,10 +35,7 @@ std::string ListenErrorText(int port, int error)
 
 NapsterTestServer::NapsterTestServer() = default;
 
-NapsterTestServer::~NapsterTestServer()
-{
-    Stop();
-}
+NapsterTestServer::~NapsterTestServer() { Stop(); }
 
 bool NapsterTestServer::Start(int wantedPort, int wantedMetaPort)
 {
@@ -182,8 +181,8 @@ void NapsterTestServer::AnswerMetaQuery()
             changed.notify_all();
         }
         // One short line into a fresh socket's empty buffer goes out whole.
-        if (!line.empty())
-            [[maybe_unused]] auto n = send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+        if (!line.empty()) [[maybe_unused]]
+            auto n = send(fd, line.data(), line.size(), MSG_NOSIGNAL);
         shutdown(fd, SHUT_WR);
         CloseSocket(fd);
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A scripted Napster server and meta-server on loopback, for tests and for
 // trying the client by hand. It answers as the servers' contract says
 // (NapsterTestWorld) and lets a test record, wait for, inject, suppress and

@@ -1,4 +1,5 @@
 // Connections, login and registration, and the lookups of the world.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/testserver/NapsterTestWorld.h"
 
 #include <algorithm>
@@ -8,10 +9,7 @@ namespace napstertest {
 namespace {
 
 // Channel names compare without a leading '#'.
-std::string ChannelKey(const std::string& name)
-{
-    return name.empty() || name[0] != '#' ? name : name.substr(1);
-}
+std::string ChannelKey(const std::string& name) { return name.empty() || name[0] != '#' ? name : name.substr(1); }
 
 bool IsValidNick(const std::string& nick)
 {
@@ -174,8 +172,7 @@ Replies NapsterTestWorld::HandleLogin(int connection, const std::string& payload
         const bool granted = EqualNoCase(conn.registering, nick);
         if (!alternate && !granted && !options.autoRegister)
             return LoginError(connection, "Unknown nick " + nick);
-        a = accounts.emplace(key, Account{nick, password, email.empty() ? "anon@localhost" : email, 0, {}})
-                .first;
+        a = accounts.emplace(key, Account{nick, password, email.empty() ? "anon@localhost" : email, 0, {}}).first;
     } else if (a->second.password != password) {
         return LoginError(connection, "Invalid password");
     }
@@ -365,10 +362,7 @@ std::vector<int> NapsterTestWorld::Connections() const
     return ids;
 }
 
-bool NapsterTestWorld::IsOnline(const std::string& nick) const
-{
-    return FindUser(nick) != nullptr;
-}
+bool NapsterTestWorld::IsOnline(const std::string& nick) const { return FindUser(nick) != nullptr; }
 
 std::vector<std::string> NapsterTestWorld::OnlineNicks() const
 {
@@ -393,8 +387,7 @@ std::vector<SharedFile> NapsterTestWorld::SharedFiles(const std::string& nick) c
 std::vector<std::string> NapsterTestWorld::Watches(const std::string& nick) const
 {
     const User* u = FindUser(nick);
-    return u == nullptr ? std::vector<std::string>{}
-                        : std::vector<std::string>(u->watches.begin(), u->watches.end());
+    return u == nullptr ? std::vector<std::string>{} : std::vector<std::string>(u->watches.begin(), u->watches.end());
 }
 
 std::vector<std::string> NapsterTestWorld::ChannelMembers(const std::string& channel) const
@@ -432,8 +425,7 @@ std::string NapsterTestWorld::Stats() const
         for (const auto& f : u.files)
             bytes += f.size;
     }
-    return std::to_string(users.size()) + " " + std::to_string(files) + " " +
-           std::to_string(bytes >> 30);
+    return std::to_string(users.size()) + " " + std::to_string(files) + " " + std::to_string(bytes >> 30);
 }
 
 }  // namespace napstertest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the test server knows and how it answers: accounts, online users with
 // their shared files, watches, channels and relayed download requests. It
 // owns no sockets: each connection is a number, and every handler returns
@@ -49,15 +50,15 @@ struct WorldOptions {
     bool sendStats = true;  // a 214 after each login
     // As real servers do, by default:
     std::string serverName = "127.0.0.1";  // names the server in its notices
-    bool loginErrorCloses = true;   // a refused login (type 0) closes the connection
-    bool killOnSecondLogin = true;  // a login with a nick in use ends the older session (748, 404, 316)
-    bool whoisTrails = true;        // 404 "User is not currently online." after a whois of someone offline
-    bool joinNotices = true;        // 404 "... set you as operator ..." to whoever makes a channel
-    bool browseNotices = true;      // eight 205 notices from the browser's own nick on each browse
-    bool hashChannelNames = true;   // channel names begin with '#'
+    bool loginErrorCloses = true;          // a refused login (type 0) closes the connection
+    bool killOnSecondLogin = true;         // a login with a nick in use ends the older session (748, 404, 316)
+    bool whoisTrails = true;               // 404 "User is not currently online." after a whois of someone offline
+    bool joinNotices = true;               // 404 "... set you as operator ..." to whoever makes a channel
+    bool browseNotices = true;             // eight 205 notices from the browser's own nick on each browse
+    bool hashChannelNames = true;          // channel names begin with '#'
     // Off by default:
-    bool zeroDigests = false;       // 32 zeros as the digest in 201 and 212 (a server without resume)
-    bool trailingReplies = false;   // after each request's answer, its last reply again and a 404
+    bool zeroDigests = false;      // 32 zeros as the digest in 201 and 212 (a server without resume)
+    bool trailingReplies = false;  // after each request's answer, its last reply again and a 404
 };
 
 class NapsterTestWorld {
@@ -124,7 +125,7 @@ private:
         std::string client;
         std::time_t loginTime = 0;
         std::vector<SharedFile> files;
-        std::set<std::string> watches;  // lower-case nicks
+        std::set<std::string> watches;      // lower-case nicks
         std::vector<std::string> channels;  // channel names in join order
         int downloads = 0;
         int uploads = 0;
@@ -144,7 +145,7 @@ private:
     };
     struct Connection {
         std::string address;
-        std::string nick;        // logged-in nick
+        std::string nick;         // logged-in nick
         std::string registering;  // nick granted by a 8, waiting for its 6
     };
     struct PendingUpload {

@@ -1,3 +1,5 @@
+// The test server's search queries.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/testserver/TestSearchQuery.h"
 
 #include "tests/testserver/TestWire.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The search clauses a client sends with message 200, and the match of one
 // shared file against them.
 #pragma once

@@ -1,3 +1,5 @@
+// The test server's sockets.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/testserver/TestSocket.h"
 
 #include <arpa/inet.h>
@@ -33,8 +35,8 @@ int ListenLoopback(int port, int* boundPort)
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<unsigned short>(port));
     socklen_t len = sizeof addr;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0 ||
-        !SetNonBlocking(fd) || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0 || !SetNonBlocking(fd)
+        || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         const int why = errno;  // the caller tells the user
         close(fd);
         errno = why;

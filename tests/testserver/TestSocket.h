@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The few POSIX socket calls the test server needs.
 #pragma once
 

@@ -1,3 +1,5 @@
+// The test server's framing and fields.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/testserver/TestWire.h"
 
 #include <algorithm>
@@ -5,10 +7,7 @@
 
 namespace napstertest {
 
-bool operator==(const NapsterTestMsg& a, const NapsterTestMsg& b)
-{
-    return a.type == b.type && a.payload == b.payload;
-}
+bool operator==(const NapsterTestMsg& a, const NapsterTestMsg& b) { return a.type == b.type && a.payload == b.payload; }
 
 bool EncodeFrame(const NapsterTestMsg& msg, std::string& out)
 {
@@ -74,8 +73,7 @@ std::string NextField(std::string& payload)
 {
     std::string field;
     std::size_t i = ReadField(payload, field);
-    while (i < payload.size() && (payload[i] == ' ' || payload[i] == '\t' || payload[i] == '\r' ||
-                                  payload[i] == '\n'))
+    while (i < payload.size() && (payload[i] == ' ' || payload[i] == '\t' || payload[i] == '\r' || payload[i] == '\n'))
         ++i;
     payload.erase(0, i);
     return field;
@@ -102,8 +100,8 @@ std::string AddressNumber(const std::string& dotted)
 {
     unsigned a = 0, b = 0, c = 0, d = 0;
     char tail = 0;
-    if (std::sscanf(dotted.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 ||
-        b > 255 || c > 255 || d > 255)
+    if (std::sscanf(dotted.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4 || a > 255 || b > 255 || c > 255
+        || d > 255)
         return "0";
     const std::uint32_t v = a | (b << 8) | (c << 16) | (static_cast<std::uint32_t>(d) << 24);
     return std::to_string(v);
@@ -112,14 +110,11 @@ std::string AddressNumber(const std::string& dotted)
 std::string DottedAddress(const std::string& number)
 {
     const auto v = static_cast<std::uint32_t>(ToNumber(number));
-    return std::to_string(v & 0xFF) + "." + std::to_string((v >> 8) & 0xFF) + "." +
-           std::to_string((v >> 16) & 0xFF) + "." + std::to_string(v >> 24);
+    return std::to_string(v & 0xFF) + "." + std::to_string((v >> 8) & 0xFF) + "." + std::to_string((v >> 16) & 0xFF)
+           + "." + std::to_string(v >> 24);
 }
 
-std::string Quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string LowerAscii(std::string text)
 {

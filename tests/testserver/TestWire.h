@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Framing and payload fields of the Napster server protocol, as the test
 // server speaks them. Payloads are opaque code page 1252 bytes: nothing here
 // converts text.

@@ -1,4 +1,5 @@
 // Private messages, friend watches, whois and channels.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/testserver/NapsterTestWorld.h"
 
 #include <algorithm>
@@ -43,8 +44,7 @@ Replies NapsterTestWorld::WatchNotices(const User& user, bool online)
 {
     Replies out;
     const std::string key = LowerAscii(user.nick);
-    const std::string payload =
-        online ? user.nick + " " + std::to_string(user.linkSpeed) : user.nick;
+    const std::string payload = online ? user.nick + " " + std::to_string(user.linkSpeed) : user.nick;
     for (const auto& [k, watcher] : users)
         if (watcher.connection >= 0 && watcher.watches.count(key) != 0)
             out.push_back(Outgoing{watcher.connection, {online ? 209 : 210, payload}});
@@ -61,10 +61,9 @@ Replies NapsterTestWorld::HandleWhois(User& user, const std::string& payload)
             joined += (joined.empty() ? "" : " ") + ch;
         const long long online = static_cast<long long>(std::time(nullptr) - u->loginTime);
         return One(user.connection, 604,
-                   u->nick + " \"User\" " + std::to_string(online) + " " + Quoted(joined) +
-                       " \"Active\" " + std::to_string(u->files.size()) + " " +
-                       std::to_string(u->downloads) + " " + std::to_string(u->uploads) + " " +
-                       std::to_string(u->linkSpeed) + " " + Quoted(u->client));
+            u->nick + " \"User\" " + std::to_string(online) + " " + Quoted(joined) + " \"Active\" "
+                + std::to_string(u->files.size()) + " " + std::to_string(u->downloads) + " "
+                + std::to_string(u->uploads) + " " + std::to_string(u->linkSpeed) + " " + Quoted(u->client));
     }
     auto a = accounts.find(LowerAscii(nick));
     Replies out;
@@ -74,7 +73,7 @@ Replies NapsterTestWorld::HandleWhois(User& user, const std::string& payload)
         out = One(user.connection, 605, nick + " \"Unknown\" 0");
     else
         out = One(user.connection, 605,
-                  a->second.nick + " \"User\" " + std::to_string(static_cast<long long>(a->second.lastSeen)));
+            a->second.nick + " \"User\" " + std::to_string(static_cast<long long>(a->second.lastSeen)));
     if (options.whoisTrails)
         out.push_back(Outgoing{user.connection, {404, "User is not currently online."}});
     return out;
@@ -94,8 +93,7 @@ Replies NapsterTestWorld::HandleJoin(User& user, const std::string& payload)
         made = true;
     }
     const std::string key = LowerAscii(user.nick);
-    const std::string self = user.nick + " " + std::to_string(user.files.size()) + " " +
-                             std::to_string(user.linkSpeed);
+    const std::string self = user.nick + " " + std::to_string(user.files.size()) + " " + std::to_string(user.linkSpeed);
     Replies out;
     if (std::find(ch->members.begin(), ch->members.end(), key) == ch->members.end()) {
         for (const auto& m : ch->members)
@@ -107,9 +105,9 @@ Replies NapsterTestWorld::HandleJoin(User& user, const std::string& payload)
     out.push_back(Outgoing{user.connection, {405, ch->name}});
     for (const auto& m : ch->members) {
         const User& member = users.at(m);
-        out.push_back(Outgoing{user.connection,
-                               {408, ch->name + " " + member.nick + " " + std::to_string(member.files.size()) +
-                                         " " + std::to_string(member.linkSpeed)}});
+        out.push_back(
+            Outgoing{user.connection, {408, ch->name + " " + member.nick + " " + std::to_string(member.files.size())
+                                                + " " + std::to_string(member.linkSpeed)}});
     }
     out.push_back(Outgoing{user.connection, {409, ch->name}});
     if (!ch->topic.empty())
@@ -132,8 +130,8 @@ Replies NapsterTestWorld::LeaveChannel(User& user, const std::string& channel)
     ch->members.erase(it);
     std::erase_if(user.channels, [&](const std::string& c) { return EqualNoCase(c, ch->name); });
     Replies out;
-    const std::string payload = ch->name + " " + user.nick + " " + std::to_string(user.files.size()) +
-                                " " + std::to_string(user.linkSpeed);
+    const std::string payload =
+        ch->name + " " + user.nick + " " + std::to_string(user.files.size()) + " " + std::to_string(user.linkSpeed);
     for (const auto& m : ch->members)
         if (users.at(m).connection >= 0)
             out.push_back(Outgoing{users.at(m).connection, {407, payload}});
@@ -159,7 +157,8 @@ Replies NapsterTestWorld::HandlePublic(User& user, const std::string& payload, b
     Replies out;
     for (const auto& m : ch->members)
         if (users.at(m).connection >= 0)
-            out.push_back(Outgoing{users.at(m).connection, {emote ? 824 : 403, ch->name + " " + user.nick + " " + text}});
+            out.push_back(
+                Outgoing{users.at(m).connection, {emote ? 824 : 403, ch->name + " " + user.nick + " " + text}});
     return out;
 }
 
@@ -183,8 +182,8 @@ Replies NapsterTestWorld::HandleListChannels(User& user)
 {
     Replies out;
     for (const auto& ch : channels)
-        out.push_back(Outgoing{user.connection,
-                               {618, ch.name + " " + std::to_string(ch.members.size()) + " " + ch.topic}});
+        out.push_back(
+            Outgoing{user.connection, {618, ch.name + " " + std::to_string(ch.members.size()) + " " + ch.topic}});
     out.push_back(Outgoing{user.connection, {617, ""}});
     return out;
 }

@@ -1,5 +1,6 @@
 // The ignore list kept per account (320-326) and the settings a logged-in
 // user changes (700-703), as OpenNap servers keep them.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/testserver/NapsterTestWorld.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ Replies NapsterTestWorld::HandleIgnore(User& user, int type, const std::string& 
         if (nick.empty())
             return {};
         auto it = std::find_if(account.ignored.begin(), account.ignored.end(),
-                               [&](const std::string& n) { return EqualNoCase(n, nick); });
+            [&](const std::string& n) { return EqualNoCase(n, nick); });
         if (it != account.ignored.end())
             return One(user.connection, 325, nick);
         account.ignored.push_back(nick);
@@ -32,7 +33,7 @@ Replies NapsterTestWorld::HandleIgnore(User& user, int type, const std::string& 
     }
     case 323: {
         auto it = std::find_if(account.ignored.begin(), account.ignored.end(),
-                               [&](const std::string& n) { return EqualNoCase(n, nick); });
+            [&](const std::string& n) { return EqualNoCase(n, nick); });
         if (it == account.ignored.end())
             return One(user.connection, 324, nick);
         account.ignored.erase(it);
@@ -43,8 +44,7 @@ Replies NapsterTestWorld::HandleIgnore(User& user, int type, const std::string& 
         account.ignored.clear();
         return One(user.connection, 326, std::to_string(count));
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -54,7 +54,7 @@ bool NapsterTestWorld::Ignores(const std::string& nick, const std::string& other
     if (a == accounts.end())
         return false;
     return std::any_of(a->second.ignored.begin(), a->second.ignored.end(),
-                       [&](const std::string& n) { return EqualNoCase(n, other); });
+        [&](const std::string& n) { return EqualNoCase(n, other); });
 }
 
 std::vector<std::string> NapsterTestWorld::IgnoreList(const std::string& nick) const
@@ -76,9 +76,7 @@ Replies NapsterTestWorld::HandleChangeSetting(User& user, int type, const std::s
     const std::string value = NextField(rest);
     Account& account = accounts[LowerAscii(user.nick)];
     switch (type) {
-    case 700:
-        user.linkSpeed = static_cast<int>(ToNumber(value));
-        return {};
+    case 700: user.linkSpeed = static_cast<int>(ToNumber(value)); return {};
     case 701:
         if (!value.empty())
             account.password = value;
@@ -87,11 +85,8 @@ Replies NapsterTestWorld::HandleChangeSetting(User& user, int type, const std::s
         if (!value.empty())
             account.email = value;
         return {};
-    case 703:
-        user.dataPort = static_cast<int>(ToNumber(value));
-        return {};
-    default:
-        return {};
+    case 703: user.dataPort = static_cast<int>(ToNumber(value)); return {};
+    default: return {};
     }
 }
 

@@ -1,4 +1,5 @@
 // Shared-file announcements, search and browse.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/testserver/NapsterTestWorld.h"
 #include "tests/testserver/TestSearchQuery.h"
 
@@ -9,8 +10,8 @@ Replies NapsterTestWorld::HandleAddFile(User& user, const std::string& payload)
     const auto f = SplitFields(payload);
     if (f.size() < 6 || f[0].empty())
         return {};  // a malformed announcement is not listed
-    SharedFile file{f[0], f[1], ToNumber(f[2]), static_cast<int>(ToNumber(f[3])),
-                    static_cast<int>(ToNumber(f[4])), static_cast<int>(ToNumber(f[5]))};
+    SharedFile file{f[0], f[1], ToNumber(f[2]), static_cast<int>(ToNumber(f[3])), static_cast<int>(ToNumber(f[4])),
+        static_cast<int>(ToNumber(f[5]))};
     // A file announced again replaces its entry: one listing per path.
     for (auto& existing : user.files)
         if (EqualNoCase(existing.fileName, file.fileName)) {
@@ -36,12 +37,10 @@ Replies NapsterTestWorld::HandleSearch(User& user, const std::string& payload)
                 continue;
             ++found;
             out.push_back(Outgoing{user.connection,
-                                   {201, Quoted(file.fileName) + " " + Digest(file) + " " +
-                                             std::to_string(file.size) + " " +
-                                             std::to_string(file.bitRate) + " " +
-                                             std::to_string(file.frequency) + " " +
-                                             std::to_string(file.length) + " " + sharer.nick + " " +
-                                             ip + " " + std::to_string(sharer.linkSpeed)}});
+                {201, Quoted(file.fileName) + " " + Digest(file) + " " + std::to_string(file.size) + " "
+                          + std::to_string(file.bitRate) + " " + std::to_string(file.frequency) + " "
+                          + std::to_string(file.length) + " " + sharer.nick + " " + ip + " "
+                          + std::to_string(sharer.linkSpeed)}});
         }
     }
     out.push_back(Outgoing{user.connection, {202, ""}});
@@ -75,12 +74,10 @@ Replies NapsterTestWorld::HandleBrowse(User& user, const std::string& payload)
             out.push_back(Outgoing{user.connection, {205, user.nick + " " + line}});
     }
     for (const auto& file : sharer->files)
-        out.push_back(Outgoing{user.connection,
-                               {212, sharer->nick + " " + Quoted(file.fileName) + " " + Digest(file) + " " +
-                                         std::to_string(file.size) + " " +
-                                         std::to_string(file.bitRate) + " " +
-                                         std::to_string(file.frequency) + " " +
-                                         std::to_string(file.length)}});
+        out.push_back(
+            Outgoing{user.connection, {212, sharer->nick + " " + Quoted(file.fileName) + " " + Digest(file) + " "
+                                                + std::to_string(file.size) + " " + std::to_string(file.bitRate) + " "
+                                                + std::to_string(file.frequency) + " " + std::to_string(file.length)}});
     out.push_back(Outgoing{user.connection, {213, sharer->nick + " " + AddressNumber(AddressOf(*sharer))}});
     return out;
 }
@@ -98,10 +95,9 @@ Replies NapsterTestWorld::HandleMd5Search(User& user, const std::string& payload
             if (digest.size() != 32 || LowerAscii(file.md5.substr(0, 32)) != digest)
                 continue;
             out.push_back(Outgoing{user.connection,
-                                   {216, sharer.nick + " " + AddressNumber(AddressOf(sharer)) + " " +
-                                             std::to_string(DataPortOf(sharer)) + " " + Quoted(file.fileName) +
-                                             " " + file.md5 + " " + std::to_string(file.size) + " " +
-                                             std::to_string(sharer.linkSpeed)}});
+                {216, sharer.nick + " " + AddressNumber(AddressOf(sharer)) + " " + std::to_string(DataPortOf(sharer))
+                          + " " + Quoted(file.fileName) + " " + file.md5 + " " + std::to_string(file.size) + " "
+                          + std::to_string(sharer.linkSpeed)}});
         }
     }
     out.push_back(Outgoing{user.connection, {217, ""}});

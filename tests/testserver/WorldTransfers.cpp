@@ -1,4 +1,5 @@
 // Download requests relayed to the sharer, pushes, transfer counters and pings.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/testserver/NapsterTestWorld.h"
 
 #include <algorithm>
@@ -23,19 +24,18 @@ Replies NapsterTestWorld::HandleDownload(User& user, const std::string& payload,
         if (sharer->connection < 0)
             return {};  // a virtual sharer: the test plays the push itself
         return One(sharer->connection, 501,
-                   user.nick + " " + AddressNumber(AddressOf(user)) + " " + std::to_string(DataPortOf(user)) +
-                       " " + Quoted(file->fileName) + " " + file->md5 + " " + std::to_string(file->size) +
-                       " " + std::to_string(user.linkSpeed));
+            user.nick + " " + AddressNumber(AddressOf(user)) + " " + std::to_string(DataPortOf(user)) + " "
+                + Quoted(file->fileName) + " " + file->md5 + " " + std::to_string(file->size) + " "
+                + std::to_string(user.linkSpeed));
     }
     if (sharer->connection < 0)
         return One(user.connection, 204,
-                   sharer->nick + " " + AddressNumber(AddressOf(*sharer)) + " " +
-                       std::to_string(DataPortOf(*sharer)) + " " + Quoted(file->fileName) + " " + file->md5 +
-                       " " + std::to_string(sharer->linkSpeed));
-    pending.push_back(PendingUpload{LowerAscii(sharer->nick), LowerAscii(user.nick), file->fileName, file->md5,
-                                    file->size});
+            sharer->nick + " " + AddressNumber(AddressOf(*sharer)) + " " + std::to_string(DataPortOf(*sharer)) + " "
+                + Quoted(file->fileName) + " " + file->md5 + " " + std::to_string(sharer->linkSpeed));
+    pending.push_back(
+        PendingUpload{LowerAscii(sharer->nick), LowerAscii(user.nick), file->fileName, file->md5, file->size});
     return One(sharer->connection, 607,
-               user.nick + " " + Quoted(file->fileName) + " " + std::to_string(user.linkSpeed));
+        user.nick + " " + Quoted(file->fileName) + " " + std::to_string(user.linkSpeed));
 }
 
 Replies NapsterTestWorld::HandleUploadAnswer(User& user, const std::string& payload, bool accepted)
@@ -56,11 +56,11 @@ Replies NapsterTestWorld::HandleUploadAnswer(User& user, const std::string& payl
             return {};
         if (!accepted)
             return One(downloader->connection, 620,
-                       user.nick + " " + Quoted(p.fileName) + " " + std::to_string(p.size) + " " +
-                           (limit.empty() ? std::string("0") : limit));
+                user.nick + " " + Quoted(p.fileName) + " " + std::to_string(p.size) + " "
+                    + (limit.empty() ? std::string("0") : limit));
         return One(downloader->connection, 204,
-                   user.nick + " " + AddressNumber(AddressOf(user)) + " " + std::to_string(DataPortOf(user)) +
-                       " " + Quoted(p.fileName) + " " + p.md5 + " " + std::to_string(user.linkSpeed));
+            user.nick + " " + AddressNumber(AddressOf(user)) + " " + std::to_string(DataPortOf(user)) + " "
+                + Quoted(p.fileName) + " " + p.md5 + " " + std::to_string(user.linkSpeed));
     }
     return {};  // an answer to no request of ours
 }
@@ -92,7 +92,7 @@ Replies NapsterTestWorld::HandleBrowseAccept(User& user, const std::string& payl
     std::string rest = payload;
     const std::string requester = NextField(rest);
     const auto it = std::find(pendingBrowses.begin(), pendingBrowses.end(),
-                              std::make_pair(LowerAscii(requester), LowerAscii(user.nick)));
+        std::make_pair(LowerAscii(requester), LowerAscii(user.nick)));
     if (it == pendingBrowses.end())
         return {};  // accepts no request
     pendingBrowses.erase(it);
@@ -100,7 +100,7 @@ Replies NapsterTestWorld::HandleBrowseAccept(User& user, const std::string& payl
     if (asker == nullptr || asker->connection < 0)
         return {};
     return One(asker->connection, 641,
-               user.nick + " " + AddressNumber(AddressOf(user)) + " " + std::to_string(DataPortOf(user)));
+        user.nick + " " + AddressNumber(AddressOf(user)) + " " + std::to_string(DataPortOf(user)));
 }
 
 Replies NapsterTestWorld::HandlePing(int connection, const std::string& payload, bool pong)

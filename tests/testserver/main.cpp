@@ -1,6 +1,7 @@
 // napster-test-server [--port N] [--meta-port N] [--zero-digests]: the test
 // server on loopback, for trying the client by hand. --zero-digests answers
 // as servers without resume support do. Runs until interrupted.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -63,8 +64,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "napster-test-server: %s\n", server.StartError().c_str());
         return 1;
     }
-    std::printf("Napster test server on 127.0.0.1:%d, meta-server on 127.0.0.1:%d\n", server.Port(),
-                server.MetaPort());
+    std::printf("Napster test server on 127.0.0.1:%d, meta-server on 127.0.0.1:%d\n", server.Port(), server.MetaPort());
     std::fflush(stdout);
 
     int sig = 0;

@@ -1,3 +1,5 @@
+// Tests: the container.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QContextMenuEvent>
@@ -227,7 +229,7 @@ TEST_F(Container, RecordsAddedWhileDeferredJoinASortedListInPlace)
     dlg.cnr.EnableUpdate(false);
     Add(3, "c", 1);
     Add(4, "a", 1);
-    Add(5, "B", 1);  // equal to "b" ignoring case: after the one shown first
+    Add(5, "B", 1);     // equal to "b" ignoring case: after the one shown first
     Add(6, "e", 1, 1);  // group key 1 after every group 0 record
     EXPECT_EQ(dlg.cnr.ShownKeys(), (std::vector<LONG>{1, 2}));
     dlg.cnr.EnableUpdate(true);
@@ -262,7 +264,7 @@ TEST_F(Container, BatchesFromAWorkerJoinTheSortedListInParts)
         Stage(batch, 1, "d");
         Stage(batch, 2, "b");
         Stage(batch, 3, "averylongname");  // cut to the column's ten characters
-        Stage(batch, 100, "dup");           // a key present already is refused
+        Stage(batch, 100, "dup");          // a key present already is refused
         Stage(batch, 4, "B");
         Stage(batch, 5, "z", 1);
         Stage(batch, 6, "c");

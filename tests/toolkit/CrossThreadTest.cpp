@@ -1,3 +1,5 @@
+// Tests: calls carried to the window thread.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -180,7 +182,7 @@ TEST(CrossThread, ClosingWhileAWorkerWaitsInAMessageBoxEndsTheLoopAndReleasesIt)
         answer = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Connection lost", "Error", 0, MB_OK | MB_ERROR);
         returned = true;
     });
-    auto openBox = [] () -> QMessageBox* {
+    auto openBox = []() -> QMessageBox* {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
                 return box;

@@ -1,3 +1,5 @@
+// Tests: dialogs and their templates.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -26,8 +28,8 @@ TEST_F(Dialog, LoadBuildsEveryControlOfTheTemplate)
     EXPECT_EQ(dlg.initCount, 1);
     EXPECT_EQ(dlg.Received(WM_INITDLG).size(), 1u);
     EXPECT_STREQ(dlg.GetText().Text(), "Demo");
-    for (ULONG id : {DemoLabel, DemoEntry, DemoOk, DemoHelp, DemoCheck, DemoRadioA, DemoRadioY, DemoDropDown,
-                     DemoList, DemoSpin, DemoContainer, DemoLog, DemoGroup, DemoSearch})
+    for (ULONG id : {DemoLabel, DemoEntry, DemoOk, DemoHelp, DemoCheck, DemoRadioA, DemoRadioY, DemoDropDown, DemoList,
+             DemoSpin, DemoContainer, DemoLog, DemoGroup, DemoSearch})
         EXPECT_NE(WinWindowFromID(dlg.hwnd, id), NULLHANDLE) << id;
     EXPECT_EQ(WinWindowFromID(dlg.hwnd, 4711), NULLHANDLE);
 
@@ -139,7 +141,12 @@ TEST(DialogDeath, MissingTemplateOrControlIsFatal)
         NoTemplate() : PMDialog(12345) {}
         MRESULT DialogProc(HWND h, ULONG m, MPARAM a, MPARAM b) override { return WinDefDlgProc(h, m, a, b); }
     };
-    EXPECT_DEATH({ NoTemplate d; d.Load(); }, "hwnd != NULL, file PMDialog");
+    EXPECT_DEATH(
+        {
+            NoTemplate d;
+            d.Load();
+        },
+        "hwnd != NULL, file PMDialog");
     AddDemoTemplates();
     EXPECT_DEATH(
         {
@@ -148,5 +155,11 @@ TEST(DialogDeath, MissingTemplateOrControlIsFatal)
             PMCtrl missing(&d, 4711);
         },
         "hwnd != NULLHANDLE, file PMCtrl");
-    EXPECT_DEATH({ PMCtrl c; PMWindow none; c.Bind(&none, 1); }, "Parent->hwnd != NULL, file PMCtrl");
+    EXPECT_DEATH(
+        {
+            PMCtrl c;
+            PMWindow none;
+            c.Bind(&none, 1);
+        },
+        "Parent->hwnd != NULL, file PMCtrl");
 }

@@ -1,3 +1,5 @@
+// Tests: frame windows and the message loop.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QEventLoop>

@@ -1,7 +1,9 @@
+// Tests: message boxes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QStyle>
 #include <QTest>
@@ -30,11 +32,8 @@ TEST_F(MessageBox, AutomaticAnswerIsTheDefaultButtonOrTheGivenOne)
         ULONG style;
         ULONG expected;
     } cases[] = {
-        {MB_OK | MB_ERROR, MBID_OK},
-        {MB_YESNO, MBID_YES},
-        {MB_YESNO | MB_DEFBUTTON2, MBID_NO},
-        {MB_YESNOCANCEL | MB_DEFBUTTON3, MBID_CANCEL},
-        {MB_RETRYCANCEL, MBID_RETRY},
+        {MB_OK | MB_ERROR, MBID_OK}, {MB_YESNO, MBID_YES}, {MB_YESNO | MB_DEFBUTTON2, MBID_NO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, MBID_CANCEL}, {MB_RETRYCANCEL, MBID_RETRY},
         {MB_OKCANCEL | MB_DEFBUTTON3, MBID_OK},  // no third button: the first
     };
     for (const Case& c : cases)
@@ -50,8 +49,8 @@ TEST_F(MessageBox, WorkerBoxesAreRecordedWithTextCaptionAndStyle)
     ULONG answer = 0;
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        answer = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Not logged in", "Error querying server", 0,
-                               MB_OK | MB_ERROR);
+        answer =
+            WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Not logged in", "Error querying server", 0, MB_OK | MB_ERROR);
         done = true;
     });
     WaitFor([&] { return done.load(); });
@@ -170,7 +169,8 @@ TEST_F(MessageBox, WorkerBoxDuringAModalDialogOpensOnItAndCanBeAnswered)
         QTimer::singleShot(50, [&] {
             modalWidget = QApplication::activeModalWidget();
             worker = std::thread([&] {
-                answer = WinMessageBox(HWND_DESKTOP, owner, "Invalid Nick", "Error creating account", 0, MB_OK | MB_ERROR);
+                answer =
+                    WinMessageBox(HWND_DESKTOP, owner, "Invalid Nick", "Error creating account", 0, MB_OK | MB_ERROR);
                 returned = true;
             });
             if (WaitFor([] { return VisibleBox() != nullptr; }, 3000)) {

@@ -1,3 +1,5 @@
+// Tests: notifications from controls.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -34,24 +36,24 @@ TEST_F(Notifications, UserActionsBecomeMessagesToTheDialog)
         USHORT code;  // WM_CONTROL only
     } cases[] = {
         {"push button", [](DemoDialog& d) { WidgetOf<QPushButton>(WinWindowFromID(d.hwnd, DemoSearch))->click(); },
-         WM_COMMAND, DemoSearch, 0},
+            WM_COMMAND, DemoSearch, 0},
         {"help button", [](DemoDialog& d) { WidgetOf<QPushButton>(WinWindowFromID(d.hwnd, DemoHelp))->click(); },
-         WM_HELP, DemoHelp, 0},
+            WM_HELP, DemoHelp, 0},
         {"check box", [](DemoDialog& d) { WidgetOf<QCheckBox>(d.check.hwnd)->click(); }, WM_CONTROL, DemoCheck,
-         BN_CLICKED},
-        {"radio button", [](DemoDialog& d) { WidgetOf<QRadioButton>(d.radioB.hwnd)->click(); }, WM_CONTROL,
-         DemoRadioB, BN_CLICKED},
+            BN_CLICKED},
+        {"radio button", [](DemoDialog& d) { WidgetOf<QRadioButton>(d.radioB.hwnd)->click(); }, WM_CONTROL, DemoRadioB,
+            BN_CLICKED},
         {"entry field", [](DemoDialog& d) { QTest::keyClicks(WidgetOf<QLineEdit>(d.entry.hwnd), "a"); }, WM_CONTROL,
-         DemoEntry, EN_CHANGE},
+            DemoEntry, EN_CHANGE},
         {"spin button", [](DemoDialog& d) { WidgetOf<QSpinBox>(d.spin.hwnd)->stepUp(); }, WM_CONTROL, DemoSpin,
-         SPBN_CHANGE},
+            SPBN_CHANGE},
         {"drop-down list",
-         [](DemoDialog& d) {
-             d.dropDown.InsertItem("32");
-             d.dropDown.InsertItem("64");
-             WidgetOf<QComboBox>(d.dropDown.hwnd)->setCurrentIndex(1);
-         },
-         WM_CONTROL, DemoDropDown, CBN_LBSELECT},
+            [](DemoDialog& d) {
+                d.dropDown.InsertItem("32");
+                d.dropDown.InsertItem("64");
+                WidgetOf<QComboBox>(d.dropDown.hwnd)->setCurrentIndex(1);
+            },
+            WM_CONTROL, DemoDropDown, CBN_LBSELECT},
     };
     for (const Case& c : cases) {
         dlg.messages.clear();

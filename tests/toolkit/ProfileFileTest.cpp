@@ -1,6 +1,7 @@
 // The profile as a file on disk that users edit by hand: values stand as
 // written, both ways, and files written with the old INI rules still load
 // unchanged.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QSettings>

@@ -1,3 +1,5 @@
+// Tests: saving a window as a picture.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QImage>

@@ -1,3 +1,5 @@
+// Tests: timers, pointers and other window services.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QAction>

@@ -1,3 +1,5 @@
+// Tests: the status bar and the notebook.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QImage>

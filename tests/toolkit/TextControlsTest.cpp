@@ -1,3 +1,5 @@
+// Tests: entry fields and multi-line text.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -108,5 +110,5 @@ TEST(MLE, ShowsMarkupAsText)
     ChatLike chat;
     chat.conversation.AppendLine("<a href='x'>click</a> &amp;");
     EXPECT_EQ(WidgetOf<QPlainTextEdit>(chat.conversation.hwnd)->toPlainText().toStdString(),
-              "<a href='x'>click</a> &amp;\n");
+        "<a href='x'>click</a> &amp;\n");
 }

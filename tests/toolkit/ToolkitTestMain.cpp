@@ -1,4 +1,5 @@
 // Runs the toolkit tests headless, with the one application object.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// Test support for the window layer: a demo dialog and event helpers.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "ToolkitTestSupport.h"
 
 #include "tests/support/GuiEvents.h"
@@ -5,10 +7,7 @@
 
 namespace tktest {
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
-{
-    return testsupport::WaitForEvents(pred, timeoutMs);
-}
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs) { return testsupport::WaitForEvents(pred, timeoutMs); }
 
 void ProcessEvents(int ms) { testsupport::ProcessEventsFor(ms); }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Helpers of the toolkit tests: running the GUI queue, finding widgets, and
@@ -62,7 +63,10 @@ void AddDemoTemplates();
 // DID_CANCEL, which end the dialog by default processing.
 class DemoDialog : public PMDialog {
 public:
-    explicit DemoDialog(PMWindow* ownerWindow = nullptr, ULONG templateId = DemoDialogId) : PMDialog(templateId, ownerWindow) {}
+    explicit DemoDialog(PMWindow* ownerWindow = nullptr, ULONG templateId = DemoDialogId)
+        : PMDialog(templateId, ownerWindow)
+    {
+    }
     ~DemoDialog() override = default;
 
     void OnInit() override;

@@ -1,6 +1,7 @@
 // Direct browse: our files listed straight to a requester (on GETLIST, or
 // pushed with SENDLIST when we are firewalled), and our own direct browse
 // of another client with its fall-back when the peer does not take part.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/peer/PeerTransfers.h"
 #include "tests/transfer/TransferTestSupport.h"
 

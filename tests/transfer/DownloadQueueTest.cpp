@@ -1,6 +1,7 @@
 // The download queue: what waits and why, retries with growing pauses,
 // our own limits, other sources for the same file, and the queue kept
 // across runs.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <thread>
 
 #include "tests/transfer/TransferTestSupport.h"
@@ -160,7 +161,8 @@ TEST_F(DownloadQueueTest, OtherSourcesContinueTheSamePartialFile)
     ASSERT_TRUE(bob.manager->Queue().FindOtherSources(Rows(bob)[0].id));
     EXPECT_TRUE(WaitUntil([&] {
         auto r = Rows(bob);
-        return r.size() == 1 && std::string(r[0].reason.Text()).rfind("No other sources: the server knows none", 0) == 0;
+        return r.size() == 1
+               && std::string(r[0].reason.Text()).rfind("No other sources: the server knows none", 0) == 0;
     }));
 }
 
@@ -200,5 +202,5 @@ TEST_F(DownloadQueueTest, TheQueueSurvivesARestartAndResumesItsPartialFile)
     EXPECT_EQ(ReadFile(store), "");  // nothing left to keep
 }
 
-} // namespace
-} // namespace xfertest
+}  // namespace
+}  // namespace xfertest

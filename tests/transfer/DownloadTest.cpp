@@ -1,5 +1,6 @@
 // Downloads end to end: two sessions through the test server on loopback,
 // and scripted sharers for the bytes a real client would never send.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <sys/resource.h>
 
 #include <atomic>
@@ -12,8 +13,8 @@
 #include "foundation/StdFile.h"
 #include "library/FileAttributes.h"
 #include "net/SocketErrorText.h"
-#include "transfer/PartialDownloadSet.h"
 #include "tests/transfer/TransferTestSupport.h"
+#include "transfer/PartialDownloadSet.h"
 
 namespace xfertest {
 namespace {
@@ -196,8 +197,8 @@ struct PeerCase {
     std::function<void(NetTcpSocket&, const std::string& content)> script;
     size_t localLength;  // bytes of the content already on disk
     uint8_t state;
-    const char* errorStart;  // null: no error text
-    size_t bytesAfter;       // the local file's length afterwards
+    const char* errorStart;                  // null: no error text
+    size_t bytesAfter;                       // the local file's length afterwards
     CDownloadStart result = DownloadFailed;  // of RequestDownload
 };
 
@@ -205,68 +206,68 @@ TEST_F(DownloadTest, MisbehavingSharersEndInAFinalStateWithAReason)
 {
     const std::string content = Content(20000, 5);
     const PeerCase cases[] = {
-        {"greets with another byte", [](NetTcpSocket& s, const std::string&) { SendBytes(s, "2"); }, 0,
-         TransferFailed, "Unexpected response from file server: 2", 0},
+        {"greets with another byte", [](NetTcpSocket& s, const std::string&) { SendBytes(s, "2"); }, 0, TransferFailed,
+            "Unexpected response from file server: 2", 0},
         {"greets with more than the byte", [](NetTcpSocket& s, const std::string&) { SendBytes(s, "1xyz"); }, 0,
-         TransferFailed, "Unexpected response from file server: 1xyz", 0},
+            TransferFailed, "Unexpected response from file server: 1xyz", 0},
         {"closes at once", [](NetTcpSocket&, const std::string&) {}, 0, TransferFailed,
-         "Error receiving data from file server: ", 0},
+            "Error receiving data from file server: ", 0},
         {"refuses the request",
-         [](NetTcpSocket& s, const std::string&) {
-             ReadGetRequest(s);
-             SendBytes(s, "INVALID REQUEST");
-         },
-         0, TransferFailed, "File server responded: INVALID REQUEST", 0},
+            [](NetTcpSocket& s, const std::string&) {
+                ReadGetRequest(s);
+                SendBytes(s, "INVALID REQUEST");
+            },
+            0, TransferFailed, "File server responded: INVALID REQUEST", 0},
         {"a size of letters",
-         [](NetTcpSocket& s, const std::string&) {
-             ReadGetRequest(s);
-             SendBytes(s, "lots");
-         },
-         0, TransferFailed, "File server responded: lots", 0},
+            [](NetTcpSocket& s, const std::string&) {
+                ReadGetRequest(s);
+                SendBytes(s, "lots");
+            },
+            0, TransferFailed, "File server responded: lots", 0},
         {"a size beyond 64 bits",
-         [](NetTcpSocket& s, const std::string&) {
-             ReadGetRequest(s);
-             SendBytes(s, "99999999999999999999");
-         },
-         0, TransferFailed, "File server sent a size too large: 99999999999999999999", 0},
+            [](NetTcpSocket& s, const std::string&) {
+                ReadGetRequest(s);
+                SendBytes(s, "99999999999999999999");
+            },
+            0, TransferFailed, "File server sent a size too large: 99999999999999999999", 0},
         {"size and data in one segment",
-         [](NetTcpSocket& s, const std::string& c) {
-             ReadGetRequest(s);
-             SendBytes(s, std::to_string(c.size()) + c);
-         },
-         0, TransferComplete, nullptr, 20000, DownloadDirect},
+            [](NetTcpSocket& s, const std::string& c) {
+                ReadGetRequest(s);
+                SendBytes(s, std::to_string(c.size()) + c);
+            },
+            0, TransferComplete, nullptr, 20000, DownloadDirect},
         {"size, overlap and data in one segment",
-         [](NetTcpSocket& s, const std::string& c) {
-             ReadGetRequest(s);
-             SendBytes(s, std::to_string(c.size()) + c.substr(5000 - 128));
-         },
-         5000, TransferComplete, nullptr, 20000, DownloadDirect},
+            [](NetTcpSocket& s, const std::string& c) {
+                ReadGetRequest(s);
+                SendBytes(s, std::to_string(c.size()) + c.substr(5000 - 128));
+            },
+            5000, TransferComplete, nullptr, 20000, DownloadDirect},
         {"more bytes than announced",
-         [](NetTcpSocket& s, const std::string& c) {
-             ReadGetRequest(s);
-             SendBytes(s, std::to_string(c.size()));
-             SendBytes(s, c + std::string(5000, 'z'));
-         },
-         0, TransferComplete, nullptr, 20000, DownloadDirect},
+            [](NetTcpSocket& s, const std::string& c) {
+                ReadGetRequest(s);
+                SendBytes(s, std::to_string(c.size()));
+                SendBytes(s, c + std::string(5000, 'z'));
+            },
+            0, TransferComplete, nullptr, 20000, DownloadDirect},
         {"a size smaller than the local file",
-         [](NetTcpSocket& s, const std::string&) {
-             ReadGetRequest(s);
-             SendBytes(s, "3000");
-         },
-         5000, TransferFailed, "File server's file is smaller than the local file", 5000},
+            [](NetTcpSocket& s, const std::string&) {
+                ReadGetRequest(s);
+                SendBytes(s, "3000");
+            },
+            5000, TransferFailed, "File server's file is smaller than the local file", 5000},
         {"closes early",
-         [](NetTcpSocket& s, const std::string& c) {
-             ReadGetRequest(s);
-             SendBytes(s, std::to_string(c.size()));
-             SendBytes(s, c.substr(0, 7000));
-         },
-         0, TransferFailed, "Error receiving data from file server: Connection closed", 7000, DownloadDirect},
+            [](NetTcpSocket& s, const std::string& c) {
+                ReadGetRequest(s);
+                SendBytes(s, std::to_string(c.size()));
+                SendBytes(s, c.substr(0, 7000));
+            },
+            0, TransferFailed, "Error receiving data from file server: Connection closed", 7000, DownloadDirect},
         {"sends nothing after the request",
-         [](NetTcpSocket& s, const std::string&) {
-             ReadGetRequest(s);
-             std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-         },
-         0, TransferFailed, "Error receiving data size from file server: ", 0},
+            [](NetTcpSocket& s, const std::string&) {
+                ReadGetRequest(s);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            },
+            0, TransferFailed, "Error receiving data size from file server: ", 0},
     };
     Client& bob = MakeClient("bob");
     bob.settings.socketTimeoutSeconds = 1;
@@ -441,7 +442,8 @@ TEST_F(DownloadTest, NamesTravelInCodePage1252)
     });
     // The server and the peer speak 1252; the session holds UTF-8.
     AddVirtualSharer("vic", sharer.Port(), "C:\\music\\Caf\xe9.mp3", content.size());
-    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Caf\xc3\xa9.mp3", content.size())), DownloadDirect)
+    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Caf\xc3\xa9.mp3", content.size())),
+        DownloadDirect)
         << bob.manager->ErrorText().Text();
     CRemoteFile* record = FinishedRecord(bob);
     ASSERT_NE(record, nullptr);
@@ -465,7 +467,8 @@ TEST_F(DownloadTest, KillStopsARunningDownload)
         ReceiveAll(s);
     });
     AddVirtualSharer("vic", sharer.Port(), "C:\\music\\Killed.mp3", content.size());
-    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Killed.mp3", content.size())), DownloadDirect);
+    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Killed.mp3", content.size())),
+        DownloadDirect);
     CRemoteFile* record = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         MutexSemLock hold(bob.Transfers().Mutex());
@@ -555,7 +558,6 @@ TEST_F(DownloadTest, RequestsThatStopBeforeTheServerIsAskedGiveTheirOwnReason)
     }
 }
 
-
 // The download directory as the user left it: missing (made for the first
 // download, parents too), a file, or read-only. A failure names its cause
 // with the paths as the user writes them, never in drive-letter form.
@@ -568,7 +570,8 @@ TEST_F(DownloadTest, TheDownloadDirectoryIsMadeWhenMissingAndFailuresNameTheirCa
     const std::string base = (dir / "places").string();
     std::filesystem::create_directories(base + "/locked");
     WriteFile(base + "/plain-file", "not a directory");
-    std::filesystem::permissions(base + "/locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(base + "/locked",
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const bool root = geteuid() == 0;  // root writes anywhere
     struct Case {
         std::string directory;
@@ -577,7 +580,8 @@ TEST_F(DownloadTest, TheDownloadDirectoryIsMadeWhenMissingAndFailuresNameTheirCa
     } cases[] = {
         {base + "/new/deeper", true, ""},
         {base + "/plain-file", false,
-            "Error opening " + base + "/plain-file/Tune.mp3: the download directory " + base + "/plain-file is a file, not a directory"},
+            "Error opening " + base + "/plain-file/Tune.mp3: the download directory " + base
+                + "/plain-file is a file, not a directory"},
         {base + "/locked", root, "Error opening " + base + "/locked/Tune.mp3: no permission to write"},
     };
     for (const Case& c : cases) {
@@ -600,5 +604,5 @@ TEST_F(DownloadTest, TheDownloadDirectoryIsMadeWhenMissingAndFailuresNameTheirCa
     std::filesystem::permissions(base + "/locked", std::filesystem::perms::owner_all);
 }
 
-} // namespace
-} // namespace xfertest
+}  // namespace
+}  // namespace xfertest

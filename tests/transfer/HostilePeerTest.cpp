@@ -1,6 +1,7 @@
 // Peers and servers that try to use up the upload server: connections that
 // never finish their request, floods of idle connections, a process out of
 // descriptors, and a server forging push requests.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -162,8 +163,8 @@ TEST_F(HostilePeerTest, AFloodOfForgedPushRequestsStartsFewPushUploads)
     // or for a greeting.
     NetTcpSocket sink;
     ASSERT_EQ(sink.Listen(0), 0);
-    const std::string request = "bob 16777343 " + std::to_string(sink.LocalPort()) + " \"" + full + "\" " +
-                                TestMd5 + " 1000 0";
+    const std::string request =
+        "bob 16777343 " + std::to_string(sink.LocalPort()) + " \"" + full + "\" " + TestMd5 + " 1000 0";
     constexpr int Forged = 300;
     for (int i = 0; i < Forged; ++i)
         server.SendTo("ann", MsgAltDownloadAck, request);
@@ -186,5 +187,5 @@ TEST_F(HostilePeerTest, AFloodOfForgedPushRequestsStartsFewPushUploads)
     EXPECT_EQ(ann.Transfers().Count(), CTransferManager::MaxStartingPushUploads);
 }
 
-} // namespace
-} // namespace xfertest
+}  // namespace
+}  // namespace xfertest

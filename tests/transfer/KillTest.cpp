@@ -1,5 +1,6 @@
 // Kill in every phase of every kind of transfer: the record is aborted at
 // once, not after the socket time-out, whatever the transfer waits for.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -79,7 +80,10 @@ protected:
         return peers.back()->Port();
     }
 
-    void UntilOver() { WaitUntil([&] { return over.load(); }, PeerSeconds * 1000); }
+    void UntilOver()
+    {
+        WaitUntil([&] { return over.load(); }, PeerSeconds * 1000);
+    }
 
     Client* ann = nullptr;
     Client* bob = nullptr;
@@ -106,100 +110,100 @@ TEST_F(KillTest, EveryKindOfTransferStopsAtOnceInEveryPhase)
     const std::string uploaded = Share(*bob, "Uploaded.mp3", Content(BigFile, 4));
     const Case cases[] = {
         {"direct download, waiting for the greeting",
-         [&] {
-             int port = Peer([&](NetTcpSocket&) { UntilOver(); });
-             AddVirtualSharer("vic", port, "C:\\music\\Greeting.mp3", 1000);
-             RequestOnThread("vic", "C:\\music\\Greeting.mp3", 1000);
-             return NewestIn(*bob, DirectionDownload, TransferConnecting);
-         },
-         bob, 4},
+            [&] {
+                int port = Peer([&](NetTcpSocket&) { UntilOver(); });
+                AddVirtualSharer("vic", port, "C:\\music\\Greeting.mp3", 1000);
+                RequestOnThread("vic", "C:\\music\\Greeting.mp3", 1000);
+                return NewestIn(*bob, DirectionDownload, TransferConnecting);
+            },
+            bob, 4},
         {"direct download, receiving from a sharer that went silent",
-         [&] {
-             int port = Peer([&](NetTcpSocket& s) {
-                 ReadGetRequest(s);
-                 SendBytes(s, "100000");
-                 SendBytes(s, Content(10000, 5));
-                 UntilOver();
-             });
-             AddVirtualSharer("vic", port, "C:\\music\\Silent.mp3", 100000);
-             EXPECT_EQ(bob->manager->RequestDownload(Result(*bob, "vic", "C:\\music\\Silent.mp3", 100000)), 2);
-             CRemoteFile* record = NewestIn(*bob, DirectionDownload, TransferTransferring);
-             EXPECT_TRUE(record && WaitUntil([&] { return record->bytesDone == 10000; }));
-             return record;
-         },
-         bob, -1},
+            [&] {
+                int port = Peer([&](NetTcpSocket& s) {
+                    ReadGetRequest(s);
+                    SendBytes(s, "100000");
+                    SendBytes(s, Content(10000, 5));
+                    UntilOver();
+                });
+                AddVirtualSharer("vic", port, "C:\\music\\Silent.mp3", 100000);
+                EXPECT_EQ(bob->manager->RequestDownload(Result(*bob, "vic", "C:\\music\\Silent.mp3", 100000)), 2);
+                CRemoteFile* record = NewestIn(*bob, DirectionDownload, TransferTransferring);
+                EXPECT_TRUE(record && WaitUntil([&] { return record->bytesDone == 10000; }));
+                return record;
+            },
+            bob, -1},
         {"waiting for a push that does not come",
-         [&] {
-             AddVirtualSharer("vic", 0, "C:\\music\\Never.mp3", 1000);
-             RequestOnThread("vic", "C:\\music\\Never.mp3", 1000);
-             return NewestIn(*bob, DirectionDownload, TransferPending);
-         },
-         bob, 4},
+            [&] {
+                AddVirtualSharer("vic", 0, "C:\\music\\Never.mp3", 1000);
+                RequestOnThread("vic", "C:\\music\\Never.mp3", 1000);
+                return NewestIn(*bob, DirectionDownload, TransferPending);
+            },
+            bob, 4},
         {"pushed download, receiving from a sharer that went silent",
-         [&] {
-             AddVirtualSharer("vic", 0, "C:\\music\\Stalled.mp3", 100000);
-             RequestOnThread("vic", "C:\\music\\Stalled.mp3", 100000);
-             EXPECT_NE(NewestIn(*bob, DirectionDownload, TransferPending), nullptr);
-             helpers.emplace_back([&] {
-                 NetTcpSocket s;
-                 s.SetTimeout(PeerSeconds);
-                 if (s.Connect("127.0.0.1", bob->listenPort) != 0)
-                     return;
-                 Receive(s);
-                 SendBytes(s, "SEND");
-                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                 SendBytes(s, "vic \"C:\\music\\Stalled.mp3\" 100000");
-                 Receive(s);
-                 SendBytes(s, Content(5000, 6));
-                 UntilOver();
-             });
-             CRemoteFile* record = NewestIn(*bob, DirectionDownload, TransferTransferring);
-             EXPECT_TRUE(record && WaitUntil([&] { return record->bytesDone == 5000; }));
-             return record;
-         },
-         bob, 3},
+            [&] {
+                AddVirtualSharer("vic", 0, "C:\\music\\Stalled.mp3", 100000);
+                RequestOnThread("vic", "C:\\music\\Stalled.mp3", 100000);
+                EXPECT_NE(NewestIn(*bob, DirectionDownload, TransferPending), nullptr);
+                helpers.emplace_back([&] {
+                    NetTcpSocket s;
+                    s.SetTimeout(PeerSeconds);
+                    if (s.Connect("127.0.0.1", bob->listenPort) != 0)
+                        return;
+                    Receive(s);
+                    SendBytes(s, "SEND");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    SendBytes(s, "vic \"C:\\music\\Stalled.mp3\" 100000");
+                    Receive(s);
+                    SendBytes(s, Content(5000, 6));
+                    UntilOver();
+                });
+                CRemoteFile* record = NewestIn(*bob, DirectionDownload, TransferTransferring);
+                EXPECT_TRUE(record && WaitUntil([&] { return record->bytesDone == 5000; }));
+                return record;
+            },
+            bob, 3},
         {"upload to a peer that does not read",
-         [&] {
-             helpers.emplace_back([&] {
-                 NetTcpSocket s;
-                 s.SetTimeout(PeerSeconds);
-                 if (s.Connect("127.0.0.1", bob->listenPort) != 0)
-                     return;
-                 Receive(s);
-                 SendBytes(s, "GET");
-                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                 SendBytes(s, "raw \"" + uploaded + "\" 0");
-                 UntilOver();
-             });
-             CRemoteFile* record = NewestIn(*bob, DirectionUpload, TransferTransferring);
-             EXPECT_TRUE(Stalled(record));
-             return record;
-         },
-         bob, -1},
+            [&] {
+                helpers.emplace_back([&] {
+                    NetTcpSocket s;
+                    s.SetTimeout(PeerSeconds);
+                    if (s.Connect("127.0.0.1", bob->listenPort) != 0)
+                        return;
+                    Receive(s);
+                    SendBytes(s, "GET");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    SendBytes(s, "raw \"" + uploaded + "\" 0");
+                    UntilOver();
+                });
+                CRemoteFile* record = NewestIn(*bob, DirectionUpload, TransferTransferring);
+                EXPECT_TRUE(Stalled(record));
+                return record;
+            },
+            bob, -1},
         {"push upload, waiting for the greeting",
-         [&] {
-             int port = Peer([&](NetTcpSocket&) { UntilOver(); });
-             server.SendTo("ann", MsgAltDownloadAck, "bob 16777343 " + std::to_string(port) + " \"" + shared +
-                                                         "\" " + TestMd5 + " 1000 0");
-             return NewestIn(*ann, DirectionUpload, TransferConnecting);
-         },
-         ann, -1},
+            [&] {
+                int port = Peer([&](NetTcpSocket&) { UntilOver(); });
+                server.SendTo("ann", MsgAltDownloadAck,
+                    "bob 16777343 " + std::to_string(port) + " \"" + shared + "\" " + TestMd5 + " 1000 0");
+                return NewestIn(*ann, DirectionUpload, TransferConnecting);
+            },
+            ann, -1},
         {"push upload to a peer that does not read",
-         [&] {
-             int port = Peer([&](NetTcpSocket& s) {
-                 SendBytes(s, "1");
-                 Receive(s);  // "SEND"
-                 Receive(s);  // the announcement
-                 SendBytes(s, "0");
-                 UntilOver();
-             });
-             server.SendTo("ann", MsgAltDownloadAck, "bob 16777343 " + std::to_string(port) + " \"" + shared +
-                                                         "\" " + TestMd5 + " 1000 0");
-             CRemoteFile* record = NewestIn(*ann, DirectionUpload, TransferTransferring);
-             EXPECT_TRUE(Stalled(record));
-             return record;
-         },
-         ann, -1},
+            [&] {
+                int port = Peer([&](NetTcpSocket& s) {
+                    SendBytes(s, "1");
+                    Receive(s);  // "SEND"
+                    Receive(s);  // the announcement
+                    SendBytes(s, "0");
+                    UntilOver();
+                });
+                server.SendTo("ann", MsgAltDownloadAck,
+                    "bob 16777343 " + std::to_string(port) + " \"" + shared + "\" " + TestMd5 + " 1000 0");
+                CRemoteFile* record = NewestIn(*ann, DirectionUpload, TransferTransferring);
+                EXPECT_TRUE(Stalled(record));
+                return record;
+            },
+            ann, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,10 +215,10 @@ TEST_F(KillTest, EveryKindOfTransferStopsAtOnceInEveryPhase)
         // Well below the peers' time-out; Kill is meant to take well under a second.
         EXPECT_TRUE(WaitUntil([&] { return record->state >= TransferComplete; }, 3000));
         EXPECT_EQ(record->state, TransferAborted) << record->errorText.Text();
-        std::cout << "[ killed   ] " << c.name << " in "
-                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                         .count()
-                  << " ms\n";
+        std::cout
+            << "[ killed   ] " << c.name << " in "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
+            << " ms\n";
         if (c.requestResult >= 0) {
             EXPECT_TRUE(WaitUntil([&] { return requestResult.load() >= 0; }, 3000));
             EXPECT_EQ(requestResult.load(), c.requestResult);
@@ -222,5 +226,5 @@ TEST_F(KillTest, EveryKindOfTransferStopsAtOnceInEveryPhase)
     }
 }
 
-} // namespace
-} // namespace xfertest
+}  // namespace
+}  // namespace xfertest

@@ -1,5 +1,6 @@
 // A download that never wrote a byte takes away the file it made, and only
 // that: a file that was there before stays, and so do received bytes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <filesystem>
 #include <thread>
 
@@ -13,9 +14,9 @@ class LeftoversTest : public TransferTest {};
 
 struct LeftoverCase {
     const char* name;
-    bool listening;                // the sharer's port has someone on it
+    bool listening;  // the sharer's port has someone on it
     testpeer::SharerScript script;
-    const char* before;            // the local file before, nullptr: none
+    const char* before;  // the local file before, nullptr: none
     bool fileAfter;
     size_t bytesAfter;
 };

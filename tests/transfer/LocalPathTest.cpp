@@ -1,3 +1,5 @@
+// Tests: local names of downloaded files.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "protocol/NapsterMessage.h"
@@ -58,4 +60,4 @@ TEST(LocalPath, LocalNameWinsAndAnEmptyDirectoryMeansTheCurrentOne)
     EXPECT_STREQ(LocalPath(record, "C:\\dl\\").Text(), "C:\\dl\\older copy.mp3");
 }
 
-} // namespace
+}  // namespace

@@ -1,3 +1,5 @@
+// Tests: the set of partial downloads.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,6 +1,7 @@
 // The upload server against an independent peer that sends its first word
 // and its request line the way other clients do: apart, together in one
 // segment, or in pieces.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <thread>
 
 #include "tests/peer/PeerTransfers.h"

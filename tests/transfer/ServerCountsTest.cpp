@@ -1,6 +1,7 @@
 // The server counts every transfer: one 218 when a download starts and one
 // 219 when it ends, one 220 and one 221 for an upload, direct or pushed,
 // whatever the outcome. The other side is the independent peer.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <thread>
 
 #include "tests/peer/PeerTransfers.h"
@@ -21,13 +22,13 @@ protected:
     // The pair arrived once each; a second one would show up at the next check.
     ::testing::AssertionResult Pair(const std::string& nick, int start, int end, int expected)
     {
-        if (!WaitUntil([&] { return Count(nick, start) >= expected && Count(nick, end) >= expected; }, 5000) &&
-            expected > 0)
-            return ::testing::AssertionFailure() << Count(nick, start) << " of " << start << " and "
-                                                 << Count(nick, end) << " of " << end << ", expected " << expected;
+        if (!WaitUntil([&] { return Count(nick, start) >= expected && Count(nick, end) >= expected; }, 5000)
+            && expected > 0)
+            return ::testing::AssertionFailure() << Count(nick, start) << " of " << start << " and " << Count(nick, end)
+                                                 << " of " << end << ", expected " << expected;
         if (Count(nick, start) != expected || Count(nick, end) != expected)
-            return ::testing::AssertionFailure() << Count(nick, start) << " of " << start << " and "
-                                                 << Count(nick, end) << " of " << end << ", expected " << expected;
+            return ::testing::AssertionFailure() << Count(nick, start) << " of " << start << " and " << Count(nick, end)
+                                                 << " of " << end << ", expected " << expected;
         return ::testing::AssertionSuccess();
     }
 };
@@ -88,7 +89,8 @@ TEST_F(ServerCountsTest, PushDownloadAndUploadOnRequestAreCountedOnce)
 
     AddVirtualSharer("vic", 0, "C:\\music\\Pushed.mp3", content.size());
     int rc = -1;
-    std::thread request([&] { rc = ann.manager->RequestDownload(Result(ann, "vic", "C:\\music\\Pushed.mp3", content.size())); });
+    std::thread request(
+        [&] { rc = ann.manager->RequestDownload(Result(ann, "vic", "C:\\music\\Pushed.mp3", content.size())); });
     ASSERT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionDownload, TransferPending) == 1; }));
     testpeer::PushFile(ann.listenPort, "vic", "C:\\music\\Pushed.mp3", content, testpeer::Shape::Together);
     request.join();
@@ -109,8 +111,8 @@ TEST_F(ServerCountsTest, PushUploadsAreCountedOnceAlsoWhenTheDownloaderGoesAway)
     const std::string full = Share(ann, "Firewalled.mp3", content);
     auto ask = [&](int port) {
         server.SendTo("ann", MsgAltDownloadAck,
-                      "bob 16777343 " + std::to_string(port) + " \"" + full + "\" " + TestMd5 + " " +
-                          std::to_string(content.size()) + " 0");
+            "bob 16777343 " + std::to_string(port) + " \"" + full + "\" " + TestMd5 + " "
+                + std::to_string(content.size()) + " 0");
     };
     {
         testpeer::PeerListener listener;

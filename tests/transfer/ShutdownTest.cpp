@@ -1,6 +1,7 @@
 // Destroying a manager (and then its session) while transfers run: every
 // thread it started ends first, so nothing touches a freed record. Run
 // under AddressSanitizer to see it.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -17,9 +18,8 @@ protected:
     {
         auto start = std::chrono::steady_clock::now();
         clients[nick].reset();
-        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count());
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
     }
 };
 
@@ -93,7 +93,7 @@ TEST_F(ShutdownTest, DuringAPushUploadAndAfterwardsTheSessionRefusesUploads)
         WaitUntil([&] { return done.load(); }, 4000);
     });
     server.SendTo("ann", MsgAltDownloadAck,
-                  "bob 16777343 " + std::to_string(downloader.Port()) + " \"" + full + "\" " + TestMd5 + " 1000 0");
+        "bob 16777343 " + std::to_string(downloader.Port()) + " \"" + full + "\" " + TestMd5 + " 1000 0");
     ASSERT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferConnecting) == 1; }));
     auto start = std::chrono::steady_clock::now();
     ann.manager.reset();
@@ -105,5 +105,5 @@ TEST_F(ShutdownTest, DuringAPushUploadAndAfterwardsTheSessionRefusesUploads)
     EXPECT_STREQ(bob.manager->ErrorText().Text(), "No more downloads allowed");
 }
 
-} // namespace
-} // namespace xfertest
+}  // namespace
+}  // namespace xfertest

@@ -1,3 +1,5 @@
+// Tests: the list of transfers.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -108,8 +110,7 @@ TEST(TransferFigures, ElapsedRateAndRemainingTime)
         {"finished uses the end time", TransferComplete, 8192, 0, 8192, 20, 24, 999, 4, 2048, 0},
         {"no time passed", TransferComplete, 100, 0, 100, 20, 20, 30, 0, 0, 0},
         {"large file in 64 bits", TransferTransferring, 2000000000, 0, 1000000, 0, 0, 1000, 1000, 1000, 1999000},
-        {"beyond 4 GiB", TransferTransferring, 6000000000LL, 5000000000LL, 5500000000LL, 0, 0, 100, 100, 5000000,
-         100},
+        {"beyond 4 GiB", TransferTransferring, 6000000000LL, 5000000000LL, 5500000000LL, 0, 0, 100, 100, 5000000, 100},
         {"bytes past the size leave nothing to wait for", TransferTransferring, 1000, 0, 5000, 0, 0, 10, 10, 500, 0},
     };
     for (const auto& c : cases) {
@@ -187,4 +188,4 @@ TEST(TransferFigures, StateTextsByDirection)
     EXPECT_STREQ(TransferStateText(TransferComplete, DirectionUpload), "Upload Complete");
 }
 
-} // namespace
+}  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fixtures of the transfer tests: a sandbox that is the current directory
 // (sessions write their upload log there), two sessions with their
 // transfer managers against the in-process test server, scripted peers on
@@ -228,11 +229,10 @@ protected:
     }
 
     // The search result a client would hold for a file of a sharer.
-    static CRemoteFile Result(Client& downloader, const std::string& sharer, const std::string& fileName,
-                              size_t size)
+    static CRemoteFile Result(Client& downloader, const std::string& sharer, const std::string& fileName, size_t size)
     {
-        std::string payload = "\"" + fileName + "\" " + TestMd5 + "-" + std::to_string(size) + " " +
-                              std::to_string(size) + " 128 44100 281 " + sharer + " 16777343 0";
+        std::string payload = "\"" + fileName + "\" " + TestMd5 + "-" + std::to_string(size) + " "
+                              + std::to_string(size) + " 128 44100 281 " + sharer + " 16777343 0";
         return CRemoteFile(downloader.session.get(), CNapsterMessage(MsgFound, payload.c_str()), "tune search");
     }
 
@@ -240,12 +240,14 @@ protected:
     static CRemoteFile* FinishedRecord(Client& c, int timeoutMs = 15000)
     {
         CRemoteFile* record = nullptr;
-        WaitUntil([&] {
-            MutexSemLock hold(c.Transfers().Mutex());
-            int n = c.Transfers().Count();
-            record = n > 0 ? c.Transfers().ItemAt(n - 1) : nullptr;
-            return record && record->state >= TransferComplete;
-        }, timeoutMs);
+        WaitUntil(
+            [&] {
+                MutexSemLock hold(c.Transfers().Mutex());
+                int n = c.Transfers().Count();
+                record = n > 0 ? c.Transfers().ItemAt(n - 1) : nullptr;
+                return record && record->state >= TransferComplete;
+            },
+            timeoutMs);
         return record;
     }
 
@@ -276,7 +278,7 @@ protected:
         user.nick = nick;
         user.dataPort = dataPort;
         user.files.push_back(napstertest::SharedFile{fileName, std::string(TestMd5) + "-" + std::to_string(size),
-                                                     static_cast<long long>(size), 128, 44100, 281});
+            static_cast<long long>(size), 128, 44100, 281});
         server.AddVirtualUser(user);
     }
 
@@ -286,4 +288,4 @@ protected:
     std::map<std::string, std::unique_ptr<Client>> clients;
 };
 
-} // namespace xfertest
+}  // namespace xfertest

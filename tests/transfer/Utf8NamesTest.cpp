@@ -1,6 +1,7 @@
 // File names in UTF-8: names 1252 cannot hold are announced in UTF-8 and
 // served when asked for with those bytes; names that came in UTF-8 are
 // saved under their real names and asked for with the announced bytes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <filesystem>
 #include <thread>
 
@@ -35,7 +36,9 @@ protected:
 };
 
 // "Łódź Ωmega.mp3": no 1252 byte for Ł, ź or Ω.
-const std::string Lodz = "\xC5\x81\xC3\xB3" "d\xC5\xBA \xCE\xA9mega.mp3";
+const std::string Lodz =
+    "\xC5\x81\xC3\xB3"
+    "d\xC5\xBA \xCE\xA9mega.mp3";
 
 TEST_F(Utf8NamesTest, ANameThat1252CannotHoldIsAnnouncedInUtf8AndServed)
 {

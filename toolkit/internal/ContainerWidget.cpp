@@ -1,3 +1,5 @@
+// The Qt tree widget behind the container.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/ContainerWidget.h"
 
 #include <QContextMenuEvent>
@@ -91,8 +93,7 @@ QVariant RecordItem::data(int column, int role) const
         if (column == 0)
             return QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(record));
         break;
-    default:
-        break;
+    default: break;
     }
     return QTreeWidgetItem::data(column, role);
 }

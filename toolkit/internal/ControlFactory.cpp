@@ -1,3 +1,5 @@
+// Making the Qt widget for each control of a template.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/ControlFactory.h"
 
 #include <QButtonGroup>
@@ -46,10 +48,8 @@ protected:
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
         case Qt::Key_Up:
-        case Qt::Key_Down:
-            break;
-        default:
-            return false;
+        case Qt::Key_Down: break;
+        default: return false;
         }
         WindowEntry* e = Entry(HandleOf(qobject_cast<QWidget*>(watched)));
         MPARAM mp1, mp2;
@@ -84,23 +84,22 @@ QWidget* MakeWidget(const ControlDesc& s, QWidget* parent)
     case PMControlKind::Static: {
         auto* w = new QLabel(parent);
         w->setTextFormat(Qt::PlainText);  // labels may show network text
-        Qt::Alignment h = (s.style & DT_RIGHT) ? Qt::AlignRight : (s.style & DT_CENTER) ? Qt::AlignHCenter : Qt::AlignLeft;
+        Qt::Alignment h = (s.style & DT_RIGHT)    ? Qt::AlignRight
+                          : (s.style & DT_CENTER) ? Qt::AlignHCenter
+                                                  : Qt::AlignLeft;
         w->setAlignment(h | ((s.style & DT_WORDBREAK) ? Qt::AlignTop : Qt::AlignVCenter));
         w->setWordWrap((s.style & DT_WORDBREAK) != 0);
         return w;
     }
-    case PMControlKind::GroupBox:
-        return new QGroupBox(parent);
+    case PMControlKind::GroupBox: return new QGroupBox(parent);
     case PMControlKind::PushButton: {
         auto* w = new QPushButton(parent);
         w->setAutoDefault(false);
         w->setDefault((s.style & BS_DEFAULT) != 0);
         return w;
     }
-    case PMControlKind::CheckBox:
-        return new QCheckBox(parent);
-    case PMControlKind::RadioButton:
-        return new QRadioButton(parent);
+    case PMControlKind::CheckBox: return new QCheckBox(parent);
+    case PMControlKind::RadioButton: return new QRadioButton(parent);
     case PMControlKind::EntryField: {
         auto* w = new QLineEdit(parent);
         w->setMaxLength(s.limit > 0 ? s.limit : 32);
@@ -118,10 +117,8 @@ QWidget* MakeWidget(const ControlDesc& s, QWidget* parent)
         w->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         return w;
     }
-    case PMControlKind::ListBox:
-        return new QListWidget(parent);
-    case PMControlKind::DropDownList:
-        return new QComboBox(parent);
+    case PMControlKind::ListBox: return new QListWidget(parent);
+    case PMControlKind::DropDownList: return new QComboBox(parent);
     case PMControlKind::ComboBox: {
         auto* w = new QComboBox(parent);
         w->setEditable(true);
@@ -135,8 +132,7 @@ QWidget* MakeWidget(const ControlDesc& s, QWidget* parent)
         w->setRange(s.lower, s.upper);
         return w;
     }
-    case PMControlKind::Container:
-        return new ContainerWidget(parent);
+    case PMControlKind::Container: return new ContainerWidget(parent);
     }
     return nullptr;
 }
@@ -164,30 +160,31 @@ void Wire(HWND hwnd, QWidget* w, const ControlDesc& s)
 {
     switch (s.kind) {
     case PMControlKind::PushButton:
-        QObject::connect(static_cast<QPushButton*>(w), &QPushButton::clicked, w, [hwnd, help = (s.style & BS_HELP) != 0] {
-            WindowEntry* e = Entry(hwnd);
-            if (!e)
-                return;
-            WinSendMsg(e->owner, help ? WM_HELP : WM_COMMAND, MPFROMSHORT(e->id),
-                       MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-        });
+        QObject::connect(static_cast<QPushButton*>(w), &QPushButton::clicked, w,
+            [hwnd, help = (s.style & BS_HELP) != 0] {
+                WindowEntry* e = Entry(hwnd);
+                if (!e)
+                    return;
+                WinSendMsg(e->owner, help ? WM_HELP : WM_COMMAND, MPFROMSHORT(e->id),
+                    MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+            });
         break;
     case PMControlKind::CheckBox:
     case PMControlKind::RadioButton:
         QObject::connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, w,
-                         [hwnd] { Control(hwnd, BN_CLICKED); });
+            [hwnd] { Control(hwnd, BN_CLICKED); });
         break;
     case PMControlKind::EntryField:
         QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::textChanged, w, [hwnd] { Control(hwnd, EN_CHANGE); });
         // Enter or leaving the field: the typed value is complete.
         QObject::connect(static_cast<QLineEdit*>(w), &QLineEdit::editingFinished, w,
-                         [hwnd] { Control(hwnd, EN_KILLFOCUS); });
+            [hwnd] { Control(hwnd, EN_KILLFOCUS); });
         ForwardKeysToOwner(w);
         w->installEventFilter(new FocusNotifier(w, hwnd));
         break;
     case PMControlKind::MLE:
         QObject::connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, w,
-                         [hwnd] { Control(hwnd, MLN_CHANGE); });
+            [hwnd] { Control(hwnd, MLN_CHANGE); });
         break;
     case PMControlKind::ListBox: {
         auto* l = static_cast<QListWidget*>(w);
@@ -206,17 +203,13 @@ void Wire(HWND hwnd, QWidget* w, const ControlDesc& s)
     case PMControlKind::SpinButton:
         QObject::connect(static_cast<QSpinBox*>(w), &QSpinBox::valueChanged, w, [hwnd] { Control(hwnd, SPBN_CHANGE); });
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 }  // namespace
 
-void ForwardKeysToOwner(QWidget* control)
-{
-    control->installEventFilter(new KeyForwarder(control));
-}
+void ForwardKeysToOwner(QWidget* control) { control->installEventFilter(new KeyForwarder(control)); }
 
 HWND CreateControl(const ControlDesc& desc, QWidget* parent, HWND owner, QButtonGroup*& radioGroup)
 {

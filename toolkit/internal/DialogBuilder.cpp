@@ -1,3 +1,5 @@
+// Building a dialog from its template.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/DialogBuilder.h"
 
 #include <QButtonGroup>
@@ -46,8 +48,8 @@ HWND BuildDialog(const PMDialogTemplate& tmpl, QWidget* pageParent, HWND owner)
         HWND child = CreateControl(desc, dlg, hwnd, radioGroup);
         QWidget* w = Widget(child);
         if (w)
-            w->setGeometry(ToQtRect(dlg, DluToPixelsX(font, c.x), DluToPixelsY(font, c.y),
-                                    DluToPixelsX(font, c.cx), DluToPixelsY(font, c.cy)));
+            w->setGeometry(ToQtRect(dlg, DluToPixelsX(font, c.x), DluToPixelsY(font, c.y), DluToPixelsX(font, c.cx),
+                DluToPixelsY(font, c.cy)));
         // As in PM, a label's mnemonic gives the focus to the field after it.
         if (c.kind == PMControlKind::Static && c.text && std::strchr(c.text, '~')) {
             label = qobject_cast<QLabel*>(w);

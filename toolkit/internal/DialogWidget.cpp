@@ -1,3 +1,5 @@
+// The Qt dialog behind a dialog window.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/DialogWidget.h"
 
 #include <QCloseEvent>

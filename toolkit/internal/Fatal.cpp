@@ -1,3 +1,5 @@
+// Ending the program on a fault of the window layer.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/Fatal.h"
 
 #include <cstdio>

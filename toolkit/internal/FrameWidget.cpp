@@ -1,3 +1,5 @@
+// The Qt widget behind a frame window.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/FrameWidget.h"
 
 #include <QCloseEvent>

@@ -1,3 +1,5 @@
+// Coordinates: bottom-up positions and dialog units to pixels.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/Geometry.h"
 
 #include <QFontMetrics>
@@ -28,10 +30,7 @@ int LayoutHeight(const QWidget* parent)
     return v.isValid() ? v.toInt() : parent->height();
 }
 
-void SetLayoutHeight(QWidget* parent, int height)
-{
-    parent->setProperty(LayoutHeightProperty, height);
-}
+void SetLayoutHeight(QWidget* parent, int height) { parent->setProperty(LayoutHeightProperty, height); }
 
 void KeepChildrenAtBottom(QWidget* parent)
 {

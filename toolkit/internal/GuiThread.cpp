@@ -1,3 +1,5 @@
+// Calls carried to the window thread.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/GuiThread.h"
 
 #include <QCoreApplication>

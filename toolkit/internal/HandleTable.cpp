@@ -1,3 +1,5 @@
+// Window handles and the widgets they name.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/HandleTable.h"
 
 #include <QVariant>

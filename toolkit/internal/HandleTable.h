@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Private to the toolkit. Every toolkit window has a handle and an entry:
@@ -43,7 +44,7 @@ struct WindowEntry {
     ULONG id = 0;
     HWND owner = NULLHANDLE;
     ULONG style = 0;
-    std::string text;      // the PM text of labels and buttons, "~" included
+    std::string text;  // the PM text of labels and buttons, "~" included
 };
 
 // Makes a handle for the widget; the entry goes when the widget is destroyed.

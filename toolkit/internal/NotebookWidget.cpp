@@ -1,3 +1,5 @@
+// The Qt widgets behind the notebook and its pages.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/NotebookWidget.h"
 
 #include <QStackedWidget>
@@ -48,10 +50,7 @@ PageHolder::PageHolder(QWidget* parent) : QWidget(parent), status(new QLabel(thi
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
-int PageHolder::StatusHeight(const QWidget* w)
-{
-    return w->fontMetrics().height() + 4;
-}
+int PageHolder::StatusHeight(const QWidget* w) { return w->fontMetrics().height() + 4; }
 
 void PageHolder::resizeEvent(QResizeEvent*)
 {

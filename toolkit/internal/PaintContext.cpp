@@ -1,3 +1,5 @@
+// The painter of the paint in progress.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/PaintContext.h"
 
 #include <map>
@@ -9,10 +11,7 @@ std::map<HWND, QPainter*> painters;  // GUI thread only
 
 }  // namespace
 
-PaintScope::PaintScope(HWND h, QPainter* painter) : hwnd(h), previous(CurrentPainter(h))
-{
-    painters[hwnd] = painter;
-}
+PaintScope::PaintScope(HWND h, QPainter* painter) : hwnd(h), previous(CurrentPainter(h)) { painters[hwnd] = painter; }
 
 PaintScope::~PaintScope()
 {

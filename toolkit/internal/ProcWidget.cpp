@@ -1,3 +1,5 @@
+// The Qt widget behind a window with its own procedure.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/ProcWidget.h"
 
 #include <QKeyEvent>
@@ -30,8 +32,7 @@ void ProcWidget::resizeEvent(QResizeEvent*)
     KeepChildrenAtBottom(this);
     QSize old = lastSize;
     lastSize = size();
-    WinSendMsg(HandleOf(this), WM_SIZE, MPFROM2SHORT(old.width(), old.height()),
-               MPFROM2SHORT(width(), height()));
+    WinSendMsg(HandleOf(this), WM_SIZE, MPFROM2SHORT(old.width(), old.height()), MPFROM2SHORT(width(), height()));
 }
 
 void ProcWidget::keyPressEvent(QKeyEvent* e)

@@ -1,3 +1,5 @@
+// The profile file's own format: values kept as written.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/ProfileFormat.h"
 
 #include <QIODevice>
@@ -92,7 +94,14 @@ std::optional<QString> OldUnescape(const QString& text)
             out += QChar(char16_t(code));
             break;
         }
-        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7': {
             uint code = e.unicode() - '0';
             for (int k = 0; k < 2 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7'; ++k)
                 code = code * 8 + (text[++i].unicode() - '0');
@@ -121,7 +130,10 @@ QString OldEscape(const QString& text, bool bytes)
         }
         hexNext = false;
         switch (ch) {
-        case 0: out += "\\0"; hexNext = true; break;
+        case 0:
+            out += "\\0";
+            hexNext = true;
+            break;
         case '\a': out += "\\a"; break;
         case '\b': out += "\\b"; break;
         case '\f': out += "\\f"; break;

@@ -1,3 +1,5 @@
+// Texts for widgets: cutting to a room, mnemonics.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/Text.h"
 
 namespace pmq {

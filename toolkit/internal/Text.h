@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Private to the toolkit. Window texts are bytes of the process code page,
@@ -12,7 +13,10 @@
 namespace pmq {
 
 inline QString ToQ(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
-inline QString ToQ(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+inline QString ToQ(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 inline std::string FromQ(const QString& text) { return text.toUtf8().toStdString(); }
 
 // At most maxBytes bytes, never ending inside a UTF-8 sequence.

@@ -1,3 +1,5 @@
+// The driver's commands: clicks, texts, rows and windows.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/e2e/driver/DriverCommands.h"
 
 #include <QAbstractButton>
@@ -200,8 +202,14 @@ std::string Select(const Target& t, const std::string& item)
 Qt::Key KeyNamed(const std::string& name)
 {
     static const std::map<std::string, Qt::Key> keys = {
-        {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Tab", Qt::Key_Tab}, {"Up", Qt::Key_Up},
-        {"Down", Qt::Key_Down}, {"Escape", Qt::Key_Escape}, {"F1", Qt::Key_F1}, {"Space", Qt::Key_Space},
+        {"Return", Qt::Key_Return},
+        {"Enter", Qt::Key_Enter},
+        {"Tab", Qt::Key_Tab},
+        {"Up", Qt::Key_Up},
+        {"Down", Qt::Key_Down},
+        {"Escape", Qt::Key_Escape},
+        {"F1", Qt::Key_F1},
+        {"Space", Qt::Key_Space},
     };
     auto k = keys.find(name);
     return k == keys.end() ? Qt::Key_unknown : k->second;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // The driver's commands, run on the GUI thread. Queries answer at once;

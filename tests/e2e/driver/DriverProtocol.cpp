@@ -1,3 +1,5 @@
+// The driver's line protocol: words, quoting and escapes.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/e2e/driver/DriverProtocol.h"
 
 namespace e2edriver {

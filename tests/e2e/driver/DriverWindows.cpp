@@ -1,3 +1,5 @@
+// Finding the program's windows and controls by name or id.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/e2e/driver/DriverWindows.h"
 
 #include <QAbstractButton>
@@ -104,9 +106,10 @@ QWidget* FindWindow(const std::string& name)
         const std::string mark = "New message - ";
         if (exact && t.rfind(mark, 0) == 0)
             t = t.substr(mark.size());
-        bool match = exact ? Lower(t) == Lower(title)
-                           : StartsWithNoCase(t, title) &&
-                                 (t.size() == title.size() || t[title.size()] == ':' || name.rfind("title:", 0) == 0);
+        bool match = exact
+                         ? Lower(t) == Lower(title)
+                         : StartsWithNoCase(t, title)
+                               && (t.size() == title.size() || t[title.size()] == ':' || name.rfind("title:", 0) == 0);
         if (match)
             found = Best(found, w);
     }

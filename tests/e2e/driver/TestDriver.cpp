@@ -1,8 +1,11 @@
+// The driver inside the program: reading commands and answering them on the window thread.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/e2e/driver/TestDriver.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,7 +14,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "tests/e2e/driver/DriverCommands.h"
 #include "tests/e2e/driver/DriverProtocol.h"

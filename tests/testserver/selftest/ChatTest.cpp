@@ -1,4 +1,5 @@
 // Private messages, watches with on/off notices, whois and channels.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "tests/testserver/NapsterTestServer.h"
@@ -15,9 +16,8 @@ protected:
     // names with '#', notices, trailing 404s) have a suite of their own.
     void SetUp() override
     {
-        server.Configure([](WorldOptions& o) {
-            o.hashChannelNames = o.joinNotices = o.whoisTrails = o.browseNotices = false;
-        });
+        server.Configure(
+            [](WorldOptions& o) { o.hashChannelNames = o.joinNotices = o.whoisTrails = o.browseNotices = false; });
         ASSERT_TRUE(server.Start());
     }
 

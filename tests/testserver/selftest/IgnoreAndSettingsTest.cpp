@@ -1,5 +1,6 @@
 // The account's ignore list (320-326) and the settings a logged-in user
 // changes (700-703).
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "tests/testserver/NapsterTestServer.h"

@@ -1,4 +1,5 @@
 // Login, registration, the welcome, the meta-server and pings.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "tests/testserver/NapsterTestServer.h"
@@ -69,13 +70,13 @@ TEST_F(LoginTest, SecondLoginOfAnOnlineNickIsRefusedWhenKillingIsOff)
 TEST_F(LoginTest, WelcomeIsAckMotdAndStats)
 {
     server.SetMotd({"line one", "line two"});
-    server.AddVirtualUser(VirtualUser{"v", "127.0.0.1", 0, 0, "virtual",
-                                      {SharedFile{"C:\\a.mp3", "x", 2LL << 30, 128, 44100, 10}}});
+    server.AddVirtualUser(
+        VirtualUser{"v", "127.0.0.1", 0, 0, "virtual", {SharedFile{"C:\\a.mp3", "x", 2LL << 30, 128, 44100, 10}}});
     RawClient c;
     ASSERT_TRUE(c.Connect(server.Port()));
     ASSERT_TRUE(c.Send(2, LoginPayload("eve", "pw", 6699, 4)));
-    const std::vector<RawClient::Msg> expected = {
-        {3, "anon@localhost"}, {621, "line one"}, {621, "line two"}, {214, "2 1 2"}};
+    const std::vector<RawClient::Msg> expected = {{3, "anon@localhost"}, {621, "line one"}, {621, "line two"},
+        {214, "2 1 2"}};
     for (const auto& e : expected) {
         RawClient::Msg m;
         ASSERT_TRUE(c.Next(m));
@@ -106,7 +107,13 @@ TEST_F(LoginTest, RegistrationTable)
         std::string nick;
         int type;
     } cases[] = {
-        {"taken", 9}, {"TAKEN", 9}, {"present", 9}, {"two words", 10}, {"q\"uote", 10}, {"", 10}, {"fresh", 8},
+        {"taken", 9},
+        {"TAKEN", 9},
+        {"present", 9},
+        {"two words", 10},
+        {"q\"uote", 10},
+        {"", 10},
+        {"fresh", 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nick);

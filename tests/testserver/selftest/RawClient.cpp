@@ -1,11 +1,13 @@
+// A raw client for the test server's own tests.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tests/testserver/selftest/RawClient.h"
 
 #include <arpa/inet.h>
-#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <chrono>
 
 namespace napstertest {
 
@@ -37,10 +39,7 @@ int MsLeft(Clock::time_point deadline)
 
 }  // namespace
 
-RawClient::~RawClient()
-{
-    Close();
-}
+RawClient::~RawClient() { Close(); }
 
 void RawClient::Close()
 {
@@ -131,12 +130,12 @@ bool RawClient::ClosedWithin(int timeoutMs)
 
 std::string LoginPayload(const std::string& nick, const std::string& password, int dataPort, int linkSpeed)
 {
-    return nick + " " + password + " " + std::to_string(dataPort) + " \"Quendrix v1.0a21\" " +
-           std::to_string(linkSpeed);
+    return nick + " " + password + " " + std::to_string(dataPort) + " \"Quendrix v1.0a21\" "
+           + std::to_string(linkSpeed);
 }
 
 std::unique_ptr<RawClient> LoginAs(const NapsterTestServer& server, const std::string& nick,
-                                   const std::string& password, int dataPort, int linkSpeed)
+    const std::string& password, int dataPort, int linkSpeed)
 {
     auto c = std::make_unique<RawClient>();
     if (!c->Connect(server.Port()) || !c->Send(2, LoginPayload(nick, password, dataPort, linkSpeed)))

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A bare Napster client over a blocking loopback socket, for testing the
 // test server. Every wait is bounded.
 #pragma once
@@ -42,8 +43,7 @@ private:
 // last message of it when the server sends them), so that what follows is
 // the answer to the next request. nullptr when the login is not accepted.
 std::unique_ptr<RawClient> LoginAs(const NapsterTestServer& server, const std::string& nick,
-                                   const std::string& password = "secret", int dataPort = 6699,
-                                   int linkSpeed = 4);
+    const std::string& password = "secret", int dataPort = 6699, int linkSpeed = 4);
 
 // The login payload the client sends.
 std::string LoginPayload(const std::string& nick, const std::string& password, int dataPort, int linkSpeed);

@@ -3,6 +3,7 @@
 // whois trails a 404, joins and browses bring notices, a browse of someone
 // offline is 210 and 213, channel names begin with '#'; and the options for
 // servers without digests and for replies trailing every answer.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "tests/testserver/NapsterTestServer.h"
@@ -50,9 +51,8 @@ TEST_F(RealServerTest, ASecondLoginKillsTheFirstSession)
     ASSERT_TRUE(first);
     auto second = LoginAs(server, "DUP");
     ASSERT_TRUE(second) << "the newer login wins";
-    ExpectSequence(*first, {{748, "DUP"},
-                               {404, "You were killed by server 127.0.0.1: Someone else is logging in as you"},
-                               {316, ""}});
+    ExpectSequence(*first,
+        {{748, "DUP"}, {404, "You were killed by server 127.0.0.1: Someone else is logging in as you"}, {316, ""}});
     EXPECT_TRUE(first->ClosedWithin(2000));
     EXPECT_TRUE(server.IsOnline("dup"));
 }
@@ -115,7 +115,8 @@ TEST_F(RealServerTest, ZeroDigestsAndTrailingRepliesAreOptions)
         o.trailingReplies = true;
         o.browseNotices = false;
     });
-    VirtualUser v{"v", "127.0.0.1", 0, 0, "virtual", {SharedFile{"C:\\a.mp3", std::string(32, '7'), 5, 128, 44100, 10}}};
+    VirtualUser v{"v", "127.0.0.1", 0, 0, "virtual",
+        {SharedFile{"C:\\a.mp3", std::string(32, '7'), 5, 128, 44100, 10}}};
     server.AddVirtualUser(v);
     auto ann = LoginAs(server, "ann");
     ASSERT_TRUE(ann);

@@ -1,5 +1,6 @@
 // What tests make the server do: silence, hooks, injected messages, dropped
 // connections, and a prompt shutdown.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,19 +46,18 @@ TEST_F(ScriptingTest, HooksTable)
         std::vector<Msg> replies;
     } cases[] = {
         {"replaces the answer",
-         [](const std::string& nick, const Msg& m) -> std::optional<std::vector<Msg>> {
-             return std::vector<Msg>{{201, "\"x.mp3\" for " + nick + " " + m.payload}, {202, ""}};
-         },
-         {{201, "\"x.mp3\" for ann q"}, {202, ""}}},
+            [](const std::string& nick, const Msg& m) -> std::optional<std::vector<Msg>> {
+                return std::vector<Msg>{{201, "\"x.mp3\" for " + nick + " " + m.payload}, {202, ""}};
+            },
+            {{201, "\"x.mp3\" for ann q"}, {202, ""}}},
         {"leaves it to the server", [](const std::string&, const Msg&) { return std::nullopt; }, {{202, ""}}},
         {"answers with an error",
-         [](const std::string&, const Msg&) -> std::optional<std::vector<Msg>> {
-             return std::vector<Msg>{{404, "search failed"}};
-         },
-         {{404, "search failed"}}},
+            [](const std::string&, const Msg&) -> std::optional<std::vector<Msg>> {
+                return std::vector<Msg>{{404, "search failed"}};
+            },
+            {{404, "search failed"}}},
         {"answers nothing",
-         [](const std::string&, const Msg&) -> std::optional<std::vector<Msg>> { return std::vector<Msg>{}; },
-         {}},
+            [](const std::string&, const Msg&) -> std::optional<std::vector<Msg>> { return std::vector<Msg>{}; }, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,6 +259,7 @@ TEST(TestServerStart, APortInUseIsNamedWithItsReason)
     EXPECT_FALSE(second.Start(first.Port(), first.MetaPort()));
     const std::string& why = second.StartError();
     EXPECT_NE(why.find("cannot listen on 127.0.0.1:" + std::to_string(first.Port()) + ": the port is in use"),
-              std::string::npos) << why;
+        std::string::npos)
+        << why;
     EXPECT_NE(why.find(":" + std::to_string(first.MetaPort()) + ": the port is in use"), std::string::npos) << why;
 }

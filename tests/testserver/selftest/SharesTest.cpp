@@ -1,4 +1,5 @@
 // Shared-file announcements, search and browse.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "tests/testserver/NapsterTestServer.h"
@@ -11,8 +12,8 @@ const std::string kMd5 = "0123456789abcdef0123456789abcdef";
 
 std::string AddFile(const std::string& path, long long size, int bitRate)
 {
-    return "\"" + path + "\" " + kMd5 + "-" + std::to_string(size) + " " + std::to_string(size) + " " +
-           std::to_string(bitRate) + " 44100 " + std::to_string(size * 8 / (bitRate * 1000));
+    return "\"" + path + "\" " + kMd5 + "-" + std::to_string(size) + " " + std::to_string(size) + " "
+           + std::to_string(bitRate) + " 44100 " + std::to_string(size * 8 / (bitRate * 1000));
 }
 
 class SharesTest : public ::testing::Test {
@@ -21,9 +22,8 @@ protected:
     // names with '#', notices, trailing 404s) have a suite of their own.
     void SetUp() override
     {
-        server.Configure([](WorldOptions& o) {
-            o.hashChannelNames = o.joinNotices = o.whoisTrails = o.browseNotices = false;
-        });
+        server.Configure(
+            [](WorldOptions& o) { o.hashChannelNames = o.joinNotices = o.whoisTrails = o.browseNotices = false; });
         ASSERT_TRUE(server.Start());
     }
 
@@ -33,8 +33,7 @@ protected:
         const int before = server.SharedCount(nick);
         for (const auto& p : payloads)
             ASSERT_TRUE(c.Send(100, p));
-        ASSERT_TRUE(server.WaitFor([&] { return server.SharedCount(nick) == before + int(payloads.size()); },
-                                   2000));
+        ASSERT_TRUE(server.WaitFor([&] { return server.SharedCount(nick) == before + int(payloads.size()); }, 2000));
     }
 
     // Sends a search and returns the 201 payloads up to the 202.
@@ -88,15 +87,14 @@ TEST_F(SharesTest, SearchResultPayload)
     auto bob = LoginAs(server, "bob");
     ASSERT_TRUE(ann && bob);
     Announce(*ann, "ann", {AddFile("C:\\mp3\\Band - Song.mp3", 4500000, 128)});
-    const auto results =
-        Search(*bob, "FILENAME CONTAINS \"band\" MAX_RESULTS 100 FILENAME CONTAINS \"song\"");
+    const auto results = Search(*bob, "FILENAME CONTAINS \"band\" MAX_RESULTS 100 FILENAME CONTAINS \"song\"");
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0], "\"C:\\mp3\\Band - Song.mp3\" " + kMd5 + "-4500000 4500000 128 44100 281 ann 16777343 7");
 
     server.SetAddress("ann", "10.0.0.1");
     EXPECT_EQ(Search(*bob, "MAX_RESULTS 100 FILENAME CONTAINS \"song\""),
-              std::vector<std::string>{"\"C:\\mp3\\Band - Song.mp3\" " + kMd5 +
-                                       "-4500000 4500000 128 44100 281 ann 16777226 7"});
+        std::vector<std::string>{
+            "\"C:\\mp3\\Band - Song.mp3\" " + kMd5 + "-4500000 4500000 128 44100 281 ann 16777226 7"});
 }
 
 TEST_F(SharesTest, SearchConditionsTable)
@@ -106,7 +104,8 @@ TEST_F(SharesTest, SearchConditionsTable)
     auto asker = LoginAs(server, "asker");
     ASSERT_TRUE(slow && fast && asker);
     Announce(*slow, "slow", {AddFile("C:\\s\\Tune 96.mp3", 400000, 96), AddFile("C:\\s\\Tune 128.mp3", 400000, 128)});
-    Announce(*fast, "fast", {AddFile("C:\\f\\Tune 192.mp3", 400000, 192), AddFile("C:\\f\\Other 128.mp3", 400000, 128)});
+    Announce(*fast, "fast",
+        {AddFile("C:\\f\\Tune 192.mp3", 400000, 192), AddFile("C:\\f\\Other 128.mp3", 400000, 128)});
 
     auto names = [&](const std::string& query) {
         std::vector<std::string> out;
@@ -118,19 +117,20 @@ TEST_F(SharesTest, SearchConditionsTable)
         std::string query;
         std::vector<std::string> files;
     } cases[] = {
-        {"MAX_RESULTS 100 FILENAME CONTAINS \"tune\"", {"C:\\s\\Tune 96.mp3", "C:\\s\\Tune 128.mp3", "C:\\f\\Tune 192.mp3"}},
+        {"MAX_RESULTS 100 FILENAME CONTAINS \"tune\"",
+            {"C:\\s\\Tune 96.mp3", "C:\\s\\Tune 128.mp3", "C:\\f\\Tune 192.mp3"}},
         {"MAX_RESULTS 2 FILENAME CONTAINS \"tune\"", {"C:\\s\\Tune 96.mp3", "C:\\s\\Tune 128.mp3"}},
         {"MAX_RESULTS 0 FILENAME CONTAINS \"tune\"", {}},
         {"MAX_RESULTS 100 FILENAME CONTAINS \"128\"", {"C:\\s\\Tune 128.mp3", "C:\\f\\Other 128.mp3"}},
         {"FILENAME CONTAINS \"tune\" MAX_RESULTS 100 FILENAME CONTAINS \"128\"", {"C:\\s\\Tune 128.mp3"}},
         {"MAX_RESULTS 100 FILENAME CONTAINS \"mp3\" BITRATE \"AT LEAST\" \"128\"",
-         {"C:\\s\\Tune 128.mp3", "C:\\f\\Tune 192.mp3", "C:\\f\\Other 128.mp3"}},
+            {"C:\\s\\Tune 128.mp3", "C:\\f\\Tune 192.mp3", "C:\\f\\Other 128.mp3"}},
         {"MAX_RESULTS 100 FILENAME CONTAINS \"mp3\" BITRATE \"AT BEST\" \"128\"",
-         {"C:\\s\\Tune 96.mp3", "C:\\s\\Tune 128.mp3", "C:\\f\\Other 128.mp3"}},
+            {"C:\\s\\Tune 96.mp3", "C:\\s\\Tune 128.mp3", "C:\\f\\Other 128.mp3"}},
         {"MAX_RESULTS 100 FILENAME CONTAINS \"mp3\" BITRATE \"EQUAL TO\" \"192\"", {"C:\\f\\Tune 192.mp3"}},
         {"MAX_RESULTS 100 FILENAME CONTAINS \"tune\" LINESPEED \"AT LEAST\" \"7\"", {"C:\\f\\Tune 192.mp3"}},
         {"MAX_RESULTS 100 FILENAME CONTAINS \"tune\" LINESPEED \"AT LEAST\" \"0\"",
-         {"C:\\s\\Tune 96.mp3", "C:\\s\\Tune 128.mp3", "C:\\f\\Tune 192.mp3"}},
+            {"C:\\s\\Tune 96.mp3", "C:\\s\\Tune 128.mp3", "C:\\f\\Tune 192.mp3"}},
         {"MAX_RESULTS 100 FILENAME CONTAINS \"nothing like it\"", {}},
         {"MAX_RESULTS 100", {}},
     };
@@ -153,14 +153,10 @@ TEST_F(SharesTest, BrowseTable)
         std::string nick;
         std::vector<RawClient::Msg> replies;
     } cases[] = {
-        {"ann",
-         {{212, "ann \"C:\\mp3\\a b.mp3\" " + kMd5 + "-4500000 4500000 128 44100 281"},
-          {212, "ann \"C:\\mp3\\c.mp3\" " + kMd5 + "-400000 400000 64 44100 50"},
-          {213, "ann 16777343"}}},
-        {"ANN",
-         {{212, "ann \"C:\\mp3\\a b.mp3\" " + kMd5 + "-4500000 4500000 128 44100 281"},
-          {212, "ann \"C:\\mp3\\c.mp3\" " + kMd5 + "-400000 400000 64 44100 50"},
-          {213, "ann 16777343"}}},
+        {"ann", {{212, "ann \"C:\\mp3\\a b.mp3\" " + kMd5 + "-4500000 4500000 128 44100 281"},
+                    {212, "ann \"C:\\mp3\\c.mp3\" " + kMd5 + "-400000 400000 64 44100 50"}, {213, "ann 16777343"}}},
+        {"ANN", {{212, "ann \"C:\\mp3\\a b.mp3\" " + kMd5 + "-4500000 4500000 128 44100 281"},
+                    {212, "ann \"C:\\mp3\\c.mp3\" " + kMd5 + "-400000 400000 64 44100 50"}, {213, "ann 16777343"}}},
         {"empty", {{213, "empty 16777226"}}},
         {"ghost", {{210, "ghost"}, {213, "ghost"}}},
     };
@@ -188,7 +184,7 @@ TEST_F(SharesTest, Md5SearchTable)
     } cases[] = {
         {kMd5, {{216, "ann 16777343 6699 \"C:\\mp3\\a.mp3\" " + kMd5 + "-4500000 4500000 7"}, {217, ""}}},
         {"0123456789ABCDEF0123456789ABCDEF-4500000",
-         {{216, "ann 16777343 6699 \"C:\\mp3\\a.mp3\" " + kMd5 + "-4500000 4500000 7"}, {217, ""}}},
+            {{216, "ann 16777343 6699 \"C:\\mp3\\a.mp3\" " + kMd5 + "-4500000 4500000 7"}, {217, ""}}},
         {"ffffffffffffffffffffffffffffffff", {{217, ""}}},
         {"0123", {{217, ""}}},
         {"", {{217, ""}}},
@@ -207,7 +203,7 @@ TEST_F(SharesTest, Md5SearchTable)
 TEST_F(SharesTest, VirtualUsersAreFoundAndBrowsed)
 {
     server.AddVirtualUser(VirtualUser{"peer", "127.0.0.1", 5555, 9, "virtual",
-                                      {SharedFile{"C:\\share\\x.mp3", kMd5, 1000, 160, 48000, 5}}});
+        {SharedFile{"C:\\share\\x.mp3", kMd5, 1000, 160, 48000, 5}}});
     EXPECT_TRUE(server.AddSharedFile("peer", SharedFile{"C:\\share\\y.mp3", kMd5, 2000, 128, 44100, 9}));
     EXPECT_FALSE(server.AddSharedFile("nobody", SharedFile{}));
     auto bob = LoginAs(server, "bob");

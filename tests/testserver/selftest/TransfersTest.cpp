@@ -1,4 +1,5 @@
 // Download requests relayed to the sharer, pushes and their refusals.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "tests/testserver/NapsterTestServer.h"
@@ -105,10 +106,10 @@ TEST_F(TransfersTest, RequestsThatCannotBeServedTable)
 
 TEST_F(TransfersTest, VirtualSharerAnswersAtOnce)
 {
-    server.AddVirtualUser(VirtualUser{"peer", "127.0.0.1", 5555, 9, "virtual",
-                                      {SharedFile{kFile, kSig, 4500000, 128, 44100, 281}}});
-    server.AddVirtualUser(VirtualUser{"walled", "127.0.0.1", 0, 1, "virtual",
-                                      {SharedFile{kFile, kSig, 4500000, 128, 44100, 281}}});
+    server.AddVirtualUser(
+        VirtualUser{"peer", "127.0.0.1", 5555, 9, "virtual", {SharedFile{kFile, kSig, 4500000, 128, 44100, 281}}});
+    server.AddVirtualUser(
+        VirtualUser{"walled", "127.0.0.1", 0, 1, "virtual", {SharedFile{kFile, kSig, 4500000, 128, 44100, 281}}});
     bob = LoginAs(server, "bob", "pw", 6700, 2);
     ASSERT_TRUE(bob);
     ASSERT_TRUE(bob->Send(203, "peer \"" + kFile + "\""));

@@ -1,4 +1,5 @@
 // Framing, payload fields, addresses and search clauses of the test server.
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
 #include "tests/testserver/TestSearchQuery.h"
@@ -36,8 +37,8 @@ TEST(TestWire, FrameRefusesWhatCannotBeFramed)
 
 TEST(TestWire, DecoderReassemblesFramesFromAnySplit)
 {
-    const std::vector<NapsterTestMsg> msgs = {
-        {2, "nick pass 6699 \"Quendrix v1.0a21\" 4"}, {751, ""}, {205, std::string("a\0b\xe9", 4)}, {202, ""}};
+    const std::vector<NapsterTestMsg> msgs = {{2, "nick pass 6699 \"Quendrix v1.0a21\" 4"}, {751, ""},
+        {205, std::string("a\0b\xe9", 4)}, {202, ""}};
     std::string wire;
     for (const auto& m : msgs)
         ASSERT_TRUE(EncodeFrame(m, wire));
@@ -60,7 +61,10 @@ TEST(TestWire, DecoderReassemblesFramesFromAnySplit)
 TEST(TestWire, DecoderWaitsForAWholeFrame)
 {
     FrameDecoder d;
-    d.Append("\x05\x00\xc9\x00" "abc", 7);
+    d.Append(
+        "\x05\x00\xc9\x00"
+        "abc",
+        7);
     NapsterTestMsg m;
     EXPECT_FALSE(d.Next(m));
     d.Append("de", 2);
@@ -112,8 +116,11 @@ TEST(TestWire, AddressesTable)
     struct Case {
         std::string dotted, number;
     } cases[] = {
-        {"127.0.0.1", "16777343"}, {"10.0.0.1", "16777226"}, {"255.255.255.255", "4294967295"},
-        {"0.0.0.0", "0"},          {"1.2.3.4", "67305985"},
+        {"127.0.0.1", "16777343"},
+        {"10.0.0.1", "16777226"},
+        {"255.255.255.255", "4294967295"},
+        {"0.0.0.0", "0"},
+        {"1.2.3.4", "67305985"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dotted);
@@ -136,18 +143,18 @@ TEST(TestSearchQuery, ParsesTheClausesTheClientBuilds)
         long long speed;
     } cases[] = {
         {"FILENAME CONTAINS \"Band\" MAX_RESULTS 100 FILENAME CONTAINS \"Song\"", {"Band", "Song"}, 100,
-         NumberCondition::None, 0, NumberCondition::None, 0},
+            NumberCondition::None, 0, NumberCondition::None, 0},
         {"MAX_RESULTS 100 FILENAME CONTAINS \"Song\" BITRATE \"AT LEAST\" \"128\" LINESPEED \"AT LEAST\" \"7\"",
-         {"Song"}, 100, NumberCondition::AtLeast, 128, NumberCondition::AtLeast, 7},
+            {"Song"}, 100, NumberCondition::AtLeast, 128, NumberCondition::AtLeast, 7},
         {"MAX_RESULTS 100", {}, 100, NumberCondition::None, 0, NumberCondition::None, 0},
         {"FILENAME CONTAINS \"a\" MAX_RESULTS 100 FILENAME CONTAINS \"b - c\"", {"a", "b", "-", "c"}, 100,
-         NumberCondition::None, 0, NumberCondition::None, 0},
-        {"MAX_RESULTS 5 FILENAME CONTAINS \"x\" BITRATE \"EQUAL TO\" \"192\"", {"x"}, 5, NumberCondition::EqualTo,
-         192, NumberCondition::None, 0},
+            NumberCondition::None, 0, NumberCondition::None, 0},
+        {"MAX_RESULTS 5 FILENAME CONTAINS \"x\" BITRATE \"EQUAL TO\" \"192\"", {"x"}, 5, NumberCondition::EqualTo, 192,
+            NumberCondition::None, 0},
         {"filename contains \"x\" bitrate \"at best\" \"64\" linespeed \"AT LEAST\" \"0\"", {"x"}, 100,
-         NumberCondition::AtBest, 64, NumberCondition::AtLeast, 0},
+            NumberCondition::AtBest, 64, NumberCondition::AtLeast, 0},
         {"FILENAME CONTAINS \"x\" FREQ \"AT LEAST\" \"44100\"", {"x"}, 100, NumberCondition::None, 0,
-         NumberCondition::None, 0},
+            NumberCondition::None, 0},
         {"FILENAME CONTAINS", {}, 100, NumberCondition::None, 0, NumberCondition::None, 0},
     };
     for (const auto& c : cases) {
