@@ -58,7 +58,10 @@ ULONG PMDialog::Process()
         auto* d = dynamic_cast<DialogWidget*>(Widget(hwnd));
         if (!d)
             return DID_ERROR;
-        d->setModal(true);
+        if (ownerModalOnly)
+            d->setWindowModality(Qt::WindowModal);
+        else
+            d->setModal(true);
         ULONG result = static_cast<ULONG>(d->exec());
         DestroyWindow();
         return result;

@@ -61,6 +61,9 @@ void QueryThread(const CUserInfoQuery& query)
 PMUserInfoDlg::PMUserInfoDlg(CPageHost* mainWindow, const Estring& who)
     : PMDialog(DlgUserInfo, nullptr), nick(who), main(mainWindow)
 {
+    // A slow server may take minutes to answer: the chat and channel
+    // windows stay usable meanwhile, only this window waits.
+    ownerModalOnly = true;
 }
 
 void PMUserInfoDlg::OnInit()

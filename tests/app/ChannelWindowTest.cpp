@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -21,6 +23,7 @@
 #include "foundation/CodePage.h"
 #include "toolkit/PMHelp.h"
 #include "toolkit/PMMenu.h"
+#include "toolkit/PMMessageBox.h"
 #include "toolkit/PMScreenshot.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/HandleTable.h"
@@ -565,4 +568,56 @@ TEST_F(Channels, TheMenusOfAFriendAndOfAChannelUserListFilesAndShowUserInfo)
         EXPECT_EQ(seen.second, "Cable") << "the whois answer reached the dialog";
     }
     PMSetPopupMenuAutoChoice(true, 0);
+}
+
+TEST_F(Channels, UserInfoWaitingForTheServerLeavesTheChannelWindowTakingInput)
+{
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
+    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 2; }));
+    std::atomic<int> asked{0};
+    server.SetHook(603,
+        [&](const std::string&, const napstertest::NapsterTestServer::Msg&)
+            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
+            ++asked;
+            return std::vector<napstertest::NapsterTestServer::Msg>{};  // the server is slow: no answer yet
+        });
+    auto* field = dynamic_cast<QLineEdit*>(pmq::Widget(w->input.hwnd));
+    ASSERT_NE(field, nullptr);
+
+    // While the query waits, the user types in the channel window.
+    std::string typed, speedWhileWaiting = "unread";
+    bool over = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        HWND dialog = pmq::HandleOf(QApplication::activeModalWidget());
+        if (over || dialog == NULLHANDLE || (asked.load() == 0 && clock.elapsed() < 5000))
+            return;
+        over = true;
+        speedWhileWaiting = Text(WinWindowFromID(dialog, IdUserLinkSpeed));
+        field->clear();
+        field->setFocus();
+        // Typed through the window, as the keyboard does: a window blocked
+        // by a modal dialog drops such keys.
+        for (char c : std::string("still here"))
+            QTest::keyClick(field->window()->windowHandle(), c);
+        typed = field->text().toStdString();
+        WinDismissDlg(dialog, DID_OK);
+    });
+    poll.start(10);
+    PMRecord* record = w->users.index.Find(w->users.ShownKeys()[1]);
+    ASSERT_NE(record, nullptr);
+    PMSetPopupMenuAutoChoice(true, CmdUserInfo);
+    WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_CONTEXTMENU), MPFROMP(record));
+    PMSetPopupMenuAutoChoice(true, 0);
+    ASSERT_TRUE(WaitUntil([&] { return over; }, 8000));
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(speedWhileWaiting, "") << "no answer had come";
+    EXPECT_EQ(typed, "still here") << "the channel window took the keys while User Info waited";
+    server.SendTo("ann", 604, "bob \"User\" 10 \"\" \"Active\" 1 2 3 4 \"late\"");  // lets the query end
+    ASSERT_TRUE(WaitUntil([&] { return main->ChatPage().QueryThreads().Join(0); }, 15000));
+    PMTakeMessageBoxRecords();
 }
