@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build (core, toolkit, app,
+# Checks the formatting, builds everything and runs every test: the normal build (core, toolkit, app,
 # GUI tests headless), then the core again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs the fuzz targets for a few seconds each.
 set -euo pipefail
@@ -10,6 +10,9 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+echo "== Formatting"
+"$root/scripts/format.sh" --check
 
 echo "== Build and test"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENDRIX_WERROR=ON
