@@ -15,12 +15,20 @@ void CQuendrixMainDlg::LoadAccountLists()
     listsAccount = ListAccount();
     ignored.SetText(LoadAccountList(*profile, ProfileAppIgnoreLists, listsAccount));
     chatPage.ShowIgnored(ignored);
+    RefuseIgnoredUploads();
+}
+
+void CQuendrixMainDlg::RefuseIgnoredUploads()
+{
+    // The upload server runs on its own threads: it gets a copy.
+    transferManager.SetRefusedNicks(social.refuseIgnoredUploads ? ignored.Entries() : std::vector<Estring>());
 }
 
 void CQuendrixMainDlg::SaveIgnored()
 {
     SaveAccountList(*profile, ProfileAppIgnoreLists, listsAccount, ignored.Text());
     chatPage.ShowIgnored(ignored);
+    RefuseIgnoredUploads();
 }
 
 bool CQuendrixMainDlg::IgnoreNick(const Estring& nick)
@@ -134,13 +142,10 @@ bool CQuendrixMainDlg::HandleSocialMessage(const CNapsterMessage& message)
         return true;
     case MsgIgnoreUser:
     case MsgUnignoreUser:
-    case MsgClearIgnore:
-        return true;  // the server's acknowledgements: our list says it already
+    case MsgClearIgnore: return true;  // the server's acknowledgements: our list says it already
     case MsgNotIgnored:
-    case MsgAlreadyIgnored:
-        return true;
-    default:
-        return false;
+    case MsgAlreadyIgnored: return true;
+    default: return false;
     }
 }
 
@@ -152,13 +157,11 @@ bool CQuendrixMainDlg::FromIgnored(const CNapsterMessage& message) const
         return false;
     Estring rest = message.Payload();
     switch (message.Type()) {
-    case MsgPrivMessage:
-        return IsIgnored(NextField(rest));
+    case MsgPrivMessage: return IsIgnored(NextField(rest));
     case MsgPublicMessage:
     case MsgPublicEmote:
         NextField(rest);  // the channel
         return IsIgnored(NextField(rest));
-    default:
-        return false;
+    default: return false;
     }
 }
