@@ -142,9 +142,9 @@ bool CQuendrixMainDlg::HandleSocialMessage(const CNapsterMessage& message)
         return true;
     case MsgIgnoreUser:
     case MsgUnignoreUser:
-    case MsgClearIgnore: return true;  // the server's acknowledgements: our list says it already
+    case MsgClearIgnore:
     case MsgNotIgnored:
-    case MsgAlreadyIgnored: return true;
+    case MsgAlreadyIgnored: return true;  // the server's acknowledgements: our list says it already
     default: return false;
     }
 }

@@ -81,7 +81,8 @@ TEST_F(SearchPageTest, ConditionsFromTheControlsReachTheServer)
         {3, IdCompareMin, 11, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" BITRATE \"AT LEAST\" \"128\""},
         {3, IdCompareEqual, 4,
             "MAX_RESULTS 100 FILENAME CONTAINS \"song\" BITRATE \"EQUAL TO\" \"128\" LINESPEED \"AT LEAST\" \"4\""},
-        {5, IdCompareMax, 0, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" BITRATE \"AT BEST\" \"192\" LINESPEED \"AT LEAST\" \"0\""},
+        {5, IdCompareMax, 0,
+            "MAX_RESULTS 100 FILENAME CONTAINS \"song\" BITRATE \"AT BEST\" \"192\" LINESPEED \"AT LEAST\" \"0\""},
     };
     for (const auto& c : cases) {
         page().qualityList.SelectItem(c.quality);
@@ -107,8 +108,9 @@ TEST_F(SearchPageTest, ResultsShowTheirColumnsAndSortByTheChosenField)
     Search("Band - Song");
     PMContainerDetailCtrl& list = page().results;
     ASSERT_EQ(list.RecordCount(), 4);
-    EXPECT_EQ(ShownColumn(list, SearchColFileName), (std::vector<std::string>{"Band - song a.mp3",
-        "band - Song B.mp3", "Band - Song c.mp3", "Band - Song D.mp3"})) << "by name, ignoring case";
+    EXPECT_EQ(ShownColumn(list, SearchColFileName),
+        (std::vector<std::string>{"Band - song a.mp3", "band - Song B.mp3", "Band - Song c.mp3", "Band - Song D.mp3"}))
+        << "by name, ignoring case";
 
     LONG d = list.ShownKeys()[3];
     EXPECT_EQ(list.ShownText(d, SearchColPartial), "");
@@ -203,7 +205,8 @@ TEST_F(SearchPageTest, ThePopUpMenuActsOnTheResultsNickAndHelpComesFromTheList)
     EXPECT_EQ(seen.linkSpeed, "56k") << "the whois answer reached the dialog";
 
     ChooseFromMenu(page().hwnd, IdResultList, key, CmdAddFriend);
-    EXPECT_TRUE(apptest::WaitFor([&] { return std::string(main->ChatPage().FriendsText().Text()).find("dave") != std::string::npos; }, 3000))
+    EXPECT_TRUE(apptest::WaitFor(
+        [&] { return std::string(main->ChatPage().FriendsText().Text()).find("dave") != std::string::npos; }, 3000))
         << main->ChatPage().FriendsText().Text();
     ChooseFromMenu(page().hwnd, IdResultList, key, CmdChat);
     EXPECT_TRUE(apptest::WaitFor([&] { return main->ChatWindows().Find("dave") != nullptr; }, 3000));
@@ -273,7 +276,7 @@ TEST_F(SearchPageTest, AWorkerEndingOnADeadSessionLeavesTheStatusDisconnected)
         c.start();
         ASSERT_TRUE(WaitReady());
         ASSERT_TRUE(apptest::WaitFor([&] { return !main->Server().IsConnected(); }, 3000));
-        apptest::ProcessEvents(50);
+        apptest::WaitFor([&] { return main->Status() == Disconnected && loginEnabled(); }, 3000);
         EXPECT_EQ(main->Status(), Disconnected);
         EXPECT_TRUE(loginEnabled()) << "the user can log in again";
         bool shown = false;
