@@ -110,6 +110,10 @@ int main(int argc, char** argv)
         ShareFiles(server, *ann, files);
         bench::Figure figure{"direct_browse_bench", "direct browse of " + std::to_string(files) + " files", "s",
             "anchor/own", ">= 1"};
+        // One untimed browse first, so that every timed one starts from a
+        // full result list, which each of the two throws away.
+        if (ServerBrowse(*bob, files) < 0)
+            std::fprintf(stderr, "first browse failed\n");
         for (int i = 0; i < bench::Runs(); ++i) {
             double viaServer = 0, direct = 0;
             if (i % 2 == 0) {

@@ -123,7 +123,10 @@ bool CTransferManager::ReadBrowseList(NetTcpSocket& connection, std::string buff
         Estring text(static_cast<int>(line.size()));
         text.Append(line.data(), static_cast<int>(line.size()));
         message.utf8 = IncomingTextInPlace(text);
-        message.payload = nick + " " + text;
+        // One allocation for the whole payload; this runs once per file.
+        Estring payload(nick.Length() + 1 + text.Length());
+        payload.Append(nick.Text(), nick.Length()).Append(" ", 1).Append(text.Text(), text.Length());
+        message.payload = std::move(payload);
         auto result = std::make_unique<CRemoteFile>(&session, message, searchText);
         if (!result->numbersFit || result->fileName.Length() == 0)
             continue;
