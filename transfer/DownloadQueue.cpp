@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
@@ -151,6 +152,7 @@ void CDownloadQueue::ScheduleLocked(Entry& entry, const Estring& reason, int32_t
     int bound = manager.Settings().retryLimit;
     if (bound > 0 && entry.attempts >= bound) {
         entry.gaveUp = true;
+        OutcomeLocked(entry, false, reason);
         return;
     }
     entry.nextTry = now + RetryPause(entry.attempts - 1);
@@ -205,14 +207,17 @@ int CDownloadQueue::Download(const CRemoteFile& result)
         return 0;
     if (transferId >= 0)
         manager.Transfers().RemoveIfFinished(transferId);
-    std::lock_guard<std::mutex> hold(guard);
     Entry entry;
     entry.id = NewId();
     entry.result = std::make_unique<CRemoteFile>(result);
     entry.attempts = 1;
-    entries.push_back(std::move(entry));
-    ScheduleLocked(entries.back(), reason, TransferSeconds());
-    SaveLocked();
+    {
+        std::lock_guard<std::mutex> hold(guard);
+        entries.push_back(std::move(entry));
+        ScheduleLocked(entries.back(), reason, TransferSeconds());
+        SaveLocked();
+    }
+    ReportOutcomes();
     return 4;
 }
 
@@ -303,6 +308,11 @@ void CDownloadQueue::SessionIsBack()
 
 void CDownloadQueue::Tick(int32_t now)
 {
+    // Outcomes found in this pass are told when it ends, every lock let go.
+    struct Report {
+        CDownloadQueue& queue;
+        ~Report() { queue.ReportOutcomes(); }
+    } report{*this};
     CTransferList& list = manager.Transfers();
     // Attempts that ended: done, stopped by the user, or back into the queue.
     {
@@ -336,6 +346,8 @@ void CDownloadQueue::Tick(int32_t now)
             if (!listed || state != TransferFailed || !WorthRetrying(reason)) {
                 // Complete, killed, cleared by the user, or failed for good:
                 // the record in the list tells the rest.
+                if (listed && (state == TransferComplete || state == TransferFailed))
+                    OutcomeLocked(*it, state == TransferComplete, reason);
                 it = entries.erase(it);
                 continue;
             }
@@ -418,6 +430,7 @@ void CDownloadQueue::Attempt(int32_t id, int32_t now)
             e->runningId = -1;
             e->reason = reason;
             e->gaveUp = true;
+            OutcomeLocked(*e, false, reason);
         }
     }
     SaveLocked();
@@ -480,6 +493,42 @@ void CDownloadQueue::LookForSources(int32_t id, int32_t now)
     e->nextTry = now;
     e->gaveUp = false;
     SaveLocked();
+}
+
+void CDownloadQueue::SetOutcomeHook(OutcomeHook hook)
+{
+    std::lock_guard<std::mutex> hold(hookGuard);
+    outcomeHook = std::move(hook);
+}
+
+void CDownloadQueue::OutcomeLocked(const Entry& entry, bool completed, const Estring& reason)
+{
+    // The user's own cancel or the program's end needs no telling.
+    if (!completed
+        && (std::strncmp(reason.Text(), "Download cancelled", 18) == 0
+            || std::strncmp(reason.Text(), "Transfers are shutting down", 27) == 0))
+        return;
+    DownloadOutcome outcome;
+    outcome.fileName = entry.result->fileName;
+    outcome.nick = entry.result->nick;
+    outcome.completed = completed;
+    outcome.reason = completed ? Estring() : reason;
+    outcomes.push_back(std::move(outcome));
+}
+
+void CDownloadQueue::ReportOutcomes()
+{
+    std::vector<DownloadOutcome> found;
+    {
+        std::lock_guard<std::mutex> hold(guard);
+        found.swap(outcomes);
+    }
+    if (found.empty())
+        return;
+    std::lock_guard<std::mutex> hold(hookGuard);
+    if (outcomeHook)
+        for (const DownloadOutcome& outcome : found)
+            outcomeHook(outcome);
 }
 
 void CDownloadQueue::Run()

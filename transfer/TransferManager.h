@@ -86,6 +86,11 @@ public:
     // limit in total and for this nick, and the name (made canonical in
     // place) is shared. Push uploads count as much as direct ones.
     bool AcceptsUpload(const Estring& nick, Estring& fileName);
+    // Nicks whose uploads are refused like those beyond the limits (the
+    // app gives its ignore list here when the user wants that; empty: none).
+    // Any thread; compared without case, as nicks are.
+    void SetRefusedNicks(std::vector<Estring> nicks);
+    bool RefusesNick(const Estring& nick) const;
     // The per-user upload limit in force: the setting, never above the total.
     int32_t UploadsPerUser() const;
     // Answers a 607 with 608 or 619.
@@ -206,6 +211,9 @@ private:
     CNapsterServer& session;
     CTransferSettings& settings;
     CTransferList transfers;
+
+    mutable std::mutex refusedGuard;
+    std::vector<Estring> refusedNicks;
 
     mutable std::mutex errorGuard;
     Estring errorText;

@@ -3,6 +3,7 @@
 // server's upload requests.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <memory>
+#include <utility>
 
 #include "foundation/CodePage.h"
 #include "foundation/Paths.h"
@@ -31,8 +32,25 @@ int32_t CTransferManager::UploadsPerUser() const
     return perUser <= 0 || perUser > total ? total : perUser;
 }
 
+void CTransferManager::SetRefusedNicks(std::vector<Estring> nicks)
+{
+    std::lock_guard<std::mutex> hold(refusedGuard);
+    refusedNicks = std::move(nicks);
+}
+
+bool CTransferManager::RefusesNick(const Estring& nick) const
+{
+    std::lock_guard<std::mutex> hold(refusedGuard);
+    for (const Estring& refused : refusedNicks)
+        if (CompareNoCase(refused, nick) == 0)
+            return true;
+    return false;
+}
+
 bool CTransferManager::UploadRoomFor(const Estring& nick)
 {
+    if (RefusesNick(nick))
+        return false;
     int all = 0;
     int theirs = 0;
     transfers.CountUploads(nick, &all, &theirs);
@@ -104,6 +122,11 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
     Estring nick = NextField(rest);
     Estring canonical = NextField(rest);
     Estring offsetField = NextField(rest);
+    if (RefusesNick(nick)) {
+        session.LogLine(number, "upload to " + nick + " refused: the user is ignored");
+        connection.SendText(InvalidRequest);
+        return;
+    }
     // A number too large for 64 bits would wrap to some offset the peer
     // never asked for.
     int64_t offset = 0;

@@ -90,6 +90,7 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
     if (accounts.Count() == 0)
         server.ServerLog().Add(FirstStartNote);
 
+    transferManager.Queue().SetOutcomeHook([this](const DownloadOutcome& outcome) { DownloadEnded(outcome); });
     server.SetReceiver(this);
     Show(true);
     UpdateTray();
@@ -101,6 +102,7 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
     // No server message reaches a window that is going.
     closing = true;
     server.SetReceiver(nullptr);
+    transferManager.Queue().SetOutcomeHook(nullptr);
     WinStopTimer(0, hwnd, TimerReconnect);
     WinStopTimer(0, hwnd, TimerPings);
     PMShowTrayIcon(hwnd, CmdTrayIcon, false);

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "app/chat/ChatPage.h"
 #include "app/chat/ChatWindowCollections.h"
@@ -49,6 +51,8 @@ class CNapsterMessage;
 // server message already on its way be handled.
 // Sent to the main window by SetStatus: mp1 is the code asked for.
 inline constexpr ULONG WM_APPLYSTATUS = WM_USER + 12;
+// Posted by the download queue's hook: outcomes wait in downloadOutcomes.
+inline constexpr ULONG WM_DOWNLOADOUTCOME = WM_USER + 14;
 // The main window's WM_TIMER ids.
 inline constexpr ULONG TimerReconnect = 1;
 inline constexpr ULONG TimerPings = 2;
@@ -216,6 +220,8 @@ private:
     Estring ListAccount() const;
     void LoadAccountLists();
     void SaveIgnored();
+    // Gives the upload server the ignore list when the user refuses them uploads.
+    void RefuseIgnoredUploads();
     void JoinListedChannels();
     void AfterLoginLists();
     void RequestServerIgnoreList();
@@ -225,6 +231,10 @@ private:
     // QuendrixMainDlgNotify.cpp: desktop notifications and the tray icon.
     void NotifyPrivateMessage(const Estring& nick, const Estring& text, HWND chatFrame);
     void NotifyFriend(const Estring& nick, bool online);
+    // On the queue's thread: keeps the outcome for the window thread.
+    void DownloadEnded(const DownloadOutcome& outcome);
+    // On the window thread: notifies what DownloadEnded kept.
+    void NotifyDownloads();
     void UpdateTray();
     bool FromIgnored(const CNapsterMessage& message) const;
 
@@ -242,6 +252,8 @@ private:
     int pingSeconds = 30;
     int reconnectTickMs = 1000;
     int unreadPrivate = 0;  // private messages since the tray icon was last clicked
+    std::mutex outcomesLock;
+    std::vector<DownloadOutcome> downloadOutcomes;  // under outcomesLock
     CTransferSettings transferSettings;
     CNapsterServer server;
     // The transfer side of the session: the transfer list, downloads and the

@@ -17,12 +17,20 @@ void CQuendrixMainDlg::LoadAccountLists()
     listsAccount = ListAccount();
     ignored.SetText(LoadAccountList(*profile, ProfileAppIgnoreLists, listsAccount));
     chatPage.ShowIgnored(ignored);
+    RefuseIgnoredUploads();
+}
+
+void CQuendrixMainDlg::RefuseIgnoredUploads()
+{
+    // The upload server runs on its own threads: it gets a copy.
+    transferManager.SetRefusedNicks(social.refuseIgnoredUploads ? ignored.Entries() : std::vector<Estring>());
 }
 
 void CQuendrixMainDlg::SaveIgnored()
 {
     SaveAccountList(*profile, ProfileAppIgnoreLists, listsAccount, ignored.Text());
     chatPage.ShowIgnored(ignored);
+    RefuseIgnoredUploads();
 }
 
 bool CQuendrixMainDlg::IgnoreNick(const Estring& nick)

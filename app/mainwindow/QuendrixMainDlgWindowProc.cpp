@@ -35,6 +35,7 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
         // Nonzero keeps the program running: the user chose to stay.
         return QuitWanted() ? 0 : MRFROMLONG(1);
     case WM_APPLYSTATUS: ApplyStatus(static_cast<uint8_t>(SHORT1FROMMP(mp1))); return 0;
+    case WM_DOWNLOADOUTCOME: NotifyDownloads(); return 0;
     case WM_TIMER:
         if (LONGFROMMP(mp1) == TimerReconnect)
             ReconnectTick();

@@ -129,3 +129,25 @@ TEST_F(IgnoreTest, APingShowsTheRoundTripOrThatNoAnswerCame)
     apptest::ProcessEvents(200);
     EXPECT_EQ(Log().find("Ping reply from quiet"), std::string::npos);
 }
+
+TEST_F(IgnoreTest, TheUploadServerRefusesIgnoredNicksOnlyWhileTheOptionIsOn)
+{
+    LogInAnn();
+    ASSERT_TRUE(RunUserMenuCommand(main.get(), "carl", CmdIgnore));
+    CTransferManager& transfers = main->Transfers();
+    EXPECT_FALSE(transfers.RefusesNick("carl"));  // off by default
+
+    main->SocialSettings().refuseIgnoredUploads = true;
+    main->SocialSettingsChanged();
+    EXPECT_TRUE(transfers.RefusesNick("Carl"));
+    EXPECT_FALSE(transfers.RefusesNick("dave"));
+    // The list's changes reach the upload server at once.
+    ASSERT_TRUE(RunUserMenuCommand(main.get(), "dave", CmdIgnore));
+    EXPECT_TRUE(transfers.RefusesNick("dave"));
+    ASSERT_TRUE(main->UnignoreNick("carl"));
+    EXPECT_FALSE(transfers.RefusesNick("carl"));
+
+    main->SocialSettings().refuseIgnoredUploads = false;
+    main->SocialSettingsChanged();
+    EXPECT_FALSE(transfers.RefusesNick("dave"));
+}

@@ -512,6 +512,58 @@ TEST_F(UploadServerTest, UploadLimitsCountPushesAndRefuseWithThePerUserLimit)
     EXPECT_EQ(ann.manager->UploadsPerUser(), 3);
 }
 
+TEST_F(UploadServerTest, RefusedNicksGetNoUploadOfAnyKindUntilTheListIsCleared)
+{
+    Client& ann = MakeClient("ann");
+    const std::string content = Content(3000, 43);
+    const std::string full = Share(ann, "Ignored.mp3", content);
+    const std::string size = std::to_string(content.size());
+    ann.manager->SetRefusedNicks({"Bob", "carl"});
+    auto reply = [&](const std::string& nick) {
+        server.SendTo("ann", MsgUploadRequest, nick + " \"" + full + "\"");
+        napstertest::NapsterTestMsg got;
+        for (int i = 0; i < 50; ++i) {
+            if (server.WaitForMessage("ann", MsgUploadAck, 0, &got)
+                || server.WaitForMessage("ann", MsgQueueLimit, 0, &got))
+                return got;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return napstertest::NapsterTestMsg{};
+    };
+    auto get = [&](const std::string& nick) {
+        return RawGet(ann.listenPort, "GET", nick + " \"" + full + "\" 0").reply;
+    };
+
+    struct NickCase {
+        std::string nick;
+        bool refused;
+    };
+    const NickCase cases[] = {{"bob", true}, {"BOB", true}, {"Carl", true}, {"dave", false}, {"bobby", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nick);
+        EXPECT_EQ(ann.manager->RefusesNick(c.nick.c_str()), c.refused);
+        Estring name = full.c_str();
+        EXPECT_EQ(ann.manager->AcceptsUpload(c.nick.c_str(), name), !c.refused);
+        EXPECT_EQ(reply(c.nick).type, c.refused ? MsgQueueLimit : MsgUploadAck);
+        EXPECT_TRUE(SameBytes(get(c.nick), c.refused ? std::string("INVALID REQUEST") : size + content));
+    }
+    EXPECT_TRUE(LogHas("upload to bob refused: the user is ignored"));
+
+    // A push request of a refused nick lists nothing and is answered as the limits answer it.
+    const int listed = ann.Transfers().Count();
+    server.SendTo("ann", MsgAltDownloadAck, "bob 16777343 1 \"" + full + "\" " + TestMd5 + " 3000 0");
+    napstertest::NapsterTestMsg refusal;
+    ASSERT_TRUE(server.WaitForMessage("ann", MsgQueueLimit, 5000, &refusal));
+    EXPECT_EQ(refusal.payload.substr(0, 4), "bob ");
+    EXPECT_EQ(ann.Transfers().Count(), listed);
+
+    // An empty list refuses no one any more.
+    ann.manager->SetRefusedNicks({});
+    EXPECT_FALSE(ann.manager->RefusesNick("bob"));
+    EXPECT_EQ(reply("bob").type, MsgUploadAck);
+    EXPECT_TRUE(SameBytes(get("bob"), size + content));
+}
+
 TEST_F(UploadServerTest, AFloodOfForgedPushRequestsStartsNoMoreThanTheLimit)
 {
     Client& ann = MakeClient("ann", true);
