@@ -125,10 +125,7 @@ void PMContainerDetailCtrl::SetSplitBar(int column, int x)
     });
 }
 
-void PMContainerDetailCtrl::Store(PMRecord* r)
-{
-    StoreFields(r, columns, columnCount);
-}
+void PMContainerDetailCtrl::Store(PMRecord* r) { StoreFields(r, columns, columnCount); }
 
 void PMContainerDetailCtrl::StoreFields(PMRecord* r, const PMContainerField* fields, int count)
 {
@@ -185,6 +182,8 @@ void PMContainerDetailCtrl::Show(PMRecord* r)
         at = lo;
     }
     view->insertTopLevelItem(at, item);
+    if (!filter.empty() && !Passes(r))
+        item->setHidden(true);
     view->ScheduleFit();
 }
 
@@ -282,8 +281,8 @@ void PMRecordBatch::Sort()
 void PMRecordBatch::SetText(int position, int column, const Estring& text)
 {
     size_t at = taken + static_cast<size_t>(position);
-    if (position < 0 || at >= records.size() || column < 0 || column >= columnCount ||
-        columns[column].type != CFA_STRING)
+    if (position < 0 || at >= records.size() || column < 0 || column >= columnCount
+        || columns[column].type != CFA_STRING)
         return;
     PMRecord* r = records[at];
     if (column < static_cast<int>(r->texts.size()))
@@ -306,6 +305,8 @@ bool PMContainerDetailCtrl::UpdateRecord(LONG key)
             return false;
         Store(r);
         Refresh(r);
+        if (auto* item = static_cast<QTreeWidgetItem*>(r->item); item && !filter.empty())
+            item->setHidden(!Passes(r));
         if (deferred)
             refreshPending = true;
         return true;
@@ -442,10 +443,54 @@ void PMContainerDetailCtrl::SortBy(int column)
         for (PMRecord* r : shown)
             items.append(static_cast<QTreeWidgetItem*>(r->item));
         view->addTopLevelItems(items);
+        ApplyFilter();
         if (current)
             view->setCurrentItem(current);
         view->setUpdatesEnabled(updates);
     });
+}
+
+void PMContainerDetailCtrl::SetFilter(const Estring& text)
+{
+    RunOnGui([&] {
+        filter = text.Text() ? text.Text() : "";
+        auto* view = WidgetAs<ContainerWidget>(hwnd);
+        if (!view)
+            return;
+        bool updates = view->updatesEnabled();
+        view->setUpdatesEnabled(false);
+        for (int i = 0; i < view->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = view->topLevelItem(i);
+            item->setHidden(!Passes(ContainerWidget::RecordOf(item)));
+        }
+        // Enter must not act on a record that is no longer to be seen.
+        if (QTreeWidgetItem* current = view->currentItem(); current && current->isHidden())
+            view->clearSelection();
+        view->setUpdatesEnabled(updates);
+    });
+}
+
+bool PMContainerDetailCtrl::Passes(const PMRecord* r) const
+{
+    if (filter.empty() || !r)
+        return true;
+    QString wanted = ToQ(filter);
+    for (int c = 0; c < columnCount && c < static_cast<int>(r->texts.size()); ++c)
+        if (columns[c].type == CFA_STRING && ToQ(r->texts[c]).contains(wanted, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+void PMContainerDetailCtrl::ApplyFilter()
+{
+    auto* view = WidgetAs<ContainerWidget>(hwnd);
+    if (!view || filter.empty())
+        return;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = view->topLevelItem(i);
+        if (!Passes(ContainerWidget::RecordOf(item)))
+            item->setHidden(true);
+    }
 }
 
 void PMContainerDetailCtrl::ShowPending()
@@ -471,8 +516,8 @@ void PMContainerDetailCtrl::ShowPending()
     // Parts of a batch sorted on the worker come in order already.
     if (sortColumn >= 0 && !std::is_sorted(pending.begin(), pending.end(), before))
         SortRecords(pending);
-    if (sortColumn >= 0 && count > 0 &&
-        SortFn(pending.front(), ContainerWidget::RecordOf(view->topLevelItem(count - 1)), this) < 0) {
+    if (sortColumn >= 0 && count > 0
+        && SortFn(pending.front(), ContainerWidget::RecordOf(view->topLevelItem(count - 1)), this) < 0) {
         std::vector<PMRecord*> shown;
         shown.reserve(static_cast<size_t>(view->topLevelItemCount()));
         for (QTreeWidgetItem* item : view->invisibleRootItem()->takeChildren())
@@ -488,6 +533,7 @@ void PMContainerDetailCtrl::ShowPending()
     for (PMRecord* r : rows)
         items.append(static_cast<QTreeWidgetItem*>(r->item));
     view->addTopLevelItems(items);
+    ApplyFilter();
     view->ScheduleFit();
 }
 
@@ -517,7 +563,7 @@ void PMContainerDetailCtrl::SortRecords(std::vector<PMRecord*>& records, int c, 
         });
     else
         std::stable_sort(entries.begin(), entries.end(),
-                         [](const SortEntry& a, const SortEntry& b) { return a.value < b.value; });
+            [](const SortEntry& a, const SortEntry& b) { return a.value < b.value; });
     for (size_t i = 0; i < entries.size(); ++i)
         records[i] = entries[i].record;
 }
@@ -557,7 +603,8 @@ std::vector<LONG> PMContainerDetailCtrl::ShownKeys() const
         if (!view)
             return;
         for (int i = 0; i < view->topLevelItemCount(); ++i)
-            keys.push_back(RecordKey(ContainerWidget::RecordOf(view->topLevelItem(i))));
+            if (!view->topLevelItem(i)->isHidden())
+                keys.push_back(RecordKey(ContainerWidget::RecordOf(view->topLevelItem(i))));
     });
     return keys;
 }
@@ -573,10 +620,7 @@ Estring PMContainerDetailCtrl::ShownText(LONG key, int column) const
     return Estring(text.c_str());
 }
 
-LONG PMContainerDetailCtrl::RecordKey(PRECORDCORE record)
-{
-    return record ? record->key : -1;
-}
+LONG PMContainerDetailCtrl::RecordKey(PRECORDCORE record) { return record ? record->key : -1; }
 
 SHORT PMContainerDetailCtrl::SortFn(PRECORDCORE a, PRECORDCORE b, void* container)
 {
@@ -593,9 +637,7 @@ SHORT PMContainerDetailCtrl::SortFn(PRECORDCORE a, PRECORDCORE b, void* containe
         if (c >= static_cast<int>(a->texts.size()) || c >= static_cast<int>(b->texts.size()))
             return 0;
         return static_cast<SHORT>(Sign(CompareNoCase(a->texts[c].c_str(), b->texts[c].c_str())));
-    case CFA_ULONG:
-        return static_cast<SHORT>(Sign(static_cast<long long>(va) - static_cast<long long>(vb)));
-    default:
-        return 0;
+    case CFA_ULONG: return static_cast<SHORT>(Sign(static_cast<long long>(va) - static_cast<long long>(vb)));
+    default: return 0;
     }
 }

@@ -1,8 +1,8 @@
 #include "app/pages/SearchPage.h"
 
+#include "app/chat/UserMenuCommand.h"
 #include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
-#include "app/chat/UserMenuCommand.h"
 #include "app/settings/QuendrixSettings.h"
 #include "foundation/WindowThread.h"
 #include "library/Digest.h"
@@ -31,7 +31,9 @@ void CSearchPage::OnInit()
     compareMin.Bind(this, IdCompareMin);
     compareMax.Bind(this, IdCompareMax);
     results.Bind(this, IdResultList);
+    filterEntry.Bind(this, IdResultFilter);
     songEntry.SetTextLimit(100);
+    filterEntry.SetTextLimit(100);
 
     const CQuendrixSettings& s = main->Settings();
     for (int i = 0; i < QualityItemCount; ++i)
@@ -88,6 +90,16 @@ void CSearchPage::EndWork()
         main->SetStatus(Disconnected);
 }
 
+void CSearchPage::DownloadResult(LONG key)
+{
+    if (key < 0 || main->Status() != Ready)
+        return;
+    chosenResult = key;
+    main->SetStatus(InitiatingDownload);
+    if (!StartWorker(Work::Download, results.ShownText(key, SearchColNick), key))
+        EndWork();
+}
+
 void CSearchPage::ShowContextMenu(PRECORDCORE record)
 {
     LONG key = PMContainerDetailCtrl::RecordKey(record);
@@ -107,7 +119,9 @@ void CSearchPage::ShowContextMenu(PRECORDCORE record)
 void CSearchPage::ContextCommand(ULONG command)
 {
     // The page lists the files itself: it is already the one shown.
-    if (command == CmdListFiles)
+    if (command == CmdDownloadResult)
+        DownloadResult(chosenResult);
+    else if (command == CmdListFiles)
         ListUserFiles(contextNick);
     else
         RunUserMenuCommand(main, contextNick, command);
@@ -128,15 +142,12 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case CmdSortBySize:
         case CmdSortBySpeed:
         case CmdSortByBitRate:
-        case CmdSortByNick:
-            SortResults(id - 500);
-            break;
+        case CmdSortByNick: SortResults(id - 500); break;
+        case CmdDownloadResult:
         case CmdUserInfo:
         case CmdListFiles:
         case CmdAddFriend:
-        case CmdChat:
-            ContextCommand(id);
-            break;
+        case CmdChat: ContextCommand(id); break;
         }
         return 0;
     }
@@ -145,15 +156,11 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         USHORT code = SHORT2FROMMP(mp1);
         if (code == BN_CLICKED && (id == IdCompareEqual || id == IdCompareMin || id == IdCompareMax)) {
             main->Settings().bitRateCompare = id == IdCompareEqual ? 0 : id == IdCompareMin ? 1 : 2;
+        } else if (id == IdResultFilter && code == EN_CHANGE) {
+            results.SetFilter(filterEntry.GetText());
         } else if (id == IdResultList && code == CN_ENTER) {
             auto* enter = static_cast<NOTIFYRECORDENTER*>(PVOIDFROMMP(mp2));
-            LONG key = enter ? PMContainerDetailCtrl::RecordKey(enter->pRecord) : -1;
-            if (key >= 0 && main->Status() == Ready) {
-                chosenResult = key;
-                main->SetStatus(InitiatingDownload);
-                if (!StartWorker(Work::Download, results.ShownText(key, SearchColNick), key))
-                    EndWork();
-            }
+            DownloadResult(enter ? PMContainerDetailCtrl::RecordKey(enter->pRecord) : -1);
         } else if (id == IdResultList && code == CN_CONTEXTMENU) {
             ShowContextMenu(static_cast<PRECORDCORE>(PVOIDFROMMP(mp2)));
         } else if (id == IdResultList && code == CN_HELP) {
@@ -161,10 +168,7 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         }
         return 0;
     }
-    case WM_HELP:
-        WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2);
-        return 0;
-    default:
-        return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case WM_HELP: WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2); return 0;
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

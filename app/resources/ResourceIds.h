@@ -10,9 +10,9 @@
 inline constexpr ULONG IdLabel = 0xFFFF;
 
 // Icons and the main window.
-inline constexpr ULONG IdProgramIcon = 300;   // also the main window's frame resource
+inline constexpr ULONG IdProgramIcon = 300;  // also the main window's frame resource
 inline constexpr ULONG IdNotebook = 301;
-inline constexpr ULONG IdChatIcon = 1046;     // chat and channel windows
+inline constexpr ULONG IdChatIcon = 1046;  // chat and channel windows
 inline constexpr ULONG IdOnlinePointer = 1047;
 
 // Shared by several pages and dialogs.
@@ -36,6 +36,8 @@ inline constexpr ULONG IdCompareMin = 307;
 inline constexpr ULONG IdCompareMax = 309;
 inline constexpr ULONG IdSearchButton = 109;
 inline constexpr ULONG IdResultList = 115;
+// Narrows the shown results as the user types.
+inline constexpr ULONG IdResultFilter = 116;
 
 // Transfers page.
 inline constexpr ULONG DlgTransfers = 305;
@@ -130,6 +132,7 @@ inline constexpr ULONG CmdSortBySpeed = 503;
 inline constexpr ULONG CmdSortByBitRate = 504;
 inline constexpr ULONG CmdSortByNick = 506;
 inline constexpr ULONG CmdUserInfo = 1012;
+inline constexpr ULONG CmdDownloadResult = 1015;
 inline constexpr ULONG CmdListFiles = 1010;
 inline constexpr ULONG CmdAddFriend = 1046;
 inline constexpr ULONG CmdChat = 1044;
