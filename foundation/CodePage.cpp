@@ -110,13 +110,13 @@ void BuildCodePageTable(unsigned char table[256], const char* fromCharset, const
 {
     FillIdentity(table);
     iconv_t fromUcs = iconv_open("UTF-32LE", fromCharset);
-    if (fromUcs == reinterpret_cast<iconv_t>(-1))
+    if (fromUcs == reinterpret_cast<iconv_t>(-1))  // NOLINT(performance-no-int-to-ptr): iconv's own error value
         return;
     // Only single-byte sets get tables; these lengths are all we can say.
     std::printf("mb_min_len=%d\n", 1);
     std::printf("mb_max_len=%d\n", 1);
     iconv_t toTarget = iconv_open(toCharset, "UTF-32LE");
-    if (toTarget != reinterpret_cast<iconv_t>(-1)) {
+    if (toTarget != reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
         for (int i = 0; i < 256; ++i) {
             char in = static_cast<char>(i);
             unsigned char ucs[8];
@@ -158,8 +158,9 @@ void BuildCodePageTable(unsigned char table[256], int fromCodePage, int toCodePa
 
 void BuildCodePageTables()
 {
-    std::setlocale(LC_CTYPE, "");
-    const char* charset = nl_langinfo(CODESET);
+    // At start, before any other thread: the locale is set once.
+    std::setlocale(LC_CTYPE, "");                 // NOLINT(concurrency-mt-unsafe)
+    const char* charset = nl_langinfo(CODESET);  // NOLINT(concurrency-mt-unsafe)
     FillIdentity(OutgoingTable);
     FillIdentity(IncomingTable);
     utf8Local = IsUtf8Name(charset);

@@ -216,9 +216,7 @@ Estring CurrentDirectory(char drive)
         std::lock_guard<std::mutex> lock(overrideMutex);
         if (directoryOverridden[index]) {
             below = directoryOverride[index];
-        } else if (index != 'C' - 'A') {
-            return Estring();
-        } else if (!WorkingDirectoryBelowRoot(below)) {
+        } else if (index != 'C' - 'A' || !WorkingDirectoryBelowRoot(below)) {
             return Estring();
         }
     }

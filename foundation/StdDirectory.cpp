@@ -165,7 +165,7 @@ int StdDirectory::FetchBatch()
 
     while (static_cast<int>(batch.size()) < batchRequest) {
         errno = 0;
-        dirent* raw = readdir(d);
+        dirent* raw = readdir(d);  // NOLINT(concurrency-mt-unsafe): the stream is this search's own
         if (!raw) {
             if (errno != 0 && batch.empty())
                 return SystemErrorFromErrno(errno);

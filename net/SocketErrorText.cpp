@@ -109,12 +109,11 @@ int SocketErrorFromResolver(int gaiError)
         return SocketTryAgain;
 #ifdef EAI_NODATA
     case EAI_NODATA:
-        return SocketNoData;
 #endif
 #ifdef EAI_ADDRFAMILY
     case EAI_ADDRFAMILY:
-        return SocketNoData;
 #endif
+        return SocketNoData;
     default:
         return SocketNoRecovery;
     }

@@ -89,7 +89,8 @@ bool IsForTheWindow(uint16_t type)
 
 } // namespace
 
-void CNapsterServer::ReaderLoop(std::shared_ptr<Reader> self)
+// The reader holds its own reference: the copy keeps it alive for the thread.
+void CNapsterServer::ReaderLoop(std::shared_ptr<Reader> self)  // NOLINT(performance-unnecessary-value-param)
 {
     CNapsterMessage message;
     int rc;

@@ -225,7 +225,7 @@ ULONG WinMessageBox(HWND, HWND owner, const char* text, const char* caption, ULO
     if (answer != kOpenInstead)
         return answer;
     std::string boxText = text ? text : "", boxCaption = caption ? caption : "";
-    return WaitOnGui(MBID_ERROR, [owner, boxText, boxCaption, style](std::function<void(ULONG)> finish) {
+    return WaitOnGui(MBID_ERROR, [owner, boxText, boxCaption, style](const std::function<void(ULONG)>& finish) {
         OpenBox(owner, boxText, boxCaption, style, finish);
     });
 }

@@ -17,27 +17,25 @@ namespace {
 
 constexpr int ChunkSize = 64 * 1024;
 
-// Every shared file as one line of its announcement, as it went to the server.
-std::string ListText(CNapsterServer& session)
+// Sends `head` and then every shared file as one line of its announcement,
+// as it went to the server, and the closing empty line. The list goes out
+// in pieces while it is built, so the requester reads while we write.
+bool SendList(NetTcpSocket& connection, CNapsterServer& session, std::string head)
 {
-    std::string text;
+    std::string text = std::move(head);
+    text.reserve(2 * ChunkSize);
     for (const Estring& payload : session.SharedPayloads()) {
         Estring wire = OutgoingText(payload);
         text.append(wire.Text(), static_cast<size_t>(wire.Length()));
         text += '\n';
+        if (text.size() >= ChunkSize) {
+            if (connection.Send(text.data(), static_cast<int>(text.size())) != 0)
+                return false;
+            text.clear();
+        }
     }
     text += '\n';
-    return text;
-}
-
-bool SendAll(NetTcpSocket& connection, const std::string& text)
-{
-    for (size_t at = 0; at < text.size(); at += ChunkSize) {
-        size_t n = text.size() - at < ChunkSize ? text.size() - at : ChunkSize;
-        if (connection.Send(text.data() + at, static_cast<int>(n)) != 0)
-            return false;
-    }
-    return true;
+    return connection.Send(text.data(), static_cast<int>(text.size())) == 0;
 }
 
 // Takes the next line (without CR/LF) from buffer, receiving as needed.
@@ -61,7 +59,7 @@ bool NextLine(NetTcpSocket& connection, std::string& buffer, size_t& from, std::
     }
 }
 
-} // namespace
+}  // namespace
 
 void CTransferManager::AnswerBrowseRequest(const CNapsterMessage& message)
 {
@@ -87,8 +85,7 @@ void CTransferManager::ServeBrowseList(NetTcpSocket& connection, int32_t number)
 {
     session.LogLine(number, "Direct browse from " + connection.PeerName());
     // The nick and its line feed in one write; other clients read it so.
-    std::string text = std::string(session.Nick().Text()) + "\n" + ListText(session);
-    if (!SendAll(connection, text))
+    if (!SendList(connection, session, std::string(session.Nick().Text()) + "\n"))
         session.LogLine(number, "send failed: " + SocketErrorText(connection.LastError()));
 }
 
@@ -101,18 +98,18 @@ void CTransferManager::PushBrowseList(Estring address, int port, int32_t number)
     char greeting[16];
     int got = 0;
     if (closing || connection.Connect(address.Text(), port) != 0) {
-        session.LogLine(number, "Error opening connection to " + address + ": " +
-                                    SocketErrorText(connection.LastError()));
+        session.LogLine(number,
+            "Error opening connection to " + address + ": " + SocketErrorText(connection.LastError()));
     } else if (connection.Receive(greeting, sizeof greeting, &got) != 0 || got != 1 || greeting[0] != '1') {
         session.LogLine(number, "Unexpected response from client at " + address);
-    } else if (!SendAll(connection, "SENDLIST " + std::string(session.Nick().Text()) + "\n" + ListText(session))) {
+    } else if (!SendList(connection, session, "SENDLIST " + std::string(session.Nick().Text()) + "\n")) {
         session.LogLine(number, "send failed: " + SocketErrorText(connection.LastError()));
     }
     Unwatch(&connection);
 }
 
 bool CTransferManager::ReadBrowseList(NetTcpSocket& connection, std::string buffer, const Estring& nick,
-                                      const Estring& address, BrowseList& into)
+    const Estring& address, BrowseList& into)
 {
     size_t from = 0;
     std::string line;
@@ -126,7 +123,10 @@ bool CTransferManager::ReadBrowseList(NetTcpSocket& connection, std::string buff
         Estring text(static_cast<int>(line.size()));
         text.Append(line.data(), static_cast<int>(line.size()));
         message.utf8 = IncomingTextInPlace(text);
-        message.payload = nick + " " + text;
+        // One allocation for the whole payload; this runs once per file.
+        Estring payload(nick.Length() + 1 + text.Length());
+        payload.Append(nick.Text(), nick.Length()).Append(" ", 1).Append(text.Text(), text.Length());
+        message.payload = std::move(payload);
         auto result = std::make_unique<CRemoteFile>(&session, message, searchText);
         if (!result->numbersFit || result->fileName.Length() == 0)
             continue;
@@ -181,7 +181,7 @@ bool CTransferManager::WaitForSendList(const std::shared_ptr<PendingBrowse>& pen
 {
     std::unique_lock<std::mutex> hold(browseGuard);
     bool came = browseArrived.wait_for(hold, std::chrono::seconds(settings.directBrowseSeconds.load()),
-                                       [&] { return pending->done || closing.load(); });
+        [&] { return pending->done || closing.load(); });
     if (!came || !pending->ok || !pending->list)
         return false;
     into = std::move(*pending->list);
@@ -239,15 +239,15 @@ bool CTransferManager::BrowseDirect(const Estring& nick, CResultsObserver* obser
         Watch(&connection);
         char greeting[16];
         int got = 0;
-        bool ok = connection.Connect(address.Text(), port) == 0 &&
-                  connection.Receive(greeting, sizeof greeting, &got) == 0 && got == 1 && greeting[0] == '1' &&
-                  connection.SendText("GETLIST") == 0;
+        bool ok = connection.Connect(address.Text(), port) == 0
+                  && connection.Receive(greeting, sizeof greeting, &got) == 0 && got == 1 && greeting[0] == '1'
+                  && connection.SendText("GETLIST") == 0;
         std::string first;
         // The browsed client's nick line comes first.
         size_t from = 0;
         std::string line;
-        ok = ok && NextLine(connection, first, from, line) &&
-             ReadBrowseList(connection, first.substr(from), nick, address, *list);
+        ok = ok && NextLine(connection, first, from, line)
+             && ReadBrowseList(connection, first.substr(from), nick, address, *list);
         Unwatch(&connection);
         if (!ok)
             return false;

@@ -19,6 +19,14 @@ Estring ChatTimePrefix(const std::tm& local)
 
 namespace {
 
+// strerror is not safe beside other threads; this copy is.
+Estring ErrnoText(int error)
+{
+    char buffer[256];
+    return Estring(strerror_r(error, buffer, sizeof buffer));
+}
+
+
 bool StartsWithNoCase(const Estring& text, const Estring& start)
 {
     return start.Length() <= text.Length() && CompareNoCase(text.Left(start.Length()), start) == 0;
@@ -82,7 +90,7 @@ bool AppendChatLog(const Estring& directory, const Estring& name, const Estring&
         return false;
     }
     if (mkdir(dir.Text(), 0700) != 0 && errno != EEXIST) {
-        error = "cannot create " + dir + ": " + std::strerror(errno);
+        error = "cannot create " + dir + ": " + ErrnoText(errno);
         return false;
     }
     if (dir[dir.Length() - 1] != '/')
@@ -90,7 +98,7 @@ bool AppendChatLog(const Estring& directory, const Estring& name, const Estring&
     Estring path = dir + ChatLogFileName(name);
     int fd = open(path.Text(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        error = "cannot write " + path + ": " + ErrnoText(errno);
         return false;
     }
     char stamp[80];
@@ -99,7 +107,7 @@ bool AppendChatLog(const Estring& directory, const Estring& name, const Estring&
     Estring text = stamp + line + "\n";
     bool ok = write(fd, text.Text(), static_cast<size_t>(text.Length())) == text.Length();
     if (!ok)
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        error = "cannot write " + path + ": " + ErrnoText(errno);
     close(fd);
     return ok;
 }

@@ -12,7 +12,7 @@ class CPartialDownloadSet;
 class CPasswordCipher;
 class CProfileStore;
 class CSocialHost;
-class CQuendrixSettings;
+struct CQuendrixSettings;
 class CThreadGroup;
 class CTransferManager;
 class CTransferSettings;

@@ -62,10 +62,14 @@ CCommandLine ParseCommandLine(int argc, const char* const* argv, const std::stri
             if (value.empty())
                 return Error("option " + name + " needs a value");
             if (name == "--config-dir") {
-                line.configDir = value[0] == '/' ? value : workingDir + "/" + value;
+                line.configDir = value[0] == '/' ? value : (workingDir + "/").append(value);
             } else {
-                if (!IsServerAddress(value))
-                    return Error("--server takes HOST:PORT with a port of 1-65535, not \"" + value + "\"");
+                if (!IsServerAddress(value)) {
+                    std::string why = "--server takes HOST:PORT with a port of 1-65535, not \"";
+                    why += value;
+                    why += '"';
+                    return Error(why);
+                }
                 line.server = value;
             }
             continue;

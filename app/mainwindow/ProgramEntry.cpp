@@ -105,8 +105,8 @@ int RunQuendrix(int argc, char** argv)
     case CCommandLine::Action::Run:
         break;
     }
-    if (!line.configDir.empty())
-        setenv(ConfigDirectoryVariable, line.configDir.c_str(), 1);
+    if (!line.configDir.empty())  // before any other thread is started
+        setenv(ConfigDirectoryVariable, line.configDir.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
     if (!line.server.empty())
         ProcessSettings().SetServerOverride(line.server.c_str());
     return RunQuendrix();

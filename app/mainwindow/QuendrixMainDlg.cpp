@@ -8,6 +8,7 @@
 #include "foundation/WindowThread.h"
 #include "protocol/NapsterMessage.h"
 #include "toolkit/PMHelp.h"
+#include "toolkit/PMNotify.h"
 #include "toolkit/PMTimer.h"
 #include "toolkit/PMWin.h"
 
@@ -89,6 +90,7 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
 
     server.SetReceiver(this);
     Show(true);
+    UpdateTray();
     SetStatus(Disconnected);
 }
 
@@ -99,6 +101,7 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
     server.SetReceiver(nullptr);
     WinStopTimer(0, hwnd, TimerReconnect);
     WinStopTimer(0, hwnd, TimerPings);
+    PMShowTrayIcon(hwnd, CmdTrayIcon, false);
     WinStopTimer(0, hwnd, TimerMoveServer);
     server.ServerLog().SetListener(nullptr);
     // Settings are saved after the login thread has ended: it no longer

@@ -51,6 +51,8 @@ inline constexpr ULONG WM_APPLYSTATUS = WM_USER + 12;
 // The main window's WM_TIMER ids.
 inline constexpr ULONG TimerReconnect = 1;
 inline constexpr ULONG TimerPings = 2;
+// The tray icon's click, as a WM_COMMAND to the main window.
+inline constexpr ULONG CmdTrayIcon = 0x7F01;
 inline constexpr ULONG TimerMoveServer = 3;
 
 class CQuendrixMainDlg : public PMFrameWindow, public CNapsterMessageReceiver, public CPageHost, public CSocialHost {
@@ -128,6 +130,8 @@ public:
     void SetPingSeconds(int seconds) { pingSeconds = seconds; }
     // A line about the nick: in its chat window when open, else in the log.
     void NoteForUser(const Estring& nick, const Estring& text);
+
+    int UnreadPrivateMessages() const { return unreadPrivate; }
 
     // A switch of the Configuration page changed (tray icon shown or not).
     void SocialSettingsChanged() override;
@@ -217,6 +221,10 @@ private:
     void ResumeDownloads();
     void PingTick();
     bool HandleSocialMessage(const CNapsterMessage& message);
+    // QuendrixMainDlgNotify.cpp: desktop notifications and the tray icon.
+    void NotifyPrivateMessage(const Estring& nick, const Estring& text, HWND chatFrame);
+    void NotifyFriend(const Estring& nick, bool online);
+    void UpdateTray();
     bool FromIgnored(const CNapsterMessage& message) const;
 
     std::atomic<uint8_t> status{Disconnected};
@@ -232,6 +240,7 @@ private:
     Estring listsAccount;     // the account whose lists are loaded
     int pingSeconds = 30;
     int reconnectTickMs = 1000;
+    int unreadPrivate = 0;  // private messages since the tray icon was last clicked
     CTransferSettings transferSettings;
     CNapsterServer server;
     // The transfer side of the session: the transfer list, downloads and the

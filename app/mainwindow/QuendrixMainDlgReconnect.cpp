@@ -120,6 +120,7 @@ void CQuendrixMainDlg::SocialSettingsChanged()
 {
     if (!social.autoReconnect && reconnect.Counting())
         CancelReconnect();
+    UpdateTray();
 }
 
 void CQuendrixMainDlg::ResumeDownloads()

@@ -44,11 +44,16 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
             chatWindows.Insert(window);
         }
         window->AddReceivedText(rest);
+        NotifyPrivateMessage(nick, rest, window->hwndFrame);
         break;
     }
     case MsgUserOn:
     case MsgUserOff:
-        chatPage.SetFriendOnline(NextField(rest), message.Type() == MsgUserOn);
+    {
+        Estring nick = NextField(rest);
+        chatPage.SetFriendOnline(nick, message.Type() == MsgUserOn);
+        NotifyFriend(nick, message.Type() == MsgUserOn);
+    }
         break;
     case MsgPublicMessage:
     case MsgUserJoined:

@@ -135,10 +135,9 @@ bool CQuendrixMainDlg::HandleSocialMessage(const CNapsterMessage& message)
     case MsgIgnoreUser:
     case MsgUnignoreUser:
     case MsgClearIgnore:
-        return true;  // the server's acknowledgements: our list says it already
     case MsgNotIgnored:
     case MsgAlreadyIgnored:
-        return true;
+        return true;  // the server's acknowledgements: our list says it already
     default:
         return false;
     }

@@ -50,6 +50,16 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_LOGINRESULT:
         LoginResult(LONGFROMMP(mp1));
         return 0;
+    case WM_COMMAND:
+        if (SHORT1FROMMP(mp1) == CmdTrayIcon) {
+            // The tray icon opens the main window; the messages count as read.
+            Show(true);
+            Activate();
+            unreadPrivate = 0;
+            UpdateTray();
+            return 0;
+        }
+        return PMFrameWindow::WindowProc(h, msg, mp1, mp2);
     case WM_NAPSTERMESSAGE: {
         const auto* sent = static_cast<const CNapsterMessage*>(PVOIDFROMMP(mp1));
         if (!sent)

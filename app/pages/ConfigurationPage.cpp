@@ -29,7 +29,7 @@ void CConfigurationPage::OnInit()
     notes.Bind(this, IdConfigurationNotes);
 
     CProcessSettings& process = ProcessSettings();
-    int code = main->Server().LinkSpeed();
+    int code = main->Server().LinkSpeed();  // NOLINT(bugprone-signed-char-misuse): -1 is "unknown"
     if (code >= 0 && code <= static_cast<int>(IdLinkSpeedLast - IdLinkSpeedFirst))
         PMCtrl(this, IdLinkSpeedFirst + code).SetChecked(true);
 

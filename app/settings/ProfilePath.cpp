@@ -23,8 +23,11 @@ Estring HomeDirectory()
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/')
         return Estring(home);
-    struct passwd* pw = getpwuid(getuid());
-    if (pw && pw->pw_dir && pw->pw_dir[0] == '/')
+    struct passwd entry;
+    struct passwd* pw = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &pw) == 0 && pw && pw->pw_dir
+        && pw->pw_dir[0] == '/')
         return Estring(pw->pw_dir);
     return Estring();
 }

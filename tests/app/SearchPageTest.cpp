@@ -281,7 +281,7 @@ TEST_F(SearchPageTest, AWorkerEndingOnADeadSessionLeavesTheStatusDisconnected)
         c.start();
         ASSERT_TRUE(WaitReady());
         ASSERT_TRUE(apptest::WaitFor([&] { return !main->Server().IsConnected(); }, 3000));
-        apptest::ProcessEvents(50);
+        apptest::WaitFor([&] { return main->Status() == Disconnected && loginEnabled(); }, 3000);
         EXPECT_EQ(main->Status(), Disconnected);
         EXPECT_TRUE(loginEnabled()) << "the user can log in again";
         bool shown = false;

@@ -13,6 +13,7 @@
 #include "tests/e2e/DrivenClient.h"
 #include "tests/e2e/ScenarioUser.h"
 #include "tests/e2e/driver/DriverProtocol.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/testserver/NapsterTestServer.h"
 
 namespace e2e {
@@ -25,10 +26,9 @@ protected:
     static void SetUpTestSuite()
     {
         signal(SIGPIPE, SIG_IGN);
-        char pattern[] = "/tmp/quendrix-firsthour-XXXXXX";
-        if (!mkdtemp(pattern))
+        root = testsupport::MakeTempDirectory("quendrix-firsthour").string();
+        if (root.empty())
             return;
-        root = pattern;
         server = std::make_unique<napstertest::NapsterTestServer>();
         if (!server->Start())
             return;
@@ -48,8 +48,7 @@ protected:
             server->Stop();
         server.reset();
         if (!root.empty() && !std::getenv("E2E_KEEP")) {
-            std::error_code ec;
-            std::filesystem::remove_all(root, ec);
+            testsupport::RemoveTempDirectory(root);
         }
     }
     void SetUp() override
@@ -70,12 +69,11 @@ protected:
     // The Account Edit dialog of a new account, on the test server.
     static ::testing::AssertionResult OpenNewAccount(const std::string& name, const std::string& nick)
     {
-        for (const std::string& s :
-             {std::string("page 200"), std::string("click 200 1053"), std::string("waitfor 10000 1 exists 1054"),
-              std::string("click 1054 1058"), std::string("waitfor 10000 1 exists 1060"),
-              "settext 1060 1063 " + Quote(name), "settext 1060 206 " + Quote(nick),
-              std::string("settext 1060 204 secret1"), std::string("click 1060 1069"),
-              "settext 1060 1070 " + Quote(ServerText())})
+        for (const std::string& s : {std::string("page 200"), std::string("click 200 1053"),
+                 std::string("waitfor 10000 1 exists 1054"), std::string("click 1054 1058"),
+                 std::string("waitfor 10000 1 exists 1060"), "settext 1060 1063 " + Quote(name),
+                 "settext 1060 206 " + Quote(nick), std::string("settext 1060 204 secret1"),
+                 std::string("click 1060 1069"), "settext 1060 1070 " + Quote(ServerText())})
             if (auto r = Do(C(), s); !r)
                 return r;
         return ::testing::AssertionSuccess();

@@ -18,6 +18,7 @@
 #include "tests/e2e/driver/DriverProtocol.h"
 #include "tests/peer/PeerServerLink.h"
 #include "tests/peer/PeerTransfers.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/testserver/NapsterTestServer.h"
 
 namespace e2e {
@@ -26,7 +27,9 @@ namespace {
 using e2edriver::Quote;
 
 // "Łódź Ωmega": a name 1252 cannot hold, so it is announced in UTF-8.
-const std::string Shared = "Ann Singer - \xC5\x81\xC3\xB3" "d\xC5\xBA \xCE\xA9mega.mp3";
+const std::string Shared =
+    "Ann Singer - \xC5\x81\xC3\xB3"
+    "d\xC5\xBA \xCE\xA9mega.mp3";
 // The firewalled peer's file, announced in UTF-8 as such clients do.
 const std::string Pushed = "Sigur R\xC3\xB3s - \xC3\x81g\xC3\xA6tis.mp3";
 
@@ -42,9 +45,8 @@ protected:
     void SetUp() override
     {
         signal(SIGPIPE, SIG_IGN);
-        char pattern[] = "/tmp/quendrix-e2e-peer-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = testsupport::MakeTempDirectory("quendrix-e2e-peer").string();
+        ASSERT_FALSE(root.empty());
         ASSERT_TRUE(server.Start());
         server.AddUser("peer", "peersecret");
         server.AddUser("wall", "wallsecret");
@@ -57,10 +59,8 @@ protected:
         if (client.Running())
             client.Kill();
         server.Stop();
-        if (!std::getenv("E2E_KEEP")) {
-            std::error_code ec;
-            std::filesystem::remove_all(root, ec);
-        }
+        if (!std::getenv("E2E_KEEP"))
+            testsupport::RemoveTempDirectory(root);
     }
 
     std::string root;
@@ -107,8 +107,8 @@ TEST_F(PeerScene, AnIndependentPeerDownloadsPushesBrowsesAndChats)
     const std::string pushedContent = "ID3" + std::string(400000, '\x5a');
     const std::string pushedPath = "C:\\music\\" + Pushed;
     const std::string size = std::to_string(pushedContent.size());
-    ASSERT_TRUE(wall.Send(100, "\"" + pushedPath + "\" 0123456789abcdef0123456789abcdef-" + size + " " + size +
-                                   " 128 44100 25"));
+    ASSERT_TRUE(wall.Send(100,
+        "\"" + pushedPath + "\" 0123456789abcdef0123456789abcdef-" + size + " " + size + " 128 44100 25"));
     ASSERT_TRUE(server.WaitFor([&] { return server.SharedCount("wall") == 1; }, 10000));
     ASSERT_TRUE(Search(ann, "Sigur", Pushed));
     ASSERT_TRUE(Do(a, "dblclick 110 115 1 " + Quote(Pushed)));
@@ -143,15 +143,27 @@ TEST_F(PeerScene, AnIndependentPeerDownloadsPushesBrowsesAndChats)
     ASSERT_TRUE(peer.Send(205, "ann \xC3\xA9 \xC3\xB6 \xE2\x82\xAC"));
     ASSERT_TRUE(WaitFor(a, 10000, "1", "exists chat:peer"));
     ASSERT_TRUE(WaitFor(a, 10000, "peer> \xC3\xA9 \xC3\xB6 \xE2\x82\xAC", "text chat:peer 200"));
-    ASSERT_TRUE(Do(a, "settext chat:peer 201 " + Quote("Gr\xC3\xBC\xC3\x9F" "e \xC5\x81\xC3\xB3" "d\xC5\xBA")));
+    ASSERT_TRUE(Do(a, "settext chat:peer 201 "
+                          + Quote("Gr\xC3\xBC\xC3\x9F"
+                                  "e \xC5\x81\xC3\xB3"
+                                  "d\xC5\xBA")));
     ASSERT_TRUE(Do(a, "key chat:peer 201 Return"));
-    ASSERT_TRUE(Do(a, "settext chat:peer 201 " + Quote("Gr\xC3\xBC\xC3\x9F" "e")));
+    ASSERT_TRUE(Do(a, "settext chat:peer 201 "
+                          + Quote("Gr\xC3\xBC\xC3\x9F"
+                                  "e")));
     ASSERT_TRUE(Do(a, "key chat:peer 201 Return"));
     testpeer::ServerMessage said;
     ASSERT_TRUE(peer.Wait(205, said, 10000));
-    EXPECT_EQ(said.payload, "ann Gr\xC3\xBC\xC3\x9F" "e \xC5\x81\xC3\xB3" "d\xC5\xBA") << "UTF-8 where 1252 cannot hold it";
+    EXPECT_EQ(said.payload,
+        "ann Gr\xC3\xBC\xC3\x9F"
+        "e \xC5\x81\xC3\xB3"
+        "d\xC5\xBA")
+        << "UTF-8 where 1252 cannot hold it";
     ASSERT_TRUE(peer.Wait(205, said, 10000));
-    EXPECT_EQ(said.payload, "ann Gr\xFC\xDF" "e") << "1252 where it can";
+    EXPECT_EQ(said.payload,
+        "ann Gr\xFC\xDF"
+        "e")
+        << "1252 where it can";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/e2e/SlowProxy.h"
 #include "tests/e2e/TestFiles.h"
 #include "tests/e2e/driver/DriverProtocol.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/testserver/NapsterTestServer.h"
 
 namespace e2e {
@@ -34,9 +35,8 @@ protected:
     void SetUp() override
     {
         signal(SIGPIPE, SIG_IGN);
-        char pattern[] = "/tmp/quendrix-reconnect-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = testsupport::MakeTempDirectory("quendrix-reconnect").string();
+        ASSERT_FALSE(root.empty());
         ASSERT_TRUE(server.Start());
         server.AddChannel("Lobby", "Talk of the test server");
         std::string error;
@@ -60,8 +60,7 @@ protected:
         }
         server.Stop();
         if (!root.empty() && !std::getenv("E2E_KEEP")) {
-            std::error_code ec;
-            std::filesystem::remove_all(root, ec);
+            testsupport::RemoveTempDirectory(root);
         }
     }
 
@@ -140,7 +139,8 @@ TEST_F(ReconnectScene, TheServerDropsTheUserWhoComesBackToTheChannelAndTheDownlo
         },
         10000))
         << "the friend is not watched again";
-    EXPECT_TRUE(server.WaitFor([&] { return server.SharedCount("ann") == 1; }, 10000)) << "the files are not announced again";
+    EXPECT_TRUE(server.WaitFor([&] { return server.SharedCount("ann") == 1; }, 10000))
+        << "the files are not announced again";
 
     // The channel talks again, and the download has gone on to its end.
     ASSERT_TRUE(Do(a, "settext channel:#Lobby 201 " + Quote("back again")));

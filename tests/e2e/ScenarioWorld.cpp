@@ -7,6 +7,7 @@
 
 #include "tests/e2e/TestFiles.h"
 #include "tests/e2e/driver/DriverProtocol.h"
+#include "tests/support/TempDirectory.h"
 
 namespace e2e {
 
@@ -26,19 +27,17 @@ ScenarioWorld::~ScenarioWorld()
     if (server)
         server->Stop();
     if (!root.empty() && !std::getenv("E2E_KEEP")) {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
+        testsupport::RemoveTempDirectory(root);
     }
 }
 
 bool ScenarioWorld::Start()
 {
-    char pattern[] = "/tmp/quendrix-e2e-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    root = testsupport::MakeTempDirectory("quendrix-e2e").string();
+    if (root.empty()) {
         error = "no temporary directory";
         return false;
     }
-    root = pattern;
     // The default meta-server when it is free, as a newcomer would run it;
     // any free port otherwise (another test server may hold 8875).
     server = std::make_unique<napstertest::NapsterTestServer>();

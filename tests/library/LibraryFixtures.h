@@ -5,6 +5,7 @@
 
 #include "foundation/Paths.h"
 #include "foundation/StdFile.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -52,9 +53,9 @@ inline Bytes Pattern(size_t n, uint32_t seed)
 // body; the body is filled with `fill`.
 inline Bytes Id3Tag(uint32_t size, unsigned char fill = 0)
 {
-    Bytes tag = {'I', 'D', '3', 3, 0, 0,
-                 static_cast<unsigned char>((size >> 21) & 0x7F), static_cast<unsigned char>((size >> 14) & 0x7F),
-                 static_cast<unsigned char>((size >> 7) & 0x7F), static_cast<unsigned char>(size & 0x7F)};
+    Bytes tag = {'I', 'D', '3', 3, 0, 0, static_cast<unsigned char>((size >> 21) & 0x7F),
+        static_cast<unsigned char>((size >> 14) & 0x7F), static_cast<unsigned char>((size >> 7) & 0x7F),
+        static_cast<unsigned char>(size & 0x7F)};
     tag += Filler(size, fill);
     return tag;
 }
@@ -71,7 +72,7 @@ inline void PutBigEndian32(Bytes& b, size_t at, uint32_t v)
 // when `withXing`, a Xing block with the given flags and counts; padded to
 // `frameBytes`.
 inline Bytes Frame(unsigned char h1, unsigned char h2, unsigned char h3, size_t sideInfo = 32, bool withXing = false,
-                   uint32_t flags = 3, uint32_t frames = 0, uint32_t byteCount = 0, size_t frameBytes = 417)
+    uint32_t flags = 3, uint32_t frames = 0, uint32_t byteCount = 0, size_t frameBytes = 417)
 {
     Bytes f = {0xFF, h1, h2, h3};
     f += Filler(sideInfo);
@@ -93,29 +94,15 @@ inline Bytes Frame(unsigned char h1, unsigned char h2, unsigned char h3, size_t 
 class TempDir {
 public:
     explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path())
+        : scratch("quendrix-lib", parent), path(scratch.Root())
     {
-        std::string pattern = (parent / "quendrix-lib-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path = pattern;
     }
-    ~TempDir()
-    {
-        if (!path.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
 
     bool Valid() const { return !path.empty(); }
     std::filesystem::path Posix(const std::string& name) const { return path / name; }
 
     // The program's own form of the path, C:\...
-    std::string Name(const std::string& name) const
-    {
-        return PosixToDrivePath(Posix(name).string().c_str()).Text();
-    }
+    std::string Name(const std::string& name) const { return PosixToDrivePath(Posix(name).string().c_str()).Text(); }
 
     std::string Write(const std::string& name, const Bytes& bytes) const
     {
@@ -124,7 +111,11 @@ public:
         return Name(name);
     }
 
-    std::filesystem::path path;
+private:
+    testsupport::TempDirectory scratch;
+
+public:
+    const std::filesystem::path& path;
 };
 
 // The flags every reader of a shared or downloaded file uses.

@@ -9,11 +9,12 @@
 
 namespace testsupport {
 
-// Makes prefix-XXXXXX under the system's temporary directory; an empty path
-// when it cannot be made.
-inline std::filesystem::path MakeTempDirectory(const char* prefix)
+// Makes prefix-XXXXXX under parent (the system's temporary directory unless
+// a test needs another file system); an empty path when it cannot be made.
+inline std::filesystem::path MakeTempDirectory(const char* prefix,
+    const std::filesystem::path& parent = std::filesystem::temp_directory_path())
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    std::string pattern = (parent / (std::string(prefix) + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr)
         return std::filesystem::path();
     return pattern;
@@ -32,6 +33,7 @@ inline void RemoveTempDirectory(const std::filesystem::path& dir)
 class TempDirectory {
 public:
     explicit TempDirectory(const char* prefix = "quendrix-test") : root(MakeTempDirectory(prefix)) {}
+    TempDirectory(const char* prefix, const std::filesystem::path& parent) : root(MakeTempDirectory(prefix, parent)) {}
     ~TempDirectory() { RemoveTempDirectory(root); }
     TempDirectory(const TempDirectory&) = delete;
     TempDirectory& operator=(const TempDirectory&) = delete;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDirectory.h"
 #include "toolkit/PMProfile.h"
 
 namespace {
@@ -21,12 +22,10 @@ class ProfileFile : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/quendrix-profile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(scratch.Root().empty());
+        dir = scratch.Root().string();
         path = dir + "/Quendrix.ini";
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     void WriteText(const std::string& text)
     {
@@ -56,6 +55,7 @@ protected:
         return std::string(buffer, size - (size > 0 && buffer[size - 1] == '\0' && size != 4 && size != 36 ? 1 : 0));
     }
 
+    testsupport::TempDirectory scratch{"quendrix-profile"};
     std::string dir;
     std::string path;
 };
@@ -80,10 +80,12 @@ TEST_F(ProfileFile, HandTypedValuesAreReadAsWrittenAndWrittenBackUnchanged)
     };
     for (bool marked : {false, true}) {
         SCOPED_TRACE(marked ? "a file written by this program" : "a file of the old kind");
-        std::string text = marked ? "; Quendrix profile: every value stands as written, up to the end of its line\n" : "";
-        text += "[Accounts]\r\nNapster=127.0.0.1:8875,ann,secret\r\n\n[Quendrix]\n"
-                "ShareDirectory=/tmp/a;/tmp/b\nDownloadDirectory=C:\\tmp\\new\\dl\n"
-                "FriendList = ann \"bob\" carl \n; a comment line\nOdd=#not a comment; = still the value \\\\ \\x41\n";
+        std::string text =
+            marked ? "; Quendrix profile: every value stands as written, up to the end of its line\n" : "";
+        text +=
+            "[Accounts]\r\nNapster=127.0.0.1:8875,ann,secret\r\n\n[Quendrix]\n"
+            "ShareDirectory=/tmp/a;/tmp/b\nDownloadDirectory=C:\\tmp\\new\\dl\n"
+            "FriendList = ann \"bob\" carl \n; a comment line\nOdd=#not a comment; = still the value \\\\ \\x41\n";
         WriteText(text);
         HINI ini = PrfOpenProfile(1, path.c_str());
         ASSERT_NE(ini, NULLHANDLE);
@@ -95,7 +97,7 @@ TEST_F(ProfileFile, HandTypedValuesAreReadAsWrittenAndWrittenBackUnchanged)
 
         std::string written = FileText();
         for (const char* line : {"Napster=127.0.0.1:8875,ann,secret\n", "ShareDirectory=/tmp/a;/tmp/b\n",
-                                 "DownloadDirectory=C:\\tmp\\new\\dl\n", "FriendList=ann \"bob\" carl\n"})
+                 "DownloadDirectory=C:\\tmp\\new\\dl\n", "FriendList=ann \"bob\" carl\n"})
             EXPECT_NE(written.find(line), std::string::npos) << line << " not in:\n" << written;
         ini = PrfOpenProfile(1, path.c_str());
         for (const TextCase& c : cases)
@@ -128,7 +130,8 @@ TEST_F(ProfileFile, FilesWrittenWithTheOldRulesLoadUnchanged)
         // Names as the program gave them to QSettings: "/" and "\" escaped.
         QSettings old(QString::fromStdString(path), QSettings::IniFormat);
         for (const TextCase& c : texts)
-            old.setValue(QString(c.app) + "/" + QString::fromUtf8(c.key).replace("/", "%2F"), QString::fromUtf8(c.value));
+            old.setValue(QString(c.app) + "/" + QString::fromUtf8(c.key).replace("/", "%2F"),
+                QString::fromUtf8(c.value));
         old.setValue("Quendrix/ListenPort", QByteArray(port.data(), 4));
         old.setValue("Quendrix/WindowPos", QByteArray(allBytes.data(), 36));
         old.sync();

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ToolkitTestSupport.h"
+#include "tests/support/TempDirectory.h"
 #include "toolkit/PMFrameWindow.h"
 #include "toolkit/PMHelp.h"
 #include "toolkit/PMMenu.h"
@@ -59,10 +60,10 @@ class TempDir : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/toolkit-test-XXXXXX";
-        dir = mkdtemp(pattern);
+        ASSERT_FALSE(scratch.Root().empty());
+        dir = scratch.Root().string();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    testsupport::TempDirectory scratch{"toolkit-test"};
     std::string dir;
 };
 
@@ -112,7 +113,7 @@ TEST_F(TempDir, ProfileKeepsStringsIntegersAndBytes)
     std::string path = dir + "/Quendrix.ini";
     HINI ini = PrfOpenProfile(1, path.c_str());
     ASSERT_NE(ini, NULLHANDLE);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 

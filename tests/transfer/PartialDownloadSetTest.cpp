@@ -9,6 +9,7 @@
 #include "foundation/Paths.h"
 #include "foundation/StdFile.h"
 #include "library/FileAttributes.h"
+#include "tests/support/TempDirectory.h"
 #include "transfer/PartialDownloadSet.h"
 
 namespace {
@@ -17,9 +18,8 @@ class PartialDownloadSetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quendrix-partial-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(scratch.Root().empty());
+        dir = scratch.Root().string();
         Estring full = dir.c_str();
         MakeFullPath(full);
         programDir = full.Text();
@@ -28,11 +28,6 @@ protected:
         StdFile probe((dir + "/probe.txt").c_str(), 0, DenyNone);
         if (SetTextAttribute(probe, "QMZ.probe", "1") == ErrorEasNotSupported)
             GTEST_SKIP() << "no user extended attributes here";
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
 
     void Make(const std::string& name, size_t length, const char* size, const char* md5, const char* search)
@@ -44,6 +39,7 @@ protected:
         SetTextAttribute(file, SearchAttribute, search);
     }
 
+    testsupport::TempDirectory scratch{"quendrix-partial"};
     std::string dir;
     std::string programDir;
 };
@@ -150,4 +146,4 @@ TEST_F(PartialDownloadSetTest, KeepsOneFilePerSignatureAndIsReplacedByEachRebuil
     EXPECT_EQ(set.Rebuild((programDir + "\\missing").c_str()), 0);
 }
 
-} // namespace
+}  // namespace

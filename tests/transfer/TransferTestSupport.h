@@ -262,7 +262,8 @@ protected:
     static std::string Log() { return ReadFile(CNapsterServer::LogFileName); }
     static bool LogHas(const std::string& text)
     {
-        return WaitUntil([&] { return Log().find(text) != std::string::npos; }, 5000);
+        // A transfer's last log line may follow its record's end by a while on a busy machine.
+        return WaitUntil([&] { return Log().find(text) != std::string::npos; }, 15000);
     }
 
     std::string DownloadPath(Client& c, const std::string& name) { return c.downloads + "/" + name; }

@@ -233,12 +233,10 @@ HWND CreateControl(const ControlDesc& desc, QWidget* parent, HWND owner, QButton
     } else {
         radioGroup = nullptr;
     }
-    if (desc.kind != PMControlKind::EntryField && desc.kind != PMControlKind::MLE &&
-        desc.kind != PMControlKind::ListBox && desc.kind != PMControlKind::DropDownList &&
-        desc.kind != PMControlKind::ComboBox && desc.kind != PMControlKind::SpinButton &&
-        desc.kind != PMControlKind::Container)
-        WinSetWindowText(hwnd, desc.text);
-    else if (desc.kind == PMControlKind::EntryField || desc.kind == PMControlKind::MLE)
+    // Lists, spin buttons and containers take no text from their template.
+    if (desc.kind != PMControlKind::ListBox && desc.kind != PMControlKind::DropDownList
+        && desc.kind != PMControlKind::ComboBox && desc.kind != PMControlKind::SpinButton
+        && desc.kind != PMControlKind::Container)
         WinSetWindowText(hwnd, desc.text);
     if (desc.kind == PMControlKind::GroupBox)
         w->lower();
