@@ -13,10 +13,7 @@ using namespace pmq;
 
 PMDialog::PMDialog(ULONG id, PMWindow* ownerWindow) : dialogId(id), owner(ownerWindow) {}
 
-PMDialog::~PMDialog()
-{
-    DestroyWindow();
-}
+PMDialog::~PMDialog() { DestroyWindow(); }
 
 void PMDialog::DestroyWindow()
 {
@@ -59,7 +56,10 @@ ULONG PMDialog::Process()
         auto* d = dynamic_cast<DialogWidget*>(Widget(hwnd));
         if (!d)
             return DID_ERROR;
-        d->setModal(true);
+        if (ownerModalOnly)
+            d->setWindowModality(Qt::WindowModal);
+        else
+            d->setModal(true);
         ULONG result = static_cast<ULONG>(d->exec());
         DestroyWindow();
         return result;

@@ -25,6 +25,9 @@ public:
     void Load();
     // Load if needed, run modally, destroy the window; the dismiss value.
     ULONG Process();
+    // Process blocks only the owner (none when there is no owner), not
+    // every window of the program: for dialogs that may wait a long time.
+    bool ownerModalOnly = false;
     void SetPageStatus(const char* text);
     void TurnToPage();
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
@@ -66,12 +67,24 @@ int64_t Number(const Estring& text)
 
 // Fields of a line, in this order.
 enum QueueField {
-    FieldNick, FieldFileName, FieldMd5, FieldSize, FieldBitRate, FieldFrequency, FieldLength,
-    FieldLinkSpeed, FieldLocalName, FieldSearchText, FieldAttempts, FieldReason, FieldBytesDone,
-    FieldGaveUp, FieldCount,
+    FieldNick,
+    FieldFileName,
+    FieldMd5,
+    FieldSize,
+    FieldBitRate,
+    FieldFrequency,
+    FieldLength,
+    FieldLinkSpeed,
+    FieldLocalName,
+    FieldSearchText,
+    FieldAttempts,
+    FieldReason,
+    FieldBytesDone,
+    FieldGaveUp,
+    FieldCount,
 };
 
-} // namespace
+}  // namespace
 
 CDownloadQueue::CDownloadQueue(CTransferManager& owner) : manager(owner) {}
 
@@ -137,6 +150,7 @@ void CDownloadQueue::ScheduleLocked(Entry& entry, const Estring& reason, int32_t
     int bound = manager.Settings().retryLimit;
     if (bound > 0 && entry.attempts >= bound) {
         entry.gaveUp = true;
+        OutcomeLocked(entry, false, reason);
         return;
     }
     entry.nextTry = now + RetryPause(entry.attempts - 1);
@@ -168,8 +182,8 @@ int CDownloadQueue::Download(const CRemoteFile& result)
         Entry entry;
         entry.id = NewId();
         entry.result = std::make_unique<CRemoteFile>(result);
-        entry.reason = manager.Session().IsLoggedIn() ? "Waiting for a free download slot"
-                                                      : "Waiting for the server connection";
+        entry.reason =
+            manager.Session().IsLoggedIn() ? "Waiting for a free download slot" : "Waiting for the server connection";
         entries.push_back(std::move(entry));
         SaveLocked();
         return 4;
@@ -191,14 +205,17 @@ int CDownloadQueue::Download(const CRemoteFile& result)
         return 0;
     if (transferId >= 0)
         manager.Transfers().RemoveIfFinished(transferId);
-    std::lock_guard<std::mutex> hold(guard);
     Entry entry;
     entry.id = NewId();
     entry.result = std::make_unique<CRemoteFile>(result);
     entry.attempts = 1;
-    entries.push_back(std::move(entry));
-    ScheduleLocked(entries.back(), reason, TransferSeconds());
-    SaveLocked();
+    {
+        std::lock_guard<std::mutex> hold(guard);
+        entries.push_back(std::move(entry));
+        ScheduleLocked(entries.back(), reason, TransferSeconds());
+        SaveLocked();
+    }
+    ReportOutcomes();
     return 4;
 }
 
@@ -289,6 +306,11 @@ void CDownloadQueue::SessionIsBack()
 
 void CDownloadQueue::Tick(int32_t now)
 {
+    // Outcomes found in this pass are told when it ends, every lock let go.
+    struct Report {
+        CDownloadQueue& queue;
+        ~Report() { queue.ReportOutcomes(); }
+    } report{*this};
     CTransferList& list = manager.Transfers();
     // Attempts that ended: done, stopped by the user, or back into the queue.
     {
@@ -322,6 +344,8 @@ void CDownloadQueue::Tick(int32_t now)
             if (!listed || state != TransferFailed || !WorthRetrying(reason)) {
                 // Complete, killed, cleared by the user, or failed for good:
                 // the record in the list tells the rest.
+                if (listed && (state == TransferComplete || state == TransferFailed))
+                    OutcomeLocked(*it, state == TransferComplete, reason);
                 it = entries.erase(it);
                 continue;
             }
@@ -404,6 +428,7 @@ void CDownloadQueue::Attempt(int32_t id, int32_t now)
             e->runningId = -1;
             e->reason = reason;
             e->gaveUp = true;
+            OutcomeLocked(*e, false, reason);
         }
     }
     SaveLocked();
@@ -466,6 +491,42 @@ void CDownloadQueue::LookForSources(int32_t id, int32_t now)
     e->nextTry = now;
     e->gaveUp = false;
     SaveLocked();
+}
+
+void CDownloadQueue::SetOutcomeHook(OutcomeHook hook)
+{
+    std::lock_guard<std::mutex> hold(hookGuard);
+    outcomeHook = std::move(hook);
+}
+
+void CDownloadQueue::OutcomeLocked(const Entry& entry, bool completed, const Estring& reason)
+{
+    // The user's own cancel or the program's end needs no telling.
+    if (!completed
+        && (std::strncmp(reason.Text(), "Download cancelled", 18) == 0
+            || std::strncmp(reason.Text(), "Transfers are shutting down", 27) == 0))
+        return;
+    DownloadOutcome outcome;
+    outcome.fileName = entry.result->fileName;
+    outcome.nick = entry.result->nick;
+    outcome.completed = completed;
+    outcome.reason = completed ? Estring() : reason;
+    outcomes.push_back(std::move(outcome));
+}
+
+void CDownloadQueue::ReportOutcomes()
+{
+    std::vector<DownloadOutcome> found;
+    {
+        std::lock_guard<std::mutex> hold(guard);
+        found.swap(outcomes);
+    }
+    if (found.empty())
+        return;
+    std::lock_guard<std::mutex> hold(hookGuard);
+    if (outcomeHook)
+        for (const DownloadOutcome& outcome : found)
+            outcomeHook(outcome);
 }
 
 void CDownloadQueue::Run()
@@ -542,11 +603,11 @@ void CDownloadQueue::SaveLocked() const
         return;
     for (const Entry& e : entries) {
         const CRemoteFile& r = *e.result;
-        Estring line = Escape(r.nick) + "\t" + Escape(r.fileName) + "\t" + DigestText(r.md5) + "\t" +
-                       FromInt64(r.size) + "\t" + FromInt(r.bitRate) + "\t" + FromInt(r.frequency) + "\t" +
-                       FromInt(r.length) + "\t" + FromInt(r.linkSpeed) + "\t" + Escape(r.localName) + "\t" +
-                       Escape(r.searchText) + "\t" + FromInt(e.attempts) + "\t" + Escape(e.reason) + "\t" +
-                       FromInt64(e.bytesDone) + "\t" + (e.gaveUp ? "1" : "0") + "\n";
+        Estring line = Escape(r.nick) + "\t" + Escape(r.fileName) + "\t" + DigestText(r.md5) + "\t" + FromInt64(r.size)
+                       + "\t" + FromInt(r.bitRate) + "\t" + FromInt(r.frequency) + "\t" + FromInt(r.length) + "\t"
+                       + FromInt(r.linkSpeed) + "\t" + Escape(r.localName) + "\t" + Escape(r.searchText) + "\t"
+                       + FromInt(e.attempts) + "\t" + Escape(e.reason) + "\t" + FromInt64(e.bytesDone) + "\t"
+                       + (e.gaveUp ? "1" : "0") + "\n";
         std::fputs(line.Text(), out);
     }
     bool ok = std::fflush(out) == 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -20,6 +21,15 @@ struct QueueRow {
     Estring reason;  // why it waits or gave up
     int64_t size = 0;
     int64_t bytesDone = 0;  // of the partial file, at the last attempt
+};
+
+// A download of the queue that ended for good: it completed, or it failed
+// and will not be tried again (by itself).
+struct DownloadOutcome {
+    Estring fileName;  // as the sharer names it
+    Estring nick;
+    bool completed = false;
+    Estring reason;  // why it failed
 };
 
 // Downloads that could not start now: the sharer's queue was full, the
@@ -69,6 +79,12 @@ public:
     void Run();
     void Stop();
 
+    // Told of each outcome, on the thread that found it (the queue's, or
+    // the caller of Download), with no lock of the queue held. Stops and
+    // returns already-started calls before it returns. Empty: none.
+    using OutcomeHook = std::function<void(const DownloadOutcome&)>;
+    void SetOutcomeHook(OutcomeHook hook);
+
     std::vector<QueueRow> Rows(int32_t now) const;
     int Count() const;
 
@@ -100,6 +116,10 @@ private:
     // Runs one attempt of the entry, outside the lock.
     void Attempt(int32_t id, int32_t now);
     void LookForSources(int32_t id, int32_t now);
+    // Under guard: an outcome to tell once the lock is let go.
+    void OutcomeLocked(const Entry& entry, bool completed, const Estring& reason);
+    // Outside guard: tells the hook what OutcomeLocked kept.
+    void ReportOutcomes();
 
     CTransferManager& manager;
     mutable std::mutex guard;
@@ -107,4 +127,7 @@ private:
     Estring storeFile;
     EventSem wake;
     bool stopping = false;
+    std::vector<DownloadOutcome> outcomes;  // under guard
+    std::mutex hookGuard;
+    OutcomeHook outcomeHook;
 };

@@ -4,10 +4,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <map>
 #include <vector>
 
 #include "foundation/Estring.h"
@@ -85,6 +85,11 @@ public:
     // limit in total and for this nick, and the name (made canonical in
     // place) is shared. Push uploads count as much as direct ones.
     bool AcceptsUpload(const Estring& nick, Estring& fileName);
+    // Nicks whose uploads are refused like those beyond the limits (the
+    // app gives its ignore list here when the user wants that; empty: none).
+    // Any thread; compared without case, as nicks are.
+    void SetRefusedNicks(std::vector<Estring> nicks);
+    bool RefusesNick(const Estring& nick) const;
     // The per-user upload limit in force: the setting, never above the total.
     int32_t UploadsPerUser() const;
     // Answers a 607 with 608 or 619.
@@ -185,7 +190,7 @@ private:
     void PushBrowseList(Estring address, int port, int32_t number);
     using BrowseList = std::vector<std::unique_ptr<CRemoteFile>>;
     bool ReadBrowseList(NetTcpSocket& connection, std::string buffer, const Estring& nick, const Estring& address,
-                        BrowseList& into);
+        BrowseList& into);
     // A direct browse of a firewalled peer waits for its SENDLIST here.
     struct PendingBrowse {
         Estring nick;
@@ -205,6 +210,9 @@ private:
     CNapsterServer& session;
     CTransferSettings& settings;
     CTransferList transfers;
+
+    mutable std::mutex refusedGuard;
+    std::vector<Estring> refusedNicks;
 
     mutable std::mutex errorGuard;
     Estring errorText;

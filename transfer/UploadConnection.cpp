@@ -2,6 +2,7 @@
 // and the upload of a shared file on "GET"; also the rule that answers the
 // server's upload requests.
 #include <memory>
+#include <utility>
 
 #include "foundation/CodePage.h"
 #include "foundation/Paths.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr int BlockSize = 4096;
 const char InvalidRequest[] = "INVALID REQUEST";
 
-} // namespace
+}  // namespace
 
 int32_t CTransferManager::UploadsPerUser() const
 {
@@ -30,8 +31,25 @@ int32_t CTransferManager::UploadsPerUser() const
     return perUser <= 0 || perUser > total ? total : perUser;
 }
 
+void CTransferManager::SetRefusedNicks(std::vector<Estring> nicks)
+{
+    std::lock_guard<std::mutex> hold(refusedGuard);
+    refusedNicks = std::move(nicks);
+}
+
+bool CTransferManager::RefusesNick(const Estring& nick) const
+{
+    std::lock_guard<std::mutex> hold(refusedGuard);
+    for (const Estring& refused : refusedNicks)
+        if (CompareNoCase(refused, nick) == 0)
+            return true;
+    return false;
+}
+
 bool CTransferManager::UploadRoomFor(const Estring& nick)
 {
+    if (RefusesNick(nick))
+        return false;
     int all = 0;
     int theirs = 0;
     transfers.CountUploads(nick, &all, &theirs);
@@ -83,8 +101,9 @@ void CTransferManager::ServeConnection(std::unique_ptr<NetTcpSocket> connection,
     } else if (request.word == PeerWord::SendList) {
         ServeSendList(*connection, number, request.rest);
     } else {
-        session.LogLine(number, "Unrecognized request \"" + PeerText(request.received.data(),
-                                                                   static_cast<int>(request.received.size())) + "\"");
+        session.LogLine(number, "Unrecognized request \""
+                                    + PeerText(request.received.data(), static_cast<int>(request.received.size()))
+                                    + "\"");
     }
     Unwatch(connection.get());
 }
@@ -102,6 +121,11 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
     Estring nick = NextField(rest);
     Estring canonical = NextField(rest);
     Estring offsetField = NextField(rest);
+    if (RefusesNick(nick)) {
+        session.LogLine(number, "upload to " + nick + " refused: the user is ignored");
+        connection.SendText(InvalidRequest);
+        return;
+    }
     // A number too large for 64 bits would wrap to some offset the peer
     // never asked for.
     int64_t offset = 0;

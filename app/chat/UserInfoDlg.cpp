@@ -59,6 +59,9 @@ void QueryThread(const CUserInfoQuery& query)
 PMUserInfoDlg::PMUserInfoDlg(CPageHost* mainWindow, const Estring& who)
     : PMDialog(DlgUserInfo, nullptr), nick(who), main(mainWindow)
 {
+    // A slow server may take minutes to answer: the chat and channel
+    // windows stay usable meanwhile, only this window waits.
+    ownerModalOnly = true;
 }
 
 void PMUserInfoDlg::OnInit()
@@ -92,7 +95,4 @@ void PMUserInfoDlg::OnInit()
     queryThread = main->QueryThreads().Start([query] { QueryThread(query); });
 }
 
-MRESULT PMUserInfoDlg::DialogProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    return WinDefDlgProc(h, msg, mp1, mp2);
-}
+MRESULT PMUserInfoDlg::DialogProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefDlgProc(h, msg, mp1, mp2); }

@@ -1,9 +1,9 @@
 #include "app/mainwindow/QuendrixMainDlg.h"
 
 #include "app/chat/ChatLines.h"
+#include "app/resources/ResourceIds.h"
 #include "app/settings/AccountStore.h"
 #include "app/settings/MemoryProfileStore.h"
-#include "app/resources/ResourceIds.h"
 #include "app/settings/ProcessSettings.h"
 #include "foundation/WindowThread.h"
 #include "protocol/NapsterMessage.h"
@@ -88,6 +88,7 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
     if (accounts.Count() == 0)
         server.ServerLog().Add(FirstStartNote);
 
+    transferManager.Queue().SetOutcomeHook([this](const DownloadOutcome& outcome) { DownloadEnded(outcome); });
     server.SetReceiver(this);
     Show(true);
     UpdateTray();
@@ -99,6 +100,7 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
     // No server message reaches a window that is going.
     closing = true;
     server.SetReceiver(nullptr);
+    transferManager.Queue().SetOutcomeHook(nullptr);
     WinStopTimer(0, hwnd, TimerReconnect);
     WinStopTimer(0, hwnd, TimerPings);
     PMShowTrayIcon(hwnd, CmdTrayIcon, false);

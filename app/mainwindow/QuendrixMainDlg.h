@@ -3,28 +3,30 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
-#include "app/host/PageHost.h"
-#include "app/settings/NapsterAccount.h"
 #include "app/chat/ChatPage.h"
 #include "app/chat/ChatWindowCollections.h"
-#include "app/pages/ConfigurationPage.h"
-#include "app/pages/LoginPage.h"
+#include "app/host/PageHost.h"
+#include "app/host/SocialHost.h"
 #include "app/mainwindow/MainStatus.h"
 #include "app/mainwindow/ReconnectPlan.h"
+#include "app/pages/ConfigurationPage.h"
+#include "app/pages/LoginPage.h"
+#include "app/pages/SearchPage.h"
+#include "app/pages/TransfersPage.h"
+#include "app/settings/NapsterAccount.h"
 #include "app/settings/NickList.h"
-#include "app/settings/SocialSettings.h"
-#include "app/host/SocialHost.h"
 #include "app/settings/PasswordCipher.h"
 #include "app/settings/ProfileStore.h"
-#include "app/pages/SearchPage.h"
 #include "app/settings/QuendrixSettings.h"
-#include "app/pages/TransfersPage.h"
+#include "app/settings/SocialSettings.h"
 #include "foundation/Estring.h"
 #include "protocol/NapsterMessageReceiver.h"
 #include "protocol/NapsterServer.h"
-#include "toolkit/PMMessages.h"
 #include "toolkit/PMFrameWindow.h"
+#include "toolkit/PMMessages.h"
 #include "toolkit/PMNotebookCtrl.h"
 #include "toolkit/PMStatusBar.h"
 #include "transfer/PartialDownloadSet.h"
@@ -48,6 +50,8 @@ class CNapsterMessage;
 // server message already on its way be handled.
 // Sent to the main window by SetStatus: mp1 is the code asked for.
 inline constexpr ULONG WM_APPLYSTATUS = WM_USER + 12;
+// Posted by the download queue's hook: outcomes wait in downloadOutcomes.
+inline constexpr ULONG WM_DOWNLOADOUTCOME = WM_USER + 14;
 // The main window's WM_TIMER ids.
 inline constexpr ULONG TimerReconnect = 1;
 inline constexpr ULONG TimerPings = 2;
@@ -215,6 +219,8 @@ private:
     Estring ListAccount() const;
     void LoadAccountLists();
     void SaveIgnored();
+    // Gives the upload server the ignore list when the user refuses them uploads.
+    void RefuseIgnoredUploads();
     void JoinListedChannels();
     void AfterLoginLists();
     void RequestServerIgnoreList();
@@ -224,6 +230,10 @@ private:
     // QuendrixMainDlgNotify.cpp: desktop notifications and the tray icon.
     void NotifyPrivateMessage(const Estring& nick, const Estring& text, HWND chatFrame);
     void NotifyFriend(const Estring& nick, bool online);
+    // On the queue's thread: keeps the outcome for the window thread.
+    void DownloadEnded(const DownloadOutcome& outcome);
+    // On the window thread: notifies what DownloadEnded kept.
+    void NotifyDownloads();
     void UpdateTray();
     bool FromIgnored(const CNapsterMessage& message) const;
 
@@ -241,6 +251,8 @@ private:
     int pingSeconds = 30;
     int reconnectTickMs = 1000;
     int unreadPrivate = 0;  // private messages since the tray icon was last clicked
+    std::mutex outcomesLock;
+    std::vector<DownloadOutcome> downloadOutcomes;  // under outcomesLock
     CTransferSettings transferSettings;
     CNapsterServer server;
     // The transfer side of the session: the transfer list, downloads and the

@@ -1,9 +1,13 @@
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #include "app/chat/UserList.h"
 #include "app/mainwindow/QuendrixMainDlg.h"
 #include "toolkit/PMNotify.h"
 #include "toolkit/PMWin.h"
 
-// Desktop notifications of private messages and friends, and the tray icon
+// Desktop notifications of private messages, friends and downloads, and the tray icon
 // with the count of unread private messages. Each can be turned off; where
 // the desktop has no notification service or tray, nothing happens.
 
@@ -24,6 +28,43 @@ void CQuendrixMainDlg::NotifyFriend(const Estring& nick, bool online)
     PMNotify((nick + (online ? " is online" : " went offline")).Text(), "");
 }
 
+void CQuendrixMainDlg::DownloadEnded(const DownloadOutcome& outcome)
+{
+    if (closing)
+        return;
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> hold(outcomesLock);
+        first = downloadOutcomes.empty();
+        downloadOutcomes.push_back(outcome);
+    }
+    // One message carries all that came before the window took them.
+    if (first)
+        WinPostMsg(hwnd, WM_DOWNLOADOUTCOME, 0, 0);
+}
+
+void CQuendrixMainDlg::NotifyDownloads()
+{
+    std::vector<DownloadOutcome> outcomes;
+    {
+        std::lock_guard<std::mutex> hold(outcomesLock);
+        outcomes.swap(downloadOutcomes);
+    }
+    if (!social.notifyDownloads)
+        return;
+    for (const DownloadOutcome& outcome : outcomes) {
+        // The sharer's path is of no interest here, only the file's name.
+        Estring name = outcome.fileName;
+        int cut = std::max(name.FindLast('\\'), name.FindLast('/'));
+        if (cut >= 0)
+            name = name.Mid(cut + 1);
+        if (outcome.completed)
+            PMNotify("Download complete", (name + " from " + outcome.nick).Text());
+        else
+            PMNotify("Download failed", (name + " from " + outcome.nick + ": " + outcome.reason).Text());
+    }
+}
+
 void CQuendrixMainDlg::UpdateTray()
 {
     if (!social.trayIcon) {
@@ -34,7 +75,7 @@ void CQuendrixMainDlg::UpdateTray()
         return;
     Estring tip = Title;
     if (unreadPrivate > 0)
-        tip += " - " + Estring::FromInt(unreadPrivate) + (unreadPrivate == 1 ? " unread private message"
-                                                                            : " unread private messages");
+        tip += " - " + Estring::FromInt(unreadPrivate)
+               + (unreadPrivate == 1 ? " unread private message" : " unread private messages");
     PMSetTrayToolTip(tip.Text());
 }

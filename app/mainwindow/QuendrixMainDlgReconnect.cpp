@@ -121,6 +121,7 @@ void CQuendrixMainDlg::SocialSettingsChanged()
     if (!social.autoReconnect && reconnect.Counting())
         CancelReconnect();
     UpdateTray();
+    RefuseIgnoredUploads();
 }
 
 void CQuendrixMainDlg::ResumeDownloads()

@@ -15,12 +15,20 @@ void CQuendrixMainDlg::LoadAccountLists()
     listsAccount = ListAccount();
     ignored.SetText(LoadAccountList(*profile, ProfileAppIgnoreLists, listsAccount));
     chatPage.ShowIgnored(ignored);
+    RefuseIgnoredUploads();
+}
+
+void CQuendrixMainDlg::RefuseIgnoredUploads()
+{
+    // The upload server runs on its own threads: it gets a copy.
+    transferManager.SetRefusedNicks(social.refuseIgnoredUploads ? ignored.Entries() : std::vector<Estring>());
 }
 
 void CQuendrixMainDlg::SaveIgnored()
 {
     SaveAccountList(*profile, ProfileAppIgnoreLists, listsAccount, ignored.Text());
     chatPage.ShowIgnored(ignored);
+    RefuseIgnoredUploads();
 }
 
 bool CQuendrixMainDlg::IgnoreNick(const Estring& nick)
@@ -136,10 +144,8 @@ bool CQuendrixMainDlg::HandleSocialMessage(const CNapsterMessage& message)
     case MsgUnignoreUser:
     case MsgClearIgnore:
     case MsgNotIgnored:
-    case MsgAlreadyIgnored:
-        return true;  // the server's acknowledgements: our list says it already
-    default:
-        return false;
+    case MsgAlreadyIgnored: return true;  // the server's acknowledgements: our list says it already
+    default: return false;
     }
 }
 
@@ -151,13 +157,11 @@ bool CQuendrixMainDlg::FromIgnored(const CNapsterMessage& message) const
         return false;
     Estring rest = message.Payload();
     switch (message.Type()) {
-    case MsgPrivMessage:
-        return IsIgnored(NextField(rest));
+    case MsgPrivMessage: return IsIgnored(NextField(rest));
     case MsgPublicMessage:
     case MsgPublicEmote:
         NextField(rest);  // the channel
         return IsIgnored(NextField(rest));
-    default:
-        return false;
+    default: return false;
     }
 }

@@ -1,5 +1,5 @@
-#include "app/pages/PageLayout.h"
 #include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/pages/PageLayout.h"
 #include "app/resources/ResourceIds.h"
 #include "toolkit/PMCanvas.h"
 #include "toolkit/PMMessageBox.h"
@@ -18,27 +18,22 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
         canvas.FillRect(0, 0, canvas.Width(), canvas.Height(), SYSCLR_DIALOGBACKGROUND);
         return 0;
     }
-    case WM_SIZE:
-        LayoutClient(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
-        return 0;
+    case WM_SIZE: LayoutClient(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)); return 0;
     case WM_CONTROL:
         if (SHORT1FROMMP(mp1) == IdNotebook && SHORT2FROMMP(mp1) == BKN_NEWPAGESIZE)
             LayoutPages();
         // Turning to the Search page is turning to search: the cursor
         // goes to the search words.
-        if (SHORT1FROMMP(mp1) == IdNotebook && SHORT2FROMMP(mp1) == BKN_PAGESELECTED &&
-            notebook.TopPageText() == "~Search")
+        if (SHORT1FROMMP(mp1) == IdNotebook && SHORT2FROMMP(mp1) == BKN_PAGESELECTED
+            && notebook.TopPageText() == "~Search")
             searchPage.songEntry.SetFocus();
         return 0;
-    case WM_HELP:
-        ShowPageHelp();
-        return 0;
+    case WM_HELP: ShowPageHelp(); return 0;
     case WM_CLOSE:
         // Nonzero keeps the program running: the user chose to stay.
         return QuitWanted() ? 0 : MRFROMLONG(1);
-    case WM_APPLYSTATUS:
-        ApplyStatus(static_cast<uint8_t>(SHORT1FROMMP(mp1)));
-        return 0;
+    case WM_APPLYSTATUS: ApplyStatus(static_cast<uint8_t>(SHORT1FROMMP(mp1))); return 0;
+    case WM_DOWNLOADOUTCOME: NotifyDownloads(); return 0;
     case WM_TIMER:
         if (LONGFROMMP(mp1) == TimerReconnect)
             ReconnectTick();
@@ -47,9 +42,7 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
         else if (LONGFROMMP(mp1) == TimerMoveServer)
             MoveServerTick();
         return 0;
-    case WM_LOGINRESULT:
-        LoginResult(LONGFROMMP(mp1));
-        return 0;
+    case WM_LOGINRESULT: LoginResult(LONGFROMMP(mp1)); return 0;
     case WM_COMMAND:
         if (SHORT1FROMMP(mp1) == CmdTrayIcon) {
             // The tray icon opens the main window; the messages count as read.
@@ -87,8 +80,7 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
         HandleServerMessage(message);
         return 0;
     }
-    default:
-        return PMFrameWindow::WindowProc(h, msg, mp1, mp2);
+    default: return PMFrameWindow::WindowProc(h, msg, mp1, mp2);
     }
 }
 
@@ -152,9 +144,9 @@ bool CQuendrixMainDlg::QuitWanted()
     if (downloads > 0)
         what = FromInt(downloads) + (downloads == 1 ? " download" : " downloads");
     if (uploads > 0)
-        what += (what.Length() > 0 ? Estring(" and ") : Estring()) + FromInt(uploads) +
-                (uploads == 1 ? " upload" : " uploads");
-    Estring text = what + (downloads + uploads == 1 ? " is" : " are") +
-                   " running. Quit anyway? They stop now; a download resumes when it is started again.";
+        what += (what.Length() > 0 ? Estring(" and ") : Estring()) + FromInt(uploads)
+                + (uploads == 1 ? " upload" : " uploads");
+    Estring text = what + (downloads + uploads == 1 ? " is" : " are")
+                   + " running. Quit anyway? They stop now; a download resumes when it is started again.";
     return WinMessageBox(HWND_DESKTOP, hwndFrame, text.Text(), "Quit Quendrix", 0, MB_YESNO | MB_QUERY) == MBID_YES;
 }

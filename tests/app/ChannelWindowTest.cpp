@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -15,11 +17,12 @@
 #include "ChatTestSupport.h"
 #include "app/chat/ChatPageColumns.h"
 #include "app/chat/ChatWindowCollections.h"
-#include "app/resources/ResourceIds.h"
 #include "app/pages/SearchPageResults.h"
+#include "app/resources/ResourceIds.h"
 #include "foundation/CodePage.h"
 #include "toolkit/PMHelp.h"
 #include "toolkit/PMMenu.h"
+#include "toolkit/PMMessageBox.h"
 #include "toolkit/PMScreenshot.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/HandleTable.h"
@@ -91,7 +94,10 @@ protected:
         return false;
     }
 
-    bool WaitLine(PMChannelWindow* w, const std::string& line) { return WaitUntil([&] { return HasLine(w, line); }); }
+    bool WaitLine(PMChannelWindow* w, const std::string& line)
+    {
+        return WaitUntil([&] { return HasLine(w, line); });
+    }
 
     // The nick and link speed shown by the user information dialog that
     // open() brings up, read once the answer is in; the dialog is then
@@ -301,7 +307,8 @@ TEST_F(Channels, NicksLongerThanTheListShowsAreUsedWhole)
             if (w->users.ShownText(k, 0) != "ann")
                 key = k;
         ASSERT_GE(key, 0);
-        EXPECT_EQ(QString::fromStdString(w->users.ShownText(key, 0).Text()).size(), static_cast<qsizetype>(c.shownChars));
+        EXPECT_EQ(QString::fromStdString(w->users.ShownText(key, 0).Text()).size(),
+            static_cast<qsizetype>(c.shownChars));
         PMRecord* record = w->users.index.Find(key);
         ASSERT_NE(record, nullptr);
 
@@ -377,8 +384,7 @@ TEST_F(Channels, AFloodOfPublicMessagesIsShownWithoutFreezing)
     ASSERT_GE(lines.size(), static_cast<size_t>(Flood));
     EXPECT_EQ(lines[lines.size() - Flood], "bob> flood line 0");
     EXPECT_EQ(lines.back(), "bob> flood line " + std::to_string(Flood - 1)) << "in order, none lost";
-    std::cout << "[ flood    ] " << Flood << " lines in " << took << " ms, longest GUI pause " << longest
-              << " ms\n";
+    std::cout << "[ flood    ] " << Flood << " lines in " << took << " ms, longest GUI pause " << longest << " ms\n";
 }
 
 TEST_F(Channels, ABusyChannelLooksRight)
@@ -392,10 +398,11 @@ TEST_F(Channels, ABusyChannelLooksRight)
     server.SendTo("ann", 403, "#jazz ella <b>not bold</b> & friends");
     server.SendTo("ann", 824, "#jazz Zed \"hums along\"");
     server.SendTo("ann", 403,
-                  "#jazz Coltrane_fan a long line that has to wrap around in the conversation because it goes on "
-                  "well past the width of the window, as chat lines do");
+        "#jazz Coltrane_fan a long line that has to wrap around in the conversation because it goes on "
+        "well past the width of the window, as chat lines do");
     server.SendTo("ann", 410, "#jazz Bebop, cool and modal: ask for anything");
-    ASSERT_TRUE(WaitUntil([&] { return Text(w->hwndFrame) == "Chatting on channel #jazz: Bebop, cool and modal: ask for anything"; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Text(w->hwndFrame) == "Chatting on channel #jazz: Bebop, cool and modal: ask for anything"; }));
     ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 7; }));
     Type(w->input.hwnd, "typing a reply", false);
     Pump(100);
@@ -426,7 +433,8 @@ TEST_F(Channels, ThePopupMenuOnAUserChatsAndAddsAFriend)
     std::vector<PMPopupRecord> menus = PMTakePopupRecords();
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0].menuId, MenuChannelUser);
-    EXPECT_EQ(menus[0].items, (std::vector<ULONG>{CmdAddFriend, CmdChat, CmdUserInfo, CmdListFiles, CmdIgnore, CmdUnignore, CmdPing}));
+    EXPECT_EQ(menus[0].items,
+        (std::vector<ULONG>{CmdAddFriend, CmdChat, CmdUserInfo, CmdListFiles, CmdIgnore, CmdUnignore, CmdPing}));
 
     PMSetPopupMenuAutoChoice(true, CmdChat);
     notify(CN_CONTEXTMENU, MPFROMP(bobRecord));
@@ -458,11 +466,12 @@ TEST_F(Channels, HelpShowsTheChannelWindowPanel)
 
 TEST_F(Channels, AConnectionLostDuringTheListStaysDisconnected)
 {
-    server.SetHook(617, [&](const std::string& nick, const napstertest::NapsterTestServer::Msg&)
-                            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
-        server.Drop(nick);
-        return std::vector<napstertest::NapsterTestServer::Msg>{};
-    });
+    server.SetHook(617,
+        [&](const std::string& nick, const napstertest::NapsterTestServer::Msg&)
+            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
+            server.Drop(nick);
+            return std::vector<napstertest::NapsterTestServer::Msg>{};
+        });
     WinSendMsg(Page().hwnd, WM_COMMAND, MPFROMSHORT(IdChannelListButton), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
     ASSERT_TRUE(WaitUntil([&] { return Page().QueryThreads().Join(0); }));
     Pump(100);
@@ -473,10 +482,11 @@ TEST_F(Channels, AConnectionLostDuringTheListStaysDisconnected)
 
 TEST_F(Channels, TheListIsFetchedOnItsOwnThreadWhileTheWindowGoesOn)
 {
-    server.SetHook(617, [](const std::string&, const napstertest::NapsterTestServer::Msg&)
-                            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
-        return std::vector<napstertest::NapsterTestServer::Msg>{};  // answered by hand below
-    });
+    server.SetHook(617,
+        [](const std::string&, const napstertest::NapsterTestServer::Msg&)
+            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
+            return std::vector<napstertest::NapsterTestServer::Msg>{};  // answered by hand below
+        });
     WinSendMsg(Page().hwnd, WM_COMMAND, MPFROMSHORT(IdChannelListButton), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
     EXPECT_EQ(main->Status(), Searching) << "the command returns at once";
     EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(Page().hwnd, IdChannelListButton)));
@@ -557,4 +567,56 @@ TEST_F(Channels, TheMenusOfAFriendAndOfAChannelUserListFilesAndShowUserInfo)
         EXPECT_EQ(seen.second, "Cable") << "the whois answer reached the dialog";
     }
     PMSetPopupMenuAutoChoice(true, 0);
+}
+
+TEST_F(Channels, UserInfoWaitingForTheServerLeavesTheChannelWindowTakingInput)
+{
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
+    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 2; }));
+    std::atomic<int> asked{0};
+    server.SetHook(603,
+        [&](const std::string&, const napstertest::NapsterTestServer::Msg&)
+            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
+            ++asked;
+            return std::vector<napstertest::NapsterTestServer::Msg>{};  // the server is slow: no answer yet
+        });
+    auto* field = dynamic_cast<QLineEdit*>(pmq::Widget(w->input.hwnd));
+    ASSERT_NE(field, nullptr);
+
+    // While the query waits, the user types in the channel window.
+    std::string typed, speedWhileWaiting = "unread";
+    bool over = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        HWND dialog = pmq::HandleOf(QApplication::activeModalWidget());
+        if (over || dialog == NULLHANDLE || (asked.load() == 0 && clock.elapsed() < 5000))
+            return;
+        over = true;
+        speedWhileWaiting = Text(WinWindowFromID(dialog, IdUserLinkSpeed));
+        field->clear();
+        field->setFocus();
+        // Typed through the window, as the keyboard does: a window blocked
+        // by a modal dialog drops such keys.
+        for (char c : std::string("still here"))
+            QTest::keyClick(field->window()->windowHandle(), c);
+        typed = field->text().toStdString();
+        WinDismissDlg(dialog, DID_OK);
+    });
+    poll.start(10);
+    PMRecord* record = w->users.index.Find(w->users.ShownKeys()[1]);
+    ASSERT_NE(record, nullptr);
+    PMSetPopupMenuAutoChoice(true, CmdUserInfo);
+    WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_CONTEXTMENU), MPFROMP(record));
+    PMSetPopupMenuAutoChoice(true, 0);
+    ASSERT_TRUE(WaitUntil([&] { return over; }, 8000));
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(speedWhileWaiting, "") << "no answer had come";
+    EXPECT_EQ(typed, "still here") << "the channel window took the keys while User Info waited";
+    server.SendTo("ann", 604, "bob \"User\" 10 \"\" \"Active\" 1 2 3 4 \"late\"");  // lets the query end
+    ASSERT_TRUE(WaitUntil([&] { return main->ChatPage().QueryThreads().Join(0); }, 15000));
+    PMTakeMessageBoxRecords();
 }

@@ -60,8 +60,8 @@ TEST_F(IgnoreTest, IgnoredNicksAreNotHeardInPrivateOrInChannels)
     server.SendTo("ann", 205, "dave hello ann");
     server.SendTo("ann", 403, "Lobby dave hi all");
     ASSERT_TRUE(apptest::WaitFor([&] { return main->ChatWindows().Find("dave") != nullptr; }, 10000));
-    ASSERT_TRUE(apptest::WaitFor(
-        [&] { return PMQueryWindowText(lobby->conversation.hwnd).FindText("dave> hi all") >= 0; }));
+    ASSERT_TRUE(
+        apptest::WaitFor([&] { return PMQueryWindowText(lobby->conversation.hwnd).FindText("dave> hi all") >= 0; }));
     EXPECT_EQ(main->ChatWindows().Find("carl"), nullptr);
     Estring talk = PMQueryWindowText(lobby->conversation.hwnd);
     EXPECT_EQ(talk.FindText("spam"), -1);
@@ -112,18 +112,41 @@ TEST_F(IgnoreTest, APingShowsTheRoundTripOrThatNoAnswerCame)
         [&] { return PMQueryWindowText(chat->conversation.hwnd).FindText("Ping reply from bob: ") >= 0; }));
 
     // A user whose program never answers: given up after the time allowed.
-    server.SetHook(751, [](const std::string&, const napstertest::NapsterTestMsg& m)
-                            -> std::optional<std::vector<napstertest::NapsterTestMsg>> {
-        if (m.payload == "quiet")
-            return std::vector<napstertest::NapsterTestMsg>{};
-        return std::nullopt;
-    });
+    server.SetHook(751,
+        [](const std::string&,
+            const napstertest::NapsterTestMsg& m) -> std::optional<std::vector<napstertest::NapsterTestMsg>> {
+            if (m.payload == "quiet")
+                return std::vector<napstertest::NapsterTestMsg>{};
+            return std::nullopt;
+        });
     main->SetPingSeconds(1);
     ASSERT_TRUE(main->PingNick("quiet"));
-    EXPECT_TRUE(apptest::WaitFor([&] { return Log().find("No ping reply from quiet within 1 s") != std::string::npos; },
-                                 5000));
+    EXPECT_TRUE(
+        apptest::WaitFor([&] { return Log().find("No ping reply from quiet within 1 s") != std::string::npos; }, 5000));
     // A late pong of a ping given up is not shown as an answer.
     server.SendTo("ann", 752, "quiet");
     apptest::ProcessEvents(200);
     EXPECT_EQ(Log().find("Ping reply from quiet"), std::string::npos);
+}
+
+TEST_F(IgnoreTest, TheUploadServerRefusesIgnoredNicksOnlyWhileTheOptionIsOn)
+{
+    LogInAnn();
+    ASSERT_TRUE(RunUserMenuCommand(main.get(), "carl", CmdIgnore));
+    CTransferManager& transfers = main->Transfers();
+    EXPECT_FALSE(transfers.RefusesNick("carl"));  // off by default
+
+    main->SocialSettings().refuseIgnoredUploads = true;
+    main->SocialSettingsChanged();
+    EXPECT_TRUE(transfers.RefusesNick("Carl"));
+    EXPECT_FALSE(transfers.RefusesNick("dave"));
+    // The list's changes reach the upload server at once.
+    ASSERT_TRUE(RunUserMenuCommand(main.get(), "dave", CmdIgnore));
+    EXPECT_TRUE(transfers.RefusesNick("dave"));
+    ASSERT_TRUE(main->UnignoreNick("carl"));
+    EXPECT_FALSE(transfers.RefusesNick("carl"));
+
+    main->SocialSettings().refuseIgnoredUploads = false;
+    main->SocialSettingsChanged();
+    EXPECT_FALSE(transfers.RefusesNick("dave"));
 }

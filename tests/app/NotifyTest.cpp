@@ -69,3 +69,38 @@ TEST_F(Notify, AFriendComingOnlineOrGoingOfflineIsNotified)
     Pump(300);
     EXPECT_TRUE(PMTakeNotifyRecords().empty());
 }
+
+TEST_F(Notify, ADownloadThatFailsForGoodIsNotifiedUnlessTurnedOff)
+{
+    CTransferManager& transfers = main->Transfers();
+    transfers.Settings().retryLimit = 1;
+    const char* payload =
+        "\"C:\\music\\Gone.mp3\" 0123456789abcdef0123456789abcdef-1000 1000 128 44100 281 nobody "
+        "16777343 0";
+    CRemoteFile result(&transfers.Session(), CNapsterMessage(MsgFound, payload), "gone");
+    int rc = -1;
+    ASSERT_TRUE(RunAside([&] { rc = transfers.Queue().Download(result); }));
+    EXPECT_EQ(rc, 4);  // kept in the queue as failed
+    std::vector<PMNotifyRecord> records;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (auto& r : PMTakeNotifyRecords())
+            records.push_back(r);
+        return !records.empty();
+    }));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].title, "Download failed");
+    EXPECT_EQ(records[0].text, "Gone.mp3 from nobody: Error requesting download: User nobody is not online");
+
+    // Turned off: the queue gives up again, and says nothing.
+    main->SocialSettings().notifyDownloads = false;
+    std::vector<QueueRow> rows = transfers.Queue().Rows(0);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_TRUE(transfers.Queue().RetryNow(rows[0].id));
+    ASSERT_TRUE(WaitUntil([&] {
+        auto now = transfers.Queue().Rows(0);
+        return now.size() == 1 && now[0].status == "Download Failed" && now[0].reason.Length() > 0;
+    }));
+    Pump(300);
+    EXPECT_TRUE(PMTakeNotifyRecords().empty());
+    transfers.Queue().Remove(rows[0].id);
+}

@@ -52,6 +52,24 @@ TEST_F(DirectBrowseTest, OurListGoesToAPeerThatAsksWithGetlist)
     EXPECT_TRUE(LogHas("Direct browse from "));
 }
 
+TEST_F(DirectBrowseTest, AListLongerThanOneSendArrivesWholeAndInOrder)
+{
+    Client& ann = MakeClient("ann");
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "C:\\music\\album " + std::to_string(i / 12) + "\\track " + std::to_string(i) + ".mp3";
+        const std::string line = "\"" + name + "\" " + TestMd5 + "-1000 1000 128 44100 281";
+        ann.session->AddShared(name.c_str(), line.c_str());
+        lines.push_back(line);
+    }
+    server.SendTo("ann", MsgBrowseDirect, "peer");
+    ASSERT_TRUE(server.WaitForMessage("ann", MsgBrowseDirectAccept, 5000));
+    testpeer::BrowseResult r = testpeer::BrowseDirect(ann.listenPort);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.nick, "ann");
+    EXPECT_EQ(r.lines, lines);
+}
+
 TEST_F(DirectBrowseTest, FirewalledWeConnectToTheRequesterAndSendTheList)
 {
     Client& ann = MakeClient("ann", true);

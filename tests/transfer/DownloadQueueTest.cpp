@@ -1,7 +1,9 @@
 // The download queue: what waits and why, retries with growing pauses,
 // our own limits, other sources for the same file, and the queue kept
 // across runs.
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "tests/transfer/TransferTestSupport.h"
 #include "transfer/DownloadQueue.h"
@@ -117,6 +119,70 @@ TEST_F(DownloadQueueTest, TheRetryBoundEndsInAFailedRowThatCanBeTriedAgain)
     EXPECT_EQ(bob.manager->Queue().Count(), 0);
 }
 
+TEST_F(DownloadQueueTest, OnlyDownloadsThatCompleteOrFailForGoodAreToldToTheHook)
+{
+    Client& ann = MakeClient("ann");
+    Client& bob = MakeClient("bob");
+    std::mutex lock;
+    std::vector<DownloadOutcome> told;
+    bob.manager->Queue().SetOutcomeHook([&](const DownloadOutcome& o) {
+        std::lock_guard<std::mutex> hold(lock);
+        told.push_back(o);
+    });
+    auto taken = [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        std::vector<DownloadOutcome> out;
+        out.swap(told);
+        return out;
+    };
+
+    // Completed.
+    const std::string content = Content(20000, 67);
+    const std::string full = Share(ann, "Told.mp3", content);
+    const int started = bob.manager->Queue().Download(Result(bob, "ann", full, content.size()));
+    ASSERT_TRUE(started == 2 || started == 3) << started;
+    ASSERT_NE(Done(bob), nullptr);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> hold(lock);
+        return !told.empty();
+    }));
+    std::vector<DownloadOutcome> got = taken();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].completed);
+    EXPECT_STREQ(got[0].fileName.Text(), full.c_str());
+    EXPECT_STREQ(got[0].nick.Text(), "ann");
+
+    // A failure worth retrying waits in the queue and is not told.
+    bob.settings.retryLimit = 0;
+    CRemoteFile gone = Result(bob, "nobody", "C:\\music\\Gone.mp3", 1000);
+    ASSERT_EQ(bob.manager->Queue().Download(gone), 4);
+    EXPECT_TRUE(taken().empty());
+    ASSERT_TRUE(bob.manager->Queue().Remove(Rows(bob)[0].id));
+
+    // The retry bound reached: failed for good, with the reason.
+    bob.settings.retryLimit = 1;
+    ASSERT_EQ(bob.manager->Queue().Download(gone), 4);
+    got = taken();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_FALSE(got[0].completed);
+    EXPECT_STREQ(got[0].nick.Text(), "nobody");
+    EXPECT_STREQ(got[0].reason.Text(), "Error requesting download: User nobody is not online");
+    // Tried again by the queue and given up again: told again, once.
+    EXPECT_TRUE(bob.manager->Queue().RetryNow(Rows(bob)[0].id));
+    bob.manager->Queue().Tick(TransferSeconds());
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> hold(lock);
+        return !told.empty();
+    }));
+    EXPECT_EQ(taken().size(), 1u);
+
+    // No hook: nothing is told, nothing breaks.
+    bob.manager->Queue().SetOutcomeHook(nullptr);
+    EXPECT_TRUE(bob.manager->Queue().RetryNow(Rows(bob)[0].id));
+    bob.manager->Queue().Tick(TransferSeconds());
+    EXPECT_TRUE(taken().empty());
+}
+
 TEST_F(DownloadQueueTest, OtherSourcesContinueTheSamePartialFile)
 {
     const std::string content = Content(120000, 65);
@@ -160,7 +226,8 @@ TEST_F(DownloadQueueTest, OtherSourcesContinueTheSamePartialFile)
     ASSERT_TRUE(bob.manager->Queue().FindOtherSources(Rows(bob)[0].id));
     EXPECT_TRUE(WaitUntil([&] {
         auto r = Rows(bob);
-        return r.size() == 1 && std::string(r[0].reason.Text()).rfind("No other sources: the server knows none", 0) == 0;
+        return r.size() == 1
+               && std::string(r[0].reason.Text()).rfind("No other sources: the server knows none", 0) == 0;
     }));
 }
 
@@ -200,5 +267,5 @@ TEST_F(DownloadQueueTest, TheQueueSurvivesARestartAndResumesItsPartialFile)
     EXPECT_EQ(ReadFile(store), "");  // nothing left to keep
 }
 
-} // namespace
-} // namespace xfertest
+}  // namespace
+}  // namespace xfertest

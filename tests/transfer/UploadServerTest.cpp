@@ -82,28 +82,26 @@ TEST_F(UploadServerTest, AnswersEveryKindOfRequest)
     WriteFile((dir / "share" / "TUNE.mp3").string(), Content(50000, 22));
     WriteFile((dir / "share" / "Other.mp3").string(), Content(100, 23));
     const std::string shareDir = full.substr(0, full.size() - std::string("Tune.mp3").size());
-    auto line = [](const std::string& name, const std::string& offset) {
-        return "raw \"" + name + "\" " + offset;
-    };
+    auto line = [](const std::string& name, const std::string& offset) { return "raw \"" + name + "\" " + offset; };
 
     const GetCase cases[] = {
         {"exact name", "GET", line(full, "0"), false, size + content, "sending " + full + " to raw from offset 0"},
         {"file name in other case opens the announced file", "GET", line(shareDir + "TUNE.mp3", "0"), false,
-         size + content, "sending " + full + " to raw from offset 0"},
+            size + content, "sending " + full + " to raw from offset 0"},
         {"whole path in lower case", "GET", line(Lower(full), "0"), false, size + content, ""},
         {"two-dot components are resolved", "GET", line(shareDir + "sub\\..\\Tune.mp3", "7"), false,
-         size + content.substr(7), "sending " + full + " to raw from offset 7"},
+            size + content.substr(7), "sending " + full + " to raw from offset 7"},
         {"resume offset", "get", line(full, "1000"), false, size + content.substr(1000), ""},
         {"offset at the end", "GET", line(full, size), false, size, ""},
         {"offset beyond the end", "GET", line(full, "99999999"), false, size, ""},
         {"negative offset", "GET", line(full, "-5"), false, size, ""},
         {"above the root", "GET", line("C:\\..\\etc\\passwd", "0"), false, "INVALID REQUEST",
-         "request for bad file: C:\\..\\etc\\passwd"},
+            "request for bad file: C:\\..\\etc\\passwd"},
         {"not shared though it exists", "GET", line(shareDir + "Other.mp3", "0"), false, "INVALID REQUEST",
-         "requested file is not allowed: " + shareDir + "Other.mp3"},
+            "requested file is not allowed: " + shareDir + "Other.mp3"},
         {"unknown first word", "HELLO", "", false, "", "Unrecognized request \"HELLO\""},
         {"GET with the request line in one receive", "GET", line(full, "10"), true, size + content.substr(10),
-         "sending " + full + " to raw from offset 10"},
+            "sending " + full + " to raw from offset 10"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,19 +130,14 @@ TEST_F(UploadServerTest, AcceptanceRuleCountsUploadsAndLooksUpTheCanonicalName)
         int maxUploads;
         bool accepted;
         std::string canonical;
-        int uploads = 0;    // records in state 3 of each direction
+        int uploads = 0;  // records in state 3 of each direction
         int downloads = 0;
     };
     const std::string dirPart = full.substr(0, full.size() - 8);
     const RuleCase cases[] = {
-        {full, 5, true, full},
-        {Lower(full), 5, true, Lower(full)},
-        {dirPart + "x\\..\\Rule.mp3", 5, true, full},
-        {dirPart + "Other.mp3", 5, false, dirPart + "Other.mp3"},
-        {"C:\\..", 5, false, "C:\\.."},
-        {full, 0, false, full},
-        {full, 2, false, full, 2, 0},
-        {full, 2, true, full, 1, 0},
+        {full, 5, true, full}, {Lower(full), 5, true, Lower(full)}, {dirPart + "x\\..\\Rule.mp3", 5, true, full},
+        {dirPart + "Other.mp3", 5, false, dirPart + "Other.mp3"}, {"C:\\..", 5, false, "C:\\.."},
+        {full, 0, false, full}, {full, 2, false, full, 2, 0}, {full, 2, true, full, 1, 0},
         {full, 2, true, full, 1, 3},  // downloads do not count
     };
     for (const auto& c : cases) {
@@ -249,7 +242,7 @@ TEST_F(UploadServerTest, PushUploadsOnlySharedFilesAndOpensThemAsAnnounced)
         // Looked up without regard to case; opened as announced.
         const std::string asked = full.substr(0, full.size() - 10) + "PUSHME.mp3";
         server.SendTo("ann", MsgAltDownloadAck,
-                      "bob 16777343 " + std::to_string(target.Port()) + " \"" + asked + "\" " + TestMd5 + " 30000 0");
+            "bob 16777343 " + std::to_string(target.Port()) + " \"" + asked + "\" " + TestMd5 + " 30000 0");
         CRemoteFile* record = FinishedRecord(ann);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->state, TransferComplete);
@@ -273,7 +266,7 @@ TEST_F(UploadServerTest, PushUploadsOnlySharedFilesAndOpensThemAsAnnounced)
             afterGreeting = ReceiveAll(s);
         });
         server.SendTo("ann", MsgAltDownloadAck,
-                      "bob 16777343 " + std::to_string(rude.Port()) + " \"" + full + "\" " + TestMd5 + " 30000 0");
+            "bob 16777343 " + std::to_string(rude.Port()) + " \"" + full + "\" " + TestMd5 + " 30000 0");
         ASSERT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferFailed) == 1; }));
     }
     EXPECT_EQ(afterGreeting, "");
@@ -363,8 +356,8 @@ TEST_F(UploadServerTest, AfterANewLoginEarlierAnnouncementsAreRefusedUntilAnnoun
 // request waiting on it.
 CRemoteFile* ListPending(Client& c, const std::string& fileName, size_t size)
 {
-    std::string payload = "\"" + fileName + "\" " + TestMd5 + "-" + std::to_string(size) + " " +
-                          std::to_string(size) + " 128 44100 281 vic 16777343 0";
+    std::string payload = "\"" + fileName + "\" " + TestMd5 + "-" + std::to_string(size) + " " + std::to_string(size)
+                          + " 128 44100 281 vic 16777343 0";
     auto* record = new CRemoteFile(c.session.get(), CNapsterMessage(MsgFound, payload.c_str()), "push search");
     record->ip = "127.0.0.1";
     record->state = TransferPending;
@@ -404,13 +397,12 @@ TEST_F(UploadServerTest, PushDownloadOutcomes)
     const std::string content = Content(4000, 33);
     const PushOutcomeCase cases[] = {
         {"complete locally: nothing compared, nothing received", 4000, "4000", 0, 0, "3872", TransferComplete, "",
-         "Received 0 in ", 4000},
-        {"local file longer than announced", 4000, "3000", 0, 0, "3872", TransferFailed, "See log file", nullptr,
-         4000},
+            "Received 0 in ", 4000},
+        {"local file longer than announced", 4000, "3000", 0, 0, "3872", TransferFailed, "See log file", nullptr, 4000},
         {"length beyond 64 bits", 0, "18446744073709551716", 0, 4000, "", TransferFailed,
-         "Invalid file size from file server: \"18446744073709551716\"", nullptr, 0},
+            "Invalid file size from file server: \"18446744073709551716\"", nullptr, 0},
         {"sharer closes early", 0, "4000", 0, 1000, "0", TransferFailed, "Unexpected end of file",
-         "Unexpected end of file", 1000},
+            "Unexpected end of file", 1000},
         {"resumed", 1000, "4000", 872, 4000, "872", TransferComplete, "", "Overlap data match verified", 4000},
     };
     int n = 0;
@@ -421,7 +413,7 @@ TEST_F(UploadServerTest, PushDownloadOutcomes)
         CRemoteFile* listed = ListPending(bob, "C:\\music\\" + name, content.size());
         const int32_t id = listed->transferId;
         std::string offset = PushTo(bob.listenPort, "vic \"C:\\music\\" + name + "\" " + c.length,
-                                    content.substr(c.sendFrom, c.sendTo - c.sendFrom));
+            content.substr(c.sendFrom, c.sendTo - c.sendFrom));
         EXPECT_EQ(offset, c.offset);
         CRemoteFile* record = FinishedRecord(bob);
         ASSERT_NE(record, nullptr);
@@ -484,8 +476,8 @@ TEST_F(UploadServerTest, UploadLimitsCountPushesAndRefuseWithThePerUserLimit)
         server.SendTo("ann", MsgUploadRequest, nick + " \"" + full + "\"");
         napstertest::NapsterTestMsg reply;
         for (int i = 0; i < 50; ++i) {
-            if (server.WaitForMessage("ann", MsgUploadAck, 0, &reply) ||
-                server.WaitForMessage("ann", MsgQueueLimit, 0, &reply))
+            if (server.WaitForMessage("ann", MsgUploadAck, 0, &reply)
+                || server.WaitForMessage("ann", MsgQueueLimit, 0, &reply))
                 return reply;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -519,6 +511,58 @@ TEST_F(UploadServerTest, UploadLimitsCountPushesAndRefuseWithThePerUserLimit)
     EXPECT_EQ(ann.manager->UploadsPerUser(), 3);
 }
 
+TEST_F(UploadServerTest, RefusedNicksGetNoUploadOfAnyKindUntilTheListIsCleared)
+{
+    Client& ann = MakeClient("ann");
+    const std::string content = Content(3000, 43);
+    const std::string full = Share(ann, "Ignored.mp3", content);
+    const std::string size = std::to_string(content.size());
+    ann.manager->SetRefusedNicks({"Bob", "carl"});
+    auto reply = [&](const std::string& nick) {
+        server.SendTo("ann", MsgUploadRequest, nick + " \"" + full + "\"");
+        napstertest::NapsterTestMsg got;
+        for (int i = 0; i < 50; ++i) {
+            if (server.WaitForMessage("ann", MsgUploadAck, 0, &got)
+                || server.WaitForMessage("ann", MsgQueueLimit, 0, &got))
+                return got;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return napstertest::NapsterTestMsg{};
+    };
+    auto get = [&](const std::string& nick) {
+        return RawGet(ann.listenPort, "GET", nick + " \"" + full + "\" 0").reply;
+    };
+
+    struct NickCase {
+        std::string nick;
+        bool refused;
+    };
+    const NickCase cases[] = {{"bob", true}, {"BOB", true}, {"Carl", true}, {"dave", false}, {"bobby", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nick);
+        EXPECT_EQ(ann.manager->RefusesNick(c.nick.c_str()), c.refused);
+        Estring name = full.c_str();
+        EXPECT_EQ(ann.manager->AcceptsUpload(c.nick.c_str(), name), !c.refused);
+        EXPECT_EQ(reply(c.nick).type, c.refused ? MsgQueueLimit : MsgUploadAck);
+        EXPECT_TRUE(SameBytes(get(c.nick), c.refused ? std::string("INVALID REQUEST") : size + content));
+    }
+    EXPECT_TRUE(LogHas("upload to bob refused: the user is ignored"));
+
+    // A push request of a refused nick lists nothing and is answered as the limits answer it.
+    const int listed = ann.Transfers().Count();
+    server.SendTo("ann", MsgAltDownloadAck, "bob 16777343 1 \"" + full + "\" " + TestMd5 + " 3000 0");
+    napstertest::NapsterTestMsg refusal;
+    ASSERT_TRUE(server.WaitForMessage("ann", MsgQueueLimit, 5000, &refusal));
+    EXPECT_EQ(refusal.payload.substr(0, 4), "bob ");
+    EXPECT_EQ(ann.Transfers().Count(), listed);
+
+    // An empty list refuses no one any more.
+    ann.manager->SetRefusedNicks({});
+    EXPECT_FALSE(ann.manager->RefusesNick("bob"));
+    EXPECT_EQ(reply("bob").type, MsgUploadAck);
+    EXPECT_TRUE(SameBytes(get("bob"), size + content));
+}
+
 TEST_F(UploadServerTest, AFloodOfForgedPushRequestsStartsNoMoreThanTheLimit)
 {
     Client& ann = MakeClient("ann", true);
@@ -527,15 +571,18 @@ TEST_F(UploadServerTest, AFloodOfForgedPushRequestsStartsNoMoreThanTheLimit)
     SilentDownloader target;
     const int requests = 200;
     for (int i = 0; i < requests; ++i)
-        server.SendTo("ann", MsgAltDownloadAck, "n" + std::to_string(i) + " 16777343 " + std::to_string(target.Port()) +
-                                                    " \"" + full + "\" " + TestMd5 + " 5000 0");
+        server.SendTo("ann", MsgAltDownloadAck,
+            "n" + std::to_string(i) + " 16777343 " + std::to_string(target.Port()) + " \"" + full + "\" " + TestMd5
+                + " 5000 0");
     // Every request is answered: four pushes, the rest refused.
-    ASSERT_TRUE(server.WaitFor([&] {
-        int refused = 0;
-        for (const auto& m : server.ReceivedFrom("ann"))
-            refused += m.type == MsgQueueLimit;
-        return refused == requests - 4;
-    }, 10000));
+    ASSERT_TRUE(server.WaitFor(
+        [&] {
+            int refused = 0;
+            for (const auto& m : server.ReceivedFrom("ann"))
+                refused += m.type == MsgQueueLimit;
+            return refused == requests - 4;
+        },
+        10000));
     EXPECT_EQ(ann.Transfers().Count(), 4);
 }
 
@@ -572,7 +619,7 @@ TEST_F(UploadServerTest, NumbersBeyondSixtyFourBitsAreRefusedAndOffsetsNeverPass
             received = ReceiveAll(s);
         });
         server.SendTo("carl", MsgAltDownloadAck,
-                      "bob 16777343 " + std::to_string(target.Port()) + " \"" + pushed + "\" " + TestMd5 + " 20000 0");
+            "bob 16777343 " + std::to_string(target.Port()) + " \"" + pushed + "\" " + TestMd5 + " 20000 0");
         CRemoteFile* record = FinishedRecord(carl);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->state, TransferFailed);
@@ -581,5 +628,5 @@ TEST_F(UploadServerTest, NumbersBeyondSixtyFourBitsAreRefusedAndOffsetsNeverPass
     EXPECT_TRUE(LogHas("Push: Unexpected response from client: 99999999999999999999"));
 }
 
-} // namespace
-} // namespace xfertest
+}  // namespace
+}  // namespace xfertest
