@@ -184,6 +184,8 @@ void PMContainerDetailCtrl::Show(PMRecord* r)
         at = lo;
     }
     view->insertTopLevelItem(at, item);
+    if (!filter.empty() && !Passes(r))
+        item->setHidden(true);
     view->ScheduleFit();
 }
 
@@ -305,6 +307,8 @@ bool PMContainerDetailCtrl::UpdateRecord(LONG key)
             return false;
         Store(r);
         Refresh(r);
+        if (auto* item = static_cast<QTreeWidgetItem*>(r->item); item && !filter.empty())
+            item->setHidden(!Passes(r));
         if (deferred)
             refreshPending = true;
         return true;
@@ -441,10 +445,54 @@ void PMContainerDetailCtrl::SortBy(int column)
         for (PMRecord* r : shown)
             items.append(static_cast<QTreeWidgetItem*>(r->item));
         view->addTopLevelItems(items);
+        ApplyFilter();
         if (current)
             view->setCurrentItem(current);
         view->setUpdatesEnabled(updates);
     });
+}
+
+void PMContainerDetailCtrl::SetFilter(const Estring& text)
+{
+    RunOnGui([&] {
+        filter = text.Text() ? text.Text() : "";
+        auto* view = WidgetAs<ContainerWidget>(hwnd);
+        if (!view)
+            return;
+        bool updates = view->updatesEnabled();
+        view->setUpdatesEnabled(false);
+        for (int i = 0; i < view->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = view->topLevelItem(i);
+            item->setHidden(!Passes(ContainerWidget::RecordOf(item)));
+        }
+        // Enter must not act on a record that is no longer to be seen.
+        if (QTreeWidgetItem* current = view->currentItem(); current && current->isHidden())
+            view->clearSelection();
+        view->setUpdatesEnabled(updates);
+    });
+}
+
+bool PMContainerDetailCtrl::Passes(const PMRecord* r) const
+{
+    if (filter.empty() || !r)
+        return true;
+    QString wanted = ToQ(filter);
+    for (int c = 0; c < columnCount && c < static_cast<int>(r->texts.size()); ++c)
+        if (columns[c].type == CFA_STRING && ToQ(r->texts[c]).contains(wanted, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+void PMContainerDetailCtrl::ApplyFilter()
+{
+    auto* view = WidgetAs<ContainerWidget>(hwnd);
+    if (!view || filter.empty())
+        return;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = view->topLevelItem(i);
+        if (!Passes(ContainerWidget::RecordOf(item)))
+            item->setHidden(true);
+    }
 }
 
 void PMContainerDetailCtrl::ShowPending()
@@ -487,6 +535,7 @@ void PMContainerDetailCtrl::ShowPending()
     for (PMRecord* r : rows)
         items.append(static_cast<QTreeWidgetItem*>(r->item));
     view->addTopLevelItems(items);
+    ApplyFilter();
     view->ScheduleFit();
 }
 
@@ -556,7 +605,8 @@ std::vector<LONG> PMContainerDetailCtrl::ShownKeys() const
         if (!view)
             return;
         for (int i = 0; i < view->topLevelItemCount(); ++i)
-            keys.push_back(RecordKey(ContainerWidget::RecordOf(view->topLevelItem(i))));
+            if (!view->topLevelItem(i)->isHidden())
+                keys.push_back(RecordKey(ContainerWidget::RecordOf(view->topLevelItem(i))));
     });
     return keys;
 }

@@ -123,12 +123,15 @@ public:
     LONG SelectedKey() const;
     void SelectRecord(LONG key);
     void SortBy(int column);
+    // Shows only the records with a text cell holding the text, in any case;
+    // an empty text shows all. The records stay in the container.
+    void SetFilter(const Estring& text);
     // false: collect insertions and updates; true: show them all at once.
     void EnableUpdate(bool enable);
 
     int RecordCount() const;
     // Keys in the order shown, top first (records collected while deferred
-    // are not shown yet).
+    // are not shown yet, nor those the filter hides).
     std::vector<LONG> ShownKeys() const;
     // The text a cell shows now.
     Estring ShownText(LONG key, int column) const;
@@ -160,9 +163,13 @@ private:
     void SortRecords(std::vector<PMRecord*>& records) const;
     static void SortRecords(std::vector<PMRecord*>& records, int column, ULONG type);
     void Refresh(PMRecord* record);
+    bool Passes(const PMRecord* record) const;
+    // Hides the rows the filter does not pass (after rows were put back).
+    void ApplyFilter();
     void FreeAll();
 
     bool created = false;
+    std::string filter;
 };
 
 // Records staged on any thread with staging fields of their own, then

@@ -33,7 +33,9 @@ void CSearchPage::OnInit()
     compareMin.Bind(this, IdCompareMin);
     compareMax.Bind(this, IdCompareMax);
     results.Bind(this, IdResultList);
+    filterEntry.Bind(this, IdResultFilter);
     songEntry.SetTextLimit(100);
+    filterEntry.SetTextLimit(100);
 
     const CQuendrixSettings& s = main->Settings();
     for (int i = 0; i < QualityItemCount; ++i)
@@ -90,6 +92,16 @@ void CSearchPage::EndWork()
         main->SetStatus(Disconnected);
 }
 
+void CSearchPage::DownloadResult(LONG key)
+{
+    if (key < 0 || main->Status() != Ready)
+        return;
+    chosenResult = key;
+    main->SetStatus(InitiatingDownload);
+    if (!StartWorker(Work::Download, results.ShownText(key, SearchColNick), key))
+        EndWork();
+}
+
 void CSearchPage::ShowContextMenu(PRECORDCORE record)
 {
     LONG key = PMContainerDetailCtrl::RecordKey(record);
@@ -109,7 +121,9 @@ void CSearchPage::ShowContextMenu(PRECORDCORE record)
 void CSearchPage::ContextCommand(ULONG command)
 {
     // The page lists the files itself: it is already the one shown.
-    if (command == CmdListFiles)
+    if (command == CmdDownloadResult)
+        DownloadResult(chosenResult);
+    else if (command == CmdListFiles)
         ListUserFiles(contextNick);
     else
         RunUserMenuCommand(main, contextNick, command);
@@ -131,6 +145,7 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case CmdSortBySpeed:
         case CmdSortByBitRate:
         case CmdSortByNick: SortResults(id - 500); break;
+        case CmdDownloadResult:
         case CmdUserInfo:
         case CmdListFiles:
         case CmdAddFriend:
@@ -143,15 +158,11 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         USHORT code = SHORT2FROMMP(mp1);
         if (code == BN_CLICKED && (id == IdCompareEqual || id == IdCompareMin || id == IdCompareMax)) {
             main->Settings().bitRateCompare = id == IdCompareEqual ? 0 : id == IdCompareMin ? 1 : 2;
+        } else if (id == IdResultFilter && code == EN_CHANGE) {
+            results.SetFilter(filterEntry.GetText());
         } else if (id == IdResultList && code == CN_ENTER) {
             auto* enter = static_cast<NOTIFYRECORDENTER*>(PVOIDFROMMP(mp2));
-            LONG key = enter ? PMContainerDetailCtrl::RecordKey(enter->pRecord) : -1;
-            if (key >= 0 && main->Status() == Ready) {
-                chosenResult = key;
-                main->SetStatus(InitiatingDownload);
-                if (!StartWorker(Work::Download, results.ShownText(key, SearchColNick), key))
-                    EndWork();
-            }
+            DownloadResult(enter ? PMContainerDetailCtrl::RecordKey(enter->pRecord) : -1);
         } else if (id == IdResultList && code == CN_CONTEXTMENU) {
             ShowContextMenu(static_cast<PRECORDCORE>(PVOIDFROMMP(mp2)));
         } else if (id == IdResultList && code == CN_HELP) {

@@ -59,6 +59,7 @@ public:
     PMCtrl compareMin;
     PMCtrl compareMax;
     PMContainerDetailCtrl results;
+    PMCtrl filterEntry;
     Estring contextNick;
     // The position in the session's result list of the result last chosen.
     int chosenResult = -1;
@@ -74,6 +75,9 @@ private:
     void RunFileList(const Estring& nick);
     // The status once a worker ends (or could not start).
     void EndWork();
+    // Asks for the result at the key, as a double click, Enter or the menu
+    // does; nothing while another request runs.
+    void DownloadResult(LONG key);
     void ShowContextMenu(PRECORDCORE record);
     void ContextCommand(ULONG command);
 

@@ -37,6 +37,8 @@ inline constexpr ULONG IdCompareMin = 307;
 inline constexpr ULONG IdCompareMax = 309;
 inline constexpr ULONG IdSearchButton = 109;
 inline constexpr ULONG IdResultList = 115;
+// Narrows the shown results as the user types.
+inline constexpr ULONG IdResultFilter = 116;
 
 // Transfers page.
 inline constexpr ULONG DlgTransfers = 305;
@@ -131,6 +133,7 @@ inline constexpr ULONG CmdSortBySpeed = 503;
 inline constexpr ULONG CmdSortByBitRate = 504;
 inline constexpr ULONG CmdSortByNick = 506;
 inline constexpr ULONG CmdUserInfo = 1012;
+inline constexpr ULONG CmdDownloadResult = 1015;
 inline constexpr ULONG CmdListFiles = 1010;
 inline constexpr ULONG CmdAddFriend = 1046;
 inline constexpr ULONG CmdChat = 1044;

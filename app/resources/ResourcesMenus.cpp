@@ -6,6 +6,8 @@
 namespace {
 
 const PMMenuItemTemplate searchResultItems[] = {
+    {CmdDownloadResult, "~Download"},
+    {0, "", MIS_SEPARATOR},
     {CmdSortByName, "Sort by file ~name"},
     {CmdSortBySize, "Sort by ~size"},
     {CmdSortBySpeed, "Sort by line s~peed"},

@@ -35,6 +35,8 @@ const PMControlTemplate searchControls[] = {
     {K::RadioButton, IdCompareEqual, "~Equal", 32, 6, 40, 12, WS_GROUP | WS_TABSTOP},
     {K::RadioButton, IdCompareMin, "~Min", 74, 6, 34, 12},
     {K::RadioButton, IdCompareMax, "Ma~x", 110, 6, 34, 12},
+    {K::Static, 102, "~Filter", 150, 8, 24, 10},
+    {K::EntryField, IdResultFilter, "", 176, 7, 74, 12, WS_TABSTOP, 100},
     {K::PushButton, IdSearchButton, "Sea~rch", 256, 5, 50, 14, BS_DEFAULT | WS_TABSTOP},
     {K::PushButton, IdHelpButton, "~Help", 312, 5, 42, 14, BS_HELP | WS_TABSTOP},
 };

@@ -5,10 +5,14 @@
 
 #include <chrono>
 
+#include <QTest>
+#include <QWidget>
+
 #include "PagesTestSupport.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
+#include "toolkit/internal/HandleTable.h"
 
 using namespace pagestest;
 
@@ -65,6 +69,7 @@ protected:
     }
 
     CSearchPage& page() { return main->SearchPage(); }
+    void ExpectDownloadRequest(bool enter);
 };
 
 }  // namespace
@@ -334,4 +339,86 @@ TEST_F(SearchPageTest, DoubleClickStartsNothingWhileAnotherRequestRuns)
     main->SetStatus(Ready);
     for (const auto& m : server.ReceivedFrom("ann"))
         EXPECT_NE(m.type, 203) << "no download request was sent";
+}
+
+// Enter on the selected result, or Download in its pop-up menu, sends the
+// same request as a double click.
+void SearchPageTest::ExpectDownloadRequest(bool enter)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    Search("Band - Song");
+    PMContainerDetailCtrl& list = page().results;
+    LONG key = -1;
+    for (LONG k : list.ShownKeys())
+        if (list.ShownText(k, SearchColFileName) == "band - Song B.mp3")
+            key = k;
+    ASSERT_GE(key, 0);
+    if (enter) {
+        list.SelectRecord(key);
+        QWidget* w = pmq::Widget(list.hwnd);
+        ASSERT_NE(w, nullptr);
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+    } else {
+        ChooseFromMenu(page().hwnd, IdResultList, key, CmdDownloadResult);
+    }
+    std::string payload;
+    EXPECT_TRUE(apptest::WaitFor(
+        [&] {
+            for (const auto& m : server.ReceivedFrom("ann"))
+                if (m.type == 203)
+                    payload = m.payload;
+            return !payload.empty();
+        },
+        5000));
+    EXPECT_EQ(payload, "carol \"C:\\mp3\\band - Song B.mp3\"");
+    // Carol never pushes the file: end the wait for her.
+    main->Server().Disconnect();
+    EXPECT_TRUE(apptest::WaitFor([&] { return page().WorkersRunning() == 0; }, 10000));
+    PMTakeMessageBoxRecords();
+}
+
+TEST_F(SearchPageTest, EnterDownloadsTheSelectedResult) { ExpectDownloadRequest(true); }
+
+TEST_F(SearchPageTest, DownloadInThePopUpMenuDownloadsTheResult) { ExpectDownloadRequest(false); }
+
+TEST_F(SearchPageTest, TheFilterNarrowsTheShownResultsAsTheUserTypes)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    Search("Band - Song");
+    PMContainerDetailCtrl& list = page().results;
+    ASSERT_EQ(list.ShownKeys().size(), 4u);
+    QWidget* field = pmq::Widget(page().filterEntry.hwnd);
+    ASSERT_NE(field, nullptr);
+
+    // Any text column counts, in any case; the results all stay.
+    QTest::keyClicks(field, "SONG D");
+    EXPECT_EQ(ShownColumn(list, SearchColFileName), (std::vector<std::string>{"Band - Song D.mp3"}));
+    EXPECT_EQ(list.RecordCount(), 4);
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(list.ShownKeys().size(), 4u);
+    QTest::keyClicks(field, "carol");
+    EXPECT_EQ(ShownColumn(list, SearchColNick), (std::vector<std::string>{"carol", "carol", "carol"}));
+
+    // Sorting and a new search keep the narrowing.
+    WinSendMsg(page().hwnd, WM_COMMAND, MPFROMSHORT(CmdSortByBitRate), 0);
+    EXPECT_EQ(ShownColumn(list, SearchColBitRate), (std::vector<std::string>{"64", "128", "192"}));
+    Search("Song");
+    EXPECT_EQ(list.RecordCount(), 4);
+    EXPECT_EQ(ShownColumn(list, SearchColNick), (std::vector<std::string>{"carol", "carol", "carol"}));
+
+    // A row that goes out of sight is not left selected for Enter.
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(field, Qt::Key_Backspace);
+    LONG dave = -1;
+    for (LONG k : list.ShownKeys())
+        if (list.ShownText(k, SearchColNick) == "dave")
+            dave = k;
+    ASSERT_GE(dave, 0);
+    list.SelectRecord(dave);
+    QTest::keyClicks(field, "carol");
+    EXPECT_EQ(list.SelectedKey(), -1);
+    QTest::keyClicks(field, "zzz");
+    EXPECT_TRUE(list.ShownKeys().empty());
 }
