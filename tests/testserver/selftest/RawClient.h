@@ -5,6 +5,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/testserver/NapsterTestServer.h"
 #include "tests/testserver/TestWire.h"
@@ -47,6 +50,17 @@ std::unique_ptr<RawClient> LoginAs(const NapsterTestServer& server, const std::s
 
 // The login payload the client sends.
 std::string LoginPayload(const std::string& nick, const std::string& password, int dataPort, int linkSpeed);
+
+// Expects exactly these messages next, in this order.
+inline void ExpectSequence(RawClient& c, const std::vector<RawClient::Msg>& expected)
+{
+    for (const auto& e : expected) {
+        RawClient::Msg m;
+        ASSERT_TRUE(c.Next(m)) << "waiting for " << e.type << " " << e.payload;
+        EXPECT_EQ(m.type, e.type);
+        EXPECT_EQ(m.payload, e.payload);
+    }
+}
 
 // Reads what the meta-server sends up to its close.
 bool ReadMetaServer(int port, std::string* text, int timeoutMs = 2000);

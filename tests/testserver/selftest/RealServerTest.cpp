@@ -18,16 +18,6 @@ class RealServerTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.Start()); }
 
-    static void ExpectSequence(RawClient& c, const std::vector<Msg>& expected)
-    {
-        for (const auto& e : expected) {
-            Msg m;
-            ASSERT_TRUE(c.Next(m)) << "waiting for " << e.type << " " << e.payload;
-            EXPECT_EQ(m.type, e.type);
-            EXPECT_EQ(m.payload, e.payload);
-        }
-    }
-
     NapsterTestServer server;
 };
 
