@@ -124,6 +124,8 @@ int StdFile::Open(const char* fileName, int flags, int share)
         mode |= O_CREAT;
     if (!(flags & OpenInherit))
         mode |= O_CLOEXEC;
+    if (write && (flags & OpenAppendWrites))
+        mode |= O_APPEND;
 
     writing = 0;
     count = 0;

@@ -7,11 +7,12 @@
 
 // Open flags, a bit set.
 enum StdFileFlags {
-    OpenReadWrite = 1,  // with OpenWrite: read and write access
-    OpenWrite = 2,      // write access; without OpenAppend an existing file is emptied
-    OpenCreate = 4,     // create a missing file
-    OpenAppend = 8,     // keep the contents and start at the end
-    OpenInherit = 16,   // child processes inherit the descriptor
+    OpenReadWrite = 1,      // with OpenWrite: read and write access
+    OpenWrite = 2,          // write access; without OpenAppend an existing file is emptied
+    OpenCreate = 4,         // create a missing file
+    OpenAppend = 8,         // keep the contents and start at the end
+    OpenInherit = 16,       // child processes inherit the descriptor
+    OpenAppendWrites = 32,  // every write lands at the end as it is then, whoever else writes
 };
 
 // What other openers of the same file may not do while this one has it open.

@@ -15,7 +15,8 @@
 
 CNapsterServer::CNapsterServer(const CNapsterSettings& initial)
     : settings(initial),
-      logFile(StateFilePath(LogFileName).Text(), OpenReadWrite | OpenWrite | OpenCreate | OpenAppend, DenyNone)
+      logFile(StateFilePath(LogFileName).Text(), OpenReadWrite | OpenWrite | OpenCreate | OpenAppend | OpenAppendWrites,
+          DenyNone)
 {
     linkSpeed = static_cast<int8_t>(ToInt(ReadTextSetting("LinkSpeed", IniFileName)));
 }
@@ -93,9 +94,8 @@ void CNapsterServer::LogLine(int number, const Estring& text)
             *p = ' ';
     Estring line = LogPrefix(local, number) + clean + "\r\n";
     MutexSemLock hold(logMutex);
-    // Another session (registering a nick) may append to the same log: write
-    // at the end as it is now, not where this handle last stopped.
-    logFile.Seek(logFile.Size());
+    // Other sessions and other copies of the program append to the same
+    // log: the file is opened so that each line goes in whole at the end.
     logFile.WriteText(line);
     logFile.Flush();
 }

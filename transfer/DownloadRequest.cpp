@@ -210,8 +210,15 @@ CDownloadStart CTransferManager::WaitForPush(CRemoteFile* record)
         if (stopped)
             break;
         CNapsterMessage reply;
-        if (session.WaitReply(reply, 0) == 0) {
+        int rc = session.WaitReply(reply, 0);
+        if (rc == 0) {
             failure = RefusalText(reply);
+            break;
+        }
+        // Without the server the request cannot be sent again or refused:
+        // the queue tries once more when the session is back.
+        if (rc != SocketTimedOut) {
+            failure = "Connection to the server lost while waiting for the push";
             break;
         }
     }

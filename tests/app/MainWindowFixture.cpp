@@ -11,8 +11,10 @@
 
 #include "app/settings/PrfProfileStore.h"
 #include "tests/support/GuiEvents.h"
+#include "toolkit/PMInit.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
+#include "toolkit/internal/GuiThread.h"
 #include "toolkit/internal/HandleTable.h"
 
 namespace apptest {
@@ -82,7 +84,11 @@ void MainWindowTest::Close()
     main->Server().SetReceiver(nullptr);
     main->Server().Disconnect();
     apptest::ProcessEvents(30);
+    // As when the program quits: a worker still waiting for the window
+    // thread (a box, a row) is let go instead of holding the join forever.
+    PMBeginShutdown();
     main.reset();
+    pmq::ResetShutdown();
     apptest::ProcessEvents(10);
 }
 

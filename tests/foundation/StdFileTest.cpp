@@ -56,6 +56,26 @@ TEST_F(StdFileTest, WriteAfterReadGoesToTheLogicalPosition)
     EXPECT_EQ(dir.ReadBack("big"), content);
 }
 
+// A log written through several handles at once (sessions, copies of the
+// program) keeps every line, however the writes interleave.
+TEST_F(StdFileTest, AppendedWritesOfSeveralHandlesAllStay)
+{
+    const int flags = OpenReadWrite | OpenWrite | OpenCreate | OpenAppend | OpenAppendWrites;
+    StdFile first(dir.File("log").c_str(), flags, DenyNone);
+    StdFile second(dir.File("log").c_str(), flags, DenyNone);
+    ASSERT_EQ(first.error, 0);
+    ASSERT_EQ(second.error, 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(first.WriteText("one\n"), 0);
+        ASSERT_EQ(first.Flush(), 0);
+        ASSERT_EQ(second.WriteText("two\n"), 0);
+        ASSERT_EQ(second.Flush(), 0);
+    }
+    first.Close();
+    second.Close();
+    EXPECT_EQ(dir.ReadBack("log"), "one\ntwo\none\ntwo\none\ntwo\n");
+}
+
 TEST_F(StdFileTest, SeekInsideBufferKeepsTheBlock)
 {
     std::string content;

@@ -500,6 +500,26 @@ TEST_F(DownloadTest, PushThatNeverComesFailsAfterItsTurns)
     EXPECT_FALSE(std::filesystem::exists(DownloadPath(bob, "Late.mp3")));
 }
 
+TEST_F(DownloadTest, PushWaitEndsWhenTheServerConnectionIsLost)
+{
+    Client& bob = MakeClient("bob");
+    bob.settings.pushWaitTurns = 90;
+    AddVirtualSharer("vic", 0, "C:\\music\\Lost.mp3", 1000);
+    std::thread drop([&] {
+        WaitUntil([&] {
+            MutexSemLock hold(bob.Transfers().Mutex());
+            CRemoteFile* record = bob.Transfers().ItemAt(0);
+            return record && record->state == TransferPending;
+        });
+        bob.session->Disconnect();
+    });
+    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Lost.mp3", 1000)), DownloadFailed);
+    drop.join();
+    // Well before the 90 turns; the queue retries it once logged in again.
+    EXPECT_STREQ(bob.manager->ErrorText().Text(), "Connection to the server lost while waiting for the push");
+    EXPECT_FALSE(std::filesystem::exists(DownloadPath(bob, "Lost.mp3")));
+}
+
 TEST_F(DownloadTest, RefusalsOfTheServerBecomeTheErrorText)
 {
     Client& ann = MakeClient("ann");
