@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "foundation/Clock.h"
-#include "foundation/Thread.h"
 #include "net/NetTcpSocket.h"
 #include "protocol/NapsterServer.h"
 #include "transfer/LocalPath.h"
@@ -16,7 +15,6 @@
 CTransferManager::CTransferManager(CNapsterServer& owner, CTransferSettings& values)
     : session(owner),
       settings(values),
-      threads(std::make_shared<ThreadGate>()),
       queue(std::make_unique<CDownloadQueue>(*this))
 {
     RegisterTransferHooks(session, *this);
@@ -26,13 +24,17 @@ CTransferManager::CTransferManager(CNapsterServer& owner, CTransferSettings& val
 CTransferManager::~CTransferManager()
 {
     Stop();
-    std::unique_lock<std::mutex> hold(threads->mutex);
-    threads->idle.wait(hold, [this] { return threads->running == 0 && requestsRunning == 0; });
+    // A request that still runs starts no thread any more; the threads may
+    // end in any order.
+    threads.Join();
+    std::unique_lock<std::mutex> hold(requestGuard);
+    requestsEnded.wait(hold, [this] { return requestsRunning == 0; });
 }
 
 void CTransferManager::Stop()
 {
     closing = true;
+    threads.RequestStop();
     queue->Stop();
     UnregisterTransferHooks(session);
     std::unique_ptr<UploadListener> old;
@@ -81,32 +83,7 @@ Estring CTransferManager::LocalPath(const CRemoteFile& record) const
 
 bool CTransferManager::StartTransferThread(std::function<void()> body)
 {
-    std::shared_ptr<ThreadGate> gate = threads;
-    {
-        std::lock_guard<std::mutex> hold(gate->mutex);
-        if (closing)
-            return false;
-        ++gate->running;
-    }
-    auto leave = [gate] {
-        std::lock_guard<std::mutex> hold(gate->mutex);
-        --gate->running;
-        gate->idle.notify_all();
-    };
-    // The body is dropped before the gate opens, so nothing it captured
-    // outlives the manager.
-    int id = StartThread(
-        [body = std::move(body), leave]() mutable {
-            body();
-            body = nullptr;
-            leave();
-        },
-        ThreadStackSize);
-    if (id < 0) {
-        leave();
-        return false;
-    }
-    return true;
+    return threads.Start(std::move(body)) > 0;
 }
 
 // A duplicate of the descriptor keeps the socket itself alive, so a shutdown
