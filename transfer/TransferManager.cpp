@@ -13,9 +13,7 @@
 #include "transfer/UploadListener.h"
 
 CTransferManager::CTransferManager(CNapsterServer& owner, CTransferSettings& values)
-    : session(owner),
-      settings(values),
-      queue(std::make_unique<CDownloadQueue>(*this))
+    : session(owner), settings(values), queue(std::make_unique<CDownloadQueue>(*this))
 {
     RegisterTransferHooks(session, *this);
     StartTransferThread([this] { queue->Run(); });
@@ -81,10 +79,7 @@ Estring CTransferManager::LocalPath(const CRemoteFile& record) const
     return ::LocalPath(record, settings.DownloadDirectory());
 }
 
-bool CTransferManager::StartTransferThread(std::function<void()> body)
-{
-    return threads.Start(std::move(body)) > 0;
-}
+bool CTransferManager::StartTransferThread(std::function<void()> body) { return threads.Start(std::move(body)) > 0; }
 
 // A duplicate of the descriptor keeps the socket itself alive, so a shutdown
 // from the destructor can never reach an unrelated descriptor that reused
