@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/Estring.h"
+#include "foundation/ThreadGroup.h"
 #include "protocol/RemoteFile.h"
 #include "transfer/DownloadQueue.h"
 #include "transfer/RateLimiter.h"
@@ -173,12 +174,6 @@ public:
     static constexpr int StopCheckMs = 100;
 
 private:
-    struct ThreadGate {
-        std::mutex mutex;
-        std::condition_variable idle;
-        int running = 0;
-    };
-
     void SetError(const Estring& text);
     CDownloadStart RunDownloadRequest(const CRemoteFile& result, int32_t* transferId);
     int WaitDownloadReply(CNapsterMessage& reply);
@@ -219,8 +214,10 @@ private:
     Estring errorText;
 
     std::atomic<bool> closing{false};
-    std::shared_ptr<ThreadGate> threads;
-    int requestsRunning = 0;  // RequestDownload calls, under threads->mutex
+    // RequestDownload calls that run on their callers' threads.
+    std::mutex requestGuard;
+    std::condition_variable requestsEnded;
+    int requestsRunning = 0;  // under requestGuard
     struct WatchedSocket {
         int handle;  // a duplicate descriptor
         int32_t transferId;
@@ -234,4 +231,6 @@ private:
     std::unique_ptr<CDownloadQueue> queue;
     CRateLimiter uploadLimiter{settings.uploadRateKBps};
     CRateLimiter downloadLimiter{settings.downloadRateKBps};
+    // Every thread the manager starts; last, so that it is gone first.
+    CThreadGroup threads;
 };
