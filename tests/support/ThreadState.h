@@ -3,8 +3,8 @@
 // thread blocked (on a lock, say) before they check that it did not get on.
 #pragma once
 
-#include <sys/types.h>
 #include <sys/syscall.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <fstream>

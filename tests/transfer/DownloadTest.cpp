@@ -571,7 +571,7 @@ TEST_F(DownloadTest, RequestsThatStopBeforeTheServerIsAskedGiveTheirOwnReason)
         int before = asked();
         CRemoteFile result = Result(bob, "vic", "C:\\music\\Early.mp3", 1000);
         result.ip = c.ip;
-        EXPECT_EQ(bob.manager->RequestDownload(result), 0);
+        EXPECT_EQ(bob.manager->RequestDownload(result), DownloadFailed);
         EXPECT_STREQ(bob.manager->ErrorText().Text(), c.error);
         if (c.loggedIn) {
             // What bob sends reaches the server in order: once this stats
