@@ -15,6 +15,7 @@
 #include "foundation/ThreadGroup.h"
 #include "protocol/RemoteFile.h"
 #include "transfer/DownloadQueue.h"
+#include "transfer/DownloadStart.h"
 #include "transfer/RateLimiter.h"
 #include "transfer/TransferList.h"
 #include "transfer/TransferSettings.h"
@@ -44,14 +45,6 @@ class UploadListener;
 // directory. Call StartUploadListener once, after the first successful
 // Connect, with 0 when firewalled, else the listen port (6699 when unset).
 // A record's errorText is complete once its state is final; read it then.
-// What RequestDownload did. The numbers are those the request has always
-// returned.
-enum CDownloadStart : int {
-    DownloadFailed = 0,  // see ErrorText
-    DownloadDirect = 2,  // a direct download runs on its own thread
-    DownloadPushed = 3,  // the peer's push arrived and runs on an upload connection thread
-    DownloadKilled = 4,  // the user killed it before it ran (nothing to report)
-};
 
 class CTransferManager {
 public:
@@ -72,9 +65,9 @@ public:
     Estring ErrorText() const;
 
     // Asks the server where the result is and starts the download (see
-    // CDownloadStart). Blocks the calling worker thread, during a push wait
-    // up to about 90 seconds. The record it listed, if any, gets its number
-    // in *transferId (-1 when none).
+    // CDownloadStart; never DownloadQueued). Blocks the calling worker
+    // thread, during a push wait up to about 90 seconds. The record it
+    // listed, if any, gets its number in *transferId (-1 when none).
     CDownloadStart RequestDownload(const CRemoteFile& result, int32_t* transferId = nullptr);
     // Connects to the record's peer, requests the file, checks the overlap
     // and starts the download thread. On false the record's errorText says
