@@ -462,7 +462,7 @@ TEST_F(Session, TheEndWaitsForAReaderStillHandingOver)
         session.reset();
         ended = true;
     });
-    EXPECT_FALSE(prototest::WaitUntil([&] { return ended.load(); }, 300)) << "the stopped reader still runs";
+    EXPECT_FALSE(testsupport::WaitUntil([&] { return ended.load(); }, 300)) << "the stopped reader still runs";
     {
         std::lock_guard<std::mutex> hold(mutex);
         release = true;
