@@ -56,3 +56,24 @@ TEST(Mnemonics, EveryButtonAndLabelledFieldHasOneOfItsOwnOnItsPage)
         }
     }
 }
+
+TEST(Mnemonics, NoTwoItemsOfAPopUpMenuShareALetter)
+{
+    for (const PMMenuTemplate& menu : PopupMenuTemplates()) {
+        SCOPED_TRACE(menu.id);
+        std::map<char, std::string> taken;
+        for (const PMMenuItemTemplate& item : menu.items) {
+            const char* text = item.text ? item.text : "";
+            if (item.style & MIS_SEPARATOR)
+                continue;
+            const char* tilde = std::strchr(text, '~');
+            if (!tilde || !tilde[1]) {
+                ADD_FAILURE() << "no mnemonic: \"" << text << "\"";
+                continue;
+            }
+            char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(tilde[1])));
+            auto [at, fresh] = taken.emplace(letter, text);
+            EXPECT_TRUE(fresh) << "\"" << text << "\" and \"" << at->second << "\" share " << letter;
+        }
+    }
+}
