@@ -30,8 +30,7 @@ void PMContainerDetailCtrl::HeaderClicked(int column)
         SortBy(column, descending);
         WindowEntry* e = Entry(hwnd);
         if (e)
-            WinSendMsg(e->owner, WM_CONTROL, MPFROM2SHORT(e->id, CN_SORTED),
-                MPFROM2SHORT(column, descending ? 1 : 0));
+            WinSendMsg(e->owner, WM_CONTROL, MPFROM2SHORT(e->id, CN_SORTED), MPFROM2SHORT(column, descending ? 1 : 0));
     });
 }
 
