@@ -657,8 +657,9 @@ TEST_F(Channels, ClosingTheChannelWhileItsUserInfoIsOpenLeavesCleanly)
         WinDismissDlg(dialog, DID_OK);
     });
     poll.start(10);
-    PMRecord* record = w->users.index.Find(w->users.ShownKeys()[1]);
-    ASSERT_NE(record, nullptr);
+    PMRecord named{w->users.ShownKeys()[1]};
+    ASSERT_TRUE(w->users.GetRecord(named.key));
+    PMRecord* record = &named;
     PMSetPopupMenuAutoChoice(true, CmdUserInfo);
     WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_CONTEXTMENU), MPFROMP(record));
     PMSetPopupMenuAutoChoice(true, 0);
