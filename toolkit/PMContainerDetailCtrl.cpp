@@ -32,13 +32,13 @@ constexpr uint32_t Placed = 2;   // among the shown records
 
 // A record's sort field beside it, so comparing touches one array.
 struct SortEntry {
-    ULONG value;
+    PMCellValue value;
     const char* text;
     uint32_t at;
 };
 
 // The positions of the blocks in their order by the column, stable.
-std::vector<uint32_t> SortedOrder(const std::vector<const unsigned char*>& blocks, int c, ULONG type)
+std::vector<uint32_t> SortedOrder(const std::vector<const unsigned char*>& blocks, int c, ULONG type, bool descending)
 {
     std::vector<uint32_t> order(blocks.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -60,15 +60,23 @@ std::vector<uint32_t> SortedOrder(const std::vector<const unsigned char*>& block
         }
         entries.push_back({RecordValue(blocks[i], c), text, static_cast<uint32_t>(i)});
     }
-    if (type == CFA_STRING)
-        std::stable_sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
-            if (a.value != b.value)
-                return a.value < b.value;
-            return CompareNoCase(a.text, b.text) < 0;
-        });
-    else
+    auto textLess = [](const SortEntry& a, const SortEntry& b) {
+        if (a.value != b.value)
+            return a.value < b.value;
+        return CompareNoCase(a.text, b.text) < 0;
+    };
+    auto valueLess = [](const SortEntry& a, const SortEntry& b) { return a.value < b.value; };
+    // Descending swaps the operands, so that equal rows keep arrival order.
+    if (type == CFA_STRING && descending)
         std::stable_sort(entries.begin(), entries.end(),
-            [](const SortEntry& a, const SortEntry& b) { return a.value < b.value; });
+            [&](const SortEntry& a, const SortEntry& b) { return textLess(b, a); });
+    else if (type == CFA_STRING)
+        std::stable_sort(entries.begin(), entries.end(), textLess);
+    else if (descending)
+        std::stable_sort(entries.begin(), entries.end(),
+            [&](const SortEntry& a, const SortEntry& b) { return valueLess(b, a); });
+    else
+        std::stable_sort(entries.begin(), entries.end(), valueLess);
     for (size_t i = 0; i < entries.size(); ++i)
         order[i] = entries[i].at;
     return order;
@@ -148,6 +156,7 @@ void PMContainerDetailCtrl::SetUpView()
             return;
         view->Model()->Attach(this);
         view->setHeaderHidden(false);
+        view->SetHeaderClick([this](int column) { HeaderClicked(column); });
     });
 }
 
@@ -209,17 +218,21 @@ int PMContainerDetailCtrl::Compare(const unsigned char* a, const unsigned char* 
     int c = sortColumn;
     if (c < 0 || c >= columnCount)
         return 0;
-    ULONG va = RecordValue(a, c), vb = RecordValue(b, c);
+    PMCellValue va = RecordValue(a, c), vb = RecordValue(b, c);
+    int order = 0;
     switch (columns[c].type) {
-    case CFA_STRING: {
-        if (va != vb)
-            return va < vb ? -1 : 1;
-        std::string sa, sb;
-        return Sign(CompareNoCase(RecordText(a, c, sa), RecordText(b, c, sb)));
+    case CFA_STRING:
+        if (va != vb) {
+            order = va < vb ? -1 : 1;
+        } else {
+            std::string sa, sb;
+            order = Sign(CompareNoCase(RecordText(a, c, sa), RecordText(b, c, sb)));
+        }
+        break;
+    case CFA_ULONG: order = va == vb ? 0 : va < vb ? -1 : 1; break;
+    default: break;
     }
-    case CFA_ULONG: return Sign(static_cast<long long>(va) - static_cast<long long>(vb));
-    default: return 0;
-    }
+    return sortDescending ? -order : order;
 }
 
 bool PMContainerDetailCtrl::Before(uint32_t a, uint32_t b) const
@@ -308,6 +321,7 @@ PMRecordBatch::PMRecordBatch(PMContainerDetailCtrl& cnr) : container(cnr)
     RunOnGui([&] {
         columnCount = container.columnCount;
         sortColumn = container.sortColumn;
+        sortDescending = container.sortDescending;
         for (int c = 0; c < columnCount; ++c) {
             columns[c].type = container.columns[c].type;
             columns[c].maxLength = container.columns[c].maxLength;
@@ -329,7 +343,7 @@ void PMRecordBatch::Sort()
     blocks.reserve(records.size() - taken);
     for (size_t i = taken; i < records.size(); ++i)
         blocks.push_back(records[i].block);
-    std::vector<uint32_t> order = SortedOrder(blocks, sortColumn, columns[sortColumn].type);
+    std::vector<uint32_t> order = SortedOrder(blocks, sortColumn, columns[sortColumn].type, sortDescending);
     std::vector<Staged> sorted;
     sorted.reserve(records.size());
     sorted.insert(sorted.end(), records.begin(), records.begin() + static_cast<std::ptrdiff_t>(taken));
@@ -375,6 +389,10 @@ bool PMContainerDetailCtrl::UpdateRecord(LONG key)
         ContainerModel* model = Model();
         if (!model || !(r.flags & Placed))
             return true;
+        if (deferred)
+            resortPending = resortPending || sortColumn >= 0;
+        else
+            Reposition(slot);
         int row = model->RowOf(slot);
         if (!filter.empty() && (row >= 0) != Passes(slot)) {
             if (row >= 0) {
@@ -525,7 +543,7 @@ void PMContainerDetailCtrl::SortSlots(std::vector<uint32_t>& list) const
     blocks.reserve(list.size());
     for (uint32_t s : list)
         blocks.push_back(store->At(s).block);
-    std::vector<uint32_t> order = SortedOrder(blocks, sortColumn, columns[sortColumn].type);
+    std::vector<uint32_t> order = SortedOrder(blocks, sortColumn, columns[sortColumn].type, sortDescending);
     std::vector<uint32_t> sorted;
     sorted.reserve(list.size());
     for (uint32_t at : order)
@@ -533,27 +551,41 @@ void PMContainerDetailCtrl::SortSlots(std::vector<uint32_t>& list) const
     list = std::move(sorted);
 }
 
-void PMContainerDetailCtrl::SortBy(int column)
+void PMContainerDetailCtrl::SortBy(int column, bool descending)
 {
     RunOnGui([&] {
+        bool same = column == sortColumn && descending == sortDescending;
         sortColumn = column;
-        ContainerModel* model = Model();
-        if (!model)
-            return;
-        if (!filter.empty()) {
-            SortSlots(placed);
-            std::vector<uint32_t> rows;
-            rows.reserve(model->Rows().size());
-            for (uint32_t s : placed)
-                if (Passes(s))
-                    rows.push_back(s);
-            model->Reorder(std::move(rows));
-            return;
-        }
-        std::vector<uint32_t> rows = model->Rows();
-        SortSlots(rows);
-        model->Reorder(std::move(rows));
+        sortDescending = descending;
+        ShowSortIndicator();
+        if (!same)
+            Resort();
     });
+}
+
+void PMContainerDetailCtrl::Resort()
+{
+    ContainerModel* model = Model();
+    if (!model || sortColumn < 0)
+        return;
+    auto before = [this](uint32_t a, uint32_t b) { return Before(a, b); };
+    if (!filter.empty()) {
+        if (std::is_sorted(placed.begin(), placed.end(), before))
+            return;
+        SortSlots(placed);
+        std::vector<uint32_t> rows;
+        rows.reserve(model->Rows().size());
+        for (uint32_t s : placed)
+            if (Passes(s))
+                rows.push_back(s);
+        model->Reorder(std::move(rows));
+        return;
+    }
+    if (std::is_sorted(model->Rows().begin(), model->Rows().end(), before))
+        return;
+    std::vector<uint32_t> rows = model->Rows();
+    SortSlots(rows);
+    model->Reorder(std::move(rows));
 }
 
 void PMContainerDetailCtrl::SetFilter(const Estring& text)
@@ -692,6 +724,9 @@ void PMContainerDetailCtrl::EnableUpdate(bool enable)
             return;
         }
         deferred = false;
+        if (resortPending)
+            Resort();
+        resortPending = false;
         ShowPending();
         if (view) {
             view->setUpdatesEnabled(true);

@@ -16,6 +16,9 @@ inline constexpr ULONG CFA_BITMAPORICON = 0x0100;
 
 class PMContainerDetailCtrl;
 
+// A cell's number: 64 bits, so that sizes of large files fit.
+using PMCellValue = uint64_t;
+
 // A record as notifications name it: its key. The container keeps its
 // records packed and hands one of these, valid during the message.
 struct PMRecord {
@@ -39,7 +42,7 @@ struct PMContainerField {
     Estring title;
     Estring text;
     LONG maxLength = -1;  // characters; -1 = no cut
-    ULONG value = 0;
+    PMCellValue value = 0;
     bool separator = false;
 };
 
@@ -50,8 +53,10 @@ class RecordStore;
 }  // namespace pmq
 
 // A multi-column detail view of records identified by keys (unique within
-// the container), with deferred insertion and sorting by a column. The owner
-// receives WM_CONTROL with CN_ENTER, CN_CONTEXTMENU and CN_HELP.
+// the container), with deferred insertion and sorting by a column, either
+// way. A click on a column's header sorts by it (again: the other way). The
+// owner receives WM_CONTROL with CN_ENTER, CN_CONTEXTMENU, CN_HELP and
+// CN_SORTED.
 class PMContainerDetailCtrl : public PMCtrl {
 public:
     static constexpr int MaxColumns = 20;
@@ -82,7 +87,19 @@ public:
     LONG NextRecord();   // -1 after the last
     LONG SelectedKey() const;
     void SelectRecord(LONG key);
-    void SortBy(int column);
+    // Sorts by the column (-1: arrival order), smallest first unless
+    // descending; the column's header shows the direction. Rows added or
+    // updated later take their places in that order.
+    void SortBy(int column, bool descending = false);
+    int SortColumn() const;
+    bool SortDescending() const;
+    // What a click on the column's header does: sorts by it, the other way
+    // when it is the sort column already, and tells the owner (CN_SORTED).
+    void HeaderClicked(int column);
+    // The column's cells show a bar filled to their value (a percentage,
+    // drawn as 100 above that) with their text on it; an empty text shows
+    // no bar.
+    void ShowAsProgress(int column);
     // Shows only the records with a text cell holding the text, in any case;
     // an empty text shows all. The records stay in the container.
     void SetFilter(const Estring& text);
@@ -106,6 +123,7 @@ public:
     bool deferred = false;
     int pendingCount = 0;  // records collected while deferred
     int sortColumn = -1;
+    bool sortDescending = false;
 
     // For the toolkit's view.
     const pmq::RecordStore& Store() const { return *store; }
@@ -128,6 +146,11 @@ private:
     int Compare(const unsigned char* a, const unsigned char* b) const;
     // Stable, by the sort column, as SortFn orders them.
     void SortSlots(std::vector<uint32_t>& list) const;
+    // The shown rows in sort order again, in one step; nothing when they are.
+    void Resort();
+    // An updated row moved to where the sort order puts it now.
+    void Reposition(uint32_t slot);
+    void ShowSortIndicator();
     bool Passes(uint32_t slot) const;
     void Unplace(uint32_t slot);
     void FreeAll();
@@ -138,6 +161,8 @@ private:
     std::vector<uint32_t> pending;
     // While a filter is set: every shown record in order, passing or not.
     std::vector<uint32_t> placed;
+    // Rows changed while updates were held back: sorted again when shown.
+    bool resortPending = false;
 };
 
 // Records staged on any thread with staging fields of their own, then
@@ -173,6 +198,7 @@ private:
     PMContainerDetailCtrl& container;
     int columnCount = 0;
     int sortColumn = -1;
+    bool sortDescending = false;
     size_t taken = 0;  // records before this one went to the container
     std::vector<Staged> records;
 };

@@ -73,8 +73,9 @@ QVariant ContainerModel::data(const QModelIndex& index, int role) const
         break;
     case Qt::DecorationRole:
         if (type == CFA_BITMAPORICON && view)
-            return view->Icon(RecordValue(block, column));
+            return view->Icon(static_cast<HPOINTER>(RecordValue(block, column)));
         break;
+    case ValueRole: return QVariant::fromValue<qulonglong>(RecordValue(block, column));
     case Qt::UserRole:
         if (column == 0)
             return QVariant::fromValue<qlonglong>(cnr->Store().At(rows[static_cast<size_t>(row)]).key);
@@ -115,6 +116,19 @@ void ContainerModel::RemoveAt(int row)
     beginRemoveRows(QModelIndex(), row, row);
     rows.erase(rows.begin() + row);
     endRemoveRows();
+}
+
+void ContainerModel::Move(int row, int to)
+{
+    if (to == row)
+        return;
+    // Qt counts the destination among the rows before the move.
+    if (!beginMoveRows(QModelIndex(), row, row, QModelIndex(), to > row ? to + 1 : to))
+        return;
+    uint32_t slot = rows[static_cast<size_t>(row)];
+    rows.erase(rows.begin() + row);
+    rows.insert(rows.begin() + to, slot);
+    endMoveRows();
 }
 
 void ContainerModel::Reorder(std::vector<uint32_t> order)

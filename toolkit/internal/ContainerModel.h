@@ -21,6 +21,9 @@ class ContainerWidget;
 
 class ContainerModel : public QAbstractTableModel {
 public:
+    // A cell's number (a PMCellValue), for the delegates.
+    static constexpr int ValueRole = Qt::UserRole + 1;
+
     explicit ContainerModel(ContainerWidget* view);
 
     // The container whose records the rows show; null shows none.
@@ -40,6 +43,8 @@ public:
     // Changes, each told to the view as the smallest change it is.
     void Insert(int at, const uint32_t* list, int count);
     void RemoveAt(int row);
+    // The row to the place it has among the others.
+    void Move(int row, int to);
     // The same rows in another order; current and selected rows stay.
     void Reorder(std::vector<uint32_t> order);
     // Other rows; the current row stays when it is among them.

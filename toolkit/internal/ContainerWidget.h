@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QTreeView>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -38,6 +39,12 @@ public:
     // A vertical line after the column's cells.
     void SetSeparator(int column) { separators.insert(column); }
     bool HasSeparator(int column) const { return separators.count(column) != 0; }
+    // A click on a header goes to the function (ContainerSorting.cpp).
+    void SetHeaderClick(std::function<void(int)> onClick);
+    // The header's arrow on the column (none for -1).
+    void ShowSortIndicator(int column, bool descending);
+    // The column's cells drawn as progress bars (ProgressDelegate.cpp).
+    void SetProgressColumn(int column);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
@@ -56,6 +63,7 @@ private:
     std::set<int> separators;
     std::map<int, int> leastWidths;
     std::map<HPOINTER, QIcon> icons;
+    std::function<void(int)> headerClick;
     bool fitPending = false;
     bool fitting = false;
     // Measuring the widths lays out the texts of many rows: while a list

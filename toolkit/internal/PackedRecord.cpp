@@ -32,7 +32,7 @@ bool IsLowerHex(const char* text, size_t n)
 
 int Digit(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
 
-void PutValue(std::string& out, ULONG v)
+void PutValue(std::string& out, uint64_t v)
 {
     while (v >= 0x80) {
         out += static_cast<char>((v & 0x7F) | 0x80);
@@ -138,14 +138,14 @@ void FreeRecord(unsigned char* block) { std::free(block); }
 
 int RecordColumns(const unsigned char* block) { return block ? block[0] : 0; }
 
-ULONG RecordValue(const unsigned char* block, int column)
+uint64_t RecordValue(const unsigned char* block, int column)
 {
     if (column < 0 || column >= RecordColumns(block))
         return 0;
     const unsigned char* p = ColumnAt(block, column);
-    ULONG v = 0;
+    uint64_t v = 0;
     for (int shift = 0;; shift += 7, ++p) {
-        v |= static_cast<ULONG>(*p & 0x7F) << shift;
+        v |= static_cast<uint64_t>(*p & 0x7F) << shift;
         if (!(*p & 0x80))
             return v;
     }

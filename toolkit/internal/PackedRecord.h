@@ -8,6 +8,7 @@
 // with its closing zero. Lowercase hex texts (digests) take half the bytes.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "toolkit/PMTypes.h"
@@ -22,7 +23,7 @@ unsigned char* PackRecord(const PMContainerField* fields, int count);
 void FreeRecord(unsigned char* block);
 
 int RecordColumns(const unsigned char* block);
-ULONG RecordValue(const unsigned char* block, int column);
+uint64_t RecordValue(const unsigned char* block, int column);
 // The column's text; `scratch` holds it when it had to be unpacked.
 const char* RecordText(const unsigned char* block, int column, std::string& scratch);
 // The same block with one column's text replaced.
