@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -259,14 +263,67 @@ TEST(NetTcpSocketTest, RefusedConnectLeavesNoHandle)
     EXPECT_TRUE(client.HasHandle());
 }
 
-TEST(NetTcpSocketTest, CloseWakesAWaitingAccept)
+// True once the thread sleeps in the kernel (an Accept waiting), false when
+// it has not within two seconds.
+bool WaitUntilSleeping(pid_t tid)
 {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream stat(path);
+        std::string line;
+        std::getline(stat, line);
+        size_t name = line.rfind(')');
+        if (name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S')
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+// A Close from another thread ends an Accept that waits, one just starting
+// and one that comes after it; none of them listens anew, and a closed
+// socket listens again only when told to.
+TEST(NetTcpSocketTest, CloseFromAnotherThreadEndsAnAccept)
+{
+    enum When { WhileWaiting, WhileStarting, BeforeStarting };
+    for (When when : {WhileWaiting, WhileStarting, BeforeStarting}) {
+        for (int round = 0; round < 20; ++round) {
+            NetTcpSocket listener;
+            ASSERT_EQ(listener.Listen(0), 0);
+            if (when == BeforeStarting)
+                listener.Close();
+            std::atomic<pid_t> tid{0};
+            auto result = std::make_unique<NetTcpSocket>();
+            std::thread waiter([&] {
+                tid = gettid();
+                result = listener.Accept(0);
+            });
+            while (tid == 0)
+                std::this_thread::yield();
+            if (when == WhileWaiting) {
+                EXPECT_TRUE(WaitUntilSleeping(tid)) << round;
+            }
+            if (when != BeforeStarting)
+                listener.Close();
+            waiter.join();
+            EXPECT_EQ(result, nullptr) << when << " " << round;
+            // Otherwise the Close came last and its own result stands.
+            if (when == BeforeStarting) {
+                EXPECT_EQ(listener.LastError(), 10009) << round;
+            }
+            EXPECT_FALSE(listener.HasHandle()) << when << " " << round;
+        }
+    }
+
     NetTcpSocket listener;
     ASSERT_EQ(listener.Listen(0), 0);
-    std::thread waiter([&] { EXPECT_EQ(listener.Accept(0), nullptr); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     listener.Close();
-    waiter.join();
+    ASSERT_EQ(listener.Listen(0), 0);
+    NetTcpSocket client;
+    client.SetTimeout(5);
+    ASSERT_EQ(client.Connect("127.0.0.1", listener.LocalPort()), 0);
+    EXPECT_NE(listener.Accept(0), nullptr);
 }
 
 TEST(NetTcpSocketTest, DottedAddresses)
