@@ -82,7 +82,8 @@ public:
     // Search and browse fill Results(). A search keeps the first
     // SearchMaxResults results; DroppedResults() counts the ones beyond.
     bool Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter);
-    // observer, when given, hears of the results as they arrive.
+    // observer, when given, hears of the results as they arrive. A browse
+    // keeps the first browseMaxResults results and counts the rest the same way.
     bool ListUser(const Estring& nick, CResultsObserver* observer = nullptr);
     // Other sharers of the same file: 215 with the signature and size, the
     // 216 answers into sources until 217. A server that keeps no digests
@@ -143,6 +144,8 @@ public:
 
     RemoteFileList& Results() { return results; }
     int DroppedResults() const { return droppedResults.load(); }
+    // For a browse that fills Results() by other means (a direct browse).
+    void SetDroppedResults(int count) { droppedResults = count; }
     CChannelList& Channels() { return channels; }
     // The server-messages log: notices no request took, and notes that
     // anything in the program may add about the server.
