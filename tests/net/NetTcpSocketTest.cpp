@@ -4,17 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <sys/ioctl.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
 
 #include "net/SocketErrorText.h"
+#include "tests/support/Polling.h"
+#include "tests/support/ThreadState.h"
 
 namespace {
 
@@ -110,8 +111,11 @@ TEST_F(ConnectedPair, ReceiveDeliversWhatReadLineBuffered)
 {
     ServerSends("HEADER 12\nbinary");
     Estring line;
-    // Make sure both parts arrived before the first refill.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Both parts are there before the first refill.
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        int queued = 0;
+        return ioctl(client.Handle(), FIONREAD, &queued) == 0 && queued == 16;
+    }));
     ASSERT_EQ(client.ReadLine(line), 9);
     EXPECT_STREQ(line.Text(), "HEADER 12");
     ServerSends("-rest");
@@ -263,24 +267,6 @@ TEST(NetTcpSocketTest, RefusedConnectLeavesNoHandle)
     EXPECT_TRUE(client.HasHandle());
 }
 
-// True once the thread sleeps in the kernel (an Accept waiting), false when
-// it has not within two seconds.
-bool WaitUntilSleeping(pid_t tid)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
-    while (std::chrono::steady_clock::now() < end) {
-        std::ifstream stat(path);
-        std::string line;
-        std::getline(stat, line);
-        size_t name = line.rfind(')');
-        if (name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S')
-            return true;
-        std::this_thread::yield();
-    }
-    return false;
-}
-
 // A Close from another thread ends an Accept that waits, one just starting
 // and one that comes after it; none of them listens anew, and a closed
 // socket listens again only when told to.
@@ -296,13 +282,12 @@ TEST(NetTcpSocketTest, CloseFromAnotherThreadEndsAnAccept)
             std::atomic<pid_t> tid{0};
             auto result = std::make_unique<NetTcpSocket>();
             std::thread waiter([&] {
-                tid = gettid();
+                tid = testsupport::SystemThreadId();
                 result = listener.Accept(0);
             });
-            while (tid == 0)
-                std::this_thread::yield();
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return tid != 0; }));
             if (when == WhileWaiting) {
-                EXPECT_TRUE(WaitUntilSleeping(tid)) << round;
+                EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::ThreadIsAsleep(tid); })) << round;
             }
             if (when != BeforeStarting)
                 listener.Close();
