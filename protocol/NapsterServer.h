@@ -70,7 +70,7 @@ public:
     // so the receiver may call it while handling a message.
     void Disconnect();
 
-    // 0, or the error number; -1 when not connected.
+    // 0, or the error number; SocketConnectionClosed when not connected.
     int Send(const CNapsterMessage& message);
     // The oldest queued reply, waiting up to seconds; 10060 when none came,
     // the reader thread's error when the connection is gone. Call it under

@@ -5,7 +5,9 @@
 
 #include <chrono>
 
+#include <QHeaderView>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include "PagesTestSupport.h"
@@ -149,6 +151,33 @@ TEST_F(SearchPageTest, ResultsShowTheirColumnsAndSortByTheChosenField)
     EXPECT_EQ(menus[0].checked, (std::vector<ULONG>{CmdSortByNick}));
     EXPECT_EQ(page().contextNick, "carol");
     EXPECT_EQ(list.SelectedKey(), record.key);
+
+    // A header click sorts too, either way, and the menu follows it.
+    auto* view = pmq::WidgetAs<QTreeWidget>(list.hwnd);
+    ASSERT_NE(view, nullptr);
+    const struct {
+        int column;
+        std::vector<std::string> bitRates;
+        ULONG checked;
+    } clicks[] = {
+        {SearchColBitRate, {"64", "128", "160", "192"}, CmdSortByBitRate},
+        {SearchColBitRate, {"192", "160", "128", "64"}, CmdSortByBitRate},
+        {SearchColSize, {"192", "160", "128", "64"}, CmdSortBySize},  // equal sizes keep their order
+    };
+    for (const auto& c : clicks) {
+        emit view->header()->sectionClicked(c.column);
+        EXPECT_EQ(ShownColumn(list, SearchColBitRate), c.bitRates) << c.column;
+        EXPECT_EQ(main->Settings().sortField, c.column);
+        WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdResultList, CN_CONTEXTMENU), MPFROMP(&record));
+        menus = PMTakePopupRecords();
+        ASSERT_EQ(menus.size(), 1u);
+        EXPECT_EQ(menus[0].checked, (std::vector<ULONG>{c.checked}));
+    }
+    // The menu sorts smallest first again, and the header shows it.
+    WinSendMsg(page().hwnd, WM_COMMAND, MPFROMSHORT(CmdSortByBitRate), 0);
+    EXPECT_EQ(ShownColumn(list, SearchColBitRate), (std::vector<std::string>{"64", "128", "160", "192"}));
+    EXPECT_EQ(view->header()->sortIndicatorSection(), SearchColBitRate);
+    EXPECT_EQ(view->header()->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
 TEST_F(SearchPageTest, ResultsBeyondTheMaximumAreDroppedAndCountedInTheStatus)

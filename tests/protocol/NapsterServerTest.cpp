@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -417,6 +419,48 @@ TEST_F(Session, DisconnectInsideTheLostNoticeAndConnectAgain)
         EXPECT_TRUE(prototest::WaitUntil([&] { return !session->IsConnected(); }));
         EXPECT_TRUE(prototest::WaitUntil([&] { return server.ConnectionCount() == 0; }));
     }
+}
+
+// A reader that is still handing a message over when the session goes, one
+// stopped by a Disconnect before another connection began, keeps the
+// session alive until it has returned (the sanitizer build sees any use of
+// the freed session).
+TEST_F(Session, TheEndWaitsForAReaderStillHandingOver)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false;
+    bool release = false;
+    recorder.OnMessage([&](const CNapsterMessage& m) {
+        if (m.type != MsgPrivMessage)
+            return;
+        std::unique_lock<std::mutex> hold(mutex);
+        inside = true;
+        changed.notify_all();
+        changed.wait_for(hold, std::chrono::seconds(10), [&] { return release; });
+    });
+    ASSERT_TRUE(ConnectAndLogin()) << session->ErrorText().Text();
+    ASSERT_TRUE(server.SendTo("ann", MsgPrivMessage, "bob hello"));
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(5), [&] { return inside; }));
+    }
+    session->Disconnect();
+    ASSERT_TRUE(ConnectAndLogin("bea")) << session->ErrorText().Text();
+
+    std::atomic<bool> ended{false};
+    std::thread ending([&] {
+        session.reset();
+        ended = true;
+    });
+    EXPECT_FALSE(prototest::WaitUntil([&] { return ended.load(); }, 300)) << "the stopped reader still runs";
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    ending.join();
+    EXPECT_TRUE(ended);
 }
 
 TEST_F(Session, DisconnectIsPromptAndSilent)
