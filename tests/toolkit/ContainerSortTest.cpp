@@ -192,9 +192,9 @@ TEST_F(ContainerSort, ProgressCellsAreBarsThatStopAtTheFull)
     Add(3, "over", 0, 250, "100%");
     Add(4, "none", 0, 0, "");
     Add(5, "blank", 0, 0, "");
-    ProcessEvents(30);
+    testsupport::ProcessEventsFor(30);
     view->resize(400, 200);
-    ProcessEvents(30);
+    testsupport::ProcessEventsFor(30);
     QImage shot = view->viewport()->grab().toImage();
     auto cell = [&](LONG key) {
         int row = -1;
