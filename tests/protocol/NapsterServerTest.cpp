@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "net/NetTcpSocket.h"
+#include "net/SocketErrorText.h"
 #include "protocol/QueryLock.h"
 #include "protocol/TransferHooks.h"
 #include "tests/protocol/ProtocolTestSupport.h"
@@ -380,10 +381,10 @@ TEST_F(Session, WaitReplyAfterADisconnectWithFramesStillBufferedFails)
     CQueryLock lock(*session, "test");
     CNapsterMessage reply(77, "untouched");
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(session->WaitReply(reply, 5), -1);
+    EXPECT_EQ(session->WaitReply(reply, 5), SocketConnectionClosed);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(reply.type, 77);
-    EXPECT_EQ(session->ReaderResult(), -1);
+    EXPECT_EQ(session->ReaderResult(), SocketConnectionClosed);
 }
 
 TEST_F(Session, AQueryLockWaitsForTheRequestInProgressThenFindsTheQueueEmpty)
@@ -483,7 +484,7 @@ TEST_F(Session, DisconnectIsPromptAndSilent)
     // The reader has ended: whatever it was to tell, it has told.
     EXPECT_TRUE(testsupport::WaitUntil([&] { return session->ReaderResult() != 0; }));
     EXPECT_EQ(recorder.CountOf(MsgConnectionLost), 0);
-    EXPECT_EQ(session->Send(CNapsterMessage(205, "x")), -1);
+    EXPECT_EQ(session->Send(CNapsterMessage(205, "x")), SocketConnectionClosed);
 }
 
 TEST_F(Session, DisconnectEmptiesTheSharedList)
