@@ -60,6 +60,8 @@ public:
     // The small fields first and the texts as one pointer each: a browse
     // holds a record per file.
     std::atomic<uint8_t> state{TransferNone};
+    // Set before the record is listed and never changed after: it is read
+    // under the list lock while the transfer runs unlocked.
     uint8_t direction = DirectionDownload;
     // The name came in UTF-8: requests for it go out in UTF-8 too, with
     // the bytes it was announced with.
