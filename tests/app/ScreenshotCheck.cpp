@@ -31,9 +31,9 @@ const std::set<ULONG>& StretchedLists()
     if (!WinQueryWindowRect(hwnd, &rect))
         return ::testing::AssertionFailure() << "no window to compare " << path << " with";
     if (rect.xRight - rect.xLeft != picture.width() || rect.yTop - rect.yBottom != picture.height())
-        return ::testing::AssertionFailure() << path << " is " << picture.width() << "x" << picture.height()
-                                             << ", the window " << rect.xRight - rect.xLeft << "x"
-                                             << rect.yTop - rect.yBottom;
+        return ::testing::AssertionFailure()
+               << path << " is " << picture.width() << "x" << picture.height() << ", the window "
+               << rect.xRight - rect.xLeft << "x" << rect.yTop - rect.yBottom;
     std::set<QRgb> colours;
     for (int y = 0; y < picture.height() && colours.size() <= 2; y += 4)
         for (int x = 0; x < picture.width(); x += 4)

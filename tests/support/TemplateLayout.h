@@ -41,20 +41,19 @@ inline QSize TextRoom(const QWidget* w, pmq::Kind kind)
     const QStyle* style = w->style();
     switch (kind) {
     case pmq::Kind::CheckBox:
-        return QSize(w->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) -
-                         style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w),
+        return QSize(w->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w)
+                         - style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w),
             w->height());
     case pmq::Kind::RadioButton:
-        return QSize(w->width() - style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w) -
-                         style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w),
+        return QSize(w->width() - style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w)
+                         - style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w),
             w->height());
     case pmq::Kind::PushButton:
     case pmq::Kind::GroupBox: {
         const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w);
         return QSize(w->width() - 2 * frame, w->height());
     }
-    default:
-        return w->contentsRect().size();
+    default: return w->contentsRect().size();
     }
 }
 
@@ -85,8 +84,8 @@ inline std::string TextFault(const QWidget* w, const pmq::WindowEntry& entry)
 
 inline bool ChecksText(pmq::Kind kind)
 {
-    return kind == pmq::Kind::Static || kind == pmq::Kind::PushButton || kind == pmq::Kind::CheckBox ||
-           kind == pmq::Kind::RadioButton || kind == pmq::Kind::GroupBox;
+    return kind == pmq::Kind::Static || kind == pmq::Kind::PushButton || kind == pmq::Kind::CheckBox
+           || kind == pmq::Kind::RadioButton || kind == pmq::Kind::GroupBox;
 }
 
 }  // namespace layout
@@ -150,10 +149,9 @@ inline ::testing::AssertionResult DialogMatchesTemplate(HWND dialog, const std::
         const bool placed = got.left() == want.left() && dy == shift;
         const bool sized = grown.count(c.id) || got.size() == want.size();
         if (!placed || !sized)
-            faults << "\n  control " << c.id << " \"" << layout::Plain(c.text ? c.text : "") << "\" is at "
-                   << got.x() << "," << got.y() << " " << got.width() << "x" << got.height()
-                   << ", its template puts it at " << want.x() << "," << want.y() + shift << " " << want.width()
-                   << "x" << want.height();
+            faults << "\n  control " << c.id << " \"" << layout::Plain(c.text ? c.text : "") << "\" is at " << got.x()
+                   << "," << got.y() << " " << got.width() << "x" << got.height() << ", its template puts it at "
+                   << want.x() << "," << want.y() + shift << " " << want.width() << "x" << want.height();
         const pmq::WindowEntry* e = pmq::Entry(pmq::HandleOf(w));
         if (e && layout::ChecksText(e->kind)) {
             const std::string fault = layout::TextFault(w, *e);
@@ -170,8 +168,8 @@ inline ::testing::AssertionResult DialogMatchesTemplate(HWND dialog, const std::
 // Every dialog with a template that is shown in the window (the window
 // itself, the pages of its notebook), each checked as above; a window made
 // without templates passes unless requireDialog.
-inline ::testing::AssertionResult LayoutMatchesTemplates(
-    HWND window, const std::set<ULONG>& grown = {}, bool requireDialog = true)
+inline ::testing::AssertionResult LayoutMatchesTemplates(HWND window, const std::set<ULONG>& grown = {},
+    bool requireDialog = true)
 {
     QWidget* top = pmq::Widget(window);
     if (!top)
