@@ -155,8 +155,8 @@ Timing Download(Client& sharer, Client& downloader, const std::string& path, uin
     CRemoteFile result(downloader.session.get(), CNapsterMessage(MsgFound, payload.c_str()), "bench");
     std::filesystem::remove(savedAs);
     auto start = Clock::now();
-    int rc = downloader.manager->RequestDownload(result);
-    if (rc == 0) {
+    CDownloadStart rc = downloader.manager->RequestDownload(result);
+    if (rc == DownloadFailed) {
         std::fprintf(stderr, "download failed: %s\n", downloader.manager->ErrorText().Text());
         return timing;
     }

@@ -258,7 +258,7 @@ int StdFile::Read(void* destination, int32_t n, int32_t* bytesRead)
     if (bytesRead)
         *bytesRead = copied;
     if (wanted > 0 && error == 0 && copied == 0)
-        error = -1;
+        error = ErrorEndOfFile;
     return error;
 }
 

@@ -29,8 +29,8 @@ enum StdFileShare {
 extern bool LargeFileApi;
 
 // Buffered random-access file with 64-bit positions. Results are OS/2-style
-// error numbers (0 success, -1 end of file); see SystemError.h. One thread at
-// a time.
+// error numbers (0 success, ErrorEndOfFile); see SystemError.h. One thread
+// at a time.
 class StdFile {
 public:
     static constexpr uint32_t BufferSize = 4096;
@@ -44,8 +44,8 @@ public:
     // Accepts "C:\..." program paths and POSIX paths alike.
     int Open(const char* fileName, int flags, int share);
 
-    // Returns 0 also for a short read (see *bytesRead); -1 when nothing at all
-    // could be read. A non-zero error is sticky for Read and Write.
+    // Returns 0 also for a short read (see *bytesRead); ErrorEndOfFile when
+    // nothing at all could be read. A non-zero error is sticky for Read and Write.
     int Read(void* destination, int32_t n, int32_t* bytesRead = nullptr);
     int ReadChar();  // 0..255, or -1 at end of file or on failure
     int Write(const void* source, int32_t n);

@@ -6,6 +6,7 @@
 // File operations report OS/2-style error numbers so that the program's own
 // numbers (-1, 6, 18, 112) keep their meaning next to the system's.
 enum SystemErrorNumber {
+    ErrorEndOfFile = -1,  // the program's own: nothing at all could be read
     ErrorFileNotFound = 2,
     ErrorPathNotFound = 3,
     ErrorTooManyOpenFiles = 4,

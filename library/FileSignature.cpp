@@ -3,6 +3,7 @@
 #include "library/FileSignature.h"
 
 #include "foundation/StdFile.h"
+#include "foundation/SystemError.h"
 #include "library/Md5.h"
 #include "library/Mp3Info.h"
 
@@ -29,10 +30,10 @@ bool FileSignature(StdFile& file, Digest& digest)
         const int want = remaining < PieceSize ? remaining : PieceSize;
         int32_t got = 0;
         const int result = file.Read(piece.get(), want, &got);
-        if (result == -1 && remaining < SignatureLength)
+        if (result == ErrorEndOfFile && remaining < SignatureLength)
             break;  // the file ended on a piece boundary inside the stretch
         if (result != 0)
-            return false;  // a system error, or no audio at all (-1)
+            return false;  // a system error, or no audio at all
         md5.Update(piece.get(), static_cast<size_t>(got));
         if (got < want)
             break;  // the file ends inside the stretch: hash what is there

@@ -32,7 +32,7 @@ bool AddFilePayload(Estring& path, Estring& payload, Estring& errorText)
     // whatever the stack held.
     unsigned char header[4] = {};
     const int read = file.Read(header, sizeof header);
-    if (read == -1) {
+    if (read == ErrorEndOfFile) {
         // No frame sync up to the end: whatever the name says, no MP3.
         errorText = "No MPEG audio frame in the file: it is not an MP3 file";
         return false;

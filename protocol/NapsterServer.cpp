@@ -7,7 +7,6 @@
 
 #include "foundation/Clock.h"
 #include "foundation/TextSettings.h"
-#include "foundation/Thread.h"
 #include "net/SocketErrorText.h"
 #include "protocol/LogPrefix.h"
 #include "protocol/NapsterMessageReceiver.h"
@@ -26,13 +25,8 @@ CNapsterServer::~CNapsterServer()
     Disconnect();
     // Stopped readers still use the connection and the queue until they
     // end; none of them waits for anything but its socket, now shut down.
-    std::vector<int> threads;
-    {
-        std::lock_guard<std::mutex> hold(stateGuard);
-        threads.swap(readerThreads);
-    }
-    for (int id : threads)
-        WaitThread(id);
+    readers.RequestStop();
+    readers.Join();
 }
 
 Estring CNapsterServer::ErrorText() const

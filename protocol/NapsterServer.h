@@ -11,6 +11,7 @@
 #include "foundation/MutexSem.h"
 #include "foundation/SortedCollection.h"
 #include "foundation/StdFile.h"
+#include "foundation/ThreadGroup.h"
 #include "protocol/ChannelList.h"
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterMessageQueue.h"
@@ -190,7 +191,6 @@ private:
         std::atomic<bool> running{true};
         std::atomic<bool> stopping{false};
         std::atomic<int> result{0};
-        int threadId = 0;
     };
 
     void SetError(const Estring& text);
@@ -230,7 +230,7 @@ private:
     CNapsterMessageQueue queue;
     MutexSem queryMutex;
 
-    // Guards reader, the reader ids, nick, server address, statistics and
+    // Guards reader, nick, server address, statistics and
     // the connected/logged-in transitions; held only for short stretches.
     mutable std::mutex stateGuard;
     std::shared_ptr<Reader> reader;
@@ -242,9 +242,12 @@ private:
     bool requestEnded = false;
     uint32_t requestEndedAt = 0;
     uint32_t strayReplyAt = 0;
-    std::vector<int> readerThreads;
 
     CPingTable pings;
     std::atomic<CNapsterMessageReceiver*> receiver{nullptr};
     std::atomic<CTransferHooks*> transferHooks{nullptr};
+    // Every reader thread started, the stopped ones too; never asked to
+    // stop as a group, since a Disconnect is not the end of the session.
+    // Last, so that it is gone before anything a reader uses.
+    CThreadGroup readers;
 };

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "foundation/Thread.h"
 #include "net/NetTcpSocket.h"
 #include "net/SocketErrorText.h"
 
@@ -74,16 +73,12 @@ bool CNapsterServer::Connect(Estring& serverText)
         connected = true;
         loggedIn = false;
     }
-    int id = StartThread([this, fresh] { ReaderLoop(fresh); }, ThreadStackSize);
-    if (id < 0) {
+    if (readers.Start([this, fresh] { ReaderLoop(fresh); }) < 0) {
         fresh->running = false;
         Disconnect();
         SetError("Unable to start the server reader thread");
         return false;
     }
-    std::lock_guard<std::mutex> hold(stateGuard);
-    fresh->threadId = id;
-    readerThreads.push_back(id);
     return true;
 }
 

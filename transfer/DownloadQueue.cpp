@@ -161,7 +161,7 @@ void CDownloadQueue::ScheduleLocked(Entry& entry, const Estring& reason, int32_t
         entry.findSources = true;
 }
 
-int CDownloadQueue::Download(const CRemoteFile& result)
+CDownloadStart CDownloadQueue::Download(const CRemoteFile& result)
 {
     // The same file again: the waiting entry is tried at once instead of a
     // second download into the same partial file.
@@ -176,7 +176,7 @@ int CDownloadQueue::Download(const CRemoteFile& result)
                 e.gaveUp = false;
                 wake.Post();
             }
-            return 4;
+            return DownloadQueued;
         }
     }
     if (!RoomFor(result.nick) || !manager.Session().IsLoggedIn()) {
@@ -188,11 +188,11 @@ int CDownloadQueue::Download(const CRemoteFile& result)
             manager.Session().IsLoggedIn() ? "Waiting for a free download slot" : "Waiting for the server connection";
         entries.push_back(std::move(entry));
         SaveLocked();
-        return 4;
+        return DownloadQueued;
     }
     int32_t transferId = -1;
-    int rc = manager.RequestDownload(result, &transferId);
-    if (rc != 0) {
+    CDownloadStart rc = manager.RequestDownload(result, &transferId);
+    if (rc != DownloadFailed) {
         std::lock_guard<std::mutex> hold(guard);
         Entry entry;
         entry.id = NewId();
@@ -204,7 +204,7 @@ int CDownloadQueue::Download(const CRemoteFile& result)
     }
     Estring reason = manager.ErrorText();
     if (!WorthRetrying(reason))
-        return 0;
+        return DownloadFailed;
     if (transferId >= 0)
         manager.Transfers().RemoveIfFinished(transferId);
     Entry entry;
@@ -218,7 +218,7 @@ int CDownloadQueue::Download(const CRemoteFile& result)
         SaveLocked();
     }
     ReportOutcomes();
-    return 4;
+    return DownloadQueued;
 }
 
 bool CDownloadQueue::Requeue(int32_t transferId, bool findSources)
@@ -406,15 +406,15 @@ void CDownloadQueue::Attempt(int32_t id, int32_t now)
         e->runningId = -2;  // starting: no other pass takes it
     }
     int32_t transferId = -1;
-    int rc = manager.RequestDownload(*copy, &transferId);
-    Estring reason = rc == 0 ? manager.ErrorText() : Estring();
-    if (rc == 0 && transferId >= 0)
+    CDownloadStart rc = manager.RequestDownload(*copy, &transferId);
+    Estring reason = rc == DownloadFailed ? manager.ErrorText() : Estring();
+    if (rc == DownloadFailed && transferId >= 0)
         manager.Transfers().RemoveIfFinished(transferId);
     std::lock_guard<std::mutex> hold(guard);
     Entry* e = FindLocked(id);
     if (!e)
         return;  // removed meanwhile; a started record runs on by itself
-    if (rc != 0) {
+    if (rc != DownloadFailed) {
         e->runningId = transferId;
         e->reason = Estring();
         if (transferId < 0)

@@ -10,6 +10,7 @@
 #include "foundation/Estring.h"
 #include "foundation/EventSem.h"
 #include "protocol/RemoteFile.h"
+#include "transfer/DownloadStart.h"
 
 class CTransferManager;
 
@@ -57,9 +58,9 @@ public:
     static bool WorthRetrying(const Estring& reason);
 
     // Starts the download now when the limits allow, else queues it.
-    // 0 failed for good (Manager ErrorText says why), 2 or 3 as
-    // RequestDownload, 4 queued (it waits with its reason in the row).
-    int Download(const CRemoteFile& result);
+    // DownloadFailed: for good (the manager's ErrorText says why); else as
+    // RequestDownload, or DownloadQueued.
+    CDownloadStart Download(const CRemoteFile& result);
     // Puts a failed record of the list back into the queue, to be tried at
     // once; with findSources it first asks the server for other sharers.
     bool Requeue(int32_t transferId, bool findSources);

@@ -39,7 +39,7 @@ CDownloadStart CTransferManager::RequestDownload(const CRemoteFile& result, int3
     if (transferId)
         *transferId = -1;
     {
-        std::lock_guard<std::mutex> hold(threads->mutex);
+        std::lock_guard<std::mutex> hold(requestGuard);
         if (closing) {
             SetError("Transfers are shutting down");
             return DownloadFailed;
@@ -47,9 +47,9 @@ CDownloadStart CTransferManager::RequestDownload(const CRemoteFile& result, int3
         ++requestsRunning;
     }
     CDownloadStart started = RunDownloadRequest(result, transferId);
-    std::lock_guard<std::mutex> hold(threads->mutex);
+    std::lock_guard<std::mutex> hold(requestGuard);
     --requestsRunning;
-    threads->idle.notify_all();
+    requestsEnded.notify_all();
     return started;
 }
 

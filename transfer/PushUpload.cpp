@@ -4,6 +4,7 @@
 #include "foundation/Clock.h"
 #include "foundation/CodePage.h"
 #include "foundation/StdFile.h"
+#include "foundation/SystemError.h"
 #include "net/NetTcpSocket.h"
 #include "net/SocketErrorText.h"
 #include "protocol/NapsterMessage.h"
@@ -158,7 +159,7 @@ void CTransferManager::PushUploadThread(CRemoteFile* record, Estring announced)
         for (;;) {
             int32_t n = 0;
             int rc = file.Read(block, BlockSize, &n);
-            if (rc == -1 || (rc == 0 && n == 0))
+            if (rc == ErrorEndOfFile || (rc == 0 && n == 0))
                 break;
             if (rc != 0) {
                 session.LogLine(number, "Push: Unable to read [" + record->fileName + "] (Error " + FromInt(rc) + ")");

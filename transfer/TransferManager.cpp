@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "foundation/Clock.h"
-#include "foundation/Thread.h"
 #include "net/NetTcpSocket.h"
 #include "protocol/NapsterServer.h"
 #include "transfer/LocalPath.h"
@@ -14,10 +13,7 @@
 #include "transfer/UploadListener.h"
 
 CTransferManager::CTransferManager(CNapsterServer& owner, CTransferSettings& values)
-    : session(owner),
-      settings(values),
-      threads(std::make_shared<ThreadGate>()),
-      queue(std::make_unique<CDownloadQueue>(*this))
+    : session(owner), settings(values), queue(std::make_unique<CDownloadQueue>(*this))
 {
     RegisterTransferHooks(session, *this);
     StartTransferThread([this] { queue->Run(); });
@@ -26,13 +22,17 @@ CTransferManager::CTransferManager(CNapsterServer& owner, CTransferSettings& val
 CTransferManager::~CTransferManager()
 {
     Stop();
-    std::unique_lock<std::mutex> hold(threads->mutex);
-    threads->idle.wait(hold, [this] { return threads->running == 0 && requestsRunning == 0; });
+    // A request that still runs starts no thread any more; the threads may
+    // end in any order.
+    threads.Join();
+    std::unique_lock<std::mutex> hold(requestGuard);
+    requestsEnded.wait(hold, [this] { return requestsRunning == 0; });
 }
 
 void CTransferManager::Stop()
 {
     closing = true;
+    threads.RequestStop();
     queue->Stop();
     UnregisterTransferHooks(session);
     std::unique_ptr<UploadListener> old;
@@ -79,35 +79,7 @@ Estring CTransferManager::LocalPath(const CRemoteFile& record) const
     return ::LocalPath(record, settings.DownloadDirectory());
 }
 
-bool CTransferManager::StartTransferThread(std::function<void()> body)
-{
-    std::shared_ptr<ThreadGate> gate = threads;
-    {
-        std::lock_guard<std::mutex> hold(gate->mutex);
-        if (closing)
-            return false;
-        ++gate->running;
-    }
-    auto leave = [gate] {
-        std::lock_guard<std::mutex> hold(gate->mutex);
-        --gate->running;
-        gate->idle.notify_all();
-    };
-    // The body is dropped before the gate opens, so nothing it captured
-    // outlives the manager.
-    int id = StartThread(
-        [body = std::move(body), leave]() mutable {
-            body();
-            body = nullptr;
-            leave();
-        },
-        ThreadStackSize);
-    if (id < 0) {
-        leave();
-        return false;
-    }
-    return true;
-}
+bool CTransferManager::StartTransferThread(std::function<void()> body) { return threads.Start(std::move(body)) > 0; }
 
 // A duplicate of the descriptor keeps the socket itself alive, so a shutdown
 // from the destructor can never reach an unrelated descriptor that reused

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "foundation/Estring.h"
+#include "foundation/ThreadGroup.h"
 #include "protocol/RemoteFile.h"
 #include "transfer/DownloadQueue.h"
+#include "transfer/DownloadStart.h"
 #include "transfer/RateLimiter.h"
 #include "transfer/TransferList.h"
 #include "transfer/TransferSettings.h"
@@ -43,14 +45,6 @@ class UploadListener;
 // directory. Call StartUploadListener once, after the first successful
 // Connect, with 0 when firewalled, else the listen port (6699 when unset).
 // A record's errorText is complete once its state is final; read it then.
-// What RequestDownload did. The numbers are those the request has always
-// returned.
-enum CDownloadStart : int {
-    DownloadFailed = 0,  // see ErrorText
-    DownloadDirect = 2,  // a direct download runs on its own thread
-    DownloadPushed = 3,  // the peer's push arrived and runs on an upload connection thread
-    DownloadKilled = 4,  // the user killed it before it ran (nothing to report)
-};
 
 class CTransferManager {
 public:
@@ -71,9 +65,9 @@ public:
     Estring ErrorText() const;
 
     // Asks the server where the result is and starts the download (see
-    // CDownloadStart). Blocks the calling worker thread, during a push wait
-    // up to about 90 seconds. The record it listed, if any, gets its number
-    // in *transferId (-1 when none).
+    // CDownloadStart; never DownloadQueued). Blocks the calling worker
+    // thread, during a push wait up to about 90 seconds. The record it
+    // listed, if any, gets its number in *transferId (-1 when none).
     CDownloadStart RequestDownload(const CRemoteFile& result, int32_t* transferId = nullptr);
     // Connects to the record's peer, requests the file, checks the overlap
     // and starts the download thread. On false the record's errorText says
@@ -173,12 +167,6 @@ public:
     static constexpr int StopCheckMs = 100;
 
 private:
-    struct ThreadGate {
-        std::mutex mutex;
-        std::condition_variable idle;
-        int running = 0;
-    };
-
     void SetError(const Estring& text);
     CDownloadStart RunDownloadRequest(const CRemoteFile& result, int32_t* transferId);
     int WaitDownloadReply(CNapsterMessage& reply);
@@ -219,8 +207,10 @@ private:
     Estring errorText;
 
     std::atomic<bool> closing{false};
-    std::shared_ptr<ThreadGate> threads;
-    int requestsRunning = 0;  // RequestDownload calls, under threads->mutex
+    // RequestDownload calls that run on their callers' threads.
+    std::mutex requestGuard;
+    std::condition_variable requestsEnded;
+    int requestsRunning = 0;  // under requestGuard
     struct WatchedSocket {
         int handle;  // a duplicate descriptor
         int32_t transferId;
@@ -234,4 +224,6 @@ private:
     std::unique_ptr<CDownloadQueue> queue;
     CRateLimiter uploadLimiter{settings.uploadRateKBps};
     CRateLimiter downloadLimiter{settings.downloadRateKBps};
+    // Every thread the manager starts; last, so that it is gone first.
+    CThreadGroup threads;
 };

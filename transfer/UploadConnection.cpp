@@ -208,7 +208,7 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
     for (;;) {
         int32_t n = 0;
         rc = file.Read(block, BlockSize, &n);
-        if (rc == -1 || (rc == 0 && n == 0))
+        if (rc == ErrorEndOfFile || (rc == 0 && n == 0))
             break;
         if (rc != 0) {
             record->errorText = "Error reading " + announced + ": " + SystemErrorText(rc);

@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include "foundation/Clock.h"
-#include "foundation/Thread.h"
 #include "net/SocketErrorText.h"
 #include "protocol/NapsterServer.h"
 #include "transfer/TransferManager.h"
@@ -16,35 +15,35 @@ UploadListener::UploadListener(int listenPort, CTransferManager& owner) : port(l
 {
     if (port == 0 || socket.Listen(port) != 0)
         return;
-    acceptThread = StartThread([this] { AcceptLoop(); }, ThreadStackSize);
+    listening = acceptThread.Start([this] { AcceptLoop(); }) > 0;
 }
 
 UploadListener::~UploadListener()
 {
-    stopping = true;
-    if (acceptThread > 0) {
+    acceptThread.RequestStop();
+    if (listening) {
         // Only a shutdown wakes a thread blocked in accept; the descriptor
         // stays ours until the thread is gone.
         ::shutdown(socket.Handle(), SHUT_RDWR);
-        WaitThread(acceptThread);
+        acceptThread.Join();
     }
 }
 
 void UploadListener::AcceptLoop()
 {
     bool outOfDescriptors = false;
-    while (!stopping) {
+    while (!acceptThread.StopRequested()) {
         // Awake once a second at least, to drop connections whose request
         // is overdue.
         pollfd ready{socket.Handle(), POLLIN, 0};
         int n = ::poll(&ready, 1, SweepMs);
         manager.DropOverdueConnections();
-        if (stopping)
+        if (acceptThread.StopRequested())
             return;
         if (n == 0 || (n < 0 && errno == EINTR))
             continue;
         std::unique_ptr<NetTcpSocket> accepted = socket.Accept(port);
-        if (stopping)
+        if (acceptThread.StopRequested())
             return;
         if (!accepted) {
             // Out of descriptors or buffers is passing (a flood of peers);

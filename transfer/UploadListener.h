@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-#include <atomic>
-
+#include "foundation/ThreadGroup.h"
 #include "net/NetTcpSocket.h"
 
 class CTransferManager;
@@ -22,7 +21,7 @@ public:
     UploadListener(const UploadListener&) = delete;
     UploadListener& operator=(const UploadListener&) = delete;
 
-    bool Listening() const { return acceptThread > 0; }
+    bool Listening() const { return listening; }
     int Port() const { return port; }
 
 private:
@@ -34,6 +33,7 @@ private:
     NetTcpSocket socket;
     int port;
     CTransferManager& manager;
-    int acceptThread = -1;
-    std::atomic<bool> stopping{false};
+    bool listening = false;
+    // Last, so that it is gone before anything the accept thread uses.
+    CThreadGroup acceptThread;
 };

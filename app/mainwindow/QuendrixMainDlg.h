@@ -212,7 +212,7 @@ private:
     // QuendrixMainDlgReconnect.cpp: the lost connection, the login's
     // outcome, the countdown and what follows an accepted login.
     void ConnectionLost(const Estring& reason);
-    void LoginResult(ULONG outcome);
+    void LoginResult(CLoginOutcome outcome);
     void ReconnectTick();
     void ShowReconnectCountdown();
     void AfterLogin();

@@ -77,7 +77,7 @@ void CQuendrixMainDlg::LoggedOut()
         channelWindows.ItemAt(i)->ConnectionLost("*** Logged out; the channel is joined again at the next login");
 }
 
-void CQuendrixMainDlg::LoginResult(ULONG outcome)
+void CQuendrixMainDlg::LoginResult(CLoginOutcome outcome)
 {
     bool wasReconnect = loginPage.LoginIsReconnect();
     switch (outcome) {

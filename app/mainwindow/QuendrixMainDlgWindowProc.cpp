@@ -44,7 +44,7 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
         else if (LONGFROMMP(mp1) == TimerMoveServer)
             MoveServerTick();
         return 0;
-    case WM_LOGINRESULT: LoginResult(LONGFROMMP(mp1)); return 0;
+    case WM_LOGINRESULT: LoginResult(static_cast<CLoginOutcome>(LONGFROMMP(mp1))); return 0;
     case WM_COMMAND:
         if (SHORT1FROMMP(mp1) == CmdTrayIcon) {
             // The tray icon opens the main window; the messages count as read.

@@ -62,9 +62,9 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
     if (const PartialDownload* partial = main->PartialDownloads().Find(result.md5, result.fileName, result.size))
         result.localName = partial->path;
     CTransferManager& transfers = main->Transfers();
-    // A download that cannot start now waits in the queue with its reason
-    // (4); only what would fail the same way again is an error.
-    if (transfers.Queue().Download(result) == 0) {
+    // A download that cannot start now waits in the queue with its reason;
+    // only what would fail the same way again is an error.
+    if (transfers.Queue().Download(result) == DownloadFailed) {
         Estring text = transfers.ErrorText();
         if (text.Length() == 0)
             text = server.IsLoggedIn() ? server.ErrorText() : Estring("You must be logged in");

@@ -8,7 +8,7 @@ namespace {
 const PMMenuItemTemplate searchResultItems[] = {
     {CmdDownloadResult, "~Download"},
     {0, "", MIS_SEPARATOR},
-    {CmdSortByName, "Sort by file ~name"},
+    {CmdSortByName, "Sort by ~file name"},
     {CmdSortBySize, "Sort by ~size"},
     {CmdSortBySpeed, "Sort by line s~peed"},
     {CmdSortByBitRate, "Sort by bit ~rate"},

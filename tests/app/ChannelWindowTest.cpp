@@ -621,3 +621,50 @@ TEST_F(Channels, UserInfoWaitingForTheServerLeavesTheChannelWindowTakingInput)
     ASSERT_TRUE(WaitUntil([&] { return main->ChatPage().QueryThreads().Join(0); }, 15000));
     PMTakeMessageBoxRecords();
 }
+
+// The user closes the channel window while a User Info opened from it waits
+// for the server: the window goes at once, the dialog ends by itself later,
+// and nothing of the closed window is used after.
+TEST_F(Channels, ClosingTheChannelWhileItsUserInfoIsOpenLeavesCleanly)
+{
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
+    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 2; }));
+    server.SetHook(603,
+        [&](const std::string&, const napstertest::NapsterTestServer::Msg&)
+            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
+            return std::vector<napstertest::NapsterTestServer::Msg>{};  // no answer yet
+        });
+    HWND channelWindow = w->hwnd;
+    bool closed = false, over = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        HWND dialog = pmq::HandleOf(QApplication::activeModalWidget());
+        if (over || dialog == NULLHANDLE)
+            return;
+        if (!closed) {
+            closed = true;
+            WinSendMsg(channelWindow, WM_CLOSE, 0, 0);
+            return;
+        }
+        over = true;
+        WinDismissDlg(dialog, DID_OK);
+    });
+    poll.start(10);
+    PMRecord* record = w->users.index.Find(w->users.ShownKeys()[1]);
+    ASSERT_NE(record, nullptr);
+    PMSetPopupMenuAutoChoice(true, CmdUserInfo);
+    WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_CONTEXTMENU), MPFROMP(record));
+    PMSetPopupMenuAutoChoice(true, 0);
+    ASSERT_TRUE(WaitUntil([&] { return over; }, 8000));
+    poll.stop();
+    EXPECT_EQ(main->ChannelWindows().Find("#jazz"), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return server.ChannelMembers("#jazz") == std::vector<std::string>{"bob"}; }));
+    server.SendTo("ann", 604, "bob \"User\" 10 \"\" \"Active\" 1 2 3 4 \"late\"");  // lets the query end
+    ASSERT_TRUE(WaitUntil([&] { return main->ChatPage().QueryThreads().Join(0); }, 15000));
+    // The program goes on: the channel opens again.
+    ActivateChannel("#jazz");
+    EXPECT_NE(main->ChannelWindows().Find("#jazz"), nullptr);
+    PMTakeMessageBoxRecords();
+}

@@ -56,3 +56,21 @@ TEST(Mnemonics, EveryButtonAndLabelledFieldHasOneOfItsOwnOnItsPage)
         }
     }
 }
+
+// In a pop-up menu the letter chooses the entry at once: two entries with
+// one letter would leave the second out of reach from the keyboard.
+TEST(Mnemonics, NoTwoEntriesOfAPopUpMenuShareALetter)
+{
+    for (const PMMenuTemplate& menu : PopupMenuTemplates()) {
+        SCOPED_TRACE(menu.id);
+        std::map<char, std::string> taken;
+        for (const PMMenuItemTemplate& item : menu.items) {
+            const char* tilde = item.text ? std::strchr(item.text, '~') : nullptr;
+            if (!tilde || !tilde[1])
+                continue;
+            char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(tilde[1])));
+            auto [at, fresh] = taken.emplace(letter, item.text);
+            EXPECT_TRUE(fresh) << "\"" << item.text << "\" and \"" << at->second << "\" share " << letter;
+        }
+    }
+}

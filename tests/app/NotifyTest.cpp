@@ -79,9 +79,9 @@ TEST_F(Notify, ADownloadThatFailsForGoodIsNotifiedUnlessTurnedOff)
         "\"C:\\music\\Gone.mp3\" 0123456789abcdef0123456789abcdef-1000 1000 128 44100 281 nobody "
         "16777343 0";
     CRemoteFile result(&transfers.Session(), CNapsterMessage(MsgFound, payload), "gone");
-    int rc = -1;
+    CDownloadStart rc = DownloadFailed;
     ASSERT_TRUE(RunAside([&] { rc = transfers.Queue().Download(result); }));
-    EXPECT_EQ(rc, 4);  // kept in the queue as failed
+    EXPECT_EQ(rc, DownloadQueued);  // kept in the queue as failed
     std::vector<PMNotifyRecord> records;
     ASSERT_TRUE(WaitUntil([&] {
         for (auto& r : PMTakeNotifyRecords())

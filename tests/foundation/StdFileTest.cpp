@@ -27,11 +27,11 @@ TEST_F(StdFileTest, ShortReadThenEndOfFile)
     EXPECT_EQ(file.Read(buffer, 10, &got), 0);
     EXPECT_EQ(got, 4);
     EXPECT_EQ(std::string(buffer, 4), "abcd");
-    EXPECT_EQ(file.Read(buffer, 10, &got), -1);
+    EXPECT_EQ(file.Read(buffer, 10, &got), ErrorEndOfFile);
     EXPECT_EQ(got, 0);
     EXPECT_EQ(file.Tell(), 4u) << "the position stays at the end of the file";
     // Sticky until something replaces it.
-    EXPECT_EQ(file.Read(buffer, 1, &got), -1);
+    EXPECT_EQ(file.Read(buffer, 1, &got), ErrorEndOfFile);
     EXPECT_EQ(file.Seek(0), 0);
     EXPECT_EQ(file.ReadChar(), 'a');
 }

@@ -3,6 +3,7 @@
 #include "library/Mp3Info.h"
 
 #include "LibraryFixtures.h"
+#include "foundation/SystemError.h"
 
 #include <climits>
 
@@ -142,7 +143,7 @@ TEST_P(FindFirstFrameTest, StandsOnTheSync)
     EXPECT_EQ(0, FindFirstFrame(file));
     if (c.expected == AtTheEnd) {
         unsigned char h[4];
-        EXPECT_EQ(-1, file.Read(h, 4));
+        EXPECT_EQ(ErrorEndOfFile, file.Read(h, 4));
         return;
     }
     EXPECT_EQ(c.expected, file.Tell());

@@ -107,7 +107,8 @@ TEST_F(DirectBrowseTest, WeBrowseAnotherClientDirectlyEitherWay)
         for (const auto& m : server.ReceivedFrom("bob"))
             EXPECT_NE(m.type, MsgListUser) << "browsed through the server";
         // And the result downloads as a server browse's would.
-        ASSERT_EQ(bob.manager->RequestDownload(*first), firewalled ? 3 : 2) << bob.manager->ErrorText().Text();
+        ASSERT_EQ(bob.manager->RequestDownload(*first), firewalled ? DownloadPushed : DownloadDirect)
+            << bob.manager->ErrorText().Text();
         CRemoteFile* record = FinishedRecord(bob);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();

@@ -57,7 +57,7 @@ TEST_F(DownloadQueueTest, AFullSharerQueuesTheDownloadAndTheRetryFetchesIt)
     const std::string full = Share(ann, "Busy.mp3", content);
     ann.session->Settings().maxUploads = 0;  // answers 619, the server tells bob 620
 
-    EXPECT_EQ(bob.manager->Queue().Download(Result(bob, "ann", full, content.size())), 4);
+    EXPECT_EQ(bob.manager->Queue().Download(Result(bob, "ann", full, content.size())), DownloadQueued);
     std::vector<QueueRow> rows = Rows(bob);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(std::string(rows[0].status.Text()).rfind("Retrying in ", 0), 0u) << rows[0].status.Text();
@@ -86,7 +86,7 @@ TEST_F(DownloadQueueTest, OwnLimitsQueueAndTheNextFromThatUserStartsWhenOneEnds)
     running->state = TransferTransferring;
     ASSERT_TRUE(bob.Transfers().AddTransfer(running));
 
-    EXPECT_EQ(bob.manager->Queue().Download(Result(bob, "ann", full, content.size())), 4);
+    EXPECT_EQ(bob.manager->Queue().Download(Result(bob, "ann", full, content.size())), DownloadQueued);
     std::vector<QueueRow> rows = Rows(bob);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_STREQ(rows[0].status.Text(), "Queued");
@@ -106,7 +106,7 @@ TEST_F(DownloadQueueTest, TheRetryBoundEndsInAFailedRowThatCanBeTriedAgain)
     Client& bob = MakeClient("bob");
     bob.settings.retryLimit = 2;
     CRemoteFile result = Result(bob, "nobody", "C:\\music\\Gone.mp3", 1000);
-    ASSERT_EQ(bob.manager->Queue().Download(result), 4);  // 404: not online
+    ASSERT_EQ(bob.manager->Queue().Download(result), DownloadQueued);  // 404: not online
     std::vector<QueueRow> rows = Rows(bob);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_STREQ(rows[0].reason.Text(), "Error requesting download: User nobody is not online");
@@ -140,8 +140,8 @@ TEST_F(DownloadQueueTest, OnlyDownloadsThatCompleteOrFailForGoodAreToldToTheHook
     // Completed.
     const std::string content = Content(20000, 67);
     const std::string full = Share(ann, "Told.mp3", content);
-    const int started = bob.manager->Queue().Download(Result(bob, "ann", full, content.size()));
-    ASSERT_TRUE(started == 2 || started == 3) << started;
+    const CDownloadStart started = bob.manager->Queue().Download(Result(bob, "ann", full, content.size()));
+    ASSERT_TRUE(started == DownloadDirect || started == DownloadPushed) << started;
     ASSERT_NE(Done(bob), nullptr);
     ASSERT_TRUE(WaitUntil([&] {
         std::lock_guard<std::mutex> hold(lock);
@@ -156,13 +156,13 @@ TEST_F(DownloadQueueTest, OnlyDownloadsThatCompleteOrFailForGoodAreToldToTheHook
     // A failure worth retrying waits in the queue and is not told.
     bob.settings.retryLimit = 0;
     CRemoteFile gone = Result(bob, "nobody", "C:\\music\\Gone.mp3", 1000);
-    ASSERT_EQ(bob.manager->Queue().Download(gone), 4);
+    ASSERT_EQ(bob.manager->Queue().Download(gone), DownloadQueued);
     EXPECT_TRUE(taken().empty());
     ASSERT_TRUE(bob.manager->Queue().Remove(Rows(bob)[0].id));
 
     // The retry bound reached: failed for good, with the reason.
     bob.settings.retryLimit = 1;
-    ASSERT_EQ(bob.manager->Queue().Download(gone), 4);
+    ASSERT_EQ(bob.manager->Queue().Download(gone), DownloadQueued);
     got = taken();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_FALSE(got[0].completed);
@@ -198,7 +198,7 @@ TEST_F(DownloadQueueTest, OtherSourcesContinueTheSamePartialFile)
             SendBytes(s, content.substr(0, 50000));
         });
         AddVirtualSharer("vic", sharer.Port(), remote, content.size());
-        ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", remote, content.size()), &failedId), 2);
+        ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", remote, content.size()), &failedId), DownloadDirect);
         CRemoteFile* record = FinishedRecord(bob);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->state, TransferFailed);
@@ -223,7 +223,7 @@ TEST_F(DownloadQueueTest, OtherSourcesContinueTheSamePartialFile)
     CRemoteFile lonely = Result(bob, "vic", remote, 777);
     ParseMd5Field("ffffffffffffffffffffffffffffffff", lonely.md5);
     server.RemoveVirtualUser("vic");
-    ASSERT_EQ(bob.manager->Queue().Download(lonely), 4);
+    ASSERT_EQ(bob.manager->Queue().Download(lonely), DownloadQueued);
     ASSERT_TRUE(bob.manager->Queue().FindOtherSources(Rows(bob)[0].id));
     EXPECT_TRUE(WaitUntil([&] {
         auto r = Rows(bob);
@@ -241,7 +241,7 @@ TEST_F(DownloadQueueTest, TheQueueSurvivesARestartAndResumesItsPartialFile)
         Client& bob = MakeClient("bob");
         bob.manager->Queue().SetStoreFile(store.c_str());
         WriteFile(DownloadPath(bob, "Later.mp3"), content.substr(0, 30000));
-        ASSERT_EQ(bob.manager->Queue().Download(Result(bob, "vic", remote, content.size())), 4);
+        ASSERT_EQ(bob.manager->Queue().Download(Result(bob, "vic", remote, content.size())), DownloadQueued);
         EXPECT_EQ(bob.manager->Queue().Count(), 1);
     }
     Client& bob = MakeClient("bob");

@@ -570,7 +570,7 @@ TEST_F(DownloadTest, RequestsThatStopBeforeTheServerIsAskedGiveTheirOwnReason)
         int before = asked();
         CRemoteFile result = Result(bob, "vic", "C:\\music\\Early.mp3", 1000);
         result.ip = c.ip;
-        EXPECT_EQ(bob.manager->RequestDownload(result), 0);
+        EXPECT_EQ(bob.manager->RequestDownload(result), DownloadFailed);
         EXPECT_STREQ(bob.manager->ErrorText().Text(), c.error);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(asked(), before);

@@ -104,7 +104,7 @@ TEST_F(KillTest, EveryKindOfTransferStopsAtOnceInEveryPhase)
         // Starts the transfer; returns its record once in the phase to kill.
         std::function<CRemoteFile*()> start;
         Client* owner;
-        int requestResult;  // what a blocked RequestDownload returns; -1 none
+        int requestResult;  // the CDownloadStart a blocked RequestDownload returns; -1 none
     };
     const std::string shared = Share(*ann, "Pushed.mp3", Content(BigFile, 3));
     const std::string uploaded = Share(*bob, "Uploaded.mp3", Content(BigFile, 4));
@@ -116,7 +116,7 @@ TEST_F(KillTest, EveryKindOfTransferStopsAtOnceInEveryPhase)
                 RequestOnThread("vic", "C:\\music\\Greeting.mp3", 1000);
                 return NewestIn(*bob, DirectionDownload, TransferConnecting);
             },
-            bob, 4},
+            bob, DownloadKilled},
         {"direct download, receiving from a sharer that went silent",
             [&] {
                 int port = Peer([&](NetTcpSocket& s) {
@@ -126,7 +126,8 @@ TEST_F(KillTest, EveryKindOfTransferStopsAtOnceInEveryPhase)
                     UntilOver();
                 });
                 AddVirtualSharer("vic", port, "C:\\music\\Silent.mp3", 100000);
-                EXPECT_EQ(bob->manager->RequestDownload(Result(*bob, "vic", "C:\\music\\Silent.mp3", 100000)), 2);
+                EXPECT_EQ(bob->manager->RequestDownload(Result(*bob, "vic", "C:\\music\\Silent.mp3", 100000)),
+                    DownloadDirect);
                 CRemoteFile* record = NewestIn(*bob, DirectionDownload, TransferTransferring);
                 EXPECT_TRUE(record && WaitUntil([&] { return record->bytesDone == 10000; }));
                 return record;
@@ -138,7 +139,7 @@ TEST_F(KillTest, EveryKindOfTransferStopsAtOnceInEveryPhase)
                 RequestOnThread("vic", "C:\\music\\Never.mp3", 1000);
                 return NewestIn(*bob, DirectionDownload, TransferPending);
             },
-            bob, 4},
+            bob, DownloadKilled},
         {"pushed download, receiving from a sharer that went silent",
             [&] {
                 AddVirtualSharer("vic", 0, "C:\\music\\Stalled.mp3", 100000);
@@ -161,7 +162,7 @@ TEST_F(KillTest, EveryKindOfTransferStopsAtOnceInEveryPhase)
                 EXPECT_TRUE(record && WaitUntil([&] { return record->bytesDone == 5000; }));
                 return record;
             },
-            bob, 3},
+            bob, DownloadPushed},
         {"upload to a peer that does not read",
             [&] {
                 helpers.emplace_back([&] {

@@ -50,8 +50,8 @@ TEST_F(LeftoversTest, DirectDownloadsThatGetNothingLeaveNothing)
             if (listener)
                 testpeer::ServeOneGet(*listener, c.script);
         });
-        int rc = bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\" + name, content.size()));
-        if (rc == 2) {
+        CDownloadStart rc = bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\" + name, content.size()));
+        if (rc == DownloadDirect) {
             CRemoteFile* record = FinishedRecord(bob);
             ASSERT_NE(record, nullptr);
             EXPECT_EQ(record->state, TransferFailed);
@@ -71,19 +71,19 @@ TEST_F(LeftoversTest, APushThatNeverComesLeavesNothing)
     bob.settings.pushTurnMilliseconds = 100;
     const std::string local = DownloadPath(bob, "Never.mp3");
     AddVirtualSharer("vic", 0, "C:\\music\\Never.mp3", 1000);
-    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Never.mp3", 1000)), 0);
+    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Never.mp3", 1000)), DownloadFailed);
     EXPECT_STREQ(bob.manager->ErrorText().Text(), "Timeout waiting for push connection");
     EXPECT_FALSE(std::filesystem::exists(local));
 
     // One that was there before stays, though the push never came.
     WriteFile(local, "");
-    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Never.mp3", 1000)), 0);
+    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Never.mp3", 1000)), DownloadFailed);
     EXPECT_TRUE(std::filesystem::exists(local));
     std::filesystem::remove(local);
 
     // A push that comes with a size of letters.
     bob.settings.pushWaitTurns = 30;
-    int rc = -1;
+    CDownloadStart rc = DownloadFailed;
     std::thread request([&] { rc = bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Never.mp3", 1000)); });
     ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
     auto socket = testpeer::PeerSocket::Connect("127.0.0.1", bob.listenPort);
@@ -92,7 +92,7 @@ TEST_F(LeftoversTest, APushThatNeverComesLeavesNothing)
     socket->Send("SENDvic \"C:\\music\\Never.mp3\" lots");
     EXPECT_TRUE(socket->PeerClosed());
     request.join();
-    EXPECT_EQ(rc, 3);
+    EXPECT_EQ(rc, DownloadPushed);
     CRemoteFile* record = FinishedRecord(bob);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->state, TransferFailed);

@@ -59,9 +59,9 @@ TEST_F(ServerCountsTest, EveryDirectDownloadThatStartsIsCountedOnceWhateverItsEn
         const std::string name = "C:\\music\\Counted" + std::to_string(n++) + ".mp3";
         AddVirtualSharer("vic", listener.Port(), name, content.size());
         std::thread sharer([&] { testpeer::ServeOneGet(listener, c.script); });
-        int rc = bob.manager->RequestDownload(Result(bob, "vic", name, content.size()));
+        CDownloadStart rc = bob.manager->RequestDownload(Result(bob, "vic", name, content.size()));
         if (c.kill) {
-            ASSERT_EQ(rc, 2);
+            ASSERT_EQ(rc, DownloadDirect);
             ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferTransferring) == 1; }));
             MutexSemLock hold(bob.Transfers().Mutex());
             bob.Transfers().RequestAbort(bob.Transfers().ItemAt(bob.Transfers().Count() - 1)->transferId);
@@ -88,13 +88,13 @@ TEST_F(ServerCountsTest, PushDownloadAndUploadOnRequestAreCountedOnce)
     EXPECT_EQ(Count("ann", MsgDownloadInform), 0);
 
     AddVirtualSharer("vic", 0, "C:\\music\\Pushed.mp3", content.size());
-    int rc = -1;
+    CDownloadStart rc = DownloadFailed;
     std::thread request(
         [&] { rc = ann.manager->RequestDownload(Result(ann, "vic", "C:\\music\\Pushed.mp3", content.size())); });
     ASSERT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionDownload, TransferPending) == 1; }));
     testpeer::PushFile(ann.listenPort, "vic", "C:\\music\\Pushed.mp3", content, testpeer::Shape::Together);
     request.join();
-    EXPECT_EQ(rc, 3);
+    EXPECT_EQ(rc, DownloadPushed);
     CRemoteFile* record = FinishedRecord(ann);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();

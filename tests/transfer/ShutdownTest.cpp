@@ -35,7 +35,7 @@ TEST_F(ShutdownTest, DuringADownloadFromAStalledSharer)
         WaitUntil([&] { return done.load(); }, 4000);
     });
     AddVirtualSharer("vic", sharer.Port(), "C:\\music\\Stall.mp3", content.size());
-    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Stall.mp3", content.size())), 2);
+    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Stall.mp3", content.size())), DownloadDirect);
     ASSERT_TRUE(WaitUntil([&] {
         MutexSemLock hold(bob.Transfers().Mutex());
         return bob.Transfers().ItemAt(0)->bytesDone == 10000;
@@ -71,14 +71,14 @@ TEST_F(ShutdownTest, DuringAPushWaitAndWithIdleConnections)
         idle.back()->Connect("127.0.0.1", bob.listenPort);
     }
     CTransferManager* manager = bob.manager.get();
-    int rc = -1;
+    CDownloadStart rc = DownloadDirect;
     std::thread request([&] { rc = manager->RequestDownload(Result(bob, "vic", "C:\\music\\Never.mp3", 1000)); });
     ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
     auto start = std::chrono::steady_clock::now();
     bob.manager.reset();  // the session stays; the waiting request gives up
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     request.join();
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(rc, DownloadFailed);
 }
 
 TEST_F(ShutdownTest, DuringAPushUploadAndAfterwardsTheSessionRefusesUploads)
@@ -101,7 +101,7 @@ TEST_F(ShutdownTest, DuringAPushUploadAndAfterwardsTheSessionRefusesUploads)
     done = true;
 
     // Without its manager the session still answers 607, with a refusal.
-    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, 1000)), 0);
+    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, 1000)), DownloadFailed);
     EXPECT_STREQ(bob.manager->ErrorText().Text(), "No more downloads allowed");
 }
 

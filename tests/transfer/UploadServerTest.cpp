@@ -203,7 +203,7 @@ TEST_F(UploadServerTest, KeepsServingThroughAFloodOfConnections)
         idle.push_back(std::make_unique<NetTcpSocket>());
         idle.back()->Connect("127.0.0.1", ann.listenPort);
     }
-    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, content.size())), 2)
+    ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "ann", full, content.size())), DownloadDirect)
         << bob.manager->ErrorText().Text();
     CRemoteFile* record = FinishedRecord(bob);
     ASSERT_NE(record, nullptr);
@@ -288,12 +288,12 @@ TEST_F(UploadServerTest, PushDownloadRefusesWhatNoPendingRecordExpects)
 
     // A Pending download whose push announces a length of letters.
     AddVirtualSharer("vic", 0, "C:\\music\\Letters.mp3", 1000);
-    int rc = -1;
+    CDownloadStart rc = DownloadFailed;
     std::thread request([&] { rc = bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Letters.mp3", 1000)); });
     ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
     EXPECT_EQ(push("vic \"c:\\MUSIC\\letters.mp3\" many"), "");
     request.join();
-    EXPECT_EQ(rc, 3);
+    EXPECT_EQ(rc, DownloadPushed);
     CRemoteFile* record = FinishedRecord(bob);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->state, TransferFailed);
@@ -309,10 +309,10 @@ TEST_F(UploadServerTest, PushIsMatchedToTheNewestPendingRecordOfThatAddressAndNa
     // Two requests for the same file, one after the other; the first gives up.
     bob.settings.pushWaitTurns = 1;
     bob.settings.pushTurnMilliseconds = 50;
-    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Twice.mp3", content.size())), 0);
+    EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Twice.mp3", content.size())), DownloadFailed);
     bob.settings.pushWaitTurns = 30;
     bob.settings.pushTurnMilliseconds = 300;
-    int rc = -1;
+    CDownloadStart rc = DownloadFailed;
     std::thread request(
         [&] { rc = bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Twice.mp3", content.size())); });
     ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
@@ -323,7 +323,7 @@ TEST_F(UploadServerTest, PushIsMatchedToTheNewestPendingRecordOfThatAddressAndNa
         SendBytes(s, content);
     }
     request.join();
-    EXPECT_EQ(rc, 3);
+    EXPECT_EQ(rc, DownloadPushed);
     CRemoteFile* record = FinishedRecord(bob);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->transferId, 1);

@@ -57,7 +57,7 @@ TEST_F(Utf8NamesTest, ANameThat1252CannotHoldIsAnnouncedInUtf8AndServed)
     // And by Quendrix itself, through the server.
     CRemoteFile result = Browsed(bob, "ann");
     EXPECT_STREQ(result.fileName.Text(), full.c_str());
-    ASSERT_EQ(bob.manager->RequestDownload(result), 2) << bob.manager->ErrorText().Text();
+    ASSERT_EQ(bob.manager->RequestDownload(result), DownloadDirect) << bob.manager->ErrorText().Text();
     CRemoteFile* record = FinishedRecord(bob);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
@@ -88,10 +88,10 @@ TEST_F(Utf8NamesTest, ForeignNamesAreSavedUnderTheirRealNamesAndAskedForAsAnnoun
         std::thread sharer([&] { served = testpeer::ServeOneGet(listener, {content, "", SIZE_MAX, 0}); });
         CRemoteFile result = Browsed(bob, "vic");
         EXPECT_STREQ(result.fileName.Text(), ("C:\\music\\" + c.saved).c_str());
-        int rc = bob.manager->RequestDownload(result);
-        CRemoteFile* record = rc == 2 ? FinishedRecord(bob) : nullptr;
+        CDownloadStart rc = bob.manager->RequestDownload(result);
+        CRemoteFile* record = rc == DownloadDirect ? FinishedRecord(bob) : nullptr;
         sharer.join();
-        ASSERT_EQ(rc, 2) << bob.manager->ErrorText().Text();
+        ASSERT_EQ(rc, DownloadDirect) << bob.manager->ErrorText().Text();
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
         EXPECT_EQ(served.line, testpeer::RequestLine("bob", wireName, 0));
