@@ -2,6 +2,7 @@
 // before the local end, check those bytes, then receive the rest on a
 // thread of its own.
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <functional>
 #include <string>
 
 #include "foundation/Clock.h"
@@ -148,7 +149,7 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
     NetTcpSocket* socket = record->socket;
     int64_t remaining = record->size - record->bytesDone;
     bool failed = false;
-    auto stop = [&] { return record->abortRequested || closing; };
+    const std::function<bool()> stop = [&] { return record->abortRequested || closing; };
 
     {
         // Never more than announced: a peer that sends extra bytes must not

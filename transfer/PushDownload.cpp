@@ -1,6 +1,8 @@
 // The push download: a firewalled sharer connected to our upload server and
 // said "SEND"; match it to a Pending download and receive the file.
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <functional>
+
 #include "foundation/CodePage.h"
 #include "foundation/StdFile.h"
 #include "foundation/SystemError.h"
@@ -143,7 +145,7 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         }
     }
     if (remaining > 0 && !stopped) {
-        auto stop = [&] { return record->abortRequested || closing; };
+        const std::function<bool()> stop = [&] { return record->abortRequested || closing; };
         CDownloadWriter writer(file);
         while (remaining > 0) {
             if (record->abortRequested) {
