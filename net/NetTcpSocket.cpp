@@ -114,7 +114,7 @@ int NetTcpSocket::Connect(const char* hostText, int portNumber)
     port = portNumber;
     // A port that does not fit 16 bits would quietly reach another port.
     if (portNumber < 0 || portNumber > 65535)
-        return Fail(10049);
+        return Fail(SocketAddressNotAvailable);
     int error = Resolve(hostText, remoteAddress);
     if (error != 0)
         return error;
@@ -272,7 +272,7 @@ int NetTcpSocket::ReadLine(Estring& line)
         // A peer that never ends its line must not grow it without bound
         // (every byte restarts the time-out).
         if (line.Length() >= MaxLineLength) {
-            Fail(10040);
+            Fail(SocketMessageTooLong);
             return -1;
         }
         line += c;

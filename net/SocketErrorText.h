@@ -7,8 +7,12 @@
 // own errno value is; resolver failures are 11001..11004.
 enum SocketErrorNumber {
     SocketConnectionClosed = -1,
+    SocketTooManyOpenFiles = 10024,
     SocketWouldBlock = 10035,
+    SocketMessageTooLong = 10040,
     SocketAddressInUse = 10048,
+    SocketAddressNotAvailable = 10049,
+    SocketNoBufferSpace = 10055,
     SocketTimedOut = 10060,
     SocketConnectionRefused = 10061,
     SocketHostNotFound = 11001,

@@ -44,7 +44,7 @@ void CNapsterServer::SetError(const Estring& text)
 int CNapsterServer::Send(const CNapsterMessage& message)
 {
     if (!connected)
-        return -1;
+        return SocketConnectionClosed;
     return connection.SendMessage(message);
 }
 

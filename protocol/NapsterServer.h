@@ -70,7 +70,7 @@ public:
     // so the receiver may call it while handling a message.
     void Disconnect();
 
-    // 0, or the error number; -1 when not connected.
+    // 0, or the error number; SocketConnectionClosed when not connected.
     int Send(const CNapsterMessage& message);
     // The oldest queued reply, waiting up to seconds; 10060 when none came,
     // the reader thread's error when the connection is gone. Call it under
@@ -82,7 +82,8 @@ public:
     // Search and browse fill Results(). A search keeps the first
     // SearchMaxResults results; DroppedResults() counts the ones beyond.
     bool Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter);
-    // observer, when given, hears of the results as they arrive.
+    // observer, when given, hears of the results as they arrive. A browse
+    // keeps the first browseMaxResults results and counts the rest the same way.
     bool ListUser(const Estring& nick, CResultsObserver* observer = nullptr);
     // Other sharers of the same file: 215 with the signature and size, the
     // 216 answers into sources until 217. A server that keeps no digests
@@ -143,6 +144,8 @@ public:
 
     RemoteFileList& Results() { return results; }
     int DroppedResults() const { return droppedResults.load(); }
+    // For a browse that fills Results() by other means (a direct browse).
+    void SetDroppedResults(int count) { droppedResults = count; }
     CChannelList& Channels() { return channels; }
     // The server-messages log: notices no request took, and notes that
     // anything in the program may add about the server.

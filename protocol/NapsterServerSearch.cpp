@@ -87,8 +87,12 @@ bool CNapsterServer::ListUser(const Estring& user, CResultsObserver* observer)
         switch (reply.type) {
         case MsgUserFile: {
             auto result = std::make_unique<CRemoteFile>(this, reply, searchText);
-            if (result->numbersFit)
+            if (!result->numbersFit)
+                break;
+            if (results.Count() < settings.browseMaxResults)
                 results.Add(result.release());
+            else
+                ++droppedResults;
             Observe(observer, results, told);
             break;
         }

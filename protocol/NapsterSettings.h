@@ -6,6 +6,11 @@
 #include "foundation/Estring.h"
 #include "foundation/SharedValue.h"
 
+// Results a browse keeps at most. No real share comes near a million files;
+// a server or peer that sends more without end must not fill the memory,
+// so the rest is dropped and counted.
+constexpr int BrowseMaxResults = 1000000;
+
 // What the session reads from the program's settings. The defaults are the
 // program's; tests shorten the time-outs.
 struct CNapsterSettings {
@@ -29,6 +34,8 @@ struct CNapsterSettings {
     // after it: the next request waits this long after the last of them
     // before it takes replies, at most four times as long in all.
     int trailSettleMilliseconds = 300;
+    // BrowseMaxResults; tests lower it.
+    int browseMaxResults = BrowseMaxResults;
     // Bound on every socket wait (meta-server and server connections).
     int socketTimeoutSeconds = 180;
 };

@@ -38,7 +38,7 @@ std::string CutText(const char* text, LONG maxChars)
 
 // A record's sort field beside it, so comparing touches one array.
 struct SortEntry {
-    ULONG value;
+    PMCellValue value;
     const char* text;
     PMRecord* record;
 };
@@ -83,6 +83,7 @@ void PMContainerDetailCtrl::SetUpView()
             return;
         view->setColumnCount(std::max(columnCount, 1));
         view->setHeaderHidden(false);
+        view->SetHeaderClick([this](int column) { HeaderClicked(column); });
     });
 }
 
@@ -258,6 +259,7 @@ PMRecordBatch::PMRecordBatch(PMContainerDetailCtrl& cnr) : container(cnr)
     RunOnGui([&] {
         columnCount = container.columnCount;
         sortColumn = container.sortColumn;
+        sortDescending = container.sortDescending;
         for (int c = 0; c < columnCount; ++c) {
             columns[c].type = container.columns[c].type;
             columns[c].maxLength = container.columns[c].maxLength;
@@ -276,7 +278,7 @@ void PMRecordBatch::Sort()
     if (sortColumn < 0 || sortColumn >= columnCount)
         return;
     std::vector<PMRecord*> rest(records.begin() + static_cast<std::ptrdiff_t>(taken), records.end());
-    PMContainerDetailCtrl::SortRecords(rest, sortColumn, columns[sortColumn].type);
+    PMContainerDetailCtrl::SortRecords(rest, sortColumn, columns[sortColumn].type, sortDescending);
     std::copy(rest.begin(), rest.end(), records.begin() + static_cast<std::ptrdiff_t>(taken));
 }
 
@@ -309,8 +311,12 @@ bool PMContainerDetailCtrl::UpdateRecord(LONG key)
         Refresh(r);
         if (auto* item = static_cast<QTreeWidgetItem*>(r->item); item && !filter.empty())
             item->setHidden(!Passes(r));
-        if (deferred)
+        if (deferred) {
             refreshPending = true;
+            resortPending = resortPending || (r->item && sortColumn >= 0);
+        } else {
+            Reposition(r);
+        }
         return true;
     });
 }
@@ -423,33 +429,45 @@ void PMContainerDetailCtrl::SelectRecord(LONG key)
     });
 }
 
-void PMContainerDetailCtrl::SortBy(int column)
+void PMContainerDetailCtrl::SortBy(int column, bool descending)
 {
     RunOnGui([&] {
+        bool same = column == sortColumn && descending == sortDescending;
         sortColumn = column;
-        auto* view = WidgetAs<ContainerWidget>(hwnd);
-        if (!view)
-            return;
-        std::vector<PMRecord*> shown;
-        shown.reserve(static_cast<size_t>(view->topLevelItemCount()));
-        for (int i = 0; i < view->topLevelItemCount(); ++i)
-            shown.push_back(ContainerWidget::RecordOf(view->topLevelItem(i)));
-        SortRecords(shown);
-        QTreeWidgetItem* current = view->currentItem();
-        bool updates = view->updatesEnabled();
-        view->setUpdatesEnabled(false);
-        // All rows out and back in one step each, not one row at a time.
-        view->invisibleRootItem()->takeChildren();
-        QList<QTreeWidgetItem*> items;
-        items.reserve(static_cast<qsizetype>(shown.size()));
-        for (PMRecord* r : shown)
-            items.append(static_cast<QTreeWidgetItem*>(r->item));
-        view->addTopLevelItems(items);
-        ApplyFilter();
-        if (current)
-            view->setCurrentItem(current);
-        view->setUpdatesEnabled(updates);
+        sortDescending = descending;
+        ShowSortIndicator();
+        if (!same)
+            Resort();
     });
+}
+
+void PMContainerDetailCtrl::Resort()
+{
+    auto* view = WidgetAs<ContainerWidget>(hwnd);
+    if (!view)
+        return;
+    std::vector<PMRecord*> shown;
+    shown.reserve(static_cast<size_t>(view->topLevelItemCount()));
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        shown.push_back(ContainerWidget::RecordOf(view->topLevelItem(i)));
+    auto before = [this](PMRecord* a, PMRecord* b) { return SortFn(a, b, this) < 0; };
+    if (sortColumn < 0 || std::is_sorted(shown.begin(), shown.end(), before))
+        return;
+    SortRecords(shown);
+    QTreeWidgetItem* current = view->currentItem();
+    bool updates = view->updatesEnabled();
+    view->setUpdatesEnabled(false);
+    // All rows out and back in one step each, not one row at a time.
+    view->invisibleRootItem()->takeChildren();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(shown.size()));
+    for (PMRecord* r : shown)
+        items.append(static_cast<QTreeWidgetItem*>(r->item));
+    view->addTopLevelItems(items);
+    ApplyFilter();
+    if (current)
+        view->setCurrentItem(current);
+    view->setUpdatesEnabled(updates);
 }
 
 void PMContainerDetailCtrl::SetFilter(const Estring& text)
@@ -543,10 +561,10 @@ void PMContainerDetailCtrl::SortRecords(std::vector<PMRecord*>& records) const
 {
     if (sortColumn < 0 || sortColumn >= columnCount)
         return;  // SortFn finds all equal
-    SortRecords(records, sortColumn, columns[sortColumn].type);
+    SortRecords(records, sortColumn, columns[sortColumn].type, sortDescending);
 }
 
-void PMContainerDetailCtrl::SortRecords(std::vector<PMRecord*>& records, int c, ULONG type)
+void PMContainerDetailCtrl::SortRecords(std::vector<PMRecord*>& records, int c, ULONG type, bool descending)
 {
     if (type != CFA_STRING && type != CFA_ULONG)
         return;
@@ -557,15 +575,23 @@ void PMContainerDetailCtrl::SortRecords(std::vector<PMRecord*>& records, int c, 
         bool hasText = type == CFA_STRING && c < static_cast<int>(r->texts.size());
         entries.push_back({has ? r->values[c] : 0, hasText ? r->texts[c].c_str() : nullptr, r});
     }
-    if (type == CFA_STRING)
-        std::stable_sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
-            if (a.value != b.value)
-                return a.value < b.value;
-            return a.text && b.text && CompareNoCase(a.text, b.text) < 0;
-        });
-    else
+    auto textLess = [](const SortEntry& a, const SortEntry& b) {
+        if (a.value != b.value)
+            return a.value < b.value;
+        return a.text && b.text && CompareNoCase(a.text, b.text) < 0;
+    };
+    auto valueLess = [](const SortEntry& a, const SortEntry& b) { return a.value < b.value; };
+    // Descending swaps the operands, so that equal rows keep arrival order.
+    if (type == CFA_STRING && descending)
         std::stable_sort(entries.begin(), entries.end(),
-            [](const SortEntry& a, const SortEntry& b) { return a.value < b.value; });
+            [&](const SortEntry& a, const SortEntry& b) { return textLess(b, a); });
+    else if (type == CFA_STRING)
+        std::stable_sort(entries.begin(), entries.end(), textLess);
+    else if (descending)
+        std::stable_sort(entries.begin(), entries.end(),
+            [&](const SortEntry& a, const SortEntry& b) { return valueLess(b, a); });
+    else
+        std::stable_sort(entries.begin(), entries.end(), valueLess);
     for (size_t i = 0; i < entries.size(); ++i)
         records[i] = entries[i].record;
 }
@@ -581,6 +607,9 @@ void PMContainerDetailCtrl::EnableUpdate(bool enable)
             return;
         }
         deferred = false;
+        if (resortPending)
+            Resort();
+        resortPending = false;
         ShowPending();
         pendingFirst = pendingLast = nullptr;
         pendingCount = 0;
@@ -630,16 +659,18 @@ SHORT PMContainerDetailCtrl::SortFn(PRECORDCORE a, PRECORDCORE b, void* containe
     int c = self ? self->sortColumn : -1;
     if (!a || !b || c < 0 || c >= self->columnCount)
         return 0;
-    ULONG va = c < static_cast<int>(a->values.size()) ? a->values[c] : 0;
-    ULONG vb = c < static_cast<int>(b->values.size()) ? b->values[c] : 0;
+    PMCellValue va = c < static_cast<int>(a->values.size()) ? a->values[c] : 0;
+    PMCellValue vb = c < static_cast<int>(b->values.size()) ? b->values[c] : 0;
+    int order = 0;
     switch (self->columns[c].type) {
     case CFA_STRING:
         if (va != vb)
-            return va < vb ? -1 : 1;
-        if (c >= static_cast<int>(a->texts.size()) || c >= static_cast<int>(b->texts.size()))
-            return 0;
-        return static_cast<SHORT>(Sign(CompareNoCase(a->texts[c].c_str(), b->texts[c].c_str())));
-    case CFA_ULONG: return static_cast<SHORT>(Sign(static_cast<long long>(va) - static_cast<long long>(vb)));
-    default: return 0;
+            order = va < vb ? -1 : 1;
+        else if (c < static_cast<int>(a->texts.size()) && c < static_cast<int>(b->texts.size()))
+            order = Sign(CompareNoCase(a->texts[c].c_str(), b->texts[c].c_str()));
+        break;
+    case CFA_ULONG: order = va == vb ? 0 : va < vb ? -1 : 1; break;
+    default: break;
     }
+    return static_cast<SHORT>(self->sortDescending ? -order : order);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -17,11 +18,14 @@ inline constexpr ULONG CFA_BITMAPORICON = 0x0100;
 
 class PMContainerDetailCtrl;
 
+// A cell's number: 64 bits, so that sizes of large files fit.
+using PMCellValue = uint64_t;
+
 // One record: the key, and per column a value and (text columns) a text.
 struct PMRecord {
     LONG key = 0;
     PMContainerDetailCtrl* container = nullptr;
-    std::vector<ULONG> values;
+    std::vector<PMCellValue> values;
     std::vector<std::string> texts;
     void* item = nullptr;  // the view's row; null until shown
     PMRecord* nextPending = nullptr;
@@ -44,7 +48,7 @@ struct PMContainerField {
     Estring title;
     Estring text;
     LONG maxLength = -1;  // characters; -1 = no cut
-    ULONG value = 0;
+    PMCellValue value = 0;
     bool separator = false;
 };
 
@@ -90,8 +94,10 @@ private:
 class PMRecordBatch;
 
 // A multi-column detail view of records identified by keys (unique within
-// the container), with deferred insertion and sorting by a column. The owner
-// receives WM_CONTROL with CN_ENTER, CN_CONTEXTMENU and CN_HELP.
+// the container), with deferred insertion and sorting by a column, either
+// way. A click on a column's header sorts by it (again: the other way). The
+// owner receives WM_CONTROL with CN_ENTER, CN_CONTEXTMENU, CN_HELP and
+// CN_SORTED.
 class PMContainerDetailCtrl : public PMCtrl {
 public:
     static constexpr int MaxColumns = 20;
@@ -122,7 +128,19 @@ public:
     LONG NextRecord();   // -1 after the last
     LONG SelectedKey() const;
     void SelectRecord(LONG key);
-    void SortBy(int column);
+    // Sorts by the column (-1: arrival order), smallest first unless
+    // descending; the column's header shows the direction. Rows added or
+    // updated later take their places in that order.
+    void SortBy(int column, bool descending = false);
+    int SortColumn() const;
+    bool SortDescending() const;
+    // What a click on the column's header does: sorts by it, the other way
+    // when it is the sort column already, and tells the owner (CN_SORTED).
+    void HeaderClicked(int column);
+    // The column's cells show a bar filled to their value (a percentage,
+    // drawn as 100 above that) with their text on it; an empty text shows
+    // no bar.
+    void ShowAsProgress(int column);
     // Shows only the records with a text cell holding the text, in any case;
     // an empty text shows all. The records stay in the container.
     void SetFilter(const Estring& text);
@@ -149,6 +167,7 @@ public:
     int pendingCount = 0;
     bool refreshPending = false;
     int sortColumn = -1;
+    bool sortDescending = false;
 
 private:
     friend class PMRecordBatch;
@@ -161,7 +180,12 @@ private:
     void ShowPending();
     // Stable, by the sort column, as SortFn orders them.
     void SortRecords(std::vector<PMRecord*>& records) const;
-    static void SortRecords(std::vector<PMRecord*>& records, int column, ULONG type);
+    static void SortRecords(std::vector<PMRecord*>& records, int column, ULONG type, bool descending);
+    // The shown rows in sort order again, in one step; nothing when they are.
+    void Resort();
+    // An updated row moved to where the sort order puts it now.
+    void Reposition(PMRecord* record);
+    void ShowSortIndicator();
     void Refresh(PMRecord* record);
     bool Passes(const PMRecord* record) const;
     // Hides the rows the filter does not pass (after rows were put back).
@@ -170,6 +194,8 @@ private:
 
     bool created = false;
     std::string filter;
+    // Rows changed while updates were held back: sorted again when shown.
+    bool resortPending = false;
 };
 
 // Records staged on any thread with staging fields of their own, then
@@ -201,6 +227,7 @@ private:
     PMContainerDetailCtrl& container;
     int columnCount = 0;
     int sortColumn = -1;
+    bool sortDescending = false;
     size_t taken = 0;  // records before this one went to the container
     std::vector<PMRecord*> records;
 };

@@ -26,13 +26,18 @@ bool automatic = false;
 ULONG autoChoice = 0;
 std::vector<PMPopupRecord> records;
 
+// The heading's action carries this mark instead of an item id.
+constexpr char HeadingMark[] = "heading";
+
+bool IsHeading(const QAction* a) { return a->property(HeadingMark).toBool(); }
+
 QAction* ItemOf(HWND menu, ULONG itemId)
 {
     auto* m = WidgetAs<QMenu>(menu);
     if (!m)
         return nullptr;
     for (QAction* a : m->actions())
-        if (!a->isSeparator() && a->data().toULongLong() == itemId)
+        if (!a->isSeparator() && !IsHeading(a) && a->data().toULongLong() == itemId)
             return a;
     return nullptr;
 }
@@ -118,7 +123,9 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG, ULON
                 r.menuId = e->id;
                 r.owner = owner;
                 for (QAction* a : m->actions()) {
-                    if (a->isSeparator())
+                    if (IsHeading(a))
+                        r.heading = FromQ(a->text().replace("&&", "&"));
+                    if (a->isSeparator() || IsHeading(a))
                         continue;
                     r.items.push_back(static_cast<ULONG>(a->data().toULongLong()));
                     if (a->isChecked())
@@ -142,11 +149,31 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG, ULON
     });
 }
 
-BOOL PMPopupMenuAtPointer(HWND owner, ULONG menuId, std::initializer_list<ULONG> checkedItems)
+BOOL PMAddMenuHeading(HWND menu, const char* text)
+{
+    return CallOnGui<BOOL>(FALSE, [&]() -> BOOL {
+        auto* m = WidgetAs<QMenu>(menu);
+        if (!m || !text)
+            return FALSE;
+        QAction* first = m->actions().isEmpty() ? nullptr : m->actions().first();
+        // An & in the text is a letter, not a mnemonic.
+        auto* heading = new QAction(ToQ(text).replace("&", "&&"), m);
+        heading->setProperty(HeadingMark, true);
+        heading->setEnabled(false);
+        m->insertAction(first, heading);
+        if (first)
+            m->insertSeparator(first);
+        return TRUE;
+    });
+}
+
+BOOL PMPopupMenuAtPointer(HWND owner, ULONG menuId, std::initializer_list<ULONG> checkedItems, const char* heading)
 {
     HWND menu = WinLoadMenu(owner, NULLHANDLE, menuId);
     if (!menu)
         return FALSE;
+    if (heading && *heading)
+        PMAddMenuHeading(menu, heading);
     for (ULONG id : checkedItems)
         WinCheckMenuItem(menu, id, TRUE);
     POINTL p{};

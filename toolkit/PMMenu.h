@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "toolkit/PMTypes.h"
@@ -24,8 +25,14 @@ BOOL WinEnableMenuItem(HWND menu, ULONG itemId, BOOL enabled);
 // it closes, so load it for each use.
 BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG itemId, ULONG options);
 
-// Loads menu menuId, checks the items given, and shows it at the pointer.
-BOOL PMPopupMenuAtPointer(HWND owner, ULONG menuId, std::initializer_list<ULONG> checkedItems = {});
+// Puts a line above the menu's items: the text as it stands (no mnemonic),
+// greyed, then a separator. It says something about what the menu acts on.
+BOOL PMAddMenuHeading(HWND menu, const char* text);
+
+// Loads menu menuId, checks the items given, and shows it at the pointer,
+// under the heading unless that is empty.
+BOOL PMPopupMenuAtPointer(HWND owner, ULONG menuId, std::initializer_list<ULONG> checkedItems = {},
+    const char* heading = nullptr);
 
 // For tests: in automatic mode no menu is shown; each pop-up is recorded
 // and the item chosen is posted (0: the menu is dismissed).
@@ -34,6 +41,7 @@ struct PMPopupRecord {
     HWND owner = NULLHANDLE;
     std::vector<ULONG> items;    // ids in order, separators left out
     std::vector<ULONG> checked;  // ids carrying a check mark
+    std::string heading;         // PMAddMenuHeading's text
 };
 
 void PMSetPopupMenuAutoChoice(bool automatic, ULONG itemId = 0);

@@ -65,6 +65,9 @@ inline constexpr USHORT CN_ENTER = 106;
 inline constexpr USHORT CN_EMPHASIS = 108;
 inline constexpr USHORT CN_HELP = 118;
 inline constexpr USHORT CN_CONTEXTMENU = 119;
+// The user sorted the container by a header click: mp2 holds the column
+// (low word) and 1 when the order is descending (high word).
+inline constexpr USHORT CN_SORTED = 125;
 // Notebook.
 inline constexpr USHORT BKN_PAGESELECTED = 130;
 inline constexpr USHORT BKN_NEWPAGESIZE = 131;

@@ -115,6 +115,7 @@ bool CTransferManager::ReadBrowseList(NetTcpSocket& connection, std::string buff
     size_t from = 0;
     std::string line;
     Estring searchText = "USER:" + nick;
+    const int keep = session.Settings().browseMaxResults;
     while (NextLine(connection, buffer, from, line)) {
         if (line.empty())
             return true;
@@ -131,8 +132,12 @@ bool CTransferManager::ReadBrowseList(NetTcpSocket& connection, std::string buff
         auto result = std::make_unique<CRemoteFile>(&session, message, searchText);
         if (!result->numbersFit || result->fileName.Length() == 0)
             continue;
+        if (static_cast<int>(into.files.size()) >= keep) {
+            ++into.dropped;
+            continue;
+        }
         result->ip = address;
-        into.push_back(std::move(result));
+        into.files.push_back(std::move(result));
     }
     return false;
 }
@@ -254,8 +259,9 @@ bool CTransferManager::BrowseDirect(const Estring& nick, CResultsObserver* obser
             return false;
     }
     results.Clear();
-    for (auto& result : *list)
+    for (auto& result : list->files)
         results.Add(result.release());
+    session.SetDroppedResults(list->dropped);
     if (observer)
         observer->ResultsArrived(results, 0);
     return true;

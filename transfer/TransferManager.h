@@ -177,13 +177,17 @@ private:
     void ServeBrowseList(NetTcpSocket& connection, int32_t number);
     void ServeSendList(NetTcpSocket& connection, int32_t number, std::string received);
     void PushBrowseList(Estring address, int port, int32_t number);
-    using BrowseList = std::vector<std::unique_ptr<CRemoteFile>>;
+    // The files of a direct browse, and how many came beyond what it keeps.
+    struct BrowseList {
+        std::vector<std::unique_ptr<CRemoteFile>> files;
+        int dropped = 0;
+    };
     bool ReadBrowseList(NetTcpSocket& connection, std::string buffer, const Estring& nick, const Estring& address,
         BrowseList& into);
     // A direct browse of a firewalled peer waits for its SENDLIST here.
     struct PendingBrowse {
         Estring nick;
-        std::unique_ptr<std::vector<std::unique_ptr<CRemoteFile>>> list;
+        std::unique_ptr<BrowseList> list;
         bool done = false;
         bool ok = false;
     };

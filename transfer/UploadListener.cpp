@@ -50,7 +50,7 @@ void UploadListener::AcceptLoop()
             // anything else ends the listener. Either is said in the log
             // once, never left as a silent stall.
             int error = socket.LastError();
-            bool passing = error == 10024 || error == 10055;
+            bool passing = error == SocketTooManyOpenFiles || error == SocketNoBufferSpace;
             if (!passing || !outOfDescriptors)
                 manager.Session().LogLine(0, "Unable to accept connection: " + SocketErrorText(error));
             if (!passing)

@@ -165,6 +165,9 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
             DownloadResult(enter ? PMContainerDetailCtrl::RecordKey(enter->pRecord) : -1);
         } else if (id == IdResultList && code == CN_CONTEXTMENU) {
             ShowContextMenu(static_cast<PRECORDCORE>(PVOIDFROMMP(mp2)));
+        } else if (id == IdResultList && code == CN_SORTED) {
+            // A header click: the sort menu shows that column from now on.
+            main->Settings().sortField = SHORT1FROMMP(mp2);
         } else if (id == IdResultList && code == CN_HELP) {
             WinSendMsg(main->Window().hwnd, WM_HELP, 0, 0);
         }

@@ -70,9 +70,7 @@ void StageSearchResult(PMContainerField* c, const CRemoteFile& result, bool part
         c[i].value = 0;
     c[SearchColPartial].text = partial ? "*" : "";
     c[SearchColFileName].text = ResultBaseName(result.fileName);
-    // The column holds 32 bits; a larger size shows as the largest it can.
-    int64_t size = result.size;
-    c[SearchColSize].value = size > int64_t(UINT32_MAX) ? UINT32_MAX : ULONG(size);
+    c[SearchColSize].value = result.size < 0 ? 0 : PMCellValue(result.size);
     c[SearchColSpeed].text = LinkSpeedText(result.linkSpeed);
     c[SearchColSpeed].value = result.linkSpeed;  // sorts by code, not by text
     c[SearchColBitRate].value = ULONG(result.bitRate);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/TransferRow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -82,8 +83,10 @@ CTransferRow ComputeTransferRow(const CRemoteFile& record, const Estring& localP
         row.reason = record.errorText;
     if (record.size <= 0)
         return row;
-    row.percent = PercentDone(record);
-    row.transfered = ProgressText(ShownBytes(record), record.size);
+    // A file that grew past its announced size still shows at most 100%.
+    row.percent = std::clamp(PercentDone(record), 0, 100);
+    row.bytesDone = ShownBytes(record);
+    row.transfered = ProgressText(row.bytesDone, record.size);
     int64_t rate = TransferRate(record, now);
     // The clock counts whole seconds, so a transfer that ended within the
     // second it began shows no time at all: it took at most one second.
@@ -92,6 +95,7 @@ CTransferRow ComputeTransferRow(const CRemoteFile& record, const Estring& localP
         rate = moved;
     row.cps = rate <= 0 ? 0 : rate > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(rate);
     row.rateText = RateText(rate);
-    row.eta = EtaText(RemainingSeconds(record, now));
+    row.etaSeconds = RemainingSeconds(record, now);
+    row.eta = EtaText(row.etaSeconds);
     return row;
 }

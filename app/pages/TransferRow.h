@@ -12,12 +12,14 @@ struct CTransferRow {
     Estring fileName;
     Estring nick;
     Estring status;
-    Estring transfered;  // "50.0 KB / 100.0 KB"
-    uint32_t cps = 0;    // bytes per second, the sort key of rateText
-    Estring rateText;    // "5.0 KB/s"
-    Estring eta;         // " 0:00:10"
-    int percent = -1;    // 0..100; -1 while the size is not known
-    Estring reason;      // why it failed or waits
+    Estring transfered;      // "50.0 KB / 100.0 KB"
+    int64_t bytesDone = 0;   // the sort key of transfered (as fine as its text)
+    uint32_t cps = 0;        // bytes per second, the sort key of rateText
+    Estring rateText;        // "5.0 KB/s"
+    Estring eta;             // " 0:00:10"
+    int32_t etaSeconds = 0;  // the sort key of eta
+    int percent = -1;        // 0..100; -1 while the size is not known
+    Estring reason;          // why it failed or waits
 
     // Any text differs (ignoring case) or the rate does.
     bool DiffersFrom(const CTransferRow& other) const;

@@ -35,6 +35,7 @@ void CTransfersPage::OnInit()
     transfers.AddColumn("ETA", CFA_STRING, true, 20);
     transfers.AddColumn("Progress", CFA_STRING, true, 8);
     transfers.AddColumn("Reason", CFA_STRING, true);
+    transfers.ShowAsProgress(TransferColProgress);
     transfers.SetSplitBar(0, 250);
     if (refresher.Running() == 0)
         refresher.Start([this] { RefreshThread(); });
@@ -150,7 +151,10 @@ MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
             LONG key = PMContainerDetailCtrl::RecordKey(static_cast<PRECORDCORE>(PVOIDFROMMP(mp2)));
             if (key >= 0) {
                 contextId = key;
-                PMPopupMenuAtPointer(hwnd, MenuTransfer);
+                // Why a row failed or waits heads its menu, above what
+                // can be done about it.
+                Estring reason = transfers.ShownText(key, TransferColReason);
+                PMPopupMenuAtPointer(hwnd, MenuTransfer, {}, reason.Text());
             }
         } else if (id == IdTransferList && code == CN_HELP) {
             WinSendMsg(main->Window().hwnd, WM_HELP, 0, 0);

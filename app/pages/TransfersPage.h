@@ -19,6 +19,18 @@ class CPageHost;
 // this message (no parameters).
 inline constexpr ULONG WM_TRANSFERSCHANGED = WM_USER + 11;
 
+// The list's columns.
+enum TransferColumn : int {
+    TransferColFileName = 0,
+    TransferColNick = 1,
+    TransferColStatus = 2,
+    TransferColTransfered = 3,
+    TransferColRate = 4,
+    TransferColEta = 5,
+    TransferColProgress = 6,
+    TransferColReason = 7,
+};
+
 // The Transfers page (dialog 305): every upload and download of the
 // session with state, progress, rate and time left, refreshed once a
 // second by a thread of its own (TransfersPageRefresh.cpp), and the

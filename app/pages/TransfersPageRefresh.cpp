@@ -68,6 +68,7 @@ void CTransfersPage::Refresh()
         if (queued.size > 0) {
             row.transfered = ProgressText(queued.bytesDone, queued.size);
             int64_t done = queued.bytesDone > queued.size ? queued.size : queued.bytesDone;
+            row.bytesDone = done;
             row.percent = static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(queued.size));
         }
         auto it = shown.find(queued.id);
@@ -136,12 +137,15 @@ void CTransfersPage::ApplyChanges()
         c[0].text = row.fileName;
         c[1].text = row.nick;
         c[2].text = row.status;
+        // Each figure column sorts by its number, not by its text.
         c[3].text = row.transfered;
+        c[3].value = row.bytesDone < 0 ? 0 : PMCellValue(row.bytesDone);
         c[4].text = row.rateText;
         c[4].value = row.cps;
         c[5].text = row.eta;
+        c[5].value = row.etaSeconds < 0 ? 0 : PMCellValue(row.etaSeconds);
         c[6].text = PercentText(row.percent);
-        c[6].value = row.percent < 0 ? 0 : ULONG(row.percent);
+        c[6].value = row.percent < 0 ? 0 : PMCellValue(row.percent);
         c[7].text = row.reason;
         if (!transfers.UpdateRecord(id))
             transfers.AddRecord(id);

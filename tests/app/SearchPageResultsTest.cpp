@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/pages/SearchPageResults.h"
+#include "protocol/NapsterMessage.h"
+#include "protocol/RemoteFile.h"
+#include "toolkit/PMContainerDetailCtrl.h"
 
 TEST(SearchPageResults, BitRateConditionFromQualityAndCompareButtons)
 {
@@ -53,4 +56,27 @@ TEST(SearchPageResults, BaseNameAfterTheLastBackslash)
     EXPECT_STREQ(ResultBaseName("C:\\music\\a\\Band - Song.mp3").Text(), "Band - Song.mp3");
     EXPECT_STREQ(ResultBaseName("song.mp3").Text(), "song.mp3");
     EXPECT_STREQ(ResultBaseName("C:\\dir\\").Text(), "");
+}
+
+TEST(SearchPageResults, SizesKeepAll64Bits)
+{
+    const struct {
+        int64_t size;
+        PMCellValue staged;
+    } cases[] = {
+        {400000, 400000},
+        {int64_t(UINT32_MAX), UINT32_MAX},
+        {int64_t(UINT32_MAX) + 1, PMCellValue(UINT32_MAX) + 1},
+        {int64_t(5) << 30, PMCellValue(5) << 30},
+        {-1, 0},
+    };
+    for (const auto& c : cases) {
+        CRemoteFile file(nullptr, CNapsterMessage(0), Estring());
+        file.fileName = "C:\\mp3\\big.mp3";
+        file.size = c.size;
+        PMContainerField columns[SearchColumnCount];
+        StageSearchResult(columns, file, false);
+        EXPECT_EQ(columns[SearchColSize].value, c.staged) << c.size;
+        EXPECT_STREQ(columns[SearchColFileName].text.Text(), "big.mp3");
+    }
 }

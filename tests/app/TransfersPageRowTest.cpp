@@ -159,3 +159,26 @@ TEST(TransfersPageRow, ChangesIgnoreLetterCaseOfTextsButNotTheRate)
     b.status = "Download Complete";
     EXPECT_TRUE(a.DiffersFrom(b));
 }
+
+TEST(TransfersPageRow, SortKeysAreTheFiguresAsNumbersAndPercentStopsAt100)
+{
+    struct {
+        const char* what;
+        int32_t size, bytesDone, now;
+        int64_t shownBytes;
+        int32_t etaSeconds;
+        int percent;
+    } cases[] = {
+        {"half after 10 s", 102400, 51200, 110, 51200, 10, 50},
+        {"a tenth after 10 s", 102400, 10240, 110, 10240, 90, 10},
+        {"more than announced", 1000, 1500, 110, 1000, 0, 100},
+    };
+    for (const auto& c : cases) {
+        auto r = Record(3, DirectionDownload, c.size, 0, c.bytesDone, 100, 0);
+        CTransferRow row = ComputeTransferRow(*r, "C:\\mp3\\Band - Song.mp3", "C:\\mp3\\", c.now);
+        EXPECT_EQ(row.bytesDone, c.shownBytes) << c.what;
+        EXPECT_EQ(row.etaSeconds, c.etaSeconds) << c.what;
+        EXPECT_EQ(row.percent, c.percent) << c.what;
+        EXPECT_STREQ(row.eta.Text(), EtaText(c.etaSeconds).Text()) << c.what;
+    }
+}

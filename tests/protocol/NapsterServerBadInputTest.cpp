@@ -52,7 +52,7 @@ protected:
     void ExpectUsable()
     {
         EXPECT_FALSE(session->QueryMutex().IsHeld());
-        EXPECT_TRUE(prototest::WaitUntil([&] { return !session->IsConnected(); }));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return !session->IsConnected(); }));
         session->Disconnect();
         ASSERT_TRUE(ConnectAndLogin()) << session->ErrorText().Text();
         EXPECT_TRUE(session->Search("x", BitRateFilter{}, NoLinkSpeedFilter)) << session->ErrorText().Text();
@@ -187,6 +187,38 @@ TEST_F(BadServer, ASearchKeepsNoMoreResultsThanItAskedFor)
         EXPECT_EQ(session->DroppedResults(), c.dropped);
     }
     server.ClearHook(200);
+}
+
+// A browse without end: the session keeps browseMaxResults results (the
+// limit lowered here) and counts the rest; the next browse counts anew.
+TEST_F(BadServer, ABrowseKeepsNoMoreThanItsLimit)
+{
+    ASSERT_TRUE(ConnectAndLogin());
+    session->Settings().browseMaxResults = 50;
+    std::atomic<int> sent{0};
+    server.SetHook(211, [&sent](const std::string&, const napstertest::NapsterTestMsg&) {
+        std::vector<napstertest::NapsterTestMsg> answer;
+        for (int i = 0; i < sent.load(); ++i)
+            answer.push_back({212, "bob \"C:\\b" + std::to_string(i) + ".mp3\" 00 1 128 44100 1"});
+        answer.push_back({213, "bob 16777343"});
+        return answer;
+    });
+    const struct {
+        int sent;
+        int kept;
+        int dropped;
+    } cases[] = {{2000, 50, 1950}, {50, 50, 0}, {51, 50, 1}, {3, 3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        sent = c.sent;
+        ASSERT_TRUE(session->ListUser("bob")) << session->ErrorText().Text();
+        ASSERT_EQ(session->Results().Count(), c.kept);
+        const CRemoteFile* last = session->Results().ItemAt(c.kept - 1);
+        EXPECT_STREQ(last->fileName.Text(), ("C:\\b" + std::to_string(c.kept - 1) + ".mp3").c_str());
+        EXPECT_STREQ(last->ip.Text(), "127.0.0.1");
+        EXPECT_EQ(session->DroppedResults(), c.dropped);
+    }
+    server.ClearHook(211);
 }
 
 TEST_F(BadServer, GarbageAfterLoginIsAConnectionLoss)

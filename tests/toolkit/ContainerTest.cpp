@@ -202,7 +202,7 @@ TEST_F(Container, TwentyColumnsAtMost)
 TEST_F(Container, VerticalSeparatorsFollowTheColumnsThatAskForOne)
 {
     Add(1, "song.mp3", 4000000);
-    ProcessEvents(30);
+    testsupport::ProcessEventsFor(30);
     auto* view = WidgetOf<QTreeWidget>(dlg.cnr.hwnd);
     ASSERT_NE(view, nullptr);
     QImage shot = view->viewport()->grab().toImage();

@@ -81,7 +81,7 @@ TEST(PopupMenu, ChoosingAnItemPostsWmCommandAndCheckMarksShow)
     PMSetPopupMenuAutoChoice(true, 1044);
     PMTakePopupRecords();
     EXPECT_TRUE(PMPopupMenuAtPointer(owner.hwnd, 1010, {502}));
-    WaitFor([&] { return !owner.commands.empty(); });
+    testsupport::WaitForEvents([&] { return !owner.commands.empty(); });
     ASSERT_EQ(owner.commands, (std::vector<ULONG>{1044}));
     EXPECT_EQ(owner.sources[0], CMDSRC_MENU);
     auto records = PMTakePopupRecords();
@@ -108,6 +108,36 @@ TEST(PopupMenu, ChoosingAnItemPostsWmCommandAndCheckMarksShow)
     EXPECT_FALSE(WinCheckMenuItem(menu, 4711, TRUE));
     EXPECT_EQ(WinLoadMenu(owner.hwnd, NULLHANDLE, 9999), NULLHANDLE);
     WinDestroyWindow(menu);
+}
+
+TEST(PopupMenu, AHeadingIsAGreyedLineAboveTheItemsAndNeverAnItem)
+{
+    static bool added = false;
+    if (!added)
+        PMAddMenuTemplates(menus);
+    added = true;
+    Owner owner;
+    HWND menu = WinLoadMenu(owner.hwnd, NULLHANDLE, 1010);
+    ASSERT_NE(menu, NULLHANDLE);
+    ASSERT_TRUE(PMAddMenuHeading(menu, "Refused: R&B ~queue full"));
+    QList<QAction*> actions = WidgetOf<QMenu>(menu)->actions();
+    ASSERT_GE(actions.size(), 3);
+    EXPECT_FALSE(actions[0]->isEnabled());
+    EXPECT_EQ(actions[0]->text().toStdString(), "Refused: R&&B ~queue full") << "no mnemonic in it";
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_FALSE(WinEnableMenuItem(menu, 0, TRUE)) << "the heading is no item";
+    WinDestroyWindow(menu);
+
+    PMSetPopupMenuAutoChoice(true, 0);
+    PMTakePopupRecords();
+    EXPECT_TRUE(PMPopupMenuAtPointer(owner.hwnd, 1010, {}, "Retrying: the sharer is busy"));
+    EXPECT_TRUE(PMPopupMenuAtPointer(owner.hwnd, 1010, {}, ""));
+    auto records = PMTakePopupRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].heading, "Retrying: the sharer is busy");
+    EXPECT_EQ(records[0].items, (std::vector<ULONG>{501, 502, 1012, 1044})) << "the heading is not among them";
+    EXPECT_EQ(records[1].heading, "") << "an empty heading adds nothing";
+    PMSetPopupMenuAutoChoice(false);
 }
 
 TEST_F(TempDir, ProfileKeepsStringsIntegersAndBytes)

@@ -115,6 +115,29 @@ TEST_F(DirectBrowseTest, WeBrowseAnotherClientDirectlyEitherWay)
     }
 }
 
+// A peer that lists more than a browse keeps: the first ones stay, the
+// rest are counted as a server browse counts them.
+TEST_F(DirectBrowseTest, ADirectBrowseKeepsNoMoreThanItsLimit)
+{
+    for (bool firewalled : {false, true}) {
+        SCOPED_TRACE(firewalled ? "the browsed client is firewalled" : "the browsed client listens");
+        Client& ann = MakeClient("ann", firewalled);
+        Client& bob = MakeClient("bob");
+        bob.session->Settings().browseMaxResults = 2;
+        const std::vector<std::string> lines = ShareThree(ann);
+        ASSERT_TRUE(bob.manager->BrowseDirect("ann"));
+        std::vector<std::string> kept = NamesOf(lines);
+        kept.pop_back();
+        EXPECT_EQ(Names(*bob.session), kept);
+        EXPECT_EQ(bob.session->DroppedResults(), 1);
+        // Within the limit nothing is dropped, and the count starts anew.
+        bob.session->Settings().browseMaxResults = 3;
+        ASSERT_TRUE(bob.manager->BrowseDirect("ann"));
+        EXPECT_EQ(Names(*bob.session), NamesOf(lines));
+        EXPECT_EQ(bob.session->DroppedResults(), 0);
+    }
+}
+
 TEST_F(DirectBrowseTest, APeerThatRefusesOrKeepsSilentIsLeftToTheServerBrowse)
 {
     Client& bob = MakeClient("bob");

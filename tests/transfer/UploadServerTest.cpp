@@ -117,7 +117,7 @@ TEST_F(UploadServerTest, AnswersEveryKindOfRequest)
     RawGet(ann.listenPort, "", "");
     EXPECT_TRUE(LogHas("Error waiting for request: "));
     // Every served request left a finished upload record; no shared file changed.
-    EXPECT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferComplete) == 9; }));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferComplete) == 9; }));
     EXPECT_TRUE(SameBytes(ReadFile((dir / "share" / "Tune.mp3").string()), content));
     EXPECT_TRUE(LogHas("sent 0 bytes in 0 secs"));
 }
@@ -174,7 +174,7 @@ TEST_F(UploadServerTest, KillStopsARunningUpload)
     SendBytes(s, "raw \"" + full + "\" 0");
     // Not reading: the upload fills the socket and waits in its send.
     CRemoteFile* record = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
         MutexSemLock hold(ann.Transfers().Mutex());
         record = ann.Transfers().Count() ? ann.Transfers().ItemAt(0) : nullptr;
         return record && record->state == TransferTransferring;
@@ -268,7 +268,7 @@ TEST_F(UploadServerTest, PushUploadsOnlySharedFilesAndOpensThemAsAnnounced)
         });
         server.SendTo("ann", MsgAltDownloadAck,
             "bob 16777343 " + std::to_string(rude.Port()) + " \"" + full + "\" " + TestMd5 + " 30000 0");
-        ASSERT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferFailed) == 1; }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferFailed) == 1; }));
     }
     EXPECT_EQ(afterGreeting, "");
     EXPECT_TRUE(LogHas("Push: Unexpected response from client: X"));
@@ -290,7 +290,7 @@ TEST_F(UploadServerTest, PushDownloadRefusesWhatNoPendingRecordExpects)
     AddVirtualSharer("vic", 0, "C:\\music\\Letters.mp3", 1000);
     CDownloadStart rc = DownloadFailed;
     std::thread request([&] { rc = bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Letters.mp3", 1000)); });
-    ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
     EXPECT_EQ(push("vic \"c:\\MUSIC\\letters.mp3\" many"), "");
     request.join();
     EXPECT_EQ(rc, DownloadPushed);
@@ -315,7 +315,7 @@ TEST_F(UploadServerTest, PushIsMatchedToTheNewestPendingRecordOfThatAddressAndNa
     CDownloadStart rc = DownloadFailed;
     std::thread request(
         [&] { rc = bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Twice.mp3", content.size())); });
-    ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
     {
         NetTcpSocket s;
         AnnouncePush(s, bob.listenPort, "vic \"C:\\Music\\TWICE.mp3\" " + std::to_string(content.size()));

@@ -70,7 +70,7 @@ QVariant RecordItem::data(int column, int role) const
     if (!cnr || column < 0 || column >= cnr->columnCount || column >= static_cast<int>(record->values.size()))
         return QTreeWidgetItem::data(column, role);
     ULONG type = cnr->columns[column].type;
-    ULONG value = record->values[column];
+    PMCellValue value = record->values[column];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -86,9 +86,10 @@ QVariant RecordItem::data(int column, int role) const
     case Qt::DecorationRole:
         if (type == CFA_BITMAPORICON) {
             auto* container = static_cast<ContainerWidget*>(treeWidget());
-            return container ? container->Icon(value) : IconOf(value);
+            return container ? container->Icon(static_cast<HPOINTER>(value)) : IconOf(static_cast<HPOINTER>(value));
         }
         break;
+    case RecordItem::ValueRole: return QVariant::fromValue<qulonglong>(value);
     case Qt::UserRole:
         if (column == 0)
             return QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(record));

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QTreeWidget>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -22,6 +23,8 @@ namespace pmq {
 class RecordItem : public QTreeWidgetItem {
 public:
     static constexpr int Kind = QTreeWidgetItem::UserType + 1;
+    // A cell's number (a PMCellValue), for the delegates.
+    static constexpr int ValueRole = Qt::UserRole + 1;
 
     explicit RecordItem(PMRecord* r) : QTreeWidgetItem(Kind), record(r) {}
     QVariant data(int column, int role) const override;
@@ -47,6 +50,12 @@ public:
     // A vertical line after the column's cells.
     void SetSeparator(int column) { separators.insert(column); }
     bool HasSeparator(int column) const { return separators.count(column) != 0; }
+    // A click on a header goes to the function (ContainerSorting.cpp).
+    void SetHeaderClick(std::function<void(int)> onClick);
+    // The header's arrow on the column (none for -1).
+    void ShowSortIndicator(int column, bool descending);
+    // The column's cells drawn as progress bars (ProgressDelegate.cpp).
+    void SetProgressColumn(int column);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
@@ -60,6 +69,7 @@ private:
     std::set<int> separators;
     std::map<int, int> leastWidths;
     std::map<HPOINTER, QIcon> icons;
+    std::function<void(int)> headerClick;
     bool fitPending = false;
     bool fitting = false;
     // Measuring the widths lays out the texts of many rows: while a list

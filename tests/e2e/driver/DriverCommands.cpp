@@ -302,6 +302,8 @@ std::string Run(const Words& w)
                 out += (out.empty() ? "" : "\n") + std::to_string(p.menuId);
                 for (ULONG id : p.checked)
                     out += " checked:" + std::to_string(id);
+                if (!p.heading.empty())
+                    out += " heading:" + p.heading;
             }
         }
         return Ok(out);
