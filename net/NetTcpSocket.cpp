@@ -165,15 +165,11 @@ int NetTcpSocket::Send(const void* bytes, int length)
 {
     const char* data = static_cast<const char*>(bytes);
     int sent = 0;
-    // Room in the send buffer is used at once; only a full one is waited
-    // for (bounded), so a stream costs one call per block.
-    bool wait = false;
     while (sent < length) {
-        if (timeout != 0 && wait) {
+        if (timeout != 0) {
             int error = WaitReady(POLLOUT);
             if (error != 0)
                 return Fail(error);
-            wait = false;
         }
         // MSG_NOSIGNAL: a peer that went away must give an error, not SIGPIPE.
         // MSG_DONTWAIT: readiness only promises room for some bytes; a
@@ -181,12 +177,8 @@ int NetTcpSocket::Send(const void* bytes, int length)
         int flags = MSG_NOSIGNAL | (timeout != 0 ? MSG_DONTWAIT : 0);
         ssize_t n = ::send(handle, data + sent, static_cast<size_t>(length - sent), flags);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR || errno == EAGAIN)
                 continue;
-            if (errno == EAGAIN) {
-                wait = true;
-                continue;
-            }
             return Fail(SocketErrorFromErrno(errno));
         }
         sent += static_cast<int>(n);
