@@ -31,13 +31,17 @@ constexpr int BlockSize = 2048;
 bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& ownNick)
 {
     record->state = TransferConnecting;
-    record->direction = DirectionDownload;
     Estring path;
-    if (!::LocalPath(*record, settings.DownloadDirectory(), path, record->errorText))
+    Estring failure;
+    if (!::LocalPath(*record, settings.DownloadDirectory(), path, failure)) {
+        record->errorText = failure;
         return false;
+    }
     StdFile& file = record->File();
-    if (!OpenDownloadFile(file, path, record->errorText, &record->createdFile))
+    if (!OpenDownloadFile(file, path, failure, &record->createdFile)) {
+        record->errorText = failure;
         return false;
+    }
 
     auto* socket = new NetTcpSocket;
     socket->SetTimeout(settings.socketTimeoutSeconds);

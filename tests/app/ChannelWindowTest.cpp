@@ -9,7 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 #include <atomic>
@@ -56,12 +56,12 @@ protected:
     // What a double click (or Enter) on a channel of the list does.
     void ActivateChannel(const char* name)
     {
-        auto* view = pmq::WidgetAs<QTreeWidget>(Page().channelList.hwnd);
+        auto* view = pmq::WidgetAs<QTreeView>(Page().channelList.hwnd);
         ASSERT_NE(view, nullptr);
-        for (int i = 0; i < view->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = view->topLevelItem(i);
-            if (item->text(ChannelColName) == name) {
-                emit view->itemActivated(item, 0);
+        for (int i = 0; i < view->model()->rowCount(); ++i) {
+            QModelIndex item = view->model()->index(i, ChannelColName);
+            if (item.data().toString() == name) {
+                emit view->activated(item);
                 return;
             }
         }
@@ -315,8 +315,9 @@ TEST_F(Channels, NicksLongerThanTheListShowsAreUsedWhole)
         ASSERT_GE(key, 0);
         EXPECT_EQ(QString::fromStdString(w->users.ShownText(key, 0).Text()).size(),
             static_cast<qsizetype>(c.shownChars));
-        PMRecord* record = w->users.index.Find(key);
-        ASSERT_NE(record, nullptr);
+        PMRecord named{key};
+        ASSERT_TRUE(w->users.GetRecord(named.key));
+        PMRecord* record = &named;
 
         NOTIFYRECORDENTER enter{w->users.hwnd, 0, record};
         WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_ENTER), MPFROMP(&enter));
@@ -424,8 +425,9 @@ TEST_F(Channels, ThePopupMenuOnAUserChatsAndAddsAFriend)
     ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
     ASSERT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() == 2; }));
     std::vector<LONG> keys = w->users.ShownKeys();
-    PMRecord* bobRecord = w->users.index.Find(keys[1]);
-    ASSERT_NE(bobRecord, nullptr);
+    PMRecord bobNamed{keys[1]};
+    ASSERT_TRUE(w->users.GetRecord(bobNamed.key));
+    PMRecord* bobRecord = &bobNamed;
     auto notify = [&](USHORT code, MPARAM mp2) {
         WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, code), mp2);
     };
@@ -538,14 +540,16 @@ TEST_F(Channels, TheMenusOfAFriendAndOfAChannelUserListFilesAndShowUserInfo)
 
     auto chooseOnFriend = [&](ULONG item) {
         LONG position = Page().Friends().PositionOf("bob");
-        PMRecord* record = Page().friendList.index.Find(position);
-        ASSERT_NE(record, nullptr);
+        PMRecord named{position};
+        ASSERT_TRUE(Page().friendList.GetRecord(named.key));
+        PMRecord* record = &named;
         PMSetPopupMenuAutoChoice(true, item);
         WinSendMsg(Page().hwnd, WM_CONTROL, MPFROM2SHORT(IdFriendList, CN_CONTEXTMENU), MPFROMP(record));
     };
     auto chooseOnChannelUser = [&](ULONG item) {
-        PMRecord* record = w->users.index.Find(w->users.ShownKeys()[1]);
-        ASSERT_NE(record, nullptr);
+        PMRecord named{w->users.ShownKeys()[1]};
+        ASSERT_TRUE(w->users.GetRecord(named.key));
+        PMRecord* record = &named;
         PMSetPopupMenuAutoChoice(true, item);
         WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_CONTEXTMENU), MPFROMP(record));
     };
@@ -614,8 +618,9 @@ TEST_F(Channels, UserInfoWaitingForTheServerLeavesTheChannelWindowTakingInput)
         WinDismissDlg(dialog, DID_OK);
     });
     poll.start(10);
-    PMRecord* record = w->users.index.Find(w->users.ShownKeys()[1]);
-    ASSERT_NE(record, nullptr);
+    PMRecord named{w->users.ShownKeys()[1]};
+    ASSERT_TRUE(w->users.GetRecord(named.key));
+    PMRecord* record = &named;
     PMSetPopupMenuAutoChoice(true, CmdUserInfo);
     WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_CONTEXTMENU), MPFROMP(record));
     PMSetPopupMenuAutoChoice(true, 0);
@@ -658,8 +663,9 @@ TEST_F(Channels, ClosingTheChannelWhileItsUserInfoIsOpenLeavesCleanly)
         WinDismissDlg(dialog, DID_OK);
     });
     poll.start(10);
-    PMRecord* record = w->users.index.Find(w->users.ShownKeys()[1]);
-    ASSERT_NE(record, nullptr);
+    PMRecord named{w->users.ShownKeys()[1]};
+    ASSERT_TRUE(w->users.GetRecord(named.key));
+    PMRecord* record = &named;
     PMSetPopupMenuAutoChoice(true, CmdUserInfo);
     WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_CONTEXTMENU), MPFROMP(record));
     PMSetPopupMenuAutoChoice(true, 0);

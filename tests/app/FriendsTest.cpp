@@ -39,19 +39,23 @@ protected:
         std::vector<std::string> rows;
         PMContainerDetailCtrl& list = Page().friendList;
         for (LONG key : list.ShownKeys()) {
-            PMRecord* r = list.index.Find(key);
-            bool online = r && r->values.size() > FriendColOnline && r->values[FriendColOnline] != 0;
-            EXPECT_TRUE(!online || r->values[FriendColOnline] == Page().onlineIcon);
+            bool online = list.GetRecord(key) && list.columns[FriendColOnline].value != 0;
+            EXPECT_TRUE(!online || list.columns[FriendColOnline].value == Page().onlineIcon);
             rows.push_back(std::string(online ? "+" : "-") + list.ShownText(key, FriendColNick).Text());
         }
         return rows;
     }
 
+    // The record a notification names; null when the nick has none.
     PMRecord* RecordOf(const char* nick)
     {
         int position = Page().Friends().PositionOf(nick);
-        return position < 0 ? nullptr : Page().friendList.index.Find(position);
+        if (position < 0 || !Page().friendList.GetRecord(position))
+            return nullptr;
+        named.key = position;
+        return &named;
     }
+    PMRecord named;
 
     void Notify(USHORT code, MPARAM mp2) { WinSendMsg(Page().hwnd, WM_CONTROL, MPFROM2SHORT(IdFriendList, code), mp2); }
 };

@@ -7,7 +7,7 @@
 
 #include <QHeaderView>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWidget>
 
 #include "PagesTestSupport.h"
@@ -153,7 +153,7 @@ TEST_F(SearchPageTest, ResultsShowTheirColumnsAndSortByTheChosenField)
     EXPECT_EQ(list.SelectedKey(), record.key);
 
     // A header click sorts too, either way, and the menu follows it.
-    auto* view = pmq::WidgetAs<QTreeWidget>(list.hwnd);
+    auto* view = pmq::WidgetAs<QTreeView>(list.hwnd);
     ASSERT_NE(view, nullptr);
     const struct {
         int column;

@@ -122,6 +122,40 @@ TEST_F(UploadServerTest, AnswersEveryKindOfRequest)
     EXPECT_TRUE(LogHas("sent 0 bytes in 0 secs"));
 }
 
+// A move takes the new port before it lets the old one go, and the old
+// listener's accept thread is gone with it.
+TEST_F(UploadServerTest, TheListenerMovesToAnotherPortOrStops)
+{
+    Client& ann = MakeClient("ann");
+    const std::string content = Content(1000, 31);
+    const std::string full = Share(ann, "Moved.mp3", content);
+    const std::string whole = std::to_string(content.size()) + content;
+    auto served = [&](int port) { return SameBytes(RawGet(port, "GET", "raw \"" + full + "\" 0").reply, whole); };
+    auto refused = [](int port) {
+        NetTcpSocket probe;
+        probe.SetTimeout(2);
+        return probe.Connect("127.0.0.1", port) != 0;
+    };
+    ASSERT_TRUE(served(ann.listenPort));
+
+    NetTcpSocket holder;
+    const int taken = FreePort();
+    ASSERT_EQ(holder.Listen(taken), 0);
+    EXPECT_FALSE(ann.manager->MoveUploadListener(taken)) << "a port someone else holds";
+    EXPECT_EQ(ann.manager->ListenPort(), ann.listenPort);
+    EXPECT_TRUE(served(ann.listenPort)) << "the old listener stays";
+
+    const int moved = FreePort();
+    ASSERT_TRUE(ann.manager->MoveUploadListener(moved));
+    EXPECT_EQ(ann.manager->ListenPort(), moved);
+    EXPECT_TRUE(served(moved));
+    EXPECT_TRUE(refused(ann.listenPort)) << "the old port is let go";
+
+    ASSERT_TRUE(ann.manager->MoveUploadListener(0));
+    EXPECT_EQ(ann.manager->ListenPort(), 0);
+    EXPECT_TRUE(refused(moved));
+}
+
 TEST_F(UploadServerTest, AcceptanceRuleCountsUploadsAndLooksUpTheCanonicalName)
 {
     Client& ann = MakeClient("ann");
