@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -138,8 +138,8 @@ TEST_F(QueueScene, ARefusedDownloadWaitsSurvivesARestartAndCompletesWhenASlotIsF
     for (int i = 0; content.size() < 300000; ++i)
         content += static_cast<char>('a' + i % 26);
     const std::string size = std::to_string(content.size());
-    ASSERT_TRUE(link.Send(100, Quote(SharedPath) + " 0123456789abcdef0123456789abcdef-" + size + " " + size
-                                   + " 128 44100 25"));
+    ASSERT_TRUE(
+        link.Send(100, Quote(SharedPath) + " 0123456789abcdef0123456789abcdef-" + size + " " + size + " 128 44100 25"));
     ASSERT_TRUE(server.WaitFor([&] { return server.SharedCount("busy") == 1; }, 10000));
     BusySharer sharer(link, data, content);
 
