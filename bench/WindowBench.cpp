@@ -186,7 +186,11 @@ Browse PageBrowse(CQuendrixMainDlg& main, const std::string& bytes, int files)
     main.Server().Disconnect();
     main.Server().Results().Clear();
     page.results.RemoveAllRecords();
-    Peer peer({{211, &bytes}});
+    // The browsed user takes no direct browse: the list comes through the
+    // server, as for the session alone.
+    std::string refusal;
+    napstertest::EncodeFrame({642, "bob \"direct browse not supported\""}, refusal);
+    Peer peer({{211, &bytes}, {640, &refusal}});
     if (!ConnectInTheBackground(main.Server(), peer.Address()))
         return b;
     main.SetStatus(Ready);

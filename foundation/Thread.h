@@ -11,6 +11,9 @@ using WindowThreadHook = void (*)();
 constexpr unsigned ThreadStackSize = 32768;
 constexpr unsigned MinimumThreadStack = 256 * 1024;
 
+// The primitives under CThreadGroup (ThreadGroup.h), through which the
+// program starts all of its workers.
+
 // Runs procedure(argument) on a new, detached thread. Returns its thread id
 // (1 and up, never reused), or -1 when the thread could not be started.
 int StartThread(ThreadProcedure procedure, unsigned stackSize, void* argument);

@@ -3,17 +3,22 @@
 #include "toolkit/PMContainerDetailCtrl.h"
 
 #include <QHeaderView>
-#include <QTreeWidgetItem>
+#include <QItemSelectionModel>
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
 #include <iterator>
 
 #include "toolkit/PMWin.h"
+#include "toolkit/internal/ContainerModel.h"
 #include "toolkit/internal/ContainerWidget.h"
 #include "toolkit/internal/ControlFactory.h"
 #include "toolkit/internal/Fatal.h"
 #include "toolkit/internal/GuiThread.h"
 #include "toolkit/internal/HandleTable.h"
+#include "toolkit/internal/PackedRecord.h"
+#include "toolkit/internal/RecordStore.h"
 #include "toolkit/internal/Text.h"
 
 using namespace pmq;
@@ -22,37 +27,99 @@ namespace {
 
 int Sign(long long v) { return (v > 0) - (v < 0); }
 
-// The text cut to maxChars characters, as UTF-8 again. ASCII, the usual
-// case, needs no round trip through UTF-16: its bytes are its characters.
-std::string CutText(const char* text, LONG maxChars)
-{
-    if (!text)
-        return std::string();
-    size_t n = 0;
-    while (text[n] && static_cast<unsigned char>(text[n]) < 0x80)
-        ++n;
-    if (text[n] == '\0')
-        return std::string(text, maxChars < 0 ? n : std::min(n, static_cast<size_t>(maxChars)));
-    return FromQ(CutChars(ToQ(text), maxChars));
-}
+constexpr uint32_t Pending = 1;  // collected, not shown yet
+constexpr uint32_t Placed = 2;   // among the shown records
 
 // A record's sort field beside it, so comparing touches one array.
 struct SortEntry {
     PMCellValue value;
     const char* text;
-    PMRecord* record;
+    uint32_t at;
 };
 
+// The positions of the blocks in their order by the column, stable.
+std::vector<uint32_t> SortedOrder(const std::vector<const unsigned char*>& blocks, int c, ULONG type, bool descending)
+{
+    std::vector<uint32_t> order(blocks.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<uint32_t>(i);
+    if (type != CFA_STRING && type != CFA_ULONG)
+        return order;
+    std::vector<SortEntry> entries;
+    entries.reserve(blocks.size());
+    std::deque<std::string> unpacked;  // texts that are not in their blocks as they are
+    std::string scratch;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const char* text = nullptr;
+        if (type == CFA_STRING) {
+            text = RecordText(blocks[i], c, scratch);
+            if (text == scratch.c_str()) {
+                unpacked.push_back(scratch);
+                text = unpacked.back().c_str();
+            }
+        }
+        entries.push_back({RecordValue(blocks[i], c), text, static_cast<uint32_t>(i)});
+    }
+    auto textLess = [](const SortEntry& a, const SortEntry& b) {
+        if (a.value != b.value)
+            return a.value < b.value;
+        return CompareNoCase(a.text, b.text) < 0;
+    };
+    auto valueLess = [](const SortEntry& a, const SortEntry& b) { return a.value < b.value; };
+    // Descending swaps the operands, so that equal rows keep arrival order.
+    if (type == CFA_STRING && descending)
+        std::stable_sort(entries.begin(), entries.end(),
+            [&](const SortEntry& a, const SortEntry& b) { return textLess(b, a); });
+    else if (type == CFA_STRING)
+        std::stable_sort(entries.begin(), entries.end(), textLess);
+    else if (descending)
+        std::stable_sort(entries.begin(), entries.end(),
+            [&](const SortEntry& a, const SortEntry& b) { return valueLess(b, a); });
+    else
+        std::stable_sort(entries.begin(), entries.end(), valueLess);
+    for (size_t i = 0; i < entries.size(); ++i)
+        order[i] = entries[i].at;
+    return order;
+}
+
+bool IsAscii(const char* text)
+{
+    for (; *text; ++text)
+        if (static_cast<unsigned char>(*text) >= 0x80)
+            return false;
+    return true;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether an ASCII text holds an ASCII word, in any case.
+bool ContainsAscii(const char* text, const std::string& word)
+{
+    size_t n = std::strlen(text), m = word.size();
+    for (size_t i = 0; i + m <= n; ++i) {
+        size_t j = 0;
+        while (j < m && Lower(text[i + j]) == Lower(word[j]))
+            ++j;
+        if (j == m)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+PMContainerDetailCtrl::PMContainerDetailCtrl() : store(std::make_unique<RecordStore>()) {}
 
 PMContainerDetailCtrl::~PMContainerDetailCtrl()
 {
     RunOnGui([&] {
         FreeAll();
+        // A view of a dialog may outlive its control: it shows nothing then.
+        if (ContainerModel* model = Model())
+            model->Attach(nullptr);
         if (created && hwnd)
             WinDestroyWindow(hwnd);
     });
-    // The index must not outlive records it points to; it owns none.
 }
 
 void PMContainerDetailCtrl::Create(PMWindow* parentWindow, ULONG controlId, int x, int y, int width, int height)
@@ -75,13 +142,19 @@ void PMContainerDetailCtrl::Bind(PMWindow* parentWindow, ULONG controlId)
     SetUpView();
 }
 
+ContainerModel* PMContainerDetailCtrl::Model() const
+{
+    auto* view = WidgetAs<ContainerWidget>(hwnd);
+    return view && view->Model()->Container() == this ? view->Model() : nullptr;
+}
+
 void PMContainerDetailCtrl::SetUpView()
 {
     RunOnGui([&] {
         auto* view = WidgetAs<ContainerWidget>(hwnd);
         if (!view)
             return;
-        view->setColumnCount(std::max(columnCount, 1));
+        view->Model()->Attach(this);
         view->setHeaderHidden(false);
         view->SetHeaderClick([this](int column) { HeaderClicked(column); });
     });
@@ -99,10 +172,8 @@ int PMContainerDetailCtrl::AddColumn(const char* title, ULONG type, bool separat
         f.separator = separator;
         f.maxLength = maxLength;
         if (auto* view = WidgetAs<ContainerWidget>(hwnd)) {
-            view->setColumnCount(columnCount);
-            QTreeWidgetItem* header = view->headerItem();
-            header->setText(c, ToQ(title));
-            header->setTextAlignment(c, (type == CFA_ULONG ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            if (ContainerModel* model = Model())
+                model->ColumnAdded();
             if (separator)
                 view->SetSeparator(c);
             if (type == CFA_BITMAPORICON) {
@@ -128,94 +199,87 @@ void PMContainerDetailCtrl::SetSplitBar(int column, int x)
     });
 }
 
-void PMContainerDetailCtrl::Store(PMRecord* r) { StoreFields(r, columns, columnCount); }
+unsigned char* PMContainerDetailCtrl::Pack() const { return PackRecord(columns, columnCount); }
 
-void PMContainerDetailCtrl::StoreFields(PMRecord* r, const PMContainerField* fields, int count)
+void PMContainerDetailCtrl::Load(uint32_t slot)
 {
-    r->values.assign(count, 0);
-    r->texts.assign(count, std::string());
-    for (int c = 0; c < count; ++c) {
-        const PMContainerField& f = fields[c];
-        r->values[c] = f.value;
-        if (f.type == CFA_STRING)
-            r->texts[c] = CutText(f.text.Text(), f.maxLength);
-    }
-}
-
-void PMContainerDetailCtrl::Load(const PMRecord* r)
-{
+    const unsigned char* block = store->At(slot).block;
+    std::string scratch;
     for (int c = 0; c < columnCount; ++c) {
         PMContainerField& f = columns[c];
-        f.value = c < static_cast<int>(r->values.size()) ? r->values[c] : 0;
+        f.value = RecordValue(block, c);
         if (f.type == CFA_STRING)
-            f.text = c < static_cast<int>(r->texts.size()) ? r->texts[c].c_str() : "";
+            f.text = RecordText(block, c, scratch);
     }
 }
 
-void PMContainerDetailCtrl::Refresh(PMRecord* r)
+int PMContainerDetailCtrl::Compare(const unsigned char* a, const unsigned char* b) const
 {
-    auto* item = static_cast<RecordItem*>(static_cast<QTreeWidgetItem*>(r->item));
-    if (!item)
-        return;
-    item->Changed();
-    if (auto* view = static_cast<ContainerWidget*>(item->treeWidget()))
-        view->ScheduleFit();
-}
-
-void PMContainerDetailCtrl::Show(PMRecord* r)
-{
-    auto* view = WidgetAs<ContainerWidget>(hwnd);
-    if (!view)
-        return;
-    QTreeWidgetItem* item = new RecordItem(r);
-    r->item = item;
-    int count = view->topLevelItemCount();
-    int at = count;
-    if (sortColumn >= 0) {
-        // After the last record that does not sort after it: equal keys keep
-        // their arrival order.
-        int lo = 0, hi = count;
-        while (lo < hi) {
-            int mid = (lo + hi) / 2;
-            if (SortFn(r, ContainerWidget::RecordOf(view->topLevelItem(mid)), this) < 0)
-                hi = mid;
-            else
-                lo = mid + 1;
+    int c = sortColumn;
+    if (c < 0 || c >= columnCount)
+        return 0;
+    PMCellValue va = RecordValue(a, c), vb = RecordValue(b, c);
+    int order = 0;
+    switch (columns[c].type) {
+    case CFA_STRING:
+        if (va != vb) {
+            order = va < vb ? -1 : 1;
+        } else {
+            std::string sa, sb;
+            order = Sign(CompareNoCase(RecordText(a, c, sa), RecordText(b, c, sb)));
         }
-        at = lo;
+        break;
+    case CFA_ULONG: order = va == vb ? 0 : va < vb ? -1 : 1; break;
+    default: break;
     }
-    view->insertTopLevelItem(at, item);
-    if (!filter.empty() && !Passes(r))
-        item->setHidden(true);
-    view->ScheduleFit();
+    return sortDescending ? -order : order;
+}
+
+bool PMContainerDetailCtrl::Before(uint32_t a, uint32_t b) const
+{
+    return Compare(store->At(a).block, store->At(b).block) < 0;
+}
+
+size_t PMContainerDetailCtrl::Place(const std::vector<uint32_t>& shown, uint32_t slot) const
+{
+    if (sortColumn < 0)
+        return shown.size();
+    return static_cast<size_t>(std::upper_bound(shown.begin(), shown.end(), slot, [this](uint32_t a, uint32_t b) {
+        return Before(a, b);
+    }) - shown.begin());
+}
+
+void PMContainerDetailCtrl::Show(uint32_t slot)
+{
+    ContainerModel* model = Model();
+    if (!model)
+        return;
+    store->At(slot).flags = Placed;
+    if (!filter.empty()) {
+        placed.insert(placed.begin() + static_cast<std::ptrdiff_t>(Place(placed, slot)), slot);
+        if (!Passes(slot))
+            return;
+    }
+    model->Insert(static_cast<int>(Place(model->Rows(), slot)), &slot, 1);
+    WidgetAs<ContainerWidget>(hwnd)->ScheduleFit();
 }
 
 bool PMContainerDetailCtrl::AddRecord(LONG key)
 {
     return CallOnGui<bool>(false, [&] {
-        if (index.Find(key))
+        if (store->Find(key) != RecordStore::None)
             return false;
-        auto* r = new PMRecord;
-        r->key = key;
-        r->container = this;
-        Store(r);
-        index.Insert(r);
-        if (deferred)
-            Insert(r);
-        else
-            Show(r);
+        unsigned char* block = Pack();
+        uint32_t slot = store->Add(key, block);
+        if (deferred) {
+            store->At(slot).flags = Pending;
+            pending.push_back(slot);
+            pendingCount = static_cast<int>(pending.size());
+        } else {
+            Show(slot);
+        }
         return true;
     });
-}
-
-void PMContainerDetailCtrl::Insert(PMRecord* r)
-{
-    if (pendingLast)
-        pendingLast->nextPending = r;
-    else
-        pendingFirst = r;
-    pendingLast = r;
-    ++pendingCount;
 }
 
 int PMContainerDetailCtrl::AddRecords(PMRecordBatch& batch, int most)
@@ -226,26 +290,24 @@ int PMContainerDetailCtrl::AddRecords(PMRecordBatch& batch, int most)
     batch.taken += n;
     int added = 0;
     RunOnGui([&] {
+        pending.reserve(pending.size() + n);
         for (size_t i = from; i < from + n; ++i) {
-            PMRecord* r = batch.records[i];
-            if (index.Find(r->key))
+            PMRecordBatch::Staged& r = batch.records[i];
+            uint32_t slot = store->Add(r.key, r.block);
+            if (slot == RecordStore::None)
                 continue;
-            r->container = this;
-            index.Insert(r);
-            Insert(r);
-            batch.records[i] = nullptr;
+            store->At(slot).flags = Pending;
+            pending.push_back(slot);
+            r.block = nullptr;
             ++added;
         }
-        if (!deferred) {
+        pendingCount = static_cast<int>(pending.size());
+        if (!deferred)
             ShowPending();
-            pendingFirst = pendingLast = nullptr;
-            pendingCount = 0;
-        }
-        index.Compact();
     });
     for (size_t i = from; i < from + n; ++i) {
-        delete batch.records[i];  // refused, or the window went away first
-        batch.records[i] = nullptr;
+        FreeRecord(batch.records[i].block);  // refused, or the window went away first
+        batch.records[i].block = nullptr;
     }
     if (batch.taken == batch.records.size()) {
         batch.records.clear();
@@ -269,17 +331,25 @@ PMRecordBatch::PMRecordBatch(PMContainerDetailCtrl& cnr) : container(cnr)
 
 PMRecordBatch::~PMRecordBatch()
 {
-    for (PMRecord* r : records)
-        delete r;
+    for (Staged& r : records)
+        FreeRecord(r.block);
 }
 
 void PMRecordBatch::Sort()
 {
     if (sortColumn < 0 || sortColumn >= columnCount)
         return;
-    std::vector<PMRecord*> rest(records.begin() + static_cast<std::ptrdiff_t>(taken), records.end());
-    PMContainerDetailCtrl::SortRecords(rest, sortColumn, columns[sortColumn].type, sortDescending);
-    std::copy(rest.begin(), rest.end(), records.begin() + static_cast<std::ptrdiff_t>(taken));
+    std::vector<const unsigned char*> blocks;
+    blocks.reserve(records.size() - taken);
+    for (size_t i = taken; i < records.size(); ++i)
+        blocks.push_back(records[i].block);
+    std::vector<uint32_t> order = SortedOrder(blocks, sortColumn, columns[sortColumn].type, sortDescending);
+    std::vector<Staged> sorted;
+    sorted.reserve(records.size());
+    sorted.insert(sorted.end(), records.begin(), records.begin() + static_cast<std::ptrdiff_t>(taken));
+    for (uint32_t at : order)
+        sorted.push_back(records[taken + at]);
+    records = std::move(sorted);
 }
 
 void PMRecordBatch::SetText(int position, int column, const Estring& text)
@@ -288,80 +358,113 @@ void PMRecordBatch::SetText(int position, int column, const Estring& text)
     if (position < 0 || at >= records.size() || column < 0 || column >= columnCount
         || columns[column].type != CFA_STRING)
         return;
-    PMRecord* r = records[at];
-    if (column < static_cast<int>(r->texts.size()))
-        r->texts[column] = CutText(text.Text(), columns[column].maxLength);
+    Staged& r = records[at];
+    if (column >= RecordColumns(r.block))
+        return;
+    unsigned char* block = ReplaceText(r.block, column, CutText(text.Text(), columns[column].maxLength).c_str());
+    if (!block)
+        return;
+    FreeRecord(r.block);
+    r.block = block;
 }
 
 void PMRecordBatch::Add(LONG key)
 {
-    auto* r = new PMRecord;
-    r->key = key;
-    PMContainerDetailCtrl::StoreFields(r, columns, columnCount);
-    records.push_back(r);
+    if (unsigned char* block = PackRecord(columns, columnCount))
+        records.push_back({key, block});
 }
 
 bool PMContainerDetailCtrl::UpdateRecord(LONG key)
 {
     return CallOnGui<bool>(false, [&] {
-        PMRecord* r = index.Find(key);
-        if (!r)
+        uint32_t slot = store->Find(key);
+        if (slot == RecordStore::None)
             return false;
-        Store(r);
-        Refresh(r);
-        if (auto* item = static_cast<QTreeWidgetItem*>(r->item); item && !filter.empty())
-            item->setHidden(!Passes(r));
-        if (deferred) {
-            refreshPending = true;
-            resortPending = resortPending || (r->item && sortColumn >= 0);
-        } else {
-            Reposition(r);
+        unsigned char* block = Pack();
+        if (!block)
+            return false;
+        StoredRecord& r = store->At(slot);
+        FreeRecord(r.block);
+        r.block = block;
+        ContainerModel* model = Model();
+        if (!model || !(r.flags & Placed))
+            return true;
+        if (deferred)
+            resortPending = resortPending || sortColumn >= 0;
+        else
+            Reposition(slot);
+        int row = model->RowOf(slot);
+        if (!filter.empty() && (row >= 0) != Passes(slot)) {
+            if (row >= 0) {
+                model->RemoveAt(row);
+            } else {
+                // Among the rows the filter passes, where it is among all.
+                int at = 0;
+                for (uint32_t s : placed) {
+                    if (s == slot)
+                        break;
+                    if (at < static_cast<int>(model->Rows().size()) && model->Rows()[static_cast<size_t>(at)] == s)
+                        ++at;
+                }
+                model->Insert(at, &slot, 1);
+            }
+        } else if (row >= 0) {
+            model->RowChanged(row);
         }
+        WidgetAs<ContainerWidget>(hwnd)->ScheduleFit();
         return true;
     });
+}
+
+void PMContainerDetailCtrl::Unplace(uint32_t slot)
+{
+    if (!filter.empty()) {
+        auto at = std::find(placed.begin(), placed.end(), slot);
+        if (at != placed.end())
+            placed.erase(at);
+    }
+    ContainerModel* model = Model();
+    if (!model)
+        return;
+    int row = model->RowOf(slot);
+    if (row < 0)
+        return;
+    auto* view = WidgetAs<ContainerWidget>(hwnd);
+    QModelIndex current = view->currentIndex();
+    bool wasSelected = current.isValid() && current.row() == row && view->selectionModel()->isSelected(current);
+    model->RemoveAt(row);
+    // Qt would select a neighbour; the selected record is simply gone.
+    if (wasSelected)
+        view->clearSelection();
 }
 
 bool PMContainerDetailCtrl::RemoveRecord(LONG key)
 {
     return CallOnGui<bool>(false, [&] {
-        PMRecord* r = index.Find(key);
-        if (!r)
+        uint32_t slot = store->Find(key);
+        if (slot == RecordStore::None)
             return false;
-        index.RemoveCurrent();
-        if (!r->item) {
-            PMRecord** link = &pendingFirst;
-            PMRecord* previous = nullptr;
-            while (*link && *link != r) {
-                previous = *link;
-                link = &(*link)->nextPending;
-            }
-            if (*link) {
-                *link = r->nextPending;
-                if (pendingLast == r)
-                    pendingLast = previous;
-                --pendingCount;
-            }
+        uint32_t flags = store->At(slot).flags;
+        if (flags & Pending) {
+            auto at = std::find(pending.begin(), pending.end(), slot);
+            if (at != pending.end())
+                pending.erase(at);
+            pendingCount = static_cast<int>(pending.size());
         }
-        if (auto* item = static_cast<QTreeWidgetItem*>(r->item)) {
-            bool wasSelected = item->isSelected();
-            delete item;
-            // Qt would select a neighbour; the selected record is simply gone.
-            if (auto* view = WidgetAs<ContainerWidget>(hwnd); view && wasSelected)
-                view->clearSelection();
-        }
-        delete r;
+        if (flags & Placed)
+            Unplace(slot);
+        store->Remove(slot);
         return true;
     });
 }
 
 void PMContainerDetailCtrl::FreeAll()
 {
-    if (auto* view = WidgetAs<ContainerWidget>(hwnd))
-        view->clear();
-    for (PMRecord* r = index.First(); r; r = index.Next())
-        delete r;  // the items went with the view's clear
-    index.Clear();
-    pendingFirst = pendingLast = nullptr;
+    if (ContainerModel* model = Model())
+        model->Replace({});
+    store->Clear();
+    pending = {};
+    placed = {};
     pendingCount = 0;
 }
 
@@ -373,10 +476,10 @@ void PMContainerDetailCtrl::RemoveAllRecords()
 bool PMContainerDetailCtrl::GetRecord(LONG key)
 {
     return CallOnGui<bool>(false, [&] {
-        PMRecord* r = index.Find(key);
-        if (!r)
+        uint32_t slot = store->Find(key);
+        if (slot == RecordStore::None)
             return false;
-        Load(r);
+        Load(slot);
         return true;
     });
 }
@@ -384,22 +487,22 @@ bool PMContainerDetailCtrl::GetRecord(LONG key)
 LONG PMContainerDetailCtrl::FirstRecord()
 {
     return CallOnGui<LONG>(-1, [&]() -> LONG {
-        PMRecord* r = index.First();
-        if (!r)
+        uint32_t slot = store->First();
+        if (slot == RecordStore::None)
             return -1;
-        Load(r);
-        return r->key;
+        Load(slot);
+        return store->At(slot).key;
     });
 }
 
 LONG PMContainerDetailCtrl::NextRecord()
 {
     return CallOnGui<LONG>(-1, [&]() -> LONG {
-        PMRecord* r = index.Next();
-        if (!r)
+        uint32_t slot = store->Next();
+        if (slot == RecordStore::None)
             return -1;
-        Load(r);
-        return r->key;
+        Load(slot);
+        return store->At(slot).key;
     });
 }
 
@@ -407,12 +510,12 @@ LONG PMContainerDetailCtrl::SelectedKey() const
 {
     return CallOnGui<LONG>(-1, [&]() -> LONG {
         auto* view = WidgetAs<ContainerWidget>(hwnd);
-        if (!view)
+        if (!view || !Model())
             return -1;
-        QTreeWidgetItem* item = view->currentItem();
-        if (!item || !item->isSelected())
+        QModelIndex current = view->currentIndex();
+        if (!current.isValid() || !view->selectionModel()->isSelected(current))
             return -1;
-        return RecordKey(ContainerWidget::RecordOf(item));
+        return view->KeyOf(current);
     });
 }
 
@@ -420,13 +523,32 @@ void PMContainerDetailCtrl::SelectRecord(LONG key)
 {
     RunOnGui([&] {
         auto* view = WidgetAs<ContainerWidget>(hwnd);
-        PMRecord* r = index.Find(key);
-        if (view && r && r->item) {
-            auto* item = static_cast<QTreeWidgetItem*>(r->item);
-            view->setCurrentItem(item);
-            item->setSelected(true);
-        }
+        ContainerModel* model = Model();
+        uint32_t slot = store->Find(key);
+        if (!view || !model || slot == RecordStore::None)
+            return;
+        int row = model->RowOf(slot);
+        if (row < 0)
+            return;
+        view->selectionModel()->setCurrentIndex(model->index(row, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     });
+}
+
+void PMContainerDetailCtrl::SortSlots(std::vector<uint32_t>& list) const
+{
+    if (sortColumn < 0 || sortColumn >= columnCount)
+        return;  // SortFn finds all equal
+    std::vector<const unsigned char*> blocks;
+    blocks.reserve(list.size());
+    for (uint32_t s : list)
+        blocks.push_back(store->At(s).block);
+    std::vector<uint32_t> order = SortedOrder(blocks, sortColumn, columns[sortColumn].type, sortDescending);
+    std::vector<uint32_t> sorted;
+    sorted.reserve(list.size());
+    for (uint32_t at : order)
+        sorted.push_back(list[at]);
+    list = std::move(sorted);
 }
 
 void PMContainerDetailCtrl::SortBy(int column, bool descending)
@@ -443,157 +565,152 @@ void PMContainerDetailCtrl::SortBy(int column, bool descending)
 
 void PMContainerDetailCtrl::Resort()
 {
-    auto* view = WidgetAs<ContainerWidget>(hwnd);
-    if (!view)
+    ContainerModel* model = Model();
+    if (!model || sortColumn < 0)
         return;
-    std::vector<PMRecord*> shown;
-    shown.reserve(static_cast<size_t>(view->topLevelItemCount()));
-    for (int i = 0; i < view->topLevelItemCount(); ++i)
-        shown.push_back(ContainerWidget::RecordOf(view->topLevelItem(i)));
-    auto before = [this](PMRecord* a, PMRecord* b) { return SortFn(a, b, this) < 0; };
-    if (sortColumn < 0 || std::is_sorted(shown.begin(), shown.end(), before))
+    auto before = [this](uint32_t a, uint32_t b) { return Before(a, b); };
+    if (!filter.empty()) {
+        if (std::is_sorted(placed.begin(), placed.end(), before))
+            return;
+        SortSlots(placed);
+        std::vector<uint32_t> rows;
+        rows.reserve(model->Rows().size());
+        for (uint32_t s : placed)
+            if (Passes(s))
+                rows.push_back(s);
+        model->Reorder(std::move(rows));
         return;
-    SortRecords(shown);
-    QTreeWidgetItem* current = view->currentItem();
-    bool updates = view->updatesEnabled();
-    view->setUpdatesEnabled(false);
-    // All rows out and back in one step each, not one row at a time.
-    view->invisibleRootItem()->takeChildren();
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(shown.size()));
-    for (PMRecord* r : shown)
-        items.append(static_cast<QTreeWidgetItem*>(r->item));
-    view->addTopLevelItems(items);
-    ApplyFilter();
-    if (current)
-        view->setCurrentItem(current);
-    view->setUpdatesEnabled(updates);
+    }
+    if (std::is_sorted(model->Rows().begin(), model->Rows().end(), before))
+        return;
+    std::vector<uint32_t> rows = model->Rows();
+    SortSlots(rows);
+    model->Reorder(std::move(rows));
 }
 
 void PMContainerDetailCtrl::SetFilter(const Estring& text)
 {
     RunOnGui([&] {
-        filter = text.Text() ? text.Text() : "";
-        auto* view = WidgetAs<ContainerWidget>(hwnd);
-        if (!view)
+        std::string wanted = text.Text() ? text.Text() : "";
+        ContainerModel* model = Model();
+        if (!model) {
+            filter = wanted;
             return;
-        bool updates = view->updatesEnabled();
-        view->setUpdatesEnabled(false);
-        for (int i = 0; i < view->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = view->topLevelItem(i);
-            item->setHidden(!Passes(ContainerWidget::RecordOf(item)));
         }
-        // Enter must not act on a record that is no longer to be seen.
-        if (QTreeWidgetItem* current = view->currentItem(); current && current->isHidden())
-            view->clearSelection();
-        view->setUpdatesEnabled(updates);
+        if (wanted == filter)
+            return;
+        if (filter.empty())
+            placed = model->Rows();
+        filter = wanted;
+        std::vector<uint32_t> rows;
+        if (filter.empty()) {
+            rows = std::move(placed);
+            placed = {};
+        } else {
+            for (uint32_t s : placed)
+                if (Passes(s))
+                    rows.push_back(s);
+        }
+        // Enter must not act on a record that is no longer to be seen: the
+        // selection stays only on a row that stays.
+        model->Replace(std::move(rows));
     });
 }
 
-bool PMContainerDetailCtrl::Passes(const PMRecord* r) const
+bool PMContainerDetailCtrl::Passes(uint32_t slot) const
 {
-    if (filter.empty() || !r)
+    if (filter.empty())
         return true;
-    QString wanted = ToQ(filter);
-    for (int c = 0; c < columnCount && c < static_cast<int>(r->texts.size()); ++c)
-        if (columns[c].type == CFA_STRING && ToQ(r->texts[c]).contains(wanted, Qt::CaseInsensitive))
+    const unsigned char* block = store->At(slot).block;
+    bool asciiWord = IsAscii(filter.c_str());
+    QString wanted;
+    std::string scratch;
+    for (int c = 0; c < columnCount && c < RecordColumns(block); ++c) {
+        if (columns[c].type != CFA_STRING)
+            continue;
+        const char* text = RecordText(block, c, scratch);
+        if (asciiWord && IsAscii(text)) {
+            if (ContainsAscii(text, filter))
+                return true;
+            continue;
+        }
+        if (wanted.isEmpty())
+            wanted = ToQ(filter);
+        if (ToQ(text).contains(wanted, Qt::CaseInsensitive))
             return true;
+    }
     return false;
 }
 
-void PMContainerDetailCtrl::ApplyFilter()
+void PMContainerDetailCtrl::MergeRows(const std::vector<uint32_t>& incoming)
 {
-    auto* view = WidgetAs<ContainerWidget>(hwnd);
-    if (!view || filter.empty())
+    ContainerModel* model = Model();
+    if (!model || incoming.empty())
         return;
-    for (int i = 0; i < view->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = view->topLevelItem(i);
-        if (!Passes(ContainerWidget::RecordOf(item)))
-            item->setHidden(true);
+    const std::vector<uint32_t>& rows = model->Rows();
+    // Parts of a batch sorted on the worker come after the rows before them.
+    if (rows.empty() || sortColumn < 0 || !Before(incoming.front(), rows.back())) {
+        model->Insert(static_cast<int>(rows.size()), incoming.data(), static_cast<int>(incoming.size()));
+        return;
     }
+    // A few runs go in as they are; many at once in one change.
+    std::vector<size_t> at(incoming.size());
+    size_t runs = 0;
+    for (size_t i = 0; i < incoming.size(); ++i) {
+        at[i] = Place(rows, incoming[i]);
+        runs += i == 0 || at[i] != at[i - 1];
+    }
+    if (runs <= 16) {
+        for (size_t end = incoming.size(); end > 0;) {
+            size_t begin = end - 1;
+            while (begin > 0 && at[begin - 1] == at[end - 1])
+                --begin;
+            model->Insert(static_cast<int>(at[end - 1]), incoming.data() + begin, static_cast<int>(end - begin));
+            end = begin;
+        }
+        return;
+    }
+    std::vector<uint32_t> merged;
+    merged.reserve(rows.size() + incoming.size());
+    std::merge(rows.begin(), rows.end(), incoming.begin(), incoming.end(), std::back_inserter(merged),
+        [this](uint32_t a, uint32_t b) { return Before(a, b); });
+    model->Replace(std::move(merged));
+}
+
+void PMContainerDetailCtrl::MergeIntoView(const std::vector<uint32_t>& incoming)
+{
+    if (filter.empty()) {
+        MergeRows(incoming);
+        return;
+    }
+    std::vector<uint32_t> merged;
+    merged.reserve(placed.size() + incoming.size());
+    std::merge(placed.begin(), placed.end(), incoming.begin(), incoming.end(), std::back_inserter(merged),
+        [this](uint32_t a, uint32_t b) { return sortColumn >= 0 && Before(a, b); });
+    placed = std::move(merged);
+    std::vector<uint32_t> passing;
+    for (uint32_t s : incoming)
+        if (Passes(s))
+            passing.push_back(s);
+    MergeRows(passing);
 }
 
 void PMContainerDetailCtrl::ShowPending()
 {
-    std::vector<PMRecord*> pending;
-    pending.reserve(static_cast<size_t>(pendingCount));
-    for (PMRecord* r = pendingFirst; r;) {
-        PMRecord* next = r->nextPending;
-        r->nextPending = nullptr;
-        pending.push_back(r);
-        r = next;
-    }
-    auto* view = WidgetAs<ContainerWidget>(hwnd);
-    if (!view || pending.empty())
+    std::vector<uint32_t> incoming = std::move(pending);
+    pending = {};
+    pendingCount = 0;
+    ContainerModel* model = Model();
+    if (!model || incoming.empty())
         return;
-    for (PMRecord* r : pending)
-        r->item = static_cast<QTreeWidgetItem*>(new RecordItem(r));
-    // One insertion for all of them; one at a time into a sorted view would
-    // move the rows below each new one.
-    auto before = [this](PMRecord* a, PMRecord* b) { return SortFn(a, b, this) < 0; };
-    std::vector<PMRecord*> rows;
-    int count = view->topLevelItemCount();
+    for (uint32_t s : incoming)
+        store->At(s).flags = Placed;
     // Parts of a batch sorted on the worker come in order already.
-    if (sortColumn >= 0 && !std::is_sorted(pending.begin(), pending.end(), before))
-        SortRecords(pending);
-    if (sortColumn >= 0 && count > 0
-        && SortFn(pending.front(), ContainerWidget::RecordOf(view->topLevelItem(count - 1)), this) < 0) {
-        std::vector<PMRecord*> shown;
-        shown.reserve(static_cast<size_t>(view->topLevelItemCount()));
-        for (QTreeWidgetItem* item : view->invisibleRootItem()->takeChildren())
-            shown.push_back(ContainerWidget::RecordOf(item));
-        rows.reserve(shown.size() + pending.size());
-        // Rows already shown come first among equals, as at arrival.
-        std::merge(shown.begin(), shown.end(), pending.begin(), pending.end(), std::back_inserter(rows), before);
-    } else {
-        rows = std::move(pending);
-    }
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(rows.size()));
-    for (PMRecord* r : rows)
-        items.append(static_cast<QTreeWidgetItem*>(r->item));
-    view->addTopLevelItems(items);
-    ApplyFilter();
-    view->ScheduleFit();
-}
-
-void PMContainerDetailCtrl::SortRecords(std::vector<PMRecord*>& records) const
-{
-    if (sortColumn < 0 || sortColumn >= columnCount)
-        return;  // SortFn finds all equal
-    SortRecords(records, sortColumn, columns[sortColumn].type, sortDescending);
-}
-
-void PMContainerDetailCtrl::SortRecords(std::vector<PMRecord*>& records, int c, ULONG type, bool descending)
-{
-    if (type != CFA_STRING && type != CFA_ULONG)
-        return;
-    std::vector<SortEntry> entries;
-    entries.reserve(records.size());
-    for (PMRecord* r : records) {
-        bool has = c < static_cast<int>(r->values.size());
-        bool hasText = type == CFA_STRING && c < static_cast<int>(r->texts.size());
-        entries.push_back({has ? r->values[c] : 0, hasText ? r->texts[c].c_str() : nullptr, r});
-    }
-    auto textLess = [](const SortEntry& a, const SortEntry& b) {
-        if (a.value != b.value)
-            return a.value < b.value;
-        return a.text && b.text && CompareNoCase(a.text, b.text) < 0;
-    };
-    auto valueLess = [](const SortEntry& a, const SortEntry& b) { return a.value < b.value; };
-    // Descending swaps the operands, so that equal rows keep arrival order.
-    if (type == CFA_STRING && descending)
-        std::stable_sort(entries.begin(), entries.end(),
-            [&](const SortEntry& a, const SortEntry& b) { return textLess(b, a); });
-    else if (type == CFA_STRING)
-        std::stable_sort(entries.begin(), entries.end(), textLess);
-    else if (descending)
-        std::stable_sort(entries.begin(), entries.end(),
-            [&](const SortEntry& a, const SortEntry& b) { return valueLess(b, a); });
-    else
-        std::stable_sort(entries.begin(), entries.end(), valueLess);
-    for (size_t i = 0; i < entries.size(); ++i)
-        records[i] = entries[i].record;
+    auto before = [this](uint32_t a, uint32_t b) { return Before(a, b); };
+    if (sortColumn >= 0 && !std::is_sorted(incoming.begin(), incoming.end(), before))
+        SortSlots(incoming);
+    MergeIntoView(incoming);
+    WidgetAs<ContainerWidget>(hwnd)->ScheduleFit();
 }
 
 void PMContainerDetailCtrl::EnableUpdate(bool enable)
@@ -611,9 +728,6 @@ void PMContainerDetailCtrl::EnableUpdate(bool enable)
             Resort();
         resortPending = false;
         ShowPending();
-        pendingFirst = pendingLast = nullptr;
-        pendingCount = 0;
-        refreshPending = false;
         if (view) {
             view->setUpdatesEnabled(true);
             view->viewport()->update();
@@ -623,19 +737,19 @@ void PMContainerDetailCtrl::EnableUpdate(bool enable)
 
 int PMContainerDetailCtrl::RecordCount() const
 {
-    return CallOnGui<int>(0, [&] { return index.Count(); });
+    return CallOnGui<int>(0, [&] { return store->Count(); });
 }
 
 std::vector<LONG> PMContainerDetailCtrl::ShownKeys() const
 {
     std::vector<LONG> keys;
     RunOnGui([&] {
-        auto* view = WidgetAs<ContainerWidget>(hwnd);
-        if (!view)
+        ContainerModel* model = Model();
+        if (!model)
             return;
-        for (int i = 0; i < view->topLevelItemCount(); ++i)
-            if (!view->topLevelItem(i)->isHidden())
-                keys.push_back(RecordKey(ContainerWidget::RecordOf(view->topLevelItem(i))));
+        keys.reserve(model->Rows().size());
+        for (uint32_t s : model->Rows())
+            keys.push_back(store->At(s).key);
     });
     return keys;
 }
@@ -644,9 +758,17 @@ Estring PMContainerDetailCtrl::ShownText(LONG key, int column) const
 {
     std::string text;
     RunOnGui([&] {
-        PMRecord* r = const_cast<CRecordIndex&>(index).Find(key);
-        if (r && r->item && column >= 0 && column < columnCount)
-            text = FromQ(static_cast<QTreeWidgetItem*>(r->item)->text(column));
+        uint32_t slot = store->Find(key);
+        if (slot == RecordStore::None || !(store->At(slot).flags & Placed) || column < 0 || column >= columnCount)
+            return;
+        const unsigned char* block = store->At(slot).block;
+        if (column >= RecordColumns(block))
+            return;
+        std::string scratch;
+        if (columns[column].type == CFA_STRING)
+            text = RecordText(block, column, scratch);
+        else if (columns[column].type == CFA_ULONG)
+            text = std::to_string(RecordValue(block, column));
     });
     return Estring(text.c_str());
 }
@@ -656,21 +778,10 @@ LONG PMContainerDetailCtrl::RecordKey(PRECORDCORE record) { return record ? reco
 SHORT PMContainerDetailCtrl::SortFn(PRECORDCORE a, PRECORDCORE b, void* container)
 {
     auto* self = static_cast<PMContainerDetailCtrl*>(container);
-    int c = self ? self->sortColumn : -1;
-    if (!a || !b || c < 0 || c >= self->columnCount)
+    if (!a || !b || !self)
         return 0;
-    PMCellValue va = c < static_cast<int>(a->values.size()) ? a->values[c] : 0;
-    PMCellValue vb = c < static_cast<int>(b->values.size()) ? b->values[c] : 0;
-    int order = 0;
-    switch (self->columns[c].type) {
-    case CFA_STRING:
-        if (va != vb)
-            order = va < vb ? -1 : 1;
-        else if (c < static_cast<int>(a->texts.size()) && c < static_cast<int>(b->texts.size()))
-            order = Sign(CompareNoCase(a->texts[c].c_str(), b->texts[c].c_str()));
-        break;
-    case CFA_ULONG: order = va == vb ? 0 : va < vb ? -1 : 1; break;
-    default: break;
-    }
-    return static_cast<SHORT>(self->sortDescending ? -order : order);
+    uint32_t sa = self->store->Find(a->key), sb = self->store->Find(b->key);
+    if (sa == RecordStore::None || sb == RecordStore::None)
+        return 0;
+    return static_cast<SHORT>(self->Compare(self->store->At(sa).block, self->store->At(sb).block));
 }

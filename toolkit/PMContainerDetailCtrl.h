@@ -2,12 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include "foundation/Estring.h"
-#include "foundation/SortedCollection.h"
 #include "toolkit/PMCtrl.h"
 
 inline constexpr ULONG CFA_STRING = 0x0004;
@@ -21,14 +19,10 @@ class PMContainerDetailCtrl;
 // A cell's number: 64 bits, so that sizes of large files fit.
 using PMCellValue = uint64_t;
 
-// One record: the key, and per column a value and (text columns) a text.
+// A record as notifications name it: its key. The container keeps its
+// records packed and hands one of these, valid during the message.
 struct PMRecord {
     LONG key = 0;
-    PMContainerDetailCtrl* container = nullptr;
-    std::vector<PMCellValue> values;
-    std::vector<std::string> texts;
-    void* item = nullptr;  // the view's row; null until shown
-    PMRecord* nextPending = nullptr;
 };
 using PRECORDCORE = PMRecord*;
 
@@ -52,46 +46,11 @@ struct PMContainerField {
     bool separator = false;
 };
 
-// The records by key, largest key first; it does not own them.
-//
-// Keys mostly arrive in rising order, each one in front of all others: a
-// record that does not belong at the end waits in a batch instead, and the
-// batch joins the array in one pass when the order is next needed. The
-// cursor keeps designating the same record across that.
-class CRecordIndex : public TSortedCollection<PMRecord> {
-public:
-    ~CRecordIndex() override { Clear(); }
-    // The cursor on the match; unchanged when absent.
-    PMRecord* Find(LONG key);
-    // 0 when added; -1 for a key present already. The cursor does not move.
-    int Insert(PMRecord* record);
-    PMRecord* Lookup(const void* key) { return Find(*static_cast<const LONG*>(key)); }
-    PMRecord* First();
-    PMRecord* Next();
-    PMRecord* Select(int i);
-    PMRecord* ItemAt(int i) const;
-    void RemoveCurrent();
-    void Clear();
-    int Count() const;
-    // Joins the waiting batch now (it costs a hash entry per record while
-    // it waits); the cursor keeps its record.
-    void Compact() { Join(); }
-
-protected:
-    const void* ItemKey(PMRecord* item) const override;
-    // Item key minus key, so the order is descending.
-    int CompareKeys(const void* key, const void* itemKey) const override;
-    void FreeItem(void*) override {}
-
-private:
-    void Join() const;
-
-    mutable std::unordered_map<LONG, PMRecord*> batch;
-    // Set when Find's match was still in the batch.
-    mutable std::optional<LONG> cursorKey;
-};
-
 class PMRecordBatch;
+namespace pmq {
+class ContainerModel;
+class RecordStore;
+}  // namespace pmq
 
 // A multi-column detail view of records identified by keys (unique within
 // the container), with deferred insertion and sorting by a column, either
@@ -102,7 +61,7 @@ class PMContainerDetailCtrl : public PMCtrl {
 public:
     static constexpr int MaxColumns = 20;
 
-    PMContainerDetailCtrl() = default;
+    PMContainerDetailCtrl();
     ~PMContainerDetailCtrl() override;
 
     void Create(PMWindow* parent, ULONG id, int x, int y, int width, int height);
@@ -155,45 +114,53 @@ public:
     Estring ShownText(LONG key, int column) const;
 
     static LONG RecordKey(PRECORDCORE record);  // -1 for none
-    // Negative when a sorts before b by the container's sort column.
+    // Negative when the container's record of a's key sorts before b's by
+    // its sort column; 0 when either key is absent.
     static SHORT SortFn(PRECORDCORE a, PRECORDCORE b, void* container);
 
     PMContainerField columns[MaxColumns];
     int columnCount = 0;
-    CRecordIndex index;
     bool deferred = false;
-    PMRecord* pendingFirst = nullptr;
-    PMRecord* pendingLast = nullptr;
-    int pendingCount = 0;
-    bool refreshPending = false;
+    int pendingCount = 0;  // records collected while deferred
     int sortColumn = -1;
     bool sortDescending = false;
+
+    // For the toolkit's view.
+    const pmq::RecordStore& Store() const { return *store; }
 
 private:
     friend class PMRecordBatch;
     void SetUpView();
-    void Store(PMRecord* record);
-    static void StoreFields(PMRecord* record, const PMContainerField* fields, int count);
-    void Insert(PMRecord* record);
-    void Load(const PMRecord* record);
-    void Show(PMRecord* record);
+    pmq::ContainerModel* Model() const;
+    unsigned char* Pack() const;
+    void Load(uint32_t slot);
+    void Show(uint32_t slot);
     void ShowPending();
+    // Where a record goes among sorted ones: after its equals.
+    size_t Place(const std::vector<uint32_t>& shown, uint32_t slot) const;
+    // Puts sorted records among the shown ones; those shown first stay
+    // first among equals.
+    void MergeIntoView(const std::vector<uint32_t>& incoming);
+    void MergeRows(const std::vector<uint32_t>& incoming);
+    bool Before(uint32_t a, uint32_t b) const;
+    int Compare(const unsigned char* a, const unsigned char* b) const;
     // Stable, by the sort column, as SortFn orders them.
-    void SortRecords(std::vector<PMRecord*>& records) const;
-    static void SortRecords(std::vector<PMRecord*>& records, int column, ULONG type, bool descending);
+    void SortSlots(std::vector<uint32_t>& list) const;
     // The shown rows in sort order again, in one step; nothing when they are.
     void Resort();
     // An updated row moved to where the sort order puts it now.
-    void Reposition(PMRecord* record);
+    void Reposition(uint32_t slot);
     void ShowSortIndicator();
-    void Refresh(PMRecord* record);
-    bool Passes(const PMRecord* record) const;
-    // Hides the rows the filter does not pass (after rows were put back).
-    void ApplyFilter();
+    bool Passes(uint32_t slot) const;
+    void Unplace(uint32_t slot);
     void FreeAll();
 
     bool created = false;
     std::string filter;
+    std::unique_ptr<pmq::RecordStore> store;
+    std::vector<uint32_t> pending;
+    // While a filter is set: every shown record in order, passing or not.
+    std::vector<uint32_t> placed;
     // Rows changed while updates were held back: sorted again when shown.
     bool resortPending = false;
 };
@@ -224,10 +191,14 @@ public:
 
 private:
     friend class PMContainerDetailCtrl;
+    struct Staged {
+        LONG key;
+        unsigned char* block;
+    };
     PMContainerDetailCtrl& container;
     int columnCount = 0;
     int sortColumn = -1;
     bool sortDescending = false;
     size_t taken = 0;  // records before this one went to the container
-    std::vector<PMRecord*> records;
+    std::vector<Staged> records;
 };

@@ -1,10 +1,11 @@
 // The container's sort order as the user changes it, and rows that move
 // in it when they change.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include <QTreeWidgetItem>
+#include <algorithm>
 
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMWin.h"
+#include "toolkit/internal/ContainerModel.h"
 #include "toolkit/internal/ContainerWidget.h"
 #include "toolkit/internal/GuiThread.h"
 #include "toolkit/internal/HandleTable.h"
@@ -40,43 +41,32 @@ void PMContainerDetailCtrl::ShowSortIndicator()
         view->ShowSortIndicator(sortColumn, sortDescending);
 }
 
-void PMContainerDetailCtrl::Reposition(PMRecord* r)
+void PMContainerDetailCtrl::Reposition(uint32_t slot)
 {
-    auto* item = static_cast<QTreeWidgetItem*>(r->item);
-    auto* view = WidgetAs<ContainerWidget>(hwnd);
-    if (!item || !view || sortColumn < 0)
+    ContainerModel* model = Model();
+    if (!model || sortColumn < 0)
         return;
-    int count = view->topLevelItemCount();
-    int at = view->indexOfTopLevelItem(item);
+    if (!filter.empty()) {
+        auto at = std::find(placed.begin(), placed.end(), slot);
+        if (at != placed.end()) {
+            placed.erase(at);
+            placed.insert(placed.begin() + static_cast<std::ptrdiff_t>(Place(placed, slot)), slot);
+        }
+    }
+    const std::vector<uint32_t>& rows = model->Rows();
+    int count = static_cast<int>(rows.size());
+    int at = model->RowOf(slot);
     if (at < 0)
         return;
-    bool afterPrevious = at == 0 || SortFn(ContainerWidget::RecordOf(view->topLevelItem(at - 1)), r, this) <= 0;
-    bool beforeNext = at + 1 >= count || SortFn(r, ContainerWidget::RecordOf(view->topLevelItem(at + 1)), this) <= 0;
+    bool afterPrevious = at == 0 || !Before(slot, rows[static_cast<size_t>(at - 1)]);
+    bool beforeNext = at + 1 >= count || !Before(rows[static_cast<size_t>(at + 1)], slot);
     if (afterPrevious && beforeNext)
         return;
-    bool current = view->currentItem() == item;
-    bool selected = item->isSelected();
-    // Taking the current row out must not scroll the list to another one.
-    bool autoScroll = view->hasAutoScroll();
-    view->setAutoScroll(false);
-    view->takeTopLevelItem(at);
-    --count;
-    // After the last row that does not sort after it, as a new row goes.
-    int lo = 0, hi = count;
-    while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        if (SortFn(r, ContainerWidget::RecordOf(view->topLevelItem(mid)), this) < 0)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    view->insertTopLevelItem(lo, item);
-    if (!filter.empty() && !Passes(r))
-        item->setHidden(true);
-    if (current)
-        view->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-    item->setSelected(selected);
-    view->setAutoScroll(autoScroll);
+    // After the last row that does not sort after it, as a new row goes;
+    // a move keeps the current and selected rows as they are.
+    std::vector<uint32_t> others = rows;
+    others.erase(others.begin() + at);
+    model->Move(at, static_cast<int>(Place(others, slot)));
 }
 
 void PMContainerDetailCtrl::ShowAsProgress(int column)

@@ -9,7 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 #include <atomic>
@@ -49,18 +49,19 @@ protected:
     void GetChannelList()
     {
         WinSendMsg(Page().hwnd, WM_COMMAND, MPFROMSHORT(IdChannelListButton), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-        ASSERT_TRUE(WaitUntil([&] { return Page().channelList.RecordCount() == 2 && main->Status() == Ready; }));
+        ASSERT_TRUE(testsupport::WaitForEvents(
+            [&] { return Page().channelList.RecordCount() == 2 && main->Status() == Ready; }));
     }
 
     // What a double click (or Enter) on a channel of the list does.
     void ActivateChannel(const char* name)
     {
-        auto* view = pmq::WidgetAs<QTreeWidget>(Page().channelList.hwnd);
+        auto* view = pmq::WidgetAs<QTreeView>(Page().channelList.hwnd);
         ASSERT_NE(view, nullptr);
-        for (int i = 0; i < view->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = view->topLevelItem(i);
-            if (item->text(ChannelColName) == name) {
-                emit view->itemActivated(item, 0);
+        for (int i = 0; i < view->model()->rowCount(); ++i) {
+            QModelIndex item = view->model()->index(i, ChannelColName);
+            if (item.data().toString() == name) {
+                emit view->activated(item);
                 return;
             }
         }
@@ -74,7 +75,8 @@ protected:
         PMChannelWindow* w = main->ChannelWindows().Find("#jazz");
         EXPECT_NE(w, nullptr);
         if (w) {
-            EXPECT_TRUE(WaitUntil([&] { return w->UserCount() >= 1; })) << "the channel's users arrive";
+            EXPECT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() >= 1; }))
+                << "the channel's users arrive";
         }
         return w;
     }
@@ -97,7 +99,7 @@ protected:
 
     bool WaitLine(PMChannelWindow* w, const std::string& line)
     {
-        return WaitUntil([&] { return HasLine(w, line); });
+        return testsupport::WaitForEvents([&] { return HasLine(w, line); });
     }
 
     // The nick and link speed shown by the user information dialog that
@@ -123,7 +125,7 @@ protected:
         });
         poll.start(10);
         open();
-        WaitUntil([&] { return over; }, 8000);
+        testsupport::WaitForEvents([&] { return over; }, 8000);
         return seen;
     }
 
@@ -155,8 +157,9 @@ TEST_F(Channels, TwoUsersJoinTalkEmoteSetTheTopicAndLeave)
     PMChannelWindow* w = OpenJazz();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(server.ChannelMembers("#jazz"), std::vector<std::string>{"ann"});
-    ASSERT_TRUE(WaitUntil([&] { return Text(w->hwndFrame) == "Chatting on channel #jazz: Smooth jazz all day"; }))
-        << Text(w->hwndFrame);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] {
+        return Text(w->hwndFrame) == "Chatting on channel #jazz: Smooth jazz all day";
+    })) << Text(w->hwndFrame);
     EXPECT_EQ(Users(w), std::vector<std::string>{"ann"});
 
     ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
@@ -179,7 +182,8 @@ TEST_F(Channels, TwoUsersJoinTalkEmoteSetTheTopicAndLeave)
     ASSERT_TRUE(WaitLine(w, "* bob waves *"));
 
     Type(w->input.hwnd, "/topic Late night sessions");
-    ASSERT_TRUE(WaitUntil([&] { return Text(w->hwndFrame) == "Chatting on channel #jazz: Late night sessions"; }));
+    ASSERT_TRUE(testsupport::WaitForEvents(
+        [&] { return Text(w->hwndFrame) == "Chatting on channel #jazz: Late night sessions"; }));
     EXPECT_EQ(server.Topic("#jazz"), "Late night sessions");
 
     Type(w->input.hwnd, "/nick carl");
@@ -199,7 +203,7 @@ TEST_F(Channels, ClosingLeavesAndOpeningAgainJoinsWithAFreshUserList)
     PMChannelWindow* w = OpenJazz();
     ASSERT_NE(w, nullptr);
     server.SendTo("ann", 408, "#jazz ghost 0 0");
-    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 2; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() == 2; }));
     auto forJazz = [&](int type) {
         std::vector<std::string> all = FromAnn(type);
         return std::count(all.begin(), all.end(), "#jazz");
@@ -208,10 +212,11 @@ TEST_F(Channels, ClosingLeavesAndOpeningAgainJoinsWithAFreshUserList)
     ActivateChannel("#Rock");
     PMChannelWindow* rock = main->ChannelWindows().Find("Rock");
     ASSERT_NE(rock, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == pmq::Widget(rock->hwndFrame); }));
+    ASSERT_TRUE(
+        testsupport::WaitForEvents([&] { return QApplication::activeWindow() == pmq::Widget(rock->hwndFrame); }));
     ActivateChannel("#jazz");
     EXPECT_EQ(main->ChannelWindows().Count(), 2) << "an open channel is brought to the front, not opened twice";
-    EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == pmq::Widget(w->hwndFrame); }))
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return QApplication::activeWindow() == pmq::Widget(w->hwndFrame); }))
         << "the open window comes to the front";
     WinSendMsg(rock->hwnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(main->ChannelWindows().Find("#JAZZ"), w) << "channel names ignore letter case";
@@ -219,18 +224,18 @@ TEST_F(Channels, ClosingLeavesAndOpeningAgainJoinsWithAFreshUserList)
 
     WinSendMsg(w->hwnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(main->ChannelWindows().Find("#jazz"), nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return forJazz(401) == 1; }));
-    EXPECT_TRUE(WaitUntil([&] { return server.ChannelMembers("#jazz").empty(); }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return forJazz(401) == 1; }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return server.ChannelMembers("#jazz").empty(); }));
 
     // Traffic for the closed channel is dropped.
     server.SendTo("ann", 403, "#jazz bob still there?");
-    Pump(100);
+    testsupport::ProcessEventsFor(100);
 
     ActivateChannel("#jazz");
     PMChannelWindow* again = main->ChannelWindows().Find("#jazz");
     ASSERT_NE(again, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return again->UserCount() == 1; }));
-    Pump(100);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return again->UserCount() == 1; }));
+    testsupport::ProcessEventsFor(100);
     EXPECT_EQ(Users(again), std::vector<std::string>{"ann"}) << "the ghost of the last visit is gone";
     EXPECT_EQ(forJazz(400), 2);
     EXPECT_FALSE(HasLine(again, "bob> still there?"));
@@ -271,7 +276,7 @@ TEST_F(Channels, LeavingRemovesOnlyTheFirstMatchingUser)
     server.SendTo("ann", 408, "#jazz dup 2 2");
     server.SendTo("ann", 408, "#jazz carl 0 0");
     server.SendTo("ann", 409, "#jazz");
-    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 4; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() == 4; }));
     EXPECT_EQ(Users(w), (std::vector<std::string>{"ann", "carl", "Dup", "dup"})) << "sorted, letter case ignored";
     server.SendTo("ann", 407, "#jazz DUP 0 0");
     ASSERT_TRUE(WaitLine(w, "# DUP has left the channel"));
@@ -302,7 +307,7 @@ TEST_F(Channels, NicksLongerThanTheListShowsAreUsedWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.SendTo("ann", 408, "#jazz " + c.sent + " 0 0");
-        ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 2; }));
+        ASSERT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() == 2; }));
         LONG key = -1;
         for (LONG k : w->users.ShownKeys())
             if (w->users.ShownText(k, 0) != "ann")
@@ -310,8 +315,9 @@ TEST_F(Channels, NicksLongerThanTheListShowsAreUsedWhole)
         ASSERT_GE(key, 0);
         EXPECT_EQ(QString::fromStdString(w->users.ShownText(key, 0).Text()).size(),
             static_cast<qsizetype>(c.shownChars));
-        PMRecord* record = w->users.index.Find(key);
-        ASSERT_NE(record, nullptr);
+        PMRecord named{key};
+        ASSERT_TRUE(w->users.GetRecord(named.key));
+        PMRecord* record = &named;
 
         NOTIFYRECORDENTER enter{w->users.hwnd, 0, record};
         WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_ENTER), MPFROMP(&enter));
@@ -323,12 +329,12 @@ TEST_F(Channels, NicksLongerThanTheListShowsAreUsedWhole)
         PMSetPopupMenuAutoChoice(true, CmdChat);
         WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_CONTEXTMENU), MPFROMP(record));
         EXPECT_STREQ(w->contextUser.Text(), c.nick.c_str());
-        ASSERT_TRUE(WaitUntil([&] { return main->ChatWindows().Find(c.nick.c_str()) != nullptr; }));
+        ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->ChatWindows().Find(c.nick.c_str()) != nullptr; }));
         WinSendMsg(main->ChatWindows().Find(c.nick.c_str())->hwnd, WM_CLOSE, 0, 0);
         PMSetPopupMenuAutoChoice(true, 0);
 
         server.SendTo("ann", 407, "#jazz " + c.sent + " 0 0");
-        EXPECT_TRUE(WaitUntil([&] { return w->UserCount() == 1; })) << "leaving removes the user";
+        EXPECT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() == 1; })) << "leaving removes the user";
     }
     SetLocalCodePageUtf8(wasUtf8);
 }
@@ -375,7 +381,7 @@ TEST_F(Channels, AFloodOfPublicMessagesIsShownWithoutFreezing)
         for (int i = 0; i < Flood; ++i)
             server.SendTo("ann", 403, "#jazz bob flood line " + std::to_string(i));
     });
-    bool shown = WaitUntil([&] { return edit->blockCount() - before >= Flood; }, 60000);
+    bool shown = testsupport::WaitForEvents([&] { return edit->blockCount() - before >= Flood; }, 60000);
     qint64 took = clock.elapsed();
     pulse.stop();
     sender.join();
@@ -402,11 +408,11 @@ TEST_F(Channels, ABusyChannelLooksRight)
         "#jazz Coltrane_fan a long line that has to wrap around in the conversation because it goes on "
         "well past the width of the window, as chat lines do");
     server.SendTo("ann", 410, "#jazz Bebop, cool and modal: ask for anything");
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(testsupport::WaitForEvents(
         [&] { return Text(w->hwndFrame) == "Chatting on channel #jazz: Bebop, cool and modal: ask for anything"; }));
-    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 7; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() == 7; }));
     Type(w->input.hwnd, "typing a reply", false);
-    Pump(100);
+    testsupport::ProcessEventsFor(100);
     EXPECT_TRUE(HasLine(w, "ella> <b>not bold</b> & friends")) << "markup from the network is shown as text";
     EXPECT_EQ(w->UserAt(0).Length(), 40) << "the long nick is cut to 40 characters";
     PMGrabWindow(w->hwndFrame, ScreenshotPath("busy-channel.png").c_str());
@@ -417,10 +423,11 @@ TEST_F(Channels, ThePopupMenuOnAUserChatsAndAddsAFriend)
     PMChannelWindow* w = OpenJazz();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
-    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 2; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() == 2; }));
     std::vector<LONG> keys = w->users.ShownKeys();
-    PMRecord* bobRecord = w->users.index.Find(keys[1]);
-    ASSERT_NE(bobRecord, nullptr);
+    PMRecord bobNamed{keys[1]};
+    ASSERT_TRUE(w->users.GetRecord(bobNamed.key));
+    PMRecord* bobRecord = &bobNamed;
     auto notify = [&](USHORT code, MPARAM mp2) {
         WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, code), mp2);
     };
@@ -428,7 +435,7 @@ TEST_F(Channels, ThePopupMenuOnAUserChatsAndAddsAFriend)
     PMTakePopupRecords();
     PMSetPopupMenuAutoChoice(true, CmdAddFriend);
     notify(CN_CONTEXTMENU, MPFROMP(bobRecord));
-    ASSERT_TRUE(WaitUntil([&] { return Page().Friends().Find("bob") != nullptr; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Page().Friends().Find("bob") != nullptr; }));
     EXPECT_STREQ(w->contextUser.Text(), "bob");
     EXPECT_EQ(w->users.SelectedKey(), keys[1]) << "the user right-clicked is selected";
     std::vector<PMPopupRecord> menus = PMTakePopupRecords();
@@ -439,7 +446,7 @@ TEST_F(Channels, ThePopupMenuOnAUserChatsAndAddsAFriend)
 
     PMSetPopupMenuAutoChoice(true, CmdChat);
     notify(CN_CONTEXTMENU, MPFROMP(bobRecord));
-    ASSERT_TRUE(WaitUntil([&] { return main->ChatWindows().Find("bob") != nullptr; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->ChatWindows().Find("bob") != nullptr; }));
     WinSendMsg(main->ChatWindows().Find("bob")->hwnd, WM_CLOSE, 0, 0);
 
     NOTIFYRECORDENTER enter{w->users.hwnd, 0, bobRecord};
@@ -474,8 +481,8 @@ TEST_F(Channels, AConnectionLostDuringTheListStaysDisconnected)
             return std::vector<napstertest::NapsterTestServer::Msg>{};
         });
     WinSendMsg(Page().hwnd, WM_COMMAND, MPFROMSHORT(IdChannelListButton), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-    ASSERT_TRUE(WaitUntil([&] { return Page().QueryThreads().Join(0); }));
-    Pump(100);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Page().QueryThreads().Join(0); }));
+    testsupport::ProcessEventsFor(100);
     EXPECT_EQ(Page().channelList.RecordCount(), 0) << "a failed request leaves the list empty";
     EXPECT_EQ(main->Status(), Disconnected) << "the channel-list thread does not claim Ready";
     EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(Page().hwnd, IdChannelListButton)));
@@ -491,7 +498,7 @@ TEST_F(Channels, TheListIsFetchedOnItsOwnThreadWhileTheWindowGoesOn)
     WinSendMsg(Page().hwnd, WM_COMMAND, MPFROMSHORT(IdChannelListButton), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
     EXPECT_EQ(main->Status(), Searching) << "the command returns at once";
     EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(Page().hwnd, IdChannelListButton)));
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(testsupport::WaitForEvents([&] {
         for (const auto& m : server.ReceivedFrom("ann"))
             if (m.type == 617)
                 return true;
@@ -500,10 +507,10 @@ TEST_F(Channels, TheListIsFetchedOnItsOwnThreadWhileTheWindowGoesOn)
     server.SendTo("ann", 618, "#one 3 first \"quoted\" topic");
     server.SendTo("ann", 618, "#ONE 9 the same channel again");
     server.SendTo("ann", 618, "#two 12");
-    Pump(100);
+    testsupport::ProcessEventsFor(100);
     EXPECT_EQ(main->Status(), Searching);
     server.SendTo("ann", 617, "");
-    ASSERT_TRUE(WaitUntil([&] { return main->Status() == Ready; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->Status() == Ready; }));
     EXPECT_TRUE(WinIsWindowEnabled(WinWindowFromID(Page().hwnd, IdChannelListButton)));
     PMContainerDetailCtrl& list = Page().channelList;
     std::vector<LONG> keys = list.ShownKeys();
@@ -528,19 +535,21 @@ TEST_F(Channels, TheMenusOfAFriendAndOfAChannelUserListFilesAndShowUserInfo)
     PMChannelWindow* w = OpenJazz();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
-    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 2; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() == 2; }));
     ASSERT_TRUE(Page().AddFriend("bob"));
 
     auto chooseOnFriend = [&](ULONG item) {
         LONG position = Page().Friends().PositionOf("bob");
-        PMRecord* record = Page().friendList.index.Find(position);
-        ASSERT_NE(record, nullptr);
+        PMRecord named{position};
+        ASSERT_TRUE(Page().friendList.GetRecord(named.key));
+        PMRecord* record = &named;
         PMSetPopupMenuAutoChoice(true, item);
         WinSendMsg(Page().hwnd, WM_CONTROL, MPFROM2SHORT(IdFriendList, CN_CONTEXTMENU), MPFROMP(record));
     };
     auto chooseOnChannelUser = [&](ULONG item) {
-        PMRecord* record = w->users.index.Find(w->users.ShownKeys()[1]);
-        ASSERT_NE(record, nullptr);
+        PMRecord named{w->users.ShownKeys()[1]};
+        ASSERT_TRUE(w->users.GetRecord(named.key));
+        PMRecord* record = &named;
         PMSetPopupMenuAutoChoice(true, item);
         WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_CONTEXTMENU), MPFROMP(record));
     };
@@ -556,7 +565,8 @@ TEST_F(Channels, TheMenusOfAFriendAndOfAChannelUserListFilesAndShowUserInfo)
         Page().TurnToPage();
         size_t asked = FromAnn(211).size();
         source.choose(CmdListFiles);
-        ASSERT_TRUE(WaitUntil([&] { return FromAnn(211).size() == asked + 1 && main->Status() == Ready; }));
+        ASSERT_TRUE(
+            testsupport::WaitForEvents([&] { return FromAnn(211).size() == asked + 1 && main->Status() == Ready; }));
         EXPECT_EQ(FromAnn(211).back(), "bob");
         EXPECT_EQ(main->Notebook().TopPageId(), main->SearchPage().pageId) << "the Search page comes to the top";
         PMContainerDetailCtrl& results = main->SearchPage().results;
@@ -575,7 +585,7 @@ TEST_F(Channels, UserInfoWaitingForTheServerLeavesTheChannelWindowTakingInput)
     PMChannelWindow* w = OpenJazz();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
-    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 2; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() == 2; }));
     std::atomic<int> asked{0};
     server.SetHook(603,
         [&](const std::string&, const napstertest::NapsterTestServer::Msg&)
@@ -608,17 +618,18 @@ TEST_F(Channels, UserInfoWaitingForTheServerLeavesTheChannelWindowTakingInput)
         WinDismissDlg(dialog, DID_OK);
     });
     poll.start(10);
-    PMRecord* record = w->users.index.Find(w->users.ShownKeys()[1]);
-    ASSERT_NE(record, nullptr);
+    PMRecord named{w->users.ShownKeys()[1]};
+    ASSERT_TRUE(w->users.GetRecord(named.key));
+    PMRecord* record = &named;
     PMSetPopupMenuAutoChoice(true, CmdUserInfo);
     WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_CONTEXTMENU), MPFROMP(record));
     PMSetPopupMenuAutoChoice(true, 0);
-    ASSERT_TRUE(WaitUntil([&] { return over; }, 8000));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return over; }, 8000));
     EXPECT_EQ(asked.load(), 1);
     EXPECT_EQ(speedWhileWaiting, "") << "no answer had come";
     EXPECT_EQ(typed, "still here") << "the channel window took the keys while User Info waited";
     server.SendTo("ann", 604, "bob \"User\" 10 \"\" \"Active\" 1 2 3 4 \"late\"");  // lets the query end
-    ASSERT_TRUE(WaitUntil([&] { return main->ChatPage().QueryThreads().Join(0); }, 15000));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->ChatPage().QueryThreads().Join(0); }, 15000));
     PMTakeMessageBoxRecords();
 }
 
@@ -630,7 +641,7 @@ TEST_F(Channels, ClosingTheChannelWhileItsUserInfoIsOpenLeavesCleanly)
     PMChannelWindow* w = OpenJazz();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
-    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 2; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() == 2; }));
     server.SetHook(603,
         [&](const std::string&, const napstertest::NapsterTestServer::Msg&)
             -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
@@ -652,17 +663,19 @@ TEST_F(Channels, ClosingTheChannelWhileItsUserInfoIsOpenLeavesCleanly)
         WinDismissDlg(dialog, DID_OK);
     });
     poll.start(10);
-    PMRecord* record = w->users.index.Find(w->users.ShownKeys()[1]);
-    ASSERT_NE(record, nullptr);
+    PMRecord named{w->users.ShownKeys()[1]};
+    ASSERT_TRUE(w->users.GetRecord(named.key));
+    PMRecord* record = &named;
     PMSetPopupMenuAutoChoice(true, CmdUserInfo);
     WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_CONTEXTMENU), MPFROMP(record));
     PMSetPopupMenuAutoChoice(true, 0);
-    ASSERT_TRUE(WaitUntil([&] { return over; }, 8000));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return over; }, 8000));
     poll.stop();
     EXPECT_EQ(main->ChannelWindows().Find("#jazz"), nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return server.ChannelMembers("#jazz") == std::vector<std::string>{"bob"}; }));
+    EXPECT_TRUE(
+        testsupport::WaitForEvents([&] { return server.ChannelMembers("#jazz") == std::vector<std::string>{"bob"}; }));
     server.SendTo("ann", 604, "bob \"User\" 10 \"\" \"Active\" 1 2 3 4 \"late\"");  // lets the query end
-    ASSERT_TRUE(WaitUntil([&] { return main->ChatPage().QueryThreads().Join(0); }, 15000));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->ChatPage().QueryThreads().Join(0); }, 15000));
     // The program goes on: the channel opens again.
     ActivateChannel("#jazz");
     EXPECT_NE(main->ChannelWindows().Find("#jazz"), nullptr);

@@ -33,7 +33,7 @@ protected:
     PMChatWindow* WaitForWindow(const char* nick)
     {
         PMChatWindow* w = nullptr;
-        WaitUntil([&] { return (w = main->ChatWindows().Find(nick)) != nullptr; });
+        testsupport::WaitForEvents([&] { return (w = main->ChatWindows().Find(nick)) != nullptr; });
         return w;
     }
 
@@ -62,7 +62,7 @@ TEST_F(ChatReadsWell, LinesCarryTheirTimeAndTheChatIsLogged)
     PMChatWindow* w = WaitForWindow("bob");
     ASSERT_NE(w, nullptr);
     Type(w->input.hwnd, "hello bob");
-    ASSERT_TRUE(WaitUntil([&] { return Lines(w->conversation.hwnd).size() == 2; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Lines(w->conversation.hwnd).size() == 2; }));
     auto lines = Lines(w->conversation.hwnd);
     QRegularExpression stamped("^\\d\\d:\\d\\d (.*)$");
     auto first = stamped.match(QString::fromStdString(lines[0]));
@@ -79,7 +79,7 @@ TEST_F(ChatReadsWell, LinesCarryTheirTimeAndTheChatIsLogged)
     // Without times the line is as it was.
     social.chatTimes = false;
     ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "plain"));
-    ASSERT_TRUE(WaitUntil([&] { return Lines(w->conversation.hwnd).size() == 3; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Lines(w->conversation.hwnd).size() == 3; }));
     EXPECT_EQ(Lines(w->conversation.hwnd)[2], "bob> plain");
 }
 
@@ -88,7 +88,7 @@ TEST_F(ChatReadsWell, ChatLogsAreOffUntilTheUserTurnsThemOn)
     main->SocialSettings().chatLogDirectory = Path("chatlogs").c_str();
     ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "not kept"));
     ASSERT_NE(WaitForWindow("bob"), nullptr);
-    Pump(50);
+    testsupport::ProcessEventsFor(50);
     EXPECT_FALSE(std::filesystem::exists(Path("chatlogs")));
 }
 
@@ -98,14 +98,14 @@ TEST_F(ChatReadsWell, TabCompletesANickOfTheChannel)
     PMChannelWindow* w = main->ChannelWindows().Find("#jazz");
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(RunAside([&] { bob.session.JoinChannel("#jazz"); }));
-    ASSERT_TRUE(WaitUntil([&] { return w->UserCount() == 2; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() == 2; }));
 
     Type(w->input.hwnd, "b", false);
     PressKey(w->input.hwnd, Qt::Key_Tab);
     EXPECT_EQ(Text(w->input.hwnd), "bob: ");
     EXPECT_EQ(FocusIn(w->hwndFrame), w->input.hwnd) << "a completion keeps the focus in the input field";
     Type(w->input.hwnd, "welcome");
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(testsupport::WaitForEvents([&] {
         for (const auto& m : bob.Received(MsgPublicMessage))
             if (std::string(m.Payload().Text()).find("bob: welcome") != std::string::npos)
                 return true;
@@ -122,11 +122,11 @@ TEST_F(ChatReadsWell, ANewWindowOpensWhereTheLastOneWasClosed)
     PMChatWindow* w = main->OpenChatWindow("bob");
     ASSERT_NE(w, nullptr);
     w->PlaceFrame(120, 140, 430, 310);
-    Pump(20);
+    testsupport::ProcessEventsFor(20);
     SWP before{};
     ASSERT_TRUE(WinQueryWindowPos(w->hwndFrame, &before));
     WinSendMsg(w->hwnd, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return main->ChatWindows().Find("bob") == nullptr; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->ChatWindows().Find("bob") == nullptr; }));
 
     PMChatWindow* again = main->OpenChatWindow("carl");
     ASSERT_NE(again, nullptr);

@@ -36,18 +36,6 @@ void EnsureGui()
     PMSetPopupMenuAutoChoice(true, 0);
 }
 
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs)
-{
-    // Events are run once before the first look, as the chat tests expect.
-    testsupport::ProcessEventsFor(0);
-    return testsupport::WaitForEvents(pred, timeoutMs);
-}
-
-void Pump(int ms)
-{
-    WaitUntil([] { return false; }, ms);
-}
-
 bool RunAside(const std::function<void()>& fn, int timeoutMs)
 {
     std::atomic<bool> done{false};
@@ -55,9 +43,9 @@ bool RunAside(const std::function<void()>& fn, int timeoutMs)
         fn();
         done = true;
     });
-    bool inTime = WaitUntil([&] { return done.load(); }, timeoutMs);
+    bool inTime = testsupport::WaitForEvents([&] { return done.load(); }, timeoutMs);
     // Keep serving the GUI until the worker is done, whatever the time.
-    WaitUntil([&] { return done.load(); }, 24 * 3600 * 1000);
+    testsupport::WaitForEvents([&] { return done.load(); }, 24 * 3600 * 1000);
     worker.join();
     return inTime;
 }
@@ -188,11 +176,11 @@ void ChatFixture::DestroyMain()
     if (!main)
         return;
     // Request threads touch the GUI: let them finish while it runs.
-    WaitUntil([&] { return main->ChatPage().QueryThreads().Join(0); }, 15000);
+    testsupport::WaitForEvents([&] { return main->ChatPage().QueryThreads().Join(0); }, 15000);
     // Server messages on their way are handled before the window goes.
-    Pump(50);
+    testsupport::ProcessEventsFor(50);
     main.reset();
-    Pump(20);
+    testsupport::ProcessEventsFor(20);
 }
 
 bool ChatFixture::LoginMain(const char* nick)

@@ -16,6 +16,7 @@
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterMessageReceiver.h"
 #include "protocol/NapsterServer.h"
+#include "tests/support/GuiEvents.h"
 #include "tests/testserver/NapsterTestServer.h"
 
 namespace chattest {
@@ -23,10 +24,6 @@ namespace chattest {
 // The application object (once per process), the resources, automatic
 // message boxes and pop-up menus.
 void EnsureGui();
-
-// Processes GUI events until pred holds or timeoutMs pass; pred's last value.
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
-void Pump(int ms);
 
 // Runs fn on a worker thread while the GUI keeps running; false when it
 // did not end within timeoutMs (it is then waited for anyway).

@@ -31,7 +31,7 @@ protected:
     PMChatWindow* WaitForWindow(const char* nick)
     {
         PMChatWindow* w = nullptr;
-        WaitUntil([&] { return (w = main->ChatWindows().Find(nick)) != nullptr; });
+        testsupport::WaitForEvents([&] { return (w = main->ChatWindows().Find(nick)) != nullptr; });
         return w;
     }
 
@@ -47,16 +47,16 @@ TEST_F(PrivateChat, BothSidesSeeTheLinesWithTheirPrefixes)
     PMChatWindow* w = WaitForWindow("bob");
     ASSERT_NE(w, nullptr) << "an incoming message opens the sender's window";
     EXPECT_EQ(Text(w->hwndFrame), "Chatting with bob");
-    ASSERT_TRUE(WaitUntil([&] { return Lines(w->conversation.hwnd).size() == 1; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Lines(w->conversation.hwnd).size() == 1; }));
     EXPECT_EQ(Lines(w->conversation.hwnd)[0], "bob> hi ann, got any jazz?");
 
     Type(w->input.hwnd, "plenty, have a look");
     EXPECT_EQ(Text(w->input.hwnd), "") << "Enter empties the input field";
-    ASSERT_TRUE(WaitUntil([&] { return !bob.Received(MsgPrivMessage).empty(); }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return !bob.Received(MsgPrivMessage).empty(); }));
     EXPECT_STREQ(bob.Received(MsgPrivMessage)[0].Payload().Text(), "ann plenty, have a look");
 
     ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "thanks"));
-    ASSERT_TRUE(WaitUntil([&] { return Lines(w->conversation.hwnd).size() == 3; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Lines(w->conversation.hwnd).size() == 3; }));
     EXPECT_EQ(Lines(w->conversation.hwnd),
         (std::vector<std::string>{"bob> hi ann, got any jazz?", "ann> plenty, have a look", "bob> thanks"}));
 
@@ -69,7 +69,7 @@ TEST_F(PrivateChat, OneWindowPerNickWhateverTheLetterCase)
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(main->OpenChatWindow("bob"), mine) << "opening again activates the open window";
     ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "it is me"));
-    ASSERT_TRUE(WaitUntil([&] { return Lines(mine->conversation.hwnd).size() == 1; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Lines(mine->conversation.hwnd).size() == 1; }));
     EXPECT_EQ(main->ChatWindows().Count(), 1) << "bob's message went to the window opened as BOB";
     EXPECT_EQ(Lines(mine->conversation.hwnd)[0], "BOB> it is me");
 }
@@ -79,12 +79,12 @@ TEST_F(PrivateChat, EmptyLinesAreNotSentAndNetworkTextStaysPlain)
     PMChatWindow* w = main->OpenChatWindow("bob");
     Type(w->input.hwnd, "");
     Type(w->input.hwnd, "   ");
-    Pump(200);
+    testsupport::ProcessEventsFor(200);
     EXPECT_TRUE(bob.Received(MsgPrivMessage).empty()) << "nothing to say, nothing sent";
     EXPECT_TRUE(Lines(w->conversation.hwnd).empty());
 
     ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "<b>bold</b> &amp; <a href=x>link</a>"));
-    ASSERT_TRUE(WaitUntil([&] { return Lines(w->conversation.hwnd).size() == 1; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Lines(w->conversation.hwnd).size() == 1; }));
     EXPECT_EQ(Lines(w->conversation.hwnd)[0], "bob> <b>bold</b> &amp; <a href=x>link</a>");
 }
 
@@ -92,14 +92,14 @@ TEST_F(PrivateChat, ClosingRemovesTheWindowAndANewMessageOpensAFreshOne)
 {
     PMChatWindow* w = main->OpenChatWindow("bob");
     Type(w->input.hwnd, "bye");
-    ASSERT_TRUE(WaitUntil([&] { return !bob.Received(MsgPrivMessage).empty(); }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return !bob.Received(MsgPrivMessage).empty(); }));
     WinSendMsg(w->hwnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(main->ChatWindows().Find("bob"), nullptr);
 
     ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "back again"));
     PMChatWindow* again = WaitForWindow("bob");
     ASSERT_NE(again, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return Lines(again->conversation.hwnd).size() == 1; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Lines(again->conversation.hwnd).size() == 1; }));
     EXPECT_EQ(Lines(again->conversation.hwnd)[0], "bob> back again");
 }
 

@@ -30,7 +30,7 @@ protected:
         auto* button = pmq::WidgetAs<QPushButton>(WinWindowFromID(Page().hwnd, IdAddFriendButton));
         ASSERT_NE(button, nullptr);
         button->click();
-        Pump(20);
+        testsupport::ProcessEventsFor(20);
     }
 
     // The list as shown: nick, and whether the online icon is on the row.
@@ -39,19 +39,23 @@ protected:
         std::vector<std::string> rows;
         PMContainerDetailCtrl& list = Page().friendList;
         for (LONG key : list.ShownKeys()) {
-            PMRecord* r = list.index.Find(key);
-            bool online = r && r->values.size() > FriendColOnline && r->values[FriendColOnline] != 0;
-            EXPECT_TRUE(!online || r->values[FriendColOnline] == Page().onlineIcon);
+            bool online = list.GetRecord(key) && list.columns[FriendColOnline].value != 0;
+            EXPECT_TRUE(!online || list.columns[FriendColOnline].value == Page().onlineIcon);
             rows.push_back(std::string(online ? "+" : "-") + list.ShownText(key, FriendColNick).Text());
         }
         return rows;
     }
 
+    // The record a notification names; null when the nick has none.
     PMRecord* RecordOf(const char* nick)
     {
         int position = Page().Friends().PositionOf(nick);
-        return position < 0 ? nullptr : Page().friendList.index.Find(position);
+        if (position < 0 || !Page().friendList.GetRecord(position))
+            return nullptr;
+        named.key = position;
+        return &named;
     }
+    PMRecord named;
 
     void Notify(USHORT code, MPARAM mp2) { WinSendMsg(Page().hwnd, WM_CONTROL, MPFROM2SHORT(IdFriendList, code), mp2); }
 };
@@ -110,31 +114,33 @@ TEST_F(Friends, FriendsGoingOnlineAndOfflineShowTheIcon)
     ASSERT_TRUE(LoginMain("ann"));
     ASSERT_TRUE(Page().AddFriend("bob"));
     ASSERT_TRUE(Page().AddFriend("carl"));
-    ASSERT_TRUE(WaitUntil([&] { return server.Watches("ann").size() == 2; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return server.Watches("ann").size() == 2; }));
     EXPECT_EQ(Shown(), (std::vector<std::string>{"-bob", "-carl"}));
 
     CPeer bob(server, "bob");
     bool in = false;
     ASSERT_TRUE(RunAside([&] { in = bob.Login(); }));
     ASSERT_TRUE(in);
-    ASSERT_TRUE(WaitUntil([&] { return Shown() == std::vector<std::string>{"+bob", "-carl"}; })) << Shown()[0];
+    ASSERT_TRUE(testsupport::WaitForEvents([&] {
+        return Shown() == std::vector<std::string>{"+bob", "-carl"};
+    })) << Shown()[0];
 
     server.SendTo("ann", 209, "zed 0");
     server.SendTo("ann", 209, "BOB 0");
-    Pump(100);
+    testsupport::ProcessEventsFor(100);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"+bob", "-carl"})) << "a report about no friend changes nothing";
     EXPECT_EQ(Page().Friends().Count(), 2);
 
     bob.Logout();
-    ASSERT_TRUE(WaitUntil([&] { return Shown() == std::vector<std::string>{"-bob", "-carl"}; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Shown() == std::vector<std::string>{"-bob", "-carl"}; }));
 
     CPeer carl(server, "carl");
     ASSERT_TRUE(RunAside([&] { in = carl.Login(); }));
     ASSERT_TRUE(in);
-    ASSERT_TRUE(WaitUntil([&] { return Shown() == std::vector<std::string>{"-bob", "+carl"}; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Shown() == std::vector<std::string>{"-bob", "+carl"}; }));
     main->Server().Disconnect();
     main->SetStatus(Disconnected);
-    Pump(100);
+    testsupport::ProcessEventsFor(100);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"-bob", "+carl"})) << "logging out keeps the last reports";
 }
 
@@ -158,7 +164,7 @@ TEST_F(Friends, ThePopupMenuChatsAndDeletes)
 
     PMSetPopupMenuAutoChoice(true, CmdChat);
     Notify(CN_CONTEXTMENU, MPFROMP(RecordOf("carl")));
-    ASSERT_TRUE(WaitUntil([&] { return main->ChatWindows().Find("carl") != nullptr; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->ChatWindows().Find("carl") != nullptr; }));
     std::vector<PMPopupRecord> menus = PMTakePopupRecords();
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0].menuId, MenuFriend);
@@ -167,9 +173,9 @@ TEST_F(Friends, ThePopupMenuChatsAndDeletes)
 
     PMSetPopupMenuAutoChoice(true, CmdDeleteFriend);
     Notify(CN_CONTEXTMENU, MPFROMP(RecordOf("bob")));
-    ASSERT_TRUE(WaitUntil([&] { return Page().Friends().Count() == 1; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Page().Friends().Count() == 1; }));
     EXPECT_EQ(Shown(), std::vector<std::string>{"-carl"});
-    ASSERT_TRUE(WaitUntil([&] { return FromAnn(303).size() == 1; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return FromAnn(303).size() == 1; }));
     EXPECT_EQ(FromAnn(303)[0], "bob");
 
     // Over empty space there is no menu.
@@ -207,12 +213,13 @@ TEST_F(Friends, TheChatPageLooksRight)
     CPeer bob(server, "bob");
     bool in = false;
     ASSERT_TRUE(RunAside([&] { in = bob.Login(); }));
-    ASSERT_TRUE(WaitUntil([&] { return Shown()[0] == "+bob"; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Shown()[0] == "+bob"; }));
     WinSendMsg(Page().hwnd, WM_COMMAND, MPFROMSHORT(IdChannelListButton), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-    ASSERT_TRUE(WaitUntil([&] { return Page().channelList.RecordCount() == 3 && main->Status() == Ready; }));
+    ASSERT_TRUE(
+        testsupport::WaitForEvents([&] { return Page().channelList.RecordCount() == 3 && main->Status() == Ready; }));
     Page().TurnToPage();
     Type(Entry(), "erin", false);
-    Pump(100);
+    testsupport::ProcessEventsFor(100);
     PMGrabWindow(main->hwndFrame, ScreenshotPath("chat-page.png").c_str());
 }
 

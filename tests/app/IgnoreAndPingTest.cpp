@@ -60,9 +60,9 @@ TEST_F(IgnoreTest, IgnoredNicksAreNotHeardInPrivateOrInChannels)
     server.SendTo("ann", 824, "Lobby Carl \"shouts\"");
     server.SendTo("ann", 205, "dave hello ann");
     server.SendTo("ann", 403, "Lobby dave hi all");
-    ASSERT_TRUE(apptest::WaitFor([&] { return main->ChatWindows().Find("dave") != nullptr; }, 10000));
-    ASSERT_TRUE(
-        apptest::WaitFor([&] { return PMQueryWindowText(lobby->conversation.hwnd).FindText("dave> hi all") >= 0; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->ChatWindows().Find("dave") != nullptr; }, 10000));
+    ASSERT_TRUE(testsupport::WaitForEvents(
+        [&] { return PMQueryWindowText(lobby->conversation.hwnd).FindText("dave> hi all") >= 0; }));
     EXPECT_EQ(main->ChatWindows().Find("carl"), nullptr);
     Estring talk = PMQueryWindowText(lobby->conversation.hwnd);
     EXPECT_EQ(talk.FindText("spam"), -1);
@@ -78,7 +78,7 @@ TEST_F(IgnoreTest, IgnoredNicksAreNotHeardInPrivateOrInChannels)
     EXPECT_TRUE(server.WaitFor([&] { return !Has(server.IgnoreList("ann"), "carl"); }, 3000));
     EXPECT_EQ(main->ChatPage().ignoredList.ItemCount(), 0);
     server.SendTo("ann", 205, "carl sorry");
-    EXPECT_TRUE(apptest::WaitFor([&] { return main->ChatWindows().Find("carl") != nullptr; }, 10000));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->ChatWindows().Find("carl") != nullptr; }, 10000));
 }
 
 TEST_F(IgnoreTest, TheServersListAndOursAreMergedAtLogin)
@@ -91,9 +91,9 @@ TEST_F(IgnoreTest, TheServersListAndOursAreMergedAtLogin)
     main->IgnoreNick("mallory");
     PressLogin();
     ASSERT_EQ(main->Status(), Ready);
-    EXPECT_TRUE(apptest::WaitFor([&] { return main->IsIgnored("eve"); }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->IsIgnored("eve"); }));
     // The server's answer reaches the window while it runs its events.
-    EXPECT_TRUE(apptest::WaitFor([&] { return Has(server.IgnoreList("ann"), "mallory"); }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Has(server.IgnoreList("ann"), "mallory"); }));
     EXPECT_EQ(Received(322, "eve"), 0) << "what the server has is not sent again";
     EXPECT_STREQ(LoadAccountList(main->Profile(), ProfileAppIgnoreLists, "ann").Text(), "mallory eve");
 }
@@ -109,7 +109,7 @@ TEST_F(IgnoreTest, APingShowsTheRoundTripOrThatNoAnswerCame)
     ASSERT_TRUE(RunUserMenuCommand(main.get(), "bob", CmdPing));
     PMChatWindow* chat = main->ChatWindows().Find("bob");
     ASSERT_NE(chat, nullptr);
-    EXPECT_TRUE(apptest::WaitFor(
+    EXPECT_TRUE(testsupport::WaitForEvents(
         [&] { return PMQueryWindowText(chat->conversation.hwnd).FindText("Ping reply from bob: ") >= 0; }));
 
     // A user whose program never answers: given up after the time allowed.
@@ -122,11 +122,12 @@ TEST_F(IgnoreTest, APingShowsTheRoundTripOrThatNoAnswerCame)
         });
     main->SetPingSeconds(1);
     ASSERT_TRUE(main->PingNick("quiet"));
-    EXPECT_TRUE(
-        apptest::WaitFor([&] { return Log().find("No ping reply from quiet within 1 s") != std::string::npos; }, 5000));
+    EXPECT_TRUE(testsupport::
+            WaitForEvents([&] { return Log().find("No ping reply from quiet within 1 s") != std::string::npos; },
+                5000));
     // A late pong of a ping given up is not shown as an answer.
     server.SendTo("ann", 752, "quiet");
-    apptest::ProcessEvents(200);
+    testsupport::ProcessEventsFor(200);
     EXPECT_EQ(Log().find("Ping reply from quiet"), std::string::npos);
 }
 

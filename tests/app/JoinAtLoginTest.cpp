@@ -31,18 +31,18 @@ TEST_F(JoinAtLoginTest, TheAccountsChannelsAreJoinedAfterEachLogin)
     server.AddChannel("Rock", "Loud");
     SaveAccountList(main->Profile(), ProfileAppJoinChannels, "ann", "Rock #jazz");
     ASSERT_TRUE(LoginAs("ann", "secret"));
-    EXPECT_TRUE(apptest::WaitFor([&] { return main->ChannelWindows().Count() == 2; }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->ChannelWindows().Count() == 2; }));
     EXPECT_NE(main->ChannelWindows().Find("Rock"), nullptr);
     EXPECT_NE(main->ChannelWindows().Find("#jazz"), nullptr);
-    EXPECT_TRUE(apptest::WaitFor([&] { return Member("Rock") && Member("#jazz"); }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Member("Rock") && Member("#jazz"); }));
 
     // Logged out and in again: the open windows are not doubled.
     apptest::Click(main->LoginPage(), IdLogoutButton);
     PressLogin();
     ASSERT_EQ(main->Status(), Ready);
-    apptest::ProcessEvents(100);
+    testsupport::ProcessEventsFor(100);
     EXPECT_EQ(main->ChannelWindows().Count(), 2);
-    EXPECT_TRUE(apptest::WaitFor([&] { return Member("Rock") && Member("#jazz"); }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Member("Rock") && Member("#jazz"); }));
 }
 
 TEST_F(JoinAtLoginTest, JoinOpensTheChannelChosenInTheList)
@@ -52,12 +52,12 @@ TEST_F(JoinAtLoginTest, JoinOpensTheChannelChosenInTheList)
     server.AddChannel("Rock", "Loud");
     ASSERT_TRUE(LoginAs("ann", "secret"));
     apptest::Click(main->ChatPage(), IdChannelListButton);
-    ASSERT_TRUE(
-        apptest::WaitFor([&] { return main->ChatPage().channelList.RecordCount() >= 1 && main->Status() == Ready; }));
+    ASSERT_TRUE(testsupport::WaitForEvents(
+        [&] { return main->ChatPage().channelList.RecordCount() >= 1 && main->Status() == Ready; }));
     apptest::Click(main->ChatPage(), IdJoinChannelButton);  // nothing chosen: nothing happens
     EXPECT_EQ(main->ChannelWindows().Count(), 0);
     main->ChatPage().channelList.SelectRecord(main->ChatPage().channelList.ShownKeys()[0]);
     apptest::Click(main->ChatPage(), IdJoinChannelButton);
     EXPECT_NE(main->ChannelWindows().Find("Rock"), nullptr);
-    EXPECT_TRUE(apptest::WaitFor([&] { return Member("Rock"); }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Member("Rock"); }));
 }

@@ -56,18 +56,19 @@ TEST_F(LiveSettingsTest, LinkSpeedEmailAndPasswordGoToTheServerAtOnce)
 
     apptest::Click(main->ConfigurationPage(), IdLinkSpeedFirst + 8);
     EXPECT_TRUE(server.WaitFor([&] { return server.SettingsOf("ann").linkSpeed == 8; }, 3000));
-    EXPECT_TRUE(apptest::WaitFor([&] { return Log().find("Link speed changed to DSL") != std::string::npos; }));
+    EXPECT_TRUE(
+        testsupport::WaitForEvents([&] { return Log().find("Link speed changed to DSL") != std::string::npos; }));
 
     Type(IdEmail, "ann@example.org");
     EXPECT_TRUE(server.WaitFor([&] { return server.SettingsOf("ann").email == "ann@example.org"; }, 3000));
     Type(IdEmail, "ann@example.org");  // unchanged: not sent again
-    apptest::ProcessEvents(100);
+    testsupport::ProcessEventsFor(100);
     EXPECT_EQ(Received(702), 1);
 
     main->PasswordChanged("ann", "newsecret");
     EXPECT_TRUE(server.WaitFor([&] { return server.SettingsOf("ann").password == "newsecret"; }, 3000));
     main->PasswordChanged("otheraccount", "x");  // not the account logged in
-    apptest::ProcessEvents(100);
+    testsupport::ProcessEventsFor(100);
     EXPECT_EQ(Received(701), 1);
 
     // The new password never reaches the trace in the clear.
@@ -92,7 +93,7 @@ TEST_F(LiveSettingsTest, ThePortMovesTheListenerAndTellsTheServer)
     EXPECT_EQ(main->Transfers().ListenPort(), moved);
     EXPECT_TRUE(Accepts(moved));
     EXPECT_FALSE(Accepts(first)) << "the old port is let go";
-    EXPECT_TRUE(apptest::WaitFor(
+    EXPECT_TRUE(testsupport::WaitForEvents(
         [&] { return Log().find("Data port changed to " + std::to_string(moved)) != std::string::npos; }));
 
     // Firewalled: the server hears port 0 and nothing listens any more.
@@ -119,7 +120,7 @@ TEST_F(LiveSettingsTest, APortThatIsTakenKeepsTheListenerAndSaysSo)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Error changing listen port");
     EXPECT_EQ(main->Transfers().ListenPort(), listenPort);
-    apptest::ProcessEvents(100);
+    testsupport::ProcessEventsFor(100);
     EXPECT_EQ(Received(703), 0) << "the server is not told of a port nobody listens on";
 }
 

@@ -66,7 +66,7 @@ TEST_F(LoginPageTest, FailuresShowTheirCaptionAndTheSessionsText)
         EXPECT_FALSE(main->Server().IsConnected()) << c.account;
         // A refused login closes the connection on real servers: still the
         // one box, nothing about a lost connection after it.
-        apptest::ProcessEvents(300);
+        testsupport::ProcessEventsFor(300);
         EXPECT_TRUE(PMTakeMessageBoxRecords().empty()) << c.account;
         // The server-messages log is never wiped by a login.
         EXPECT_EQ(main->LoginPage().LogText(), "an earlier line\n") << c.account;
@@ -179,7 +179,7 @@ TEST_F(LoginPageTest, AFailedLoginShowsDisconnectedAndNoServerWhileItsBoxIsUp)
         std::string statusWhileShown, serverWhileShown;
         bool shown = false;
         apptest::Click(main->LoginPage(), IdLoginButton);
-        apptest::WaitFor(
+        testsupport::WaitForEvents(
             [&] {
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
@@ -192,7 +192,7 @@ TEST_F(LoginPageTest, AFailedLoginShowsDisconnectedAndNoServerWhileItsBoxIsUp)
             },
             8000);
         PMSetMessageBoxAutoAnswer(true);
-        apptest::WaitFor([&] { return !main->LoginPage().LoginRunning(); }, 8000);
+        testsupport::WaitForEvents([&] { return !main->LoginPage().LoginRunning(); }, 8000);
         ASSERT_TRUE(shown);
         EXPECT_EQ(statusWhileShown, "Disconnected");
         EXPECT_EQ(serverWhileShown, "");
@@ -218,7 +218,7 @@ TEST_F(LoginPageTest, DirectoriesAreCheckedAtLoginAndAMissingDownloadDirectoryIs
         << boxes[0].text;
     EXPECT_NE(boxes[0].text.find(Path("a-file") + " is a file, not a directory"), std::string::npos) << boxes[0].text;
     EXPECT_EQ(boxes[0].text.find("C:\\"), std::string::npos) << boxes[0].text;
-    EXPECT_TRUE(apptest::WaitFor([&] { return Cell(CellShared) == "Shared: 0"; })) << Cell(CellShared);
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Cell(CellShared) == "Shared: 0"; })) << Cell(CellShared);
 }
 
 TEST_F(LoginPageTest, TheServerCanSendTheLoginElsewhere)
@@ -231,14 +231,15 @@ TEST_F(LoginPageTest, TheServerCanSendTheLoginElsewhere)
 
     // 821: that server, at that port.
     ASSERT_TRUE(server.SendTo("ann", 821, "127.0.0.1 " + std::to_string(other.Port())));
-    ASSERT_TRUE(apptest::WaitFor([&] { return other.IsOnline("ann") && main->Status() == Ready; }, 10000));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return other.IsOnline("ann") && main->Status() == Ready; }, 10000));
     EXPECT_EQ(Cell(CellServer), "Server: 127.0.0.1:" + std::to_string(other.Port()));
-    EXPECT_TRUE(apptest::WaitFor([&] { return !server.IsOnline("ann"); }, 5000)) << "the old connection is gone";
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return !server.IsOnline("ann"); }, 5000))
+        << "the old connection is gone";
     EXPECT_GE(main->LoginPage().LogText().FindText("The server sends you to 127.0.0.1:"), 0);
 
     // 822: through the meta-server named, which names the first server again.
     ASSERT_TRUE(other.SendTo("ann", 822, "127.0.0.1:" + std::to_string(server.MetaPort())));
-    ASSERT_TRUE(apptest::WaitFor([&] { return server.IsOnline("ann") && main->Status() == Ready; }, 10000));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return server.IsOnline("ann") && main->Status() == Ready; }, 10000));
     EXPECT_GE(server.MetaQueries(), 1);
     EXPECT_EQ(Cell(CellServer), "Server: " + ServerText());
     EXPECT_TRUE(PMTakeMessageBoxRecords().empty()) << "no box: the user asked nothing";

@@ -21,8 +21,6 @@
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 
-using apptest::WaitFor;
-
 namespace {
 
 // Ends the process when a test hangs (a dead lock between the window and
@@ -31,9 +29,7 @@ class Watchdog {
 public:
     explicit Watchdog(int seconds)
         : thread([this, seconds] {
-              for (int i = 0; i < seconds * 10 && !done; ++i)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-              if (!done) {
+              if (!testsupport::WaitUntil([this] { return done.load(); }, seconds * 1000)) {
                   std::fprintf(stderr, "watchdog: the test hung\n");
                   std::_Exit(3);
               }
@@ -75,7 +71,7 @@ protected:
             bool ok = w.Server().Connect(address) && w.Server().Login("ann", "secret");
             result = ok ? 1 : 0;
         });
-        WaitFor([&] { return result.load() >= 0; }, 10000);
+        testsupport::WaitForEvents([&] { return result.load() >= 0; }, 10000);
         login.join();
         return result == 1;
     }
@@ -94,12 +90,12 @@ TEST_F(MainWindowSessionTest, ConnectionLostIsReportedOnceAndLeavesTheWindowDisc
     PMTakeMessageBoxRecords();
 
     ASSERT_TRUE(server.Drop("ann"));
-    ASSERT_TRUE(WaitFor([&] { return w.Status() == Disconnected; }, 10000));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return w.Status() == Disconnected; }, 10000));
     EXPECT_FALSE(w.Server().IsConnected());
     EXPECT_EQ(w.StatusCell(CellStatus), "Disconnected");
     EXPECT_TRUE(WinIsWindowEnabled(WinWindowFromID(w.LoginPage().hwnd, IdLoginButton)));
 
-    apptest::ProcessEvents(100);
+    testsupport::ProcessEventsFor(100);
     auto boxes = PMTakeMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Connection lost");
@@ -129,7 +125,7 @@ TEST_F(MainWindowSessionTest, ConnectionLostWithTheBoxOpenUntilTheUserAnswers)
     w.SetStatus(Ready);
     answer.start(300);
     ASSERT_TRUE(server.Drop("ann"));
-    EXPECT_TRUE(WaitFor([&] { return w.Status() == Disconnected; }, 10000));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return w.Status() == Disconnected; }, 10000));
     answer.stop();
     PMSetMessageBoxAutoAnswer(true);
     EXPECT_TRUE(sawBox);
@@ -142,17 +138,17 @@ TEST_F(MainWindowSessionTest, ServerTrafficReachesTheWindowsThroughTheSession)
     server.SetMotd({"First line of the day  ", "Second line"});
     CQuendrixMainDlg& w = Open();
     ASSERT_TRUE(LogIn(w));
-    ASSERT_TRUE(WaitFor([&] { return w.LoginPage().LogText().FindText("Second line") >= 0; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return w.LoginPage().LogText().FindText("Second line") >= 0; }));
     EXPECT_GE(w.LoginPage().LogText().FindText("First line of the day\n"), 0);
 
     ASSERT_TRUE(server.SendTo("ann", MsgPrivMessage, "bob are you there?"));
-    ASSERT_TRUE(WaitFor([&] { return w.ChatWindows().Find("bob") != nullptr; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return w.ChatWindows().Find("bob") != nullptr; }));
     PMChatWindow* chat = w.ChatWindows().Find("bob");
-    EXPECT_TRUE(
-        WaitFor([&] { return PMQueryWindowText(chat->conversation.hwnd).FindText("bob> are you there?") >= 0; }));
+    EXPECT_TRUE(testsupport::WaitForEvents(
+        [&] { return PMQueryWindowText(chat->conversation.hwnd).FindText("bob> are you there?") >= 0; }));
 
     ASSERT_TRUE(server.SendTo("ann", MsgWall, "admin maintenance tonight"));
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(testsupport::WaitForEvents(
         [&] { return w.LoginPage().LogText().FindText("Broadcast message from admin: maintenance tonight") >= 0; }));
 }
 
@@ -172,7 +168,8 @@ TEST_F(MainWindowSessionTest, SomeoneElseLoggingInWithTheNickGivesOneClearMessag
     ASSERT_TRUE(second.Connect(address));
     ASSERT_TRUE(second.Login("ann", "secret")) << second.ErrorText().Text();
 
-    ASSERT_TRUE(WaitFor([&] { return w.Status() == Disconnected && !w.Server().IsConnected(); }, 10000));
+    ASSERT_TRUE(
+        testsupport::WaitForEvents([&] { return w.Status() == Disconnected && !w.Server().IsConnected(); }, 10000));
     auto boxes = PMTakeMessageBoxRecords();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.rfind("Someone else has logged in with your nick", 0), 0u) << boxes[0].text;
@@ -199,17 +196,17 @@ TEST_F(MainWindowSessionTest, BrowseNoticesJoinNoticesAndStatisticsInterruptNobo
     // Requests run on workers: the window thread must be free for the notices.
     std::atomic<int> browsed{-1};
     std::thread browse([&] { browsed = w.Server().ListUser("bob") ? 1 : 0; });
-    WaitFor([&] { return browsed.load() >= 0; }, 10000);
+    testsupport::WaitForEvents([&] { return browsed.load() >= 0; }, 10000);
     browse.join();
     ASSERT_EQ(browsed.load(), 1) << w.Server().ErrorText().Text();
-    ASSERT_TRUE(WaitFor([&] { return w.LoginPage().LogText().FindText("End of notice.") >= 0; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return w.LoginPage().LogText().FindText("End of notice.") >= 0; }));
     EXPECT_GE(w.LoginPage().LogText().FindText("] Your client issued a server based browse command.\n"), 0);
     EXPECT_EQ(w.ChatWindows().Count(), 0) << "no chat with oneself";
 
     // A 205 under the server's name is a notice too; a real user's is a chat.
     ASSERT_TRUE(server.SendTo("ann", MsgPrivMessage, "127.0.0.1 maintenance at noon"));
     ASSERT_TRUE(server.SendTo("ann", MsgPrivMessage, "carl hi"));
-    ASSERT_TRUE(WaitFor([&] { return w.ChatWindows().Find("carl") != nullptr; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return w.ChatWindows().Find("carl") != nullptr; }));
     EXPECT_GE(w.LoginPage().LogText().FindText("] maintenance at noon\n"), 0);
     EXPECT_EQ(w.ChatWindows().Count(), 1);
 
@@ -217,12 +214,12 @@ TEST_F(MainWindowSessionTest, BrowseNoticesJoinNoticesAndStatisticsInterruptNobo
     w.ChatPage().OpenChannel("newroom");
     PMChannelWindow* room = w.ChannelWindows().Find("#newroom");
     ASSERT_NE(room, nullptr);
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(testsupport::WaitForEvents([&] {
         return PMQueryWindowText(room->conversation.hwnd).FindText("set you as operator on channel #newroom") >= 0;
     }));
     EXPECT_GE(w.LoginPage().LogText().FindText("Server 127.0.0.1 set you as operator on channel #newroom"), 0);
 
     ASSERT_TRUE(server.SendTo("ann", MsgStats, "7 100 2"));
-    EXPECT_TRUE(WaitFor([&] { return w.StatusCell(CellStats) == "Users: 7, files: 100, 2 GB"; }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return w.StatusCell(CellStats) == "Users: 7, files: 100, 2 GB"; }));
     EXPECT_TRUE(PMTakeMessageBoxRecords().empty());
 }

@@ -19,10 +19,6 @@
 
 namespace apptest {
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs) { return testsupport::WaitForEvents(pred, timeoutMs); }
-
-void ProcessEvents(int ms) { testsupport::ProcessEventsFor(ms); }
-
 QWidget* WidgetOf(HWND hwnd) { return pmq::Widget(hwnd); }
 
 QWidget* ControlWidget(const PMWindow& page, ULONG id) { return WidgetOf(WinWindowFromID(page.hwnd, id)); }
@@ -73,7 +69,7 @@ CQuendrixMainDlg& MainWindowTest::Open(const CNapsterSettings& session)
     main = std::make_unique<CQuendrixMainDlg>(std::move(profile), KeyPath().c_str(), session);
     // Scripted peers never answer a direct browse: the server browse follows soon.
     main->Transfers().Settings().directBrowseSeconds = 1;
-    apptest::ProcessEvents(30);
+    testsupport::ProcessEventsFor(30);
     return *main;
 }
 
@@ -83,13 +79,13 @@ void MainWindowTest::Close()
     // window goes; nothing new comes once the session is disconnected.
     main->Server().SetReceiver(nullptr);
     main->Server().Disconnect();
-    apptest::ProcessEvents(30);
+    testsupport::ProcessEventsFor(30);
     // As when the program quits: a worker still waiting for the window
     // thread (a box, a row) is let go instead of holding the join forever.
     PMBeginShutdown();
     main.reset();
     pmq::ResetShutdown();
-    apptest::ProcessEvents(10);
+    testsupport::ProcessEventsFor(10);
 }
 
 void MainWindowTest::Deliver(uint16_t type, const char* payload)
@@ -101,8 +97,8 @@ void MainWindowTest::Deliver(uint16_t type, const char* payload)
         session.HandOver(message);
         done = true;
     });
-    bool handled = apptest::WaitFor([&] { return done.load(); }, 5000);
+    bool handled = testsupport::WaitForEvents([&] { return done.load(); }, 5000);
     reader.join();
     EXPECT_TRUE(handled) << "message " << type << " was not handed over";
-    apptest::ProcessEvents(10);
+    testsupport::ProcessEventsFor(10);
 }

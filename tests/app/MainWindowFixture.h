@@ -14,12 +14,9 @@
 #include "ProfileTestDir.h"
 #include "app/mainwindow/QuendrixMainDlg.h"
 #include "protocol/NapsterMessage.h"
+#include "tests/support/GuiEvents.h"
 
 namespace apptest {
-
-// Processes GUI events until pred holds; pred's last value after timeoutMs.
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 3000);
-void ProcessEvents(int ms = 20);
 
 QWidget* WidgetOf(HWND hwnd);
 // The control of a page or dialog, as a widget.

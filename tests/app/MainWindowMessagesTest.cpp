@@ -236,10 +236,10 @@ TEST_F(MainWindowTest, ANewPrivateMessageWindowIsMarkedInsteadOfTakingTheFocus)
     }
     // Looked at: the mark goes; a new line while elsewhere marks it again.
     chat->Activate();
-    apptest::WaitFor([&] { return !chat->Marked(); });
+    testsupport::WaitForEvents([&] { return !chat->Marked(); });
     EXPECT_EQ(PMQueryWindowText(chat->hwndFrame), "Chatting with bob");
     w.Activate();
-    apptest::WaitFor([&] { return !chat->IsActive(); });
+    testsupport::WaitForEvents([&] { return !chat->IsActive(); });
     Deliver(MsgPrivMessage, "bob hello?");
     EXPECT_TRUE(chat->Marked());
     EXPECT_EQ(PMQueryWindowText(chat->hwndFrame), "New message - Chatting with bob");

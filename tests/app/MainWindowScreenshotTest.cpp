@@ -65,7 +65,7 @@ TEST_F(MainWindowTest, ScreenshotsOfEachPage)
     w.ChatPage().AddFriend("ann");
     w.ChatPage().AddFriend("bob");
     w.ChatPage().SetFriendOnline("ann", true);
-    apptest::ProcessEvents(50);
+    testsupport::ProcessEventsFor(50);
 
     struct Shot {
         PMDialog* page;
@@ -80,7 +80,7 @@ TEST_F(MainWindowTest, ScreenshotsOfEachPage)
     };
     for (const Shot& s : shots) {
         s.page->TurnToPage();
-        apptest::ProcessEvents(40);
+        testsupport::ProcessEventsFor(40);
         std::string path = (dir / s.file).string();
         EXPECT_TRUE(PMGrabWindow(w.hwndFrame, path.c_str())) << path;
         EXPECT_GT(std::filesystem::file_size(path, error), 1000u) << path;
@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, ScreenshotsOfEachPage)
     apptest::Click(config, IdFirewalled);
     config.maxUploads.SetValue(12);
     config.TurnToPage();
-    apptest::ProcessEvents(40);
+    testsupport::ProcessEventsFor(40);
     std::string filled = (dir / "page-5-configuration-filled.png").string();
     EXPECT_TRUE(PMGrabWindow(w.hwndFrame, filled.c_str()));
     ExpectPictureOfWindow(w.hwndFrame, filled);
@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, ScreenshotsOfEachPage)
     // A small window shows whether the lists shrink with it.
     w.PlaceFrame(50, 50, 560, 400);
     w.SearchPage().TurnToPage();
-    apptest::ProcessEvents(50);
+    testsupport::ProcessEventsFor(50);
     std::string small = (dir / "page-2-search-small.png").string();
     EXPECT_TRUE(PMGrabWindow(w.hwndFrame, small.c_str()));
     ExpectPictureOfWindow(w.hwndFrame, small);

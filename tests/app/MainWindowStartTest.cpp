@@ -22,8 +22,6 @@
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/GuiThread.h"
 
-using apptest::ProcessEvents;
-
 namespace {
 
 constexpr const char* App = ProfileAppSettings;
@@ -186,9 +184,9 @@ TEST_F(MainWindowTest, QuittingMaximisedStoresTheNormalPositionAndTheNextStartUs
 {
     CQuendrixMainDlg& w = Open();
     w.PlaceFrame(40, 60, 650, 470);
-    ProcessEvents(30);
+    testsupport::ProcessEventsFor(30);
     WinSetWindowPos(w.hwndFrame, NULLHANDLE, 0, 0, 0, 0, SWP_MAXIMIZE);
-    ProcessEvents(50);
+    testsupport::ProcessEventsFor(50);
     SWP now{};
     ASSERT_TRUE(WinQueryWindowPos(w.hwndFrame, &now));
     ASSERT_TRUE(now.fl & SWP_MAXIMIZE) << "the platform does not maximise";

@@ -24,7 +24,6 @@
 
 using apptest::Click;
 using apptest::ControlWidget;
-using apptest::ProcessEvents;
 
 namespace {
 
@@ -87,7 +86,7 @@ TEST_F(MainWindowTest, SetStatusFromAWorkerThreadReachesTheWindow)
         w.SetStatus(Searching);
         done = true;
     });
-    EXPECT_TRUE(apptest::WaitFor([&] { return done.load(); }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(w.StatusCell(CellStatus), "Searching...");
     EXPECT_FALSE(Enabled(w.SearchPage(), IdSearchButton));
@@ -117,12 +116,12 @@ TEST_F(MainWindowTest, HelpShowsThePanelOfThePageOnTop)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.panel);
         c.page->TurnToPage();
-        ProcessEvents(10);
+        testsupport::ProcessEventsFor(10);
         if (c.hasButton)
             Click(*c.page, IdHelpButton);  // the page's "Help" button
         else
             WinSendMsg(c.page->hwnd, WM_HELP, 0, 0);  // F1 on the page
-        ProcessEvents(10);
+        testsupport::ProcessEventsFor(10);
         EXPECT_STREQ(PMCurrentHelpPanel(help), c.panel);
     }
 
@@ -171,10 +170,10 @@ TEST_F(MainWindowTest, ResizingKeepsTheNotebookAboveTheBarAndTheListsFollowThePa
         int width = size ? 900 : 700, height = size ? 640 : 500;
         SCOPED_TRACE(width);
         w.PlaceFrame(20, 20, width, height);
-        ProcessEvents(50);
+        testsupport::ProcessEventsFor(50);
         for (PMDialog* page : {static_cast<PMDialog*>(&w.LoginPage()), static_cast<PMDialog*>(&w.ChatPage())}) {
             page->TurnToPage();
-            ProcessEvents(20);
+            testsupport::ProcessEventsFor(20);
         }
         int clientW = 0, clientH = 0, barW = 0, barH = 0, nbX = 0, nbY = 0, nbW = 0, nbH = 0;
         w.GetSize(clientW, clientH);
@@ -320,10 +319,10 @@ TEST_F(MainWindowTest, ConfigurationChangesTakeEffectInMemoryAtOnce)
 
     // Enter on the page must not dismiss it.
     page.TurnToPage();
-    ProcessEvents(10);
+    testsupport::ProcessEventsFor(10);
     ASSERT_TRUE(WinIsWindowVisible(page.hwnd));
     WinSendMsg(page.hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-    ProcessEvents(10);
+    testsupport::ProcessEventsFor(10);
     EXPECT_TRUE(WinIsWindowVisible(page.hwnd));
     EXPECT_NE(WinWindowFromID(page.hwnd, IdListenPort), NULLHANDLE);
 }
@@ -389,6 +388,7 @@ TEST_F(MainWindowTest, TurningToTheSearchPageFocusesTheSearchWords)
     w.ConfigurationPage().TurnToPage();
     w.ConfigurationPage().listenPort.SetFocus();
     w.SearchPage().TurnToPage();
-    ASSERT_TRUE(apptest::WaitFor([&] { return WinQueryFocus(HWND_DESKTOP) == w.SearchPage().songEntry.hwnd; }, 2000))
+    ASSERT_TRUE(
+        testsupport::WaitForEvents([&] { return WinQueryFocus(HWND_DESKTOP) == w.SearchPage().songEntry.hwnd; }, 2000))
         << "focus on " << WinQueryFocus(HWND_DESKTOP);
 }

@@ -34,7 +34,7 @@ protected:
 TEST_F(Notify, APrivateMessageInAWindowNotActiveIsNotifiedAndCountedUnread)
 {
     ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "are you <b>there</b>?"));
-    ASSERT_TRUE(WaitUntil([&] { return main->ChatWindows().Find("bob") != nullptr; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->ChatWindows().Find("bob") != nullptr; }));
     auto records = PMTakeNotifyRecords();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].title, "Message from bob");
@@ -44,7 +44,8 @@ TEST_F(Notify, APrivateMessageInAWindowNotActiveIsNotifiedAndCountedUnread)
     // Turned off: no notification, the message is shown all the same.
     main->SocialSettings().notifyPrivate = false;
     ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "hello?"));
-    ASSERT_TRUE(WaitUntil([&] { return Lines(main->ChatWindows().Find("bob")->conversation.hwnd).size() == 2; }));
+    ASSERT_TRUE(testsupport::WaitForEvents(
+        [&] { return Lines(main->ChatWindows().Find("bob")->conversation.hwnd).size() == 2; }));
     EXPECT_TRUE(PMTakeNotifyRecords().empty());
 
     // The tray icon's click opens the main window and clears the count.
@@ -59,7 +60,7 @@ TEST_F(Notify, AFriendComingOnlineOrGoingOfflineIsNotified)
     bool in = false;
     ASSERT_TRUE(RunAside([&] { in = carl.Login(); }));
     ASSERT_TRUE(in);
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(testsupport::WaitForEvents([&] {
         for (const auto& r : PMTakeNotifyRecords())
             if (r.title == "carl is online")
                 return true;
@@ -67,7 +68,7 @@ TEST_F(Notify, AFriendComingOnlineOrGoingOfflineIsNotified)
     }));
     main->SocialSettings().notifyFriends = false;
     carl.Logout();
-    Pump(300);
+    testsupport::ProcessEventsFor(300);
     EXPECT_TRUE(PMTakeNotifyRecords().empty());
 }
 
@@ -83,7 +84,7 @@ TEST_F(Notify, ADownloadThatFailsForGoodIsNotifiedUnlessTurnedOff)
     ASSERT_TRUE(RunAside([&] { rc = transfers.Queue().Download(result); }));
     EXPECT_EQ(rc, DownloadQueued);  // kept in the queue as failed
     std::vector<PMNotifyRecord> records;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(testsupport::WaitForEvents([&] {
         for (auto& r : PMTakeNotifyRecords())
             records.push_back(r);
         return !records.empty();
@@ -97,11 +98,11 @@ TEST_F(Notify, ADownloadThatFailsForGoodIsNotifiedUnlessTurnedOff)
     std::vector<QueueRow> rows = transfers.Queue().Rows(0);
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_TRUE(transfers.Queue().RetryNow(rows[0].id));
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(testsupport::WaitForEvents([&] {
         auto now = transfers.Queue().Rows(0);
         return now.size() == 1 && now[0].status == "Download Failed" && now[0].reason.Length() > 0;
     }));
-    Pump(300);
+    testsupport::ProcessEventsFor(300);
     EXPECT_TRUE(PMTakeNotifyRecords().empty());
     transfers.Queue().Remove(rows[0].id);
 }

@@ -66,11 +66,12 @@ Sharer::Sharer(std::string data, int chunkSize, int pause) : content(std::move(d
         }
         size_t offset = std::stoul(line.substr(line.rfind(' ') + 1));
         xfertest::SendBytes(peer, std::to_string(content.size()));
+        // The size and the data in packets of their own, as real sharers send them.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         for (size_t at = offset; at < content.size(); at += size_t(chunk)) {
             if (!xfertest::SendBytes(peer, content.substr(at, size_t(chunk))))
                 break;
-            if (pauseMs > 0)
+            if (pauseMs > 0)  // a slow sharer, for the tests that watch a download run
                 std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         }
         finished = true;
@@ -137,7 +138,7 @@ void PagesTest::AddAccount(const char* name, const char* serverText, const char*
 void PagesTest::PressLogin()
 {
     apptest::Click(main->LoginPage(), IdLoginButton);
-    apptest::WaitFor([&] { return !main->LoginPage().LoginRunning(); }, 8000);
+    testsupport::WaitForEvents([&] { return !main->LoginPage().LoginRunning(); }, 8000);
 }
 
 bool PagesTest::LoginAs(const char* nick, const char* password)
@@ -149,8 +150,8 @@ bool PagesTest::LoginAs(const char* nick, const char* password)
 
 bool PagesTest::WaitReady(int timeoutMs)
 {
-    return apptest::
-        WaitFor([&] { return main->SearchPage().WorkersRunning() == 0 && !main->LoginPage().LoginRunning(); },
+    return testsupport::
+        WaitForEvents([&] { return main->SearchPage().WorkersRunning() == 0 && !main->LoginPage().LoginRunning(); },
             timeoutMs);
 }
 
@@ -206,7 +207,7 @@ PagesTest::UserInfoSeen PagesTest::UserInfoFrom(const std::function<void()>& ope
     });
     poll.start(10);
     open();
-    apptest::WaitFor([&] { return over; }, giveUpMs + 3000);
+    testsupport::WaitForEvents([&] { return over; }, giveUpMs + 3000);
     return seen;
 }
 

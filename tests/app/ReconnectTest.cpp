@@ -42,9 +42,8 @@ protected:
 
     bool WaitLoggedInAgain(int logins)
     {
-        return apptest::
-            WaitFor([&] { return Logins() >= logins && main->Status() == Ready && !main->LoginPage().LoginRunning(); },
-                10000);
+        return testsupport::WaitForEvents(
+            [&] { return Logins() >= logins && main->Status() == Ready && !main->LoginPage().LoginRunning(); }, 10000);
     }
 
     std::vector<std::string> Boxes()
@@ -70,18 +69,18 @@ TEST_F(ReconnectTest, ALostConnectionLogsInAgainAndTheChannelsAndFriendsComeBack
     main->ChatPage().OpenChannel("#music");
     PMChannelWindow* channel = main->ChannelWindows().Find("#music");
     ASSERT_NE(channel, nullptr);
-    ASSERT_TRUE(apptest::WaitFor([&] { return Contains(server.ChannelMembers("#music"), "ann"); }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Contains(server.ChannelMembers("#music"), "ann"); }));
 
     ASSERT_TRUE(server.Drop("ann"));
-    ASSERT_TRUE(apptest::WaitFor([&] { return main->Status() == Reconnecting || Logins() >= 2; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->Status() == Reconnecting || Logins() >= 2; }));
     // The window stays and says that it is away.
     ASSERT_EQ(main->ChannelWindows().Find("#music"), channel);
     EXPECT_NE(PMQueryWindowText(channel->conversation.hwnd).FindText("Disconnected from the server"), -1);
 
     ASSERT_TRUE(WaitLoggedInAgain(2));
     EXPECT_TRUE(Boxes().empty()) << "a reconnect asks nothing of the user";
-    EXPECT_TRUE(apptest::WaitFor([&] { return Contains(server.ChannelMembers("#music"), "ann"); }));
-    EXPECT_TRUE(apptest::WaitFor([&] { return Contains(server.Watches("ann"), "carl"); }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Contains(server.ChannelMembers("#music"), "ann"); }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Contains(server.Watches("ann"), "carl"); }));
     EXPECT_FALSE(channel->Away());
     EXPECT_NE(PMQueryWindowText(channel->conversation.hwnd).FindText("Connected again"), -1);
     EXPECT_NE(main->LoginPage().LogText().FindText("Connection lost"), -1);
@@ -92,16 +91,17 @@ TEST_F(ReconnectTest, TheStatusBarCountsDownAndLogoutCancels)
     OpenLoggedIn();
     main->SetReconnectTickMs(1000);  // slow enough to read the countdown
     ASSERT_TRUE(server.Drop("ann"));
-    ASSERT_TRUE(apptest::WaitFor([&] { return main->Status() == Reconnecting; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->Status() == Reconnecting; }));
     EXPECT_EQ(main->StatusCell(CellStatus), "Reconnecting in 5 s");
-    ASSERT_TRUE(apptest::WaitFor([&] { return main->StatusCell(CellStatus) == "Reconnecting in 4 s"; }, 3000));
+    ASSERT_TRUE(
+        testsupport::WaitForEvents([&] { return main->StatusCell(CellStatus) == "Reconnecting in 4 s"; }, 3000));
     EXPECT_TRUE(WinIsWindowEnabled(WinWindowFromID(main->LoginPage().hwnd, IdLogoutButton)));
     EXPECT_TRUE(WinIsWindowEnabled(WinWindowFromID(main->LoginPage().hwnd, IdLoginButton)));
 
     apptest::Click(main->LoginPage(), IdLogoutButton);
     EXPECT_EQ(main->Status(), Disconnected);
     EXPECT_EQ(main->StatusCell(CellStatus), "Disconnected");
-    apptest::ProcessEvents(6000);
+    testsupport::ProcessEventsFor(6000);
     EXPECT_EQ(Logins(), 1) << "no login after the user's own logout";
 }
 
@@ -110,19 +110,19 @@ TEST_F(ReconnectTest, AFailedAttemptWaitsLongerAndARefusedOneStops)
     OpenLoggedIn();
     int port = server.Port();
     server.Stop();
-    ASSERT_TRUE(apptest::WaitFor([&] { return main->Reconnect().Attempts() >= 1; }, 10000));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->Reconnect().Attempts() >= 1; }, 10000));
     EXPECT_TRUE(Boxes().empty()) << "an attempt that found no server shows no box";
     EXPECT_EQ(main->Reconnect().SecondsLeft() <= 15, true);
 
     // The server comes back, but the password was changed meanwhile.
     ASSERT_TRUE(server.Start(port));
     server.AddUser("ann", "changed");
-    ASSERT_TRUE(apptest::WaitFor([&] { return !main->Reconnect().Armed(); }, 20000));
-    apptest::ProcessEvents(100);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return !main->Reconnect().Armed(); }, 20000));
+    testsupport::ProcessEventsFor(100);
     EXPECT_TRUE(Contains(Boxes(), "Error Logging In"));
     EXPECT_EQ(main->Status(), Disconnected);
     int tried = Logins();
-    apptest::ProcessEvents(500);
+    testsupport::ProcessEventsFor(500);
     EXPECT_EQ(Logins(), tried) << "a refused login is not tried again";
 }
 
@@ -132,8 +132,8 @@ TEST_F(ReconnectTest, TurnedOffInTheConfigurationPageTheLossIsReportedInABox)
     apptest::Click(main->ConfigurationPage(), IdAutoReconnect);
     EXPECT_FALSE(main->SocialSettings().autoReconnect);
     ASSERT_TRUE(server.Drop("ann"));
-    ASSERT_TRUE(apptest::WaitFor([&] { return main->Status() == Disconnected; }));
-    apptest::ProcessEvents(300);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->Status() == Disconnected; }));
+    testsupport::ProcessEventsFor(300);
     EXPECT_TRUE(Contains(Boxes(), "Connection lost"));
     EXPECT_EQ(Logins(), 1);
 }

@@ -7,7 +7,7 @@
 
 #include <QHeaderView>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWidget>
 
 #include "PagesTestSupport.h"
@@ -132,7 +132,7 @@ TEST_F(SearchPageTest, ResultsShowTheirColumnsAndSortByTheChosenField)
 
     // Line speed sorts by code: "56k" (4) before "128k" (6).
     WinPostMsg(page().hwnd, WM_COMMAND, MPFROMSHORT(CmdSortBySpeed), MPFROM2SHORT(CMDSRC_MENU, FALSE));
-    apptest::WaitFor([&] { return main->Settings().sortField == 3; });
+    testsupport::WaitForEvents([&] { return main->Settings().sortField == 3; });
     EXPECT_EQ(ShownColumn(list, SearchColSpeed), (std::vector<std::string>{"56k", "128k", "128k", "128k"}));
     WinSendMsg(page().hwnd, WM_COMMAND, MPFROMSHORT(CmdSortByBitRate), 0);
     EXPECT_EQ(ShownColumn(list, SearchColBitRate), (std::vector<std::string>{"64", "128", "160", "192"}));
@@ -153,7 +153,7 @@ TEST_F(SearchPageTest, ResultsShowTheirColumnsAndSortByTheChosenField)
     EXPECT_EQ(list.SelectedKey(), record.key);
 
     // A header click sorts too, either way, and the menu follows it.
-    auto* view = pmq::WidgetAs<QTreeWidget>(list.hwnd);
+    auto* view = pmq::WidgetAs<QTreeView>(list.hwnd);
     ASSERT_NE(view, nullptr);
     const struct {
         int column;
@@ -192,7 +192,8 @@ TEST_F(SearchPageTest, ResultsBeyondTheMaximumAreDroppedAndCountedInTheStatus)
     });
     Search("a");
     EXPECT_EQ(page().results.RecordCount(), SearchMaxResults);
-    EXPECT_TRUE(apptest::WaitFor([&] { return Cell(CellStatus) == "Ready, 250 results dropped"; })) << Cell(CellStatus);
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Cell(CellStatus) == "Ready, 250 results dropped"; }))
+        << Cell(CellStatus);
     server.ClearHook(200);
     Search("Band - Song");
     EXPECT_EQ(page().results.RecordCount(), 4);
@@ -218,7 +219,7 @@ TEST_F(SearchPageTest, ListUsersFilesShowsTheirFilesWithTheirAddress)
     record.key = key;
     PMSetPopupMenuAutoChoice(true, CmdListFiles);
     WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdResultList, CN_CONTEXTMENU), MPFROMP(&record));
-    apptest::ProcessEvents(50);
+    testsupport::ProcessEventsFor(50);
     ASSERT_TRUE(WaitReady());
     EXPECT_EQ(list.RecordCount(), 1);
     EXPECT_EQ(server.ReceivedFrom("ann").back().type, 211);
@@ -240,16 +241,16 @@ TEST_F(SearchPageTest, ThePopUpMenuActsOnTheResultsNickAndHelpComesFromTheList)
     EXPECT_EQ(seen.linkSpeed, "56k") << "the whois answer reached the dialog";
 
     ChooseFromMenu(page().hwnd, IdResultList, key, CmdAddFriend);
-    EXPECT_TRUE(apptest::WaitFor(
+    EXPECT_TRUE(testsupport::WaitForEvents(
         [&] { return std::string(main->ChatPage().FriendsText().Text()).find("dave") != std::string::npos; }, 3000))
         << main->ChatPage().FriendsText().Text();
     ChooseFromMenu(page().hwnd, IdResultList, key, CmdChat);
-    EXPECT_TRUE(apptest::WaitFor([&] { return main->ChatWindows().Find("dave") != nullptr; }, 3000));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->ChatWindows().Find("dave") != nullptr; }, 3000));
 
     // F1 on the list is help for the page.
     OpenHelp();
     page().TurnToPage();
-    apptest::ProcessEvents(10);
+    testsupport::ProcessEventsFor(10);
     WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdResultList, CN_HELP), 0);
     EXPECT_EQ(HelpPanel(), "Search");
 }
@@ -297,7 +298,7 @@ TEST_F(SearchPageTest, AWorkerEndingOnADeadSessionLeavesTheStatusDisconnected)
                 server.SetSilent(true);
                 apptest::Click(page(), IdSearchButton);
                 // The search thread reads the words through the window thread.
-                ASSERT_TRUE(apptest::WaitFor([&] { return LastSearchPayload().size() > 0; }, 3000));
+                ASSERT_TRUE(testsupport::WaitForEvents([&] { return LastSearchPayload().size() > 0; }, 3000));
                 server.Drop("ann");
             },
             "Search Error"},
@@ -310,8 +311,8 @@ TEST_F(SearchPageTest, AWorkerEndingOnADeadSessionLeavesTheStatusDisconnected)
         page().songEntry.SetText("song");
         c.start();
         ASSERT_TRUE(WaitReady());
-        ASSERT_TRUE(apptest::WaitFor([&] { return !main->Server().IsConnected(); }, 3000));
-        apptest::WaitFor([&] { return main->Status() == Disconnected && loginEnabled(); }, 3000);
+        ASSERT_TRUE(testsupport::WaitForEvents([&] { return !main->Server().IsConnected(); }, 3000));
+        testsupport::WaitForEvents([&] { return main->Status() == Disconnected && loginEnabled(); }, 3000);
         EXPECT_EQ(main->Status(), Disconnected);
         EXPECT_TRUE(loginEnabled()) << "the user can log in again";
         bool shown = false;
@@ -338,7 +339,7 @@ TEST_F(SearchPageTest, BrowsingAHundredThousandFilesKeepsTheWindowAnswering)
     int longestGapMs = 0;
     auto last = std::chrono::steady_clock::now();
     while (page().WorkersRunning() != 0) {
-        apptest::ProcessEvents(5);
+        testsupport::ProcessEventsFor(5);
         auto now = std::chrono::steady_clock::now();
         int gap = int(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
         longestGapMs = std::max(longestGapMs, gap);
@@ -392,7 +393,7 @@ void SearchPageTest::ExpectDownloadRequest(bool enter)
         ChooseFromMenu(page().hwnd, IdResultList, key, CmdDownloadResult);
     }
     std::string payload;
-    EXPECT_TRUE(apptest::WaitFor(
+    EXPECT_TRUE(testsupport::WaitForEvents(
         [&] {
             for (const auto& m : server.ReceivedFrom("ann"))
                 if (m.type == 203)
@@ -403,7 +404,7 @@ void SearchPageTest::ExpectDownloadRequest(bool enter)
     EXPECT_EQ(payload, "carol \"C:\\mp3\\band - Song B.mp3\"");
     // Carol never pushes the file: end the wait for her.
     main->Server().Disconnect();
-    EXPECT_TRUE(apptest::WaitFor([&] { return page().WorkersRunning() == 0; }, 10000));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return page().WorkersRunning() == 0; }, 10000));
     PMTakeMessageBoxRecords();
 }
 

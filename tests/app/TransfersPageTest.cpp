@@ -78,7 +78,7 @@ protected:
     }
     bool WaitStatus(const char* fileName, const char* status, int timeoutMs = 10000)
     {
-        return apptest::WaitFor([&] { return Shown(fileName, 2) == status; }, timeoutMs);
+        return testsupport::WaitForEvents([&] { return Shown(fileName, 2) == status; }, timeoutMs);
     }
 
     PMRecord record;
@@ -98,16 +98,16 @@ TEST_F(TransfersPageTest, ADownloadGoesThroughItsStatesWithSensibleFigures)
 
     ASSERT_TRUE(WaitStatus("Band - Song.mp3", "Downloading")) << Shown("Band - Song.mp3", 2);
     EXPECT_EQ(Shown("Band - Song.mp3", 1), "carol");
-    EXPECT_TRUE(apptest::WaitFor([&] { return Cell(CellDownloads) == "Downloads: 1"; }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Cell(CellDownloads) == "Downloads: 1"; }));
     EXPECT_EQ(Cell(CellUploads), "Uploads: 0");
-    ASSERT_TRUE(apptest::WaitFor([&] { return std::stoi(Shown("Band - Song.mp3", 4)) > 0; }, 5000));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return std::stoi(Shown("Band - Song.mp3", 4)) > 0; }, 5000));
     EXPECT_TRUE(QRegularExpression("^[\\d.]+ K?B / 293.0 KB$").match(Shown("Band - Song.mp3", 3).c_str()).hasMatch())
         << Shown("Band - Song.mp3", 3);
     EXPECT_TRUE(QRegularExpression("^ ?\\d+:\\d\\d:\\d\\d$").match(Shown("Band - Song.mp3", 5).c_str()).hasMatch())
         << Shown("Band - Song.mp3", 5);
 
     main->TransfersPage().TurnToPage();
-    apptest::ProcessEvents(50);
+    testsupport::ProcessEventsFor(50);
     Screenshot(main->hwndFrame, "transfers-running.png");
 
     ASSERT_TRUE(WaitStatus("Band - Song.mp3", "Download Complete"));
@@ -115,7 +115,7 @@ TEST_F(TransfersPageTest, ADownloadGoesThroughItsStatesWithSensibleFigures)
     EXPECT_EQ(Shown("Band - Song.mp3", 6), "100%");
     EXPECT_GT(std::stoi(Shown("Band - Song.mp3", 4)), 0) << "a finished transfer keeps its rate";
     EXPECT_EQ(Shown("Band - Song.mp3", 5), " 0:00:00");
-    EXPECT_TRUE(apptest::WaitFor([&] { return Cell(CellDownloads) == "Downloads: 0"; }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Cell(CellDownloads) == "Downloads: 0"; }));
     EXPECT_TRUE(xfertest::SameBytes(xfertest::ReadFile(DownloadDir() + "Band - Song.mp3"), content));
     EXPECT_EQ(sharer.RequestLine(), "GET|ann \"C:\\mp3\\Band - Song.mp3\" 0");
 }
@@ -187,28 +187,28 @@ TEST_F(TransfersPageTest, KillStopsTheSelectedTransferAndClearKeepsRunningOnes)
     ASSERT_TRUE(WaitStatus("Slow One.mp3", "Downloading"));
 
     main->TransfersPage().TurnToPage();
-    apptest::ProcessEvents(50);
+    testsupport::ProcessEventsFor(50);
     Screenshot(main->hwndFrame, "transfers.png");
     Screenshot(main->TransfersPage().hwnd, "transfers-page.png");
 
     apptest::Click(main->TransfersPage(), IdClearButton);
-    ASSERT_TRUE(apptest::WaitFor([&] { return TransferKey("Quick One.mp3") < 0; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return TransferKey("Quick One.mp3") < 0; }));
     EXPECT_EQ(Shown("Slow One.mp3", 2), "Downloading") << "Clear leaves a running transfer";
 
     apptest::Click(main->TransfersPage(), IdKillButton);  // nothing selected: nothing happens
-    apptest::ProcessEvents(200);
+    testsupport::ProcessEventsFor(200);
     EXPECT_EQ(Shown("Slow One.mp3", 2), "Downloading");
     main->TransfersPage().transfers.SelectRecord(TransferKey("Slow One.mp3"));
     apptest::Click(main->TransfersPage(), IdKillButton);
     ASSERT_TRUE(WaitStatus("Slow One.mp3", "Download Aborted"));
-    EXPECT_TRUE(apptest::WaitFor([&] { return Cell(CellDownloads) == "Downloads: 0"; }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Cell(CellDownloads) == "Downloads: 0"; }));
 
     // The pop-up menu of a transfer acts on its nick.
     PMRecord rec;
     rec.key = TransferKey("Slow One.mp3");
     PMSetPopupMenuAutoChoice(true, CmdListFiles);
     WinSendMsg(main->TransfersPage().hwnd, WM_CONTROL, MPFROM2SHORT(IdTransferList, CN_CONTEXTMENU), MPFROMP(&rec));
-    apptest::ProcessEvents(50);
+    testsupport::ProcessEventsFor(50);
     ASSERT_TRUE(WaitReady());
     EXPECT_EQ(main->SearchPage().contextNick, "dave");
     EXPECT_EQ(main->Notebook().TopPageId(), main->SearchPage().pageId) << "the Search page comes to the top";
@@ -220,20 +220,20 @@ TEST_F(TransfersPageTest, KillStopsTheSelectedTransferAndClearKeepsRunningOnes)
     EXPECT_EQ(seen.nick, "dave");
     EXPECT_EQ(seen.linkSpeed, "Cable") << "the whois answer reached the dialog";
     ChooseFromMenu(page.hwnd, IdTransferList, slowKey, CmdAddFriend);
-    EXPECT_TRUE(apptest::WaitFor(
+    EXPECT_TRUE(testsupport::WaitForEvents(
         [&] { return std::string(main->ChatPage().FriendsText().Text()).find("dave") != std::string::npos; }, 3000));
     ChooseFromMenu(page.hwnd, IdTransferList, slowKey, CmdChat);
-    EXPECT_TRUE(apptest::WaitFor([&] { return main->ChatWindows().Find("dave") != nullptr; }, 3000));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->ChatWindows().Find("dave") != nullptr; }, 3000));
 
     // F1 on the list is help for the page.
     OpenHelp();
     page.TurnToPage();
-    apptest::ProcessEvents(10);
+    testsupport::ProcessEventsFor(10);
     WinSendMsg(page.hwnd, WM_CONTROL, MPFROM2SHORT(IdTransferList, CN_HELP), 0);
     EXPECT_EQ(HelpPanel(), "Transfers");
 
     apptest::Click(main->TransfersPage(), IdClearButton);
-    EXPECT_TRUE(apptest::WaitFor([&] { return main->TransfersPage().transfers.RecordCount() == 0; }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->TransfersPage().transfers.RecordCount() == 0; }));
     // The menu of a transfer cleared meanwhile does nothing.
     seen = UserInfoFrom([&] { ChooseFromMenu(page.hwnd, IdTransferList, slowKey, CmdUserInfo); }, 500);
     EXPECT_EQ(seen.nick, "") << "no dialog for a transfer that is gone";
@@ -302,7 +302,7 @@ TEST_F(TransfersPageTest, ScreenshotsOfTheLoginAndSearchPagesAndTheAccountsDialo
     AddAccount("Test server", ServerText().c_str(), "ann", "pw");
     ASSERT_TRUE(LoginAs("ann"));
     main->LoginPage().AppendLog("Broadcast message from admin: maintenance at noon");
-    apptest::ProcessEvents(50);
+    testsupport::ProcessEventsFor(50);
     Screenshot(main->hwndFrame, "login.png");
     Screenshot(main->LoginPage().hwnd, "login-page.png");
 
@@ -310,7 +310,7 @@ TEST_F(TransfersPageTest, ScreenshotsOfTheLoginAndSearchPagesAndTheAccountsDialo
     main->SearchPage().songEntry.SetText("Song");
     apptest::Click(main->SearchPage(), IdSearchButton);
     ASSERT_TRUE(WaitReady());
-    apptest::ProcessEvents(50);
+    testsupport::ProcessEventsFor(50);
     Screenshot(main->hwndFrame, "search.png");
     Screenshot(main->SearchPage().hwnd, "search-page.png");
 
@@ -320,7 +320,7 @@ TEST_F(TransfersPageTest, ScreenshotsOfTheLoginAndSearchPagesAndTheAccountsDialo
         [&] {
             if (!accounts.hwnd)
                 return false;
-            apptest::ProcessEvents(30);
+            testsupport::ProcessEventsFor(30);
             Screenshot(accounts.hwnd, "accounts.png");
             WinPostMsg(accounts.hwnd, WM_COMMAND, MPFROMSHORT(IdNewAccount), 0);
             return true;
@@ -328,7 +328,7 @@ TEST_F(TransfersPageTest, ScreenshotsOfTheLoginAndSearchPagesAndTheAccountsDialo
         [&] {
             if (!accounts.editing || !accounts.editing->hwnd)
                 return false;
-            apptest::ProcessEvents(30);
+            testsupport::ProcessEventsFor(30);
             Screenshot(accounts.editing->hwnd, "account-edit.png");
             WinPostMsg(accounts.editing->hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), 0);
             return true;

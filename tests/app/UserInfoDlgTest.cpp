@@ -121,7 +121,7 @@ TEST_F(UserInfo, OnlineAndOfflineUsersOfTheServer)
     EXPECT_EQ(online.speed, "Cable");
 
     bob.Logout();
-    ASSERT_TRUE(WaitUntil([&] { return !server.IsOnline("bob"); }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return !server.IsOnline("bob"); }));
     EXPECT_EQ(Answer("bob"), (Fields{"bob", "User", "0 secs", "", "0", "0", "0", "", "N/A"}))
         << "an offline user has no status, client or link speed";
 }
@@ -162,7 +162,7 @@ TEST_F(UserInfo, ALateAnswerOrErrorReachesNoClosedDialog)
         // The dialog and its controls are gone; then the answer comes.
     }
     server.SendTo("ann", 604, "slowpoke \"User\" 10 \"\" \"Active\" 1 2 3 4 \"late\"");
-    ASSERT_TRUE(WaitUntil([&] { return main->ChatPage().QueryThreads().Join(0); }, 5000));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->ChatPage().QueryThreads().Join(0); }, 5000));
 
     // A second one gets no answer at all: its time-out comes after it closed.
     {
@@ -170,7 +170,7 @@ TEST_F(UserInfo, ALateAnswerOrErrorReachesNoClosedDialog)
         RunModal(
             *dialog, [&] { return asked.load() == 2; }, [] {});
     }
-    ASSERT_TRUE(WaitUntil([&] { return main->ChatPage().QueryThreads().Join(0); }, 15000));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->ChatPage().QueryThreads().Join(0); }, 15000));
     EXPECT_TRUE(PMTakeMessageBoxRecords().empty()) << "nobody is left to tell";
 }
 

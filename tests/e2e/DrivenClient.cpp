@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/e2e/driver/DriverProtocol.h"
+#include "tests/support/Polling.h"
 
 namespace e2e {
 namespace {
@@ -149,17 +150,16 @@ bool DrivenClient::Ask(const std::string& line, std::string* value, int timeoutM
 
 bool DrivenClient::WaitExit(int timeoutMs)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (pid > 0) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            pid = -1;
-            break;
-        }
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const bool ended = testsupport::WaitUntil(
+        [&] {
+            int status = 0;
+            if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid)
+                pid = -1;
+            return pid <= 0;
+        },
+        timeoutMs);
+    if (!ended)
+        return false;
     ClosePipes();
     return true;
 }

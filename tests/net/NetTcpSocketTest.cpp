@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -11,6 +14,8 @@
 #include <thread>
 
 #include "net/SocketErrorText.h"
+#include "tests/support/Polling.h"
+#include "tests/support/ThreadState.h"
 
 namespace {
 
@@ -106,8 +111,11 @@ TEST_F(ConnectedPair, ReceiveDeliversWhatReadLineBuffered)
 {
     ServerSends("HEADER 12\nbinary");
     Estring line;
-    // Make sure both parts arrived before the first refill.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Both parts are there before the first refill.
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        int queued = 0;
+        return ioctl(client.Handle(), FIONREAD, &queued) == 0 && queued == 16;
+    }));
     ASSERT_EQ(client.ReadLine(line), 9);
     EXPECT_STREQ(line.Text(), "HEADER 12");
     ServerSends("-rest");
@@ -263,8 +271,13 @@ TEST(NetTcpSocketTest, CloseWakesAWaitingAccept)
 {
     NetTcpSocket listener;
     ASSERT_EQ(listener.Listen(0), 0);
-    std::thread waiter([&] { EXPECT_EQ(listener.Accept(0), nullptr); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::atomic<pid_t> waiting{0};
+    std::thread waiter([&] {
+        waiting = testsupport::SystemThreadId();
+        EXPECT_EQ(listener.Accept(0), nullptr);
+    });
+    // Once the Accept waits.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return waiting != 0 && testsupport::ThreadIsAsleep(waiting); }));
     listener.Close();
     waiter.join();
 }

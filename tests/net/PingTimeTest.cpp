@@ -9,6 +9,9 @@
 #include <cstring>
 #include <thread>
 
+#include "tests/support/Polling.h"
+#include "tests/support/ThreadState.h"
+
 namespace {
 
 TEST(PingTimeTest, RequestChecksumVerifies)
@@ -99,8 +102,10 @@ TEST(PingTimeTest, AStopFlagEndsTheWaitEarly)
     std::atomic<bool> stop{false};
     PingOptions options{10000, 100};
     options.stop = &stop;
+    const pid_t pinger = testsupport::SystemThreadId();
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Once the ping waits for its answer.
+        testsupport::WaitUntil([&] { return testsupport::ThreadIsAsleep(pinger); });
         stop = true;
     });
     auto start = std::chrono::steady_clock::now();

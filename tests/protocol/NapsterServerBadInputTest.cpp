@@ -52,7 +52,7 @@ protected:
     void ExpectUsable()
     {
         EXPECT_FALSE(session->QueryMutex().IsHeld());
-        EXPECT_TRUE(prototest::WaitUntil([&] { return !session->IsConnected(); }));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return !session->IsConnected(); }));
         session->Disconnect();
         ASSERT_TRUE(ConnectAndLogin()) << session->ErrorText().Text();
         EXPECT_TRUE(session->Search("x", BitRateFilter{}, NoLinkSpeedFilter)) << session->ErrorText().Text();

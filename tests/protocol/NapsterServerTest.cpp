@@ -20,6 +20,7 @@
 #include "protocol/TransferHooks.h"
 #include "tests/protocol/ProtocolTestSupport.h"
 #include "tests/protocol/RawPeer.h"
+#include "tests/support/ThreadState.h"
 #include "tests/testserver/TestWire.h"
 
 namespace {
@@ -111,7 +112,7 @@ TEST_F(Session, ConnectForms)
         }
         EXPECT_EQ(local.MetaQueries(), c.metaQueries);
         if (c.ok) {
-            EXPECT_TRUE(prototest::WaitUntil([&] { return local.ConnectionCount() == 1; }));
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return local.ConnectionCount() == 1; }));
         }
     }
 }
@@ -137,9 +138,13 @@ TEST_F(Session, ConnectWhileConnectedKeepsTheConnection)
     ASSERT_TRUE(ConnectDirect());
     Estring other = "127.0.0.1";
     EXPECT_TRUE(session->Connect(other));
-    EXPECT_TRUE(prototest::WaitUntil([&] { return server.ConnectionCount() == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(server.ConnectionCount(), 1);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return server.ConnectionCount() == 1; }));
+    // The server takes connections in the order they came: once one of ours
+    // made after Connect is in, a second one of the session would be too.
+    NetTcpSocket probe;
+    ASSERT_EQ(probe.Connect("127.0.0.1", server.Port()), 0);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return server.ConnectionCount() >= 2; }));
+    EXPECT_EQ(server.ConnectionCount(), 2);
 }
 
 // ---- Login and registration -------------------------------------------
@@ -254,7 +259,7 @@ TEST_F(Session, PingIsAnsweredBeforeLogin)
     });
     Estring text = peer.Text().c_str();
     ASSERT_TRUE(session->Connect(text));
-    EXPECT_TRUE(prototest::WaitUntil([&] { return !answer.empty(); }));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !answer.empty(); }));
     EXPECT_EQ(answer, prototest::Frame(752, "x"));
     session->Disconnect();
 }
@@ -294,7 +299,7 @@ TEST_F(Session, StatisticsAreKeptAndShown)
 {
     ASSERT_TRUE(ConnectAndLogin());
     ASSERT_TRUE(server.SendTo("ann", 214, "10 200 3000"));
-    EXPECT_TRUE(prototest::WaitUntil([&] { return std::string(session->Statistics().Text()) == "10 200 3000"; }));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return std::string(session->Statistics().Text()) == "10 200 3000"; }));
     EXPECT_TRUE(recorder.WaitForPayload(214, "10 200 3000")) << "the window shows them";
 }
 
@@ -344,7 +349,7 @@ TEST_F(Session, LostConnectionIsHandedOverAndWaitReplyReturnsAtOnce)
     CNapsterMessage lost;
     ASSERT_TRUE(recorder.WaitFor(MsgConnectionLost, &lost));
     EXPECT_STREQ(lost.payload.Text(), "Connection closed");
-    EXPECT_TRUE(prototest::WaitUntil([&] { return !session->IsConnected(); }));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !session->IsConnected(); }));
     EXPECT_FALSE(session->IsLoggedIn());
 
     session->Settings().replySeconds = 30;
@@ -391,13 +396,17 @@ TEST_F(Session, AQueryLockWaitsForTheRequestInProgressThenFindsTheQueueEmpty)
         CQueryLock first(*session, "first");
         ASSERT_TRUE(server.SendTo("ann", 201, "stale one"));
         ASSERT_TRUE(server.SendTo("ann", 202, ""));
-        ASSERT_TRUE(prototest::WaitUntil([&] { return session->Queue().Count() == 2; }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return session->Queue().Count() == 2; }));
+        std::atomic<pid_t> secondId{0};
         second = std::thread([&] {
+            secondId = testsupport::SystemThreadId();
             CQueryLock lock(*session, "second");
             queuedWhenTaken = session->Queue().Count();
             taken = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Asleep in the lock, or through it.
+        EXPECT_TRUE(
+            testsupport::WaitUntil([&] { return taken || (secondId != 0 && testsupport::ThreadIsAsleep(secondId)); }));
         EXPECT_FALSE(taken);
     }
     second.join();
@@ -415,9 +424,9 @@ TEST_F(Session, DisconnectInsideTheLostNoticeAndConnectAgain)
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(ConnectAndLogin()) << session->ErrorText().Text();
         ASSERT_TRUE(server.Drop("ann"));
-        ASSERT_TRUE(prototest::WaitUntil([&] { return recorder.CountOf(MsgConnectionLost) == round + 1; }));
-        EXPECT_TRUE(prototest::WaitUntil([&] { return !session->IsConnected(); }));
-        EXPECT_TRUE(prototest::WaitUntil([&] { return server.ConnectionCount() == 0; }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return recorder.CountOf(MsgConnectionLost) == round + 1; }));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return !session->IsConnected(); }));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return server.ConnectionCount() == 0; }));
     }
 }
 
@@ -453,7 +462,7 @@ TEST_F(Session, TheEndWaitsForAReaderStillHandingOver)
         session.reset();
         ended = true;
     });
-    EXPECT_FALSE(prototest::WaitUntil([&] { return ended.load(); }, 300)) << "the stopped reader still runs";
+    EXPECT_FALSE(testsupport::WaitUntil([&] { return ended.load(); }, 300)) << "the stopped reader still runs";
     {
         std::lock_guard<std::mutex> hold(mutex);
         release = true;
@@ -470,8 +479,9 @@ TEST_F(Session, DisconnectIsPromptAndSilent)
     session->Disconnect();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_FALSE(session->IsConnected());
-    EXPECT_TRUE(prototest::WaitUntil([&] { return server.ConnectionCount() == 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return server.ConnectionCount() == 0; }));
+    // The reader has ended: whatever it was to tell, it has told.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return session->ReaderResult() != 0; }));
     EXPECT_EQ(recorder.CountOf(MsgConnectionLost), 0);
     EXPECT_EQ(session->Send(CNapsterMessage(205, "x")), -1);
 }
@@ -505,7 +515,9 @@ TEST_F(Session, UploadRequestsWithoutTransferCodeAreRefused)
     ASSERT_TRUE(server.WaitForMessage("ann", 619, 5000, &refusal));
     EXPECT_EQ(refusal.payload, "bob \"C:\\mp3\\a b.mp3\" 0");
     ASSERT_TRUE(server.SendTo("ann", 501, "bob 16777343 6699 \"C:\\a.mp3\" 00 5 3"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Messages are handed over in order: once this one is here, the 501 was dealt with.
+    ASSERT_TRUE(server.SendTo("ann", 404, "after the push request"));
+    ASSERT_TRUE(recorder.WaitForPayload(404, "after the push request"));
     EXPECT_EQ(recorder.CountOf(501), 0);
     EXPECT_EQ(recorder.CountOf(607), 0);
 }
@@ -518,7 +530,7 @@ TEST_F(Session, UploadAndPushRequestsGoToTheTransferHooks)
     ASSERT_TRUE(server.SendTo("ann", 607, "bob \"C:\\a.mp3\" 0"));
     ASSERT_TRUE(server.SendTo("ann", 501, "bob 16777343 6699 \"C:\\a.mp3\" 00 5 3"));
     ASSERT_TRUE(server.WaitForMessage("ann", 608, 5000));
-    EXPECT_TRUE(prototest::WaitUntil([&] { return hooks.pushes.size() == 1; }));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return hooks.pushes.size() == 1; }));
     EXPECT_EQ(hooks.uploads, std::vector<std::string>{"bob \"C:\\a.mp3\" 0"});
     EXPECT_EQ(hooks.pushes, std::vector<std::string>{"bob 16777343 6699 \"C:\\a.mp3\" 00 5 3"});
     session->Disconnect();
@@ -608,9 +620,13 @@ TEST_F(Session, SearchNeedsALogin)
     session->Settings().replySeconds = 1;
     EXPECT_FALSE(session->Search("x", BitRateFilter{}, NoLinkSpeedFilter));
     EXPECT_STREQ(session->ErrorText().Text(), "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // What the session sends arrives in order: once this is there, a search
+    // sent before it would be too.
+    ASSERT_GE(session->Send(CNapsterMessage(MsgStats)), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !server.AllReceived().empty(); }));
     EXPECT_FALSE(LastFrom(server, "", 200));
-    EXPECT_EQ(server.AllReceived().size(), 0u);
+    ASSERT_EQ(server.AllReceived().size(), 1u);
+    EXPECT_EQ(server.AllReceived()[0].msg.type, MsgStats);
 }
 
 TEST_F(Session, AReplyEverySoOftenKeepsASearchAlive)
@@ -620,6 +636,7 @@ TEST_F(Session, AReplyEverySoOftenKeepsASearchAlive)
     server.SetHook(200, [](const std::string&, const Msg&) { return std::vector<Msg>{}; });
     std::thread drip([this] {
         server.WaitForMessage("ann", 200, 5000);
+        // Each pause is shorter than the 1 s reply wait, all of them longer.
         for (int i = 0; i < 4; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(600));
             server.SendTo("ann", 201, "\"C:\\a" + std::to_string(i) + ".mp3\" 00 1 128 44100 1 bob 0 3");
@@ -944,7 +961,7 @@ TEST_F(Session, MessagesThatArriveTogetherAreHandedOverInRuns)
             napstertest::EncodeFrame({751, "in-the-middle"}, bytes);
     }
     ASSERT_TRUE(server.SendRawTo("ann", bytes));
-    ASSERT_TRUE(prototest::WaitUntil([&] { return runs.Count() == count; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return runs.Count() == count; }));
     EXPECT_TRUE(server.WaitForMessage("ann", 752, 5000));
     std::lock_guard<std::mutex> hold(runs.mutex);
     for (int i = 0; i < count; ++i)

@@ -30,12 +30,6 @@
 
 namespace prototest {
 
-// Polls pred until it holds or timeoutMs ran out.
-inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000)
-{
-    return testsupport::WaitUntil(pred, timeoutMs);
-}
-
 using testsupport::ReadFile;
 
 inline std::vector<std::string> TraceLines()

@@ -107,9 +107,11 @@ TEST_F(ServerConnection, TruncatedFramesLeaveTheMessageUnchanged)
 TEST_F(ServerConnection, ATimeOutInsideAFrameKeepsWhatArrived)
 {
     std::string frame = Frame(205, "bob slow");
+    std::atomic<bool> timedOut{false};
     RawPeer peer([&](NetTcpSocket& c) {
         prototest::SendBytes(c, frame.substr(0, 6));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The rest only once the receiver has given up on the first part.
+        testsupport::WaitUntil([&] { return timedOut.load(); });
         prototest::SendBytes(c, frame.substr(6) + Frame(3, ""));
         prototest::ReadAll(c);
     });
@@ -117,6 +119,7 @@ TEST_F(ServerConnection, ATimeOutInsideAFrameKeepsWhatArrived)
     ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port(), 1), 0);
     CNapsterMessage m;
     EXPECT_EQ(connection.ReceiveMessage(m), 10060);
+    timedOut = true;
     ASSERT_EQ(connection.ReceiveMessage(m), 0);
     EXPECT_EQ(m.type, 205);
     EXPECT_STREQ(m.payload.Text(), "bob slow");

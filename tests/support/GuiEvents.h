@@ -9,22 +9,26 @@
 
 #include <functional>
 
+#include "tests/support/Polling.h"
+
 namespace testsupport {
 
-// Processes GUI events, deferred deletions included, until pred holds;
-// pred's last value once timeoutMs have passed.
-inline bool WaitForEvents(const std::function<bool()>& pred, int timeoutMs)
+// One round of GUI events, deferred deletions included.
+inline void RunEventsOnce()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeoutMs)
-            return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// WaitUntil that keeps the GUI running: events already queued are run
+// before the first look, and again between looks.
+inline bool WaitForEvents(const std::function<bool()>& pred, int timeoutMs = DefaultWaitMs)
+{
+    RunEventsOnce();
+    return WaitUntil(pred, timeoutMs, [] {
+        RunEventsOnce();
         QThread::msleep(1);
-    }
-    return true;
+    });
 }
 
 // Processes GUI events, deferred deletions included, for at least ms.

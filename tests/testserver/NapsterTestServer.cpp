@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "tests/support/Polling.h"
 #include "tests/testserver/TestSocket.h"
 
 namespace napstertest {
@@ -490,19 +491,12 @@ std::vector<NapsterTestServer::Record> NapsterTestServer::AllReceived() const
 
 bool NapsterTestServer::WaitFor(const std::function<bool()>& pred, int timeoutMs) const
 {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (pred())
-            return true;
-        const auto now = Clock::now();
-        if (now >= deadline)
-            return false;
-        // pred() may call into the server, so it runs unlocked; the short
-        // wait covers a change that lands between the test and the wait.
+    // pred() may call into the server, so it runs unlocked; the short wait
+    // covers a change that lands between the look and the wait.
+    return testsupport::WaitUntil(pred, timeoutMs, [this] {
         std::unique_lock<std::mutex> g(lock);
-        changed.wait_until(g, std::min(deadline, now + std::chrono::milliseconds(10)));
-    }
+        changed.wait_for(g, std::chrono::milliseconds(10));
+    });
 }
 
 bool NapsterTestServer::WaitForMessage(const std::string& nick, int type, int timeoutMs, Msg* out)

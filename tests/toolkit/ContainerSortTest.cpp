@@ -5,7 +5,7 @@
 
 #include <QHeaderView>
 #include <QImage>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <string>
 #include <vector>
@@ -40,7 +40,7 @@ protected:
     {
         AddDemoTemplates();
         dlg.Load();
-        view = WidgetOf<QTreeWidget>(dlg.cnr.hwnd);
+        view = WidgetOf<QTreeView>(dlg.cnr.hwnd);
         ASSERT_NE(view, nullptr);
     }
     void Stage(const char* name, PMCellValue size, PMCellValue percent = 0, const char* progress = "")
@@ -68,7 +68,7 @@ protected:
     using Names = std::vector<std::string>;
 
     SortDialog dlg;
-    QTreeWidget* view = nullptr;
+    QTreeView* view = nullptr;
 };
 
 constexpr PMCellValue GiB = PMCellValue(1) << 30;
@@ -192,9 +192,9 @@ TEST_F(ContainerSort, ProgressCellsAreBarsThatStopAtTheFull)
     Add(3, "over", 0, 250, "100%");
     Add(4, "none", 0, 0, "");
     Add(5, "blank", 0, 0, "");
-    ProcessEvents(30);
+    testsupport::ProcessEventsFor(30);
     view->resize(400, 200);
-    ProcessEvents(30);
+    testsupport::ProcessEventsFor(30);
     QImage shot = view->viewport()->grab().toImage();
     auto cell = [&](LONG key) {
         int row = -1;
@@ -202,7 +202,7 @@ TEST_F(ContainerSort, ProgressCellsAreBarsThatStopAtTheFull)
         for (size_t i = 0; i < keys.size(); ++i)
             if (keys[i] == key)
                 row = static_cast<int>(i);
-        QRect r = view->visualItemRect(view->topLevelItem(row));
+        QRect r = view->visualRect(view->model()->index(row, 0));
         int x = view->header()->sectionViewportPosition(ColProgress);
         return shot.copy(QRect(x, r.top(), view->header()->sectionSize(ColProgress), r.height()));
     };

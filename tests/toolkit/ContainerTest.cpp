@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QImage>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <atomic>
 #include <string>
@@ -134,17 +134,16 @@ TEST_F(Container, SortingUsesGroupKeysThenTextIgnoringCase)
 TEST_F(Container, SortFnComparesUnsignedNumbersAndGroupKeys)
 {
     Add(1, "x", 0xFFFFFFF0u, 0xFFFFFFFFu);
-    Add(2, "x", 5, 1);
-    PMRecord a{}, b{};
-    a.values = {0, 0xFFFFFFFFu, 0xFFFFFFF0u, 0};
-    a.texts = {"", "x", "", ""};
-    b.values = {0, 1, 5, 0};
-    b.texts = {"", "X", "", ""};
+    Add(2, "X", 5, 1);
+    PMRecord a{1}, b{2}, missing{9};
     dlg.cnr.sortColumn = 2;
     EXPECT_GT(PMContainerDetailCtrl::SortFn(&a, &b, &dlg.cnr), 0);
     dlg.cnr.sortColumn = 1;
     EXPECT_GT(PMContainerDetailCtrl::SortFn(&a, &b, &dlg.cnr), 0) << "group keys compare unsigned";
-    b.values[1] = 0xFFFFFFFFu;
+    EXPECT_EQ(PMContainerDetailCtrl::SortFn(&a, &missing, &dlg.cnr), 0) << "a key not in the container";
+    dlg.cnr.columns[1].text = "X";
+    dlg.cnr.columns[1].value = 0xFFFFFFFFu;
+    ASSERT_TRUE(dlg.cnr.UpdateRecord(2));
     EXPECT_EQ(PMContainerDetailCtrl::SortFn(&a, &b, &dlg.cnr), 0) << "then texts, ignoring case";
     dlg.cnr.sortColumn = 0;
     EXPECT_EQ(PMContainerDetailCtrl::SortFn(&a, &b, &dlg.cnr), 0);
@@ -171,10 +170,10 @@ TEST_F(Container, RecordsAddedWhileDeferredAppearTogether)
 TEST_F(Container, NotificationsCarryTheRecord)
 {
     Add(11, "song.mp3", 100);
-    auto* view = WidgetOf<QTreeWidget>(dlg.cnr.hwnd);
-    QTreeWidgetItem* item = view->topLevelItem(0);
+    auto* view = WidgetOf<QTreeView>(dlg.cnr.hwnd);
+    QModelIndex item = view->model()->index(0, 0);
     dlg.messages.clear();
-    emit view->itemActivated(item, 0);
+    emit view->activated(item);
     auto controls = dlg.Received(WM_CONTROL);
     ASSERT_EQ(controls.size(), 1u);
     EXPECT_EQ(SHORT1FROMMP(controls[0].mp1), DemoContainer);
@@ -182,7 +181,7 @@ TEST_F(Container, NotificationsCarryTheRecord)
 
     // The context menu request names the record under the pointer.
     dlg.messages.clear();
-    view->setCurrentItem(item);
+    view->setCurrentIndex(item);
     QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(view, &menu);
     controls = dlg.Received(WM_CONTROL);
@@ -202,8 +201,8 @@ TEST_F(Container, TwentyColumnsAtMost)
 TEST_F(Container, VerticalSeparatorsFollowTheColumnsThatAskForOne)
 {
     Add(1, "song.mp3", 4000000);
-    ProcessEvents(30);
-    auto* view = WidgetOf<QTreeWidget>(dlg.cnr.hwnd);
+    testsupport::ProcessEventsFor(30);
+    auto* view = WidgetOf<QTreeView>(dlg.cnr.hwnd);
     ASSERT_NE(view, nullptr);
     QImage shot = view->viewport()->grab().toImage();
     QColor line = view->palette().color(QPalette::Mid);
@@ -212,9 +211,9 @@ TEST_F(Container, VerticalSeparatorsFollowTheColumnsThatAskForOne)
         int column;
         bool separator;
     } cases[] = {{0, true}, {1, false}, {2, true}};
-    QTreeWidgetItem* row = view->topLevelItem(0);
+    QModelIndex row = view->model()->index(0, 0);
     for (const auto& c : cases) {
-        QRect cell = view->visualItemRect(row);
+        QRect cell = view->visualRect(row);
         int x = view->header()->sectionViewportPosition(c.column) + view->header()->sectionSize(c.column) - 1;
         int y = cell.center().y();
         EXPECT_EQ(shot.pixel(x, y) == line.rgb(), c.separator) << "column " << c.column;

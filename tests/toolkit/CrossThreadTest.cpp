@@ -64,7 +64,7 @@ void OnWorker(F fn, int timeoutMs = 3000)
         fn();
         done = true;
     });
-    WaitFor([&] { return done.load(); }, timeoutMs);
+    testsupport::WaitForEvents([&] { return done.load(); }, timeoutMs);
     worker.join();
 }
 
@@ -91,7 +91,7 @@ TEST(CrossThread, PostedMessagesArriveInOrderLater)
         for (ULONG i = 1; i <= 3; ++i)
             EXPECT_TRUE(WinPostMsg(frame.hwnd, WM_USER + 5, MPFROMLONG(i), 0));
     });
-    WaitFor([&] { return frame.posted.size() == 3; });
+    testsupport::WaitForEvents([&] { return frame.posted.size() == 3; });
     EXPECT_EQ(frame.posted, (std::vector<ULONG>{1, 2, 3}));
     EXPECT_FALSE(WinPostMsg(0x7FFFFFF, WM_USER, 0, 0)) << "no such window";
 }
@@ -131,7 +131,7 @@ TEST(CrossThread, ReleasedSenderGoesOnWhileTheHandlerContinues)
         returned = true;
     });
     // The handler sleeps after releasing; the sender must be back before it ends.
-    WaitFor([&] { return !frame.received.empty(); });
+    testsupport::WaitForEvents([&] { return !frame.received.empty(); });
     worker.join();
     EXPECT_TRUE(returned);
     EXPECT_EQ(result, 0) << "a released sender gets 0";
@@ -166,7 +166,7 @@ TEST(CrossThread, ShutdownReleasesBlockedSendersAndLaterCallsReturnAtOnce)
     EXPECT_EQ(answer, MBID_ERROR);
     EXPECT_FALSE(textSet);
 
-    ProcessEvents(20);
+    testsupport::ProcessEventsFor(20);
     EXPECT_TRUE(frame.received.empty()) << "a cancelled send never runs";
     // The GUI thread itself still works during shutdown.
     EXPECT_TRUE(WinSetWindowText(frame.hwnd, "still here"));
@@ -191,7 +191,7 @@ TEST(CrossThread, ClosingWhileAWorkerWaitsInAMessageBoxEndsTheLoopAndReleasesIt)
     bool timedOut = false;
     QTimer::singleShot(0, [&] {
         // The user closes the main window while the box waits for an answer.
-        WaitFor([&] { return openBox() != nullptr; }, 3000);
+        testsupport::WaitForEvents([&] { return openBox() != nullptr; }, 3000);
         WinPostMsg(frame.hwnd, WM_CLOSE, 0, 0);
     });
     QTimer::singleShot(4000, [&] {
@@ -207,6 +207,6 @@ TEST(CrossThread, ClosingWhileAWorkerWaitsInAMessageBoxEndsTheLoopAndReleasesIt)
     EXPECT_TRUE(returned);
     EXPECT_EQ(answer, MBID_ERROR);
     pmq::ResetShutdown();
-    ProcessEvents(20);
+    testsupport::ProcessEventsFor(20);
     EXPECT_EQ(openBox(), nullptr) << "the box went with the loop";
 }

@@ -46,7 +46,7 @@ bool LoopEndsAfterClose(TestFrame& frame)
     QTimer::singleShot(0, [&] { WinSendMsg(frame.hwnd, WM_CLOSE, 0, 0); });
     frame.RunMessageLoop();
     pmq::ResetShutdown();  // the end of a message loop starts the shutdown
-    ProcessEvents(10);
+    testsupport::ProcessEventsFor(10);
     return !timedOut;
 }
 
@@ -99,8 +99,8 @@ TEST(FrameWindow, TitleSizeAndClientResize)
     EXPECT_EQ(WidgetOf<QWidget>(frame.hwndFrame)->windowTitle().toStdString(), "Chatting with ann");
 
     frame.PlaceFrame(100, 100, 500, 320);
-    ASSERT_TRUE(WaitFor([&] { return WidgetOf<QWidget>(frame.hwnd)->isVisible(); }));
-    ProcessEvents(20);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return WidgetOf<QWidget>(frame.hwnd)->isVisible(); }));
+    testsupport::ProcessEventsFor(20);
     int w, h;
     frame.GetSize(w, h);
     EXPECT_EQ(w, 500);

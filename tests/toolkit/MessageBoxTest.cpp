@@ -53,7 +53,7 @@ TEST_F(MessageBox, WorkerBoxesAreRecordedWithTextCaptionAndStyle)
             WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Not logged in", "Error querying server", 0, MB_OK | MB_ERROR);
         done = true;
     });
-    WaitFor([&] { return done.load(); });
+    testsupport::WaitForEvents([&] { return done.load(); });
     worker.join();
     EXPECT_EQ(answer, MBID_OK);
     auto records = PMTakeMessageBoxRecords();
@@ -112,21 +112,21 @@ TEST_F(MessageBox, WorkerBoxIsAnsweredWithoutHoldingTheGuiThread)
             answer = WinMessageBox(HWND_DESKTOP, c.owner, "<i>peer</i> left", "Transfer", 0, MB_YESNO);
             returned = true;
         });
-        ASSERT_TRUE(WaitFor([] { return VisibleBox() != nullptr; }, 3000));
+        ASSERT_TRUE(testsupport::WaitForEvents([] { return VisibleBox() != nullptr; }, 3000));
         QMessageBox* box = VisibleBox();
         EXPECT_EQ(box->windowModality(), c.modality);
         EXPECT_EQ(box->text().toStdString(), "<i>peer</i> left");
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         // The GUI thread is free: this processEvents is not inside the box's loop.
-        ProcessEvents(50);
+        testsupport::ProcessEventsFor(50);
         EXPECT_FALSE(returned);
         for (QAbstractButton* b : box->buttons())
             if (box->buttonRole(b) == QMessageBox::NoRole)
                 b->click();
-        EXPECT_TRUE(WaitFor([&] { return returned.load(); }, 3000));
+        EXPECT_TRUE(testsupport::WaitForEvents([&] { return returned.load(); }, 3000));
         worker.join();
         EXPECT_EQ(answer, MBID_NO);
-        WaitFor([] { return VisibleBox() == nullptr; }, 500);
+        testsupport::WaitForEvents([] { return VisibleBox() == nullptr; }, 500);
     }
 }
 
@@ -141,9 +141,10 @@ TEST_F(MessageBox, WorkerBoxWhoseOwnerGoesAnswersError)
         answer = WinMessageBox(HWND_DESKTOP, owner->hwnd, "Not logged in", "Error", 0, MB_OK | MB_ERROR);
         returned = true;
     });
-    ASSERT_TRUE(WaitFor([] { return VisibleBox() != nullptr; }, 3000));
+    ASSERT_TRUE(testsupport::WaitForEvents([] { return VisibleBox() != nullptr; }, 3000));
     owner.reset();  // the box goes with its owner's window
-    EXPECT_TRUE(WaitFor([&] { return returned.load(); }, 3000)) << "the worker must not wait for ever";
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return returned.load(); }, 3000))
+        << "the worker must not wait for ever";
     worker.join();
     EXPECT_EQ(answer, MBID_ERROR);
 }
@@ -173,11 +174,11 @@ TEST_F(MessageBox, WorkerBoxDuringAModalDialogOpensOnItAndCanBeAnswered)
                     WinMessageBox(HWND_DESKTOP, owner, "Invalid Nick", "Error creating account", 0, MB_OK | MB_ERROR);
                 returned = true;
             });
-            if (WaitFor([] { return VisibleBox() != nullptr; }, 3000)) {
+            if (testsupport::WaitForEvents([] { return VisibleBox() != nullptr; }, 3000)) {
                 QMessageBox* box = VisibleBox();
                 boxParent = box->parentWidget();
                 QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-                answered = WaitFor([&] { return returned.load(); }, 3000);
+                answered = testsupport::WaitForEvents([&] { return returned.load(); }, 3000);
             }
             if (!returned) {
                 if (QMessageBox* box = VisibleBox())

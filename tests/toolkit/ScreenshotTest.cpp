@@ -61,7 +61,7 @@ TEST(Screenshot, DemoDialogRendersEveryControl)
     AddDemoTemplates();
     FilledDemo dlg;
     dlg.Load();
-    ProcessEvents(100);
+    testsupport::ProcessEventsFor(100);
     std::string path = std::string(TOOLKIT_TEST_OUTPUT_DIR) + "/demo-dialog.png";
     ASSERT_TRUE(PMGrabWindow(dlg.hwnd, path.c_str()));
     QImage image(QString::fromStdString(path));

@@ -81,7 +81,7 @@ TEST(PopupMenu, ChoosingAnItemPostsWmCommandAndCheckMarksShow)
     PMSetPopupMenuAutoChoice(true, 1044);
     PMTakePopupRecords();
     EXPECT_TRUE(PMPopupMenuAtPointer(owner.hwnd, 1010, {502}));
-    WaitFor([&] { return !owner.commands.empty(); });
+    testsupport::WaitForEvents([&] { return !owner.commands.empty(); });
     ASSERT_EQ(owner.commands, (std::vector<ULONG>{1044}));
     EXPECT_EQ(owner.sources[0], CMDSRC_MENU);
     auto records = PMTakePopupRecords();

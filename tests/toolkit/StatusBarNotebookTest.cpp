@@ -56,7 +56,7 @@ TEST(StatusBar, CellsUpToTenTheLastStretching)
 {
     MainLike main;
     main.PlaceFrame(0, 0, 640, 480);
-    ProcessEvents(30);
+    testsupport::ProcessEventsFor(30);
     PMStatusBar& bar = *main.bar;
     EXPECT_EQ(bar.CellCount(), 1);
     EXPECT_TRUE(bar.AddCell(100));
@@ -82,7 +82,7 @@ TEST(StatusBar, LayoutKeepsTheBarAtTheBottomOfTheOwner)
 {
     MainLike main;
     main.PlaceFrame(0, 0, 500, 300);
-    ProcessEvents(30);
+    testsupport::ProcessEventsFor(30);
     int x, y, w, h;
     main.bar->GetPosition(x, y);
     main.bar->GetSize(w, h);
@@ -92,7 +92,7 @@ TEST(StatusBar, LayoutKeepsTheBarAtTheBottomOfTheOwner)
     QFontMetrics fm(WidgetOf<QWidget>(main.bar->hwnd)->font());
     EXPECT_EQ(h, fm.height() * 12 / 10);
     main.PlaceFrame(0, 0, 700, 400);
-    ProcessEvents(30);
+    testsupport::ProcessEventsFor(30);
     main.bar->GetPosition(x, y);
     main.bar->GetSize(w, h);
     EXPECT_EQ(y, 0);
@@ -104,7 +104,7 @@ TEST(StatusBar, CellTextIsPaintedInsideItsSunkenFrame)
     MainLike main;
     main.PlaceFrame(0, 0, 500, 300);
     main.bar->AddCell(100);
-    ProcessEvents(30);
+    testsupport::ProcessEventsFor(30);
     QWidget* w = WidgetOf<QWidget>(main.bar->hwnd);
     QImage blank = w->grab().toImage();
     main.bar->SetCellText(0, "Disconnected");
@@ -157,7 +157,7 @@ TEST(Notebook, NewPageSizeFollowsTheWindowAndPagesKeepControlsAtTheBottom)
     main.notebook.AddPage(main.pages.back().get(), "~Login");
     // Sizes that fit the test screen: a frame is kept on the screen.
     main.PlaceFrame(0, 0, 600, 500);
-    ProcessEvents(50);
+    testsupport::ProcessEventsFor(50);
     EXPECT_GT(main.newPageSize, 0);
     int w1, h1;
     main.notebook.PageSize(w1, h1);
@@ -171,7 +171,7 @@ TEST(Notebook, NewPageSizeFollowsTheWindowAndPagesKeepControlsAtTheBottom)
 
     int before = main.newPageSize;
     main.PlaceFrame(0, 0, 700, 600);
-    ProcessEvents(50);
+    testsupport::ProcessEventsFor(50);
     EXPECT_GT(main.newPageSize, before);
     int w2, h2;
     main.notebook.PageSize(w2, h2);
@@ -198,11 +198,11 @@ TEST(Notebook, APageDestroyedBeforeItsNotebookLeavesTheTabEmpty)
     main.pages.push_back(std::make_unique<DemoDialog>(&main));
     main.notebook.AddPage(main.pages.back().get(), "~Login");
     main.PlaceFrame(0, 0, 600, 400);
-    ProcessEvents(30);
+    testsupport::ProcessEventsFor(30);
     main.pages.clear();  // as a window's members go: pages before the notebook
-    ProcessEvents(10);
+    testsupport::ProcessEventsFor(10);
     // Resizing the tab afterwards must not reach the page that is gone.
     main.PlaceFrame(0, 0, 700, 500);
-    ProcessEvents(30);
+    testsupport::ProcessEventsFor(30);
     EXPECT_EQ(main.notebook.PageCount(), 1);
 }

@@ -80,12 +80,12 @@ TEST(EntryField, EnterTabUpAndDownReachTheWindowAsVirtualKeys)
 TEST(MLE, FollowsNewLinesOnlyWhenTheCursorWasAtTheEnd)
 {
     ChatLike chat;
-    ProcessEvents(20);
+    testsupport::ProcessEventsFor(20);
     auto* edit = WidgetOf<QPlainTextEdit>(chat.conversation.hwnd);
     EXPECT_TRUE(edit->isReadOnly());
     for (int i = 0; i < 100; ++i)
         chat.conversation.AppendLine(("line " + std::to_string(i)).c_str());
-    ProcessEvents(20);
+    testsupport::ProcessEventsFor(20);
     QScrollBar* bar = edit->verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum()) << "cursor at the end: the view follows";
     EXPECT_TRUE(edit->textCursor().atEnd());
@@ -96,7 +96,7 @@ TEST(MLE, FollowsNewLinesOnlyWhenTheCursorWasAtTheEnd)
     edit->setTextCursor(c);
     bar->setValue(0);
     chat.conversation.AppendLine("a new line");
-    ProcessEvents(20);
+    testsupport::ProcessEventsFor(20);
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(edit->textCursor().position(), 10);
     EXPECT_TRUE(edit->toPlainText().endsWith("a new line\n"));

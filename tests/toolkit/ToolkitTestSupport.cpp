@@ -7,10 +7,6 @@
 
 namespace tktest {
 
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs) { return testsupport::WaitForEvents(pred, timeoutMs); }
-
-void ProcessEvents(int ms) { testsupport::ProcessEventsFor(ms); }
-
 namespace {
 
 const PMControlTemplate demoControls[] = {

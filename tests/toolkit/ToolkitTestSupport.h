@@ -10,16 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/GuiEvents.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 #include "toolkit/PMTemplates.h"
 #include "toolkit/internal/HandleTable.h"
 
 namespace tktest {
-
-// Processes GUI events until pred holds or timeoutMs pass; pred's last value.
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 2000);
-void ProcessEvents(int ms = 20);
 
 template <typename W>
 W* WidgetOf(HWND hwnd)

@@ -19,7 +19,7 @@ protected:
     // Waits until the queue is empty and the newest record is final.
     CRemoteFile* Done(Client& c, int timeoutMs = 15000)
     {
-        EXPECT_TRUE(WaitUntil([&] { return c.manager->Queue().Count() == 0; }, timeoutMs));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return c.manager->Queue().Count() == 0; }, timeoutMs));
         return FinishedRecord(c, timeoutMs);
     }
 };
@@ -104,7 +104,8 @@ TEST_F(DownloadQueueTest, OwnLimitsQueueAndTheNextFromThatUserStartsWhenOneEnds)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_STREQ(rows[0].status.Text(), "Queued");
     EXPECT_STREQ(rows[0].reason.Text(), "Waiting for a free download slot");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // A pass of the queue of our own, as its thread makes once a second.
+    bob.manager->Queue().Tick(TransferSeconds());
     EXPECT_EQ(bob.manager->Queue().Count(), 1);  // still waiting for its turn
 
     running->state = TransferComplete;
@@ -124,7 +125,7 @@ TEST_F(DownloadQueueTest, TheRetryBoundEndsInAFailedRowThatCanBeTriedAgain)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_STREQ(rows[0].reason.Text(), "Error requesting download: User nobody is not online");
     bob.manager->Queue().Tick(TransferSeconds() + 1000);
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
         auto r = Rows(bob);
         return r.size() == 1 && r[0].status == "Download Failed";
     }));
@@ -156,7 +157,7 @@ TEST_F(DownloadQueueTest, OnlyDownloadsThatCompleteOrFailForGoodAreToldToTheHook
     const CDownloadStart started = bob.manager->Queue().Download(Result(bob, "ann", full, content.size()));
     ASSERT_TRUE(started == DownloadDirect || started == DownloadPushed) << started;
     ASSERT_NE(Done(bob), nullptr);
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
         std::lock_guard<std::mutex> hold(lock);
         return !told.empty();
     }));
@@ -184,7 +185,7 @@ TEST_F(DownloadQueueTest, OnlyDownloadsThatCompleteOrFailForGoodAreToldToTheHook
     // Tried again by the queue and given up again: told again, once.
     EXPECT_TRUE(bob.manager->Queue().RetryNow(Rows(bob)[0].id));
     bob.manager->Queue().Tick(TransferSeconds());
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
         std::lock_guard<std::mutex> hold(lock);
         return !told.empty();
     }));
@@ -238,7 +239,7 @@ TEST_F(DownloadQueueTest, OtherSourcesContinueTheSamePartialFile)
     server.RemoveVirtualUser("vic");
     ASSERT_EQ(bob.manager->Queue().Download(lonely), DownloadQueued);
     ASSERT_TRUE(bob.manager->Queue().FindOtherSources(Rows(bob)[0].id));
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
         auto r = Rows(bob);
         return r.size() == 1
                && std::string(r[0].reason.Text()).rfind("No other sources: the server knows none", 0) == 0;

@@ -265,6 +265,7 @@ TEST_F(DownloadTest, MisbehavingSharersEndInAFinalStateWithAReason)
         {"sends nothing after the request",
             [](NetTcpSocket& s, const std::string&) {
                 ReadGetRequest(s);
+                // Silent for longer than the 1 s socket time-out: the case itself.
                 std::this_thread::sleep_for(std::chrono::milliseconds(2500));
             },
             0, TransferFailed, "Error receiving data size from file server: ", 0},
@@ -461,7 +462,7 @@ TEST_F(DownloadTest, KillStopsARunningDownload)
         ReadGetRequest(s);
         SendBytes(s, std::to_string(content.size()));
         SendBytes(s, content.substr(0, 20000));
-        WaitUntil([&] { return killed.load(); }, 5000);
+        testsupport::WaitUntil([&] { return killed.load(); }, 5000);
         // The download notices the flag at its next block.
         SendBytes(s, content.substr(20000, 20000));
         ReceiveAll(s);
@@ -470,7 +471,7 @@ TEST_F(DownloadTest, KillStopsARunningDownload)
     ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Killed.mp3", content.size())),
         DownloadDirect);
     CRemoteFile* record = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
         MutexSemLock hold(bob.Transfers().Mutex());
         record = bob.Transfers().ItemAt(0);
         return record && record->bytesDone >= 20000;
@@ -506,7 +507,7 @@ TEST_F(DownloadTest, PushWaitEndsWhenTheServerConnectionIsLost)
     bob.settings.pushWaitTurns = 90;
     AddVirtualSharer("vic", 0, "C:\\music\\Lost.mp3", 1000);
     std::thread drop([&] {
-        WaitUntil([&] {
+        testsupport::WaitUntil([&] {
             MutexSemLock hold(bob.Transfers().Mutex());
             CRemoteFile* record = bob.Transfers().ItemAt(0);
             return record && record->state == TransferPending;
@@ -572,7 +573,19 @@ TEST_F(DownloadTest, RequestsThatStopBeforeTheServerIsAskedGiveTheirOwnReason)
         result.ip = c.ip;
         EXPECT_EQ(bob.manager->RequestDownload(result), DownloadFailed);
         EXPECT_STREQ(bob.manager->ErrorText().Text(), c.error);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (c.loggedIn) {
+            // What bob sends reaches the server in order: once this stats
+            // request is there, a download request sent before it would be too.
+            auto stats = [&] {
+                int n = 0;
+                for (const auto& m : server.ReceivedFrom("bob"))
+                    n += m.type == MsgStats;
+                return n;
+            };
+            const int sent = stats();
+            ASSERT_GE(bob.session->Send(CNapsterMessage(MsgStats)), 0);
+            ASSERT_TRUE(testsupport::WaitUntil([&] { return stats() > sent; }));
+        }
         EXPECT_EQ(asked(), before);
         EXPECT_EQ(bob.Transfers().Count(), 0);
     }

@@ -136,7 +136,8 @@ TEST_F(HostilePeerTest, RunningOutOfDescriptorsIsAnErrorInTheLog)
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
         taken.push_back(fd);
     int rc = client.Connect("127.0.0.1", ann.listenPort);
-    bool logged = WaitUntil([&] { return logHas("Unable to accept connection: Too many open files"); }, 5000);
+    bool logged =
+        testsupport::WaitUntil([&] { return logHas("Unable to accept connection: Too many open files"); }, 5000);
     for (int fd : taken)
         ::close(fd);
     setrlimit(RLIMIT_NOFILE, &old);
@@ -169,13 +170,13 @@ TEST_F(HostilePeerTest, AFloodOfForgedPushRequestsStartsFewPushUploads)
     for (int i = 0; i < Forged; ++i)
         server.SendTo("ann", MsgAltDownloadAck, request);
     EXPECT_TRUE(LogHas("push uploads are starting"));
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
         MutexSemLock hold(ann.Transfers().Mutex());
         return ann.Transfers().Count() == CTransferManager::MaxStartingPushUploads;
     }));
     // Every forged request has been read: the count no longer grows.
     server.SendTo("ann", MsgAltDownloadAck, request);
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
         std::string log = Log();
         size_t n = 0;
         for (size_t at = log.find("push uploads are starting"); at != std::string::npos;

@@ -43,7 +43,7 @@ protected:
     static CRemoteFile* NewestIn(Client& c, uint8_t direction, uint8_t state)
     {
         CRemoteFile* found = nullptr;
-        WaitUntil([&] {
+        testsupport::WaitUntil([&] {
             MutexSemLock hold(c.Transfers().Mutex());
             found = nullptr;
             for (int i = c.Transfers().Count() - 1; i >= 0 && !found; --i)
@@ -58,8 +58,9 @@ protected:
     // does not read.
     static bool Stalled(CRemoteFile* record)
     {
-        return record && WaitUntil([&] {
+        return record && testsupport::WaitUntil([&] {
             int32_t before = record->bytesDone;
+            // Standing still is seen only over a span of time.
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             return before > 0 && record->bytesDone == before;
         });
@@ -82,7 +83,7 @@ protected:
 
     void UntilOver()
     {
-        WaitUntil([&] { return over.load(); }, PeerSeconds * 1000);
+        testsupport::WaitUntil([&] { return over.load(); }, PeerSeconds * 1000);
     }
 
     Client* ann = nullptr;
@@ -129,7 +130,7 @@ TEST_F(KillTest, EveryKindOfTransferStopsAtOnceInEveryPhase)
                 EXPECT_EQ(bob->manager->RequestDownload(Result(*bob, "vic", "C:\\music\\Silent.mp3", 100000)),
                     DownloadDirect);
                 CRemoteFile* record = NewestIn(*bob, DirectionDownload, TransferTransferring);
-                EXPECT_TRUE(record && WaitUntil([&] { return record->bytesDone == 10000; }));
+                EXPECT_TRUE(record && testsupport::WaitUntil([&] { return record->bytesDone == 10000; }));
                 return record;
             },
             bob, -1},
@@ -152,6 +153,7 @@ TEST_F(KillTest, EveryKindOfTransferStopsAtOnceInEveryPhase)
                         return;
                     Receive(s);
                     SendBytes(s, "SEND");
+                    // The word and the request in packets of their own, as peers send them.
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     SendBytes(s, "vic \"C:\\music\\Stalled.mp3\" 100000");
                     Receive(s);
@@ -159,7 +161,7 @@ TEST_F(KillTest, EveryKindOfTransferStopsAtOnceInEveryPhase)
                     UntilOver();
                 });
                 CRemoteFile* record = NewestIn(*bob, DirectionDownload, TransferTransferring);
-                EXPECT_TRUE(record && WaitUntil([&] { return record->bytesDone == 5000; }));
+                EXPECT_TRUE(record && testsupport::WaitUntil([&] { return record->bytesDone == 5000; }));
                 return record;
             },
             bob, DownloadPushed},
@@ -172,6 +174,7 @@ TEST_F(KillTest, EveryKindOfTransferStopsAtOnceInEveryPhase)
                         return;
                     Receive(s);
                     SendBytes(s, "GET");
+                    // The word and the request in packets of their own, as peers send them.
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     SendBytes(s, "raw \"" + uploaded + "\" 0");
                     UntilOver();
@@ -214,14 +217,14 @@ TEST_F(KillTest, EveryKindOfTransferStopsAtOnceInEveryPhase)
         auto start = std::chrono::steady_clock::now();
         c.owner->manager->Kill(record->transferId);
         // Well below the peers' time-out; Kill is meant to take well under a second.
-        EXPECT_TRUE(WaitUntil([&] { return record->state >= TransferComplete; }, 3000));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return record->state >= TransferComplete; }, 3000));
         EXPECT_EQ(record->state, TransferAborted) << record->errorText.Text();
         std::cout
             << "[ killed   ] " << c.name << " in "
             << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
             << " ms\n";
         if (c.requestResult >= 0) {
-            EXPECT_TRUE(WaitUntil([&] { return requestResult.load() >= 0; }, 3000));
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return requestResult.load() >= 0; }, 3000));
             EXPECT_EQ(requestResult.load(), c.requestResult);
         }
     }

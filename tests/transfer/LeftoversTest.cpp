@@ -85,7 +85,7 @@ TEST_F(LeftoversTest, APushThatNeverComesLeavesNothing)
     bob.settings.pushWaitTurns = 30;
     CDownloadStart rc = DownloadFailed;
     std::thread request([&] { rc = bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Never.mp3", 1000)); });
-    ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
     auto socket = testpeer::PeerSocket::Connect("127.0.0.1", bob.listenPort);
     ASSERT_NE(socket, nullptr);
     EXPECT_EQ(socket->Receive(), "1");

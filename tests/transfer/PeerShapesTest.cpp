@@ -52,7 +52,7 @@ TEST_F(PeerShapesTest, PushIsReceivedInEveryShape)
         AddVirtualSharer("vic", 0, name, content.size());
         CDownloadStart rc = DownloadFailed;
         std::thread request([&] { rc = bob.manager->RequestDownload(Result(bob, "vic", name, content.size())); });
-        ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
         testpeer::PushResult pushed = testpeer::PushFile(bob.listenPort, "vic", name, content, c.shape);
         request.join();
         EXPECT_EQ(pushed.greeting, "1");

@@ -22,7 +22,8 @@ protected:
     // The pair arrived once each; a second one would show up at the next check.
     ::testing::AssertionResult Pair(const std::string& nick, int start, int end, int expected)
     {
-        if (!WaitUntil([&] { return Count(nick, start) >= expected && Count(nick, end) >= expected; }, 5000)
+        if (!testsupport::WaitUntil([&] { return Count(nick, start) >= expected && Count(nick, end) >= expected; },
+                5000)
             && expected > 0)
             return ::testing::AssertionFailure() << Count(nick, start) << " of " << start << " and " << Count(nick, end)
                                                  << " of " << end << ", expected " << expected;
@@ -62,7 +63,8 @@ TEST_F(ServerCountsTest, EveryDirectDownloadThatStartsIsCountedOnceWhateverItsEn
         CDownloadStart rc = bob.manager->RequestDownload(Result(bob, "vic", name, content.size()));
         if (c.kill) {
             ASSERT_EQ(rc, DownloadDirect);
-            ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferTransferring) == 1; }));
+            ASSERT_TRUE(testsupport::WaitUntil(
+                [&] { return CountInState(bob, DirectionDownload, TransferTransferring) == 1; }));
             MutexSemLock hold(bob.Transfers().Mutex());
             bob.Transfers().RequestAbort(bob.Transfers().ItemAt(bob.Transfers().Count() - 1)->transferId);
         }
@@ -91,7 +93,7 @@ TEST_F(ServerCountsTest, PushDownloadAndUploadOnRequestAreCountedOnce)
     CDownloadStart rc = DownloadFailed;
     std::thread request(
         [&] { rc = ann.manager->RequestDownload(Result(ann, "vic", "C:\\music\\Pushed.mp3", content.size())); });
-    ASSERT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionDownload, TransferPending) == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(ann, DirectionDownload, TransferPending) == 1; }));
     testpeer::PushFile(ann.listenPort, "vic", "C:\\music\\Pushed.mp3", content, testpeer::Shape::Together);
     request.join();
     EXPECT_EQ(rc, DownloadPushed);
@@ -142,7 +144,7 @@ TEST_F(ServerCountsTest, PushUploadsAreCountedOnceAlsoWhenTheDownloaderGoesAway)
         socket->Send("0");
         socket->ReceiveExactly(1000);
         socket.reset();
-        ASSERT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferFailed) == 1; }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferFailed) == 1; }));
         EXPECT_TRUE(Pair("ann", MsgUploadInform, MsgUploadDoneInform, 2));
     }
     {
@@ -153,7 +155,7 @@ TEST_F(ServerCountsTest, PushUploadsAreCountedOnceAlsoWhenTheDownloaderGoesAway)
         ASSERT_NE(socket, nullptr);
         socket->Send("X");
         EXPECT_TRUE(socket->PeerClosed());
-        ASSERT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferFailed) == 2; }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferFailed) == 2; }));
         EXPECT_TRUE(Pair("ann", MsgUploadInform, MsgUploadDoneInform, 2));
     }
     EXPECT_EQ(server.Uploads("ann"), 0);

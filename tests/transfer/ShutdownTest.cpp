@@ -32,11 +32,11 @@ TEST_F(ShutdownTest, DuringADownloadFromAStalledSharer)
         ReadGetRequest(s);
         SendBytes(s, std::to_string(content.size()));
         SendBytes(s, content.substr(0, 10000));
-        WaitUntil([&] { return done.load(); }, 4000);
+        testsupport::WaitUntil([&] { return done.load(); }, 4000);
     });
     AddVirtualSharer("vic", sharer.Port(), "C:\\music\\Stall.mp3", content.size());
     ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Stall.mp3", content.size())), DownloadDirect);
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
         MutexSemLock hold(bob.Transfers().Mutex());
         return bob.Transfers().ItemAt(0)->bytesDone == 10000;
     }));
@@ -55,7 +55,7 @@ TEST_F(ShutdownTest, DuringAnUploadToAPeerThatDoesNotRead)
     SendBytes(s, "GET");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     SendBytes(s, "raw \"" + full + "\" 0");
-    ASSERT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferTransferring) == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferTransferring) == 1; }));
     EXPECT_LT(Destroy("ann"), 2000);
     ReceiveAll(s);
 }
@@ -73,7 +73,7 @@ TEST_F(ShutdownTest, DuringAPushWaitAndWithIdleConnections)
     CTransferManager* manager = bob.manager.get();
     CDownloadStart rc = DownloadDirect;
     std::thread request([&] { rc = manager->RequestDownload(Result(bob, "vic", "C:\\music\\Never.mp3", 1000)); });
-    ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
     auto start = std::chrono::steady_clock::now();
     bob.manager.reset();  // the session stays; the waiting request gives up
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
@@ -90,11 +90,11 @@ TEST_F(ShutdownTest, DuringAPushUploadAndAfterwardsTheSessionRefusesUploads)
     ScriptedSharer downloader([&](NetTcpSocket& s) {
         SendBytes(s, "1");
         Receive(s);  // "SEND"; the announcement is never answered
-        WaitUntil([&] { return done.load(); }, 4000);
+        testsupport::WaitUntil([&] { return done.load(); }, 4000);
     });
     server.SendTo("ann", MsgAltDownloadAck,
         "bob 16777343 " + std::to_string(downloader.Port()) + " \"" + full + "\" " + TestMd5 + " 1000 0");
-    ASSERT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferConnecting) == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferConnecting) == 1; }));
     auto start = std::chrono::steady_clock::now();
     ann.manager.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));

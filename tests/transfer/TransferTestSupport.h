@@ -36,11 +36,6 @@
 
 namespace xfertest {
 
-inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 10000)
-{
-    return testsupport::WaitUntil(pred, timeoutMs);
-}
-
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -187,7 +182,7 @@ protected:
         auto& slot = clients[nick];
         if (slot) {
             slot.reset();
-            EXPECT_TRUE(WaitUntil([&] { return !server.IsOnline(nick); }, 5000));
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return !server.IsOnline(nick); }, 5000));
         }
         slot = std::make_unique<Client>();
         Client& c = *slot;
@@ -224,7 +219,8 @@ protected:
         const Estring payload = ("\"" + full + "\" " + TestMd5 + "-" + size + " " + size + " 128 44100 281").c_str();
         c.session->Send(CNapsterMessage(MsgAddFile, payload));
         c.session->AddShared(full.c_str(), payload);
-        EXPECT_TRUE(WaitUntil([&] { return server.SharedCount(c.session->Nick().Text()) > before; }, 5000));
+        EXPECT_TRUE(
+            testsupport::WaitUntil([&] { return server.SharedCount(c.session->Nick().Text()) > before; }, 5000));
         return full;
     }
 
@@ -240,7 +236,7 @@ protected:
     static CRemoteFile* FinishedRecord(Client& c, int timeoutMs = 15000)
     {
         CRemoteFile* record = nullptr;
-        WaitUntil(
+        testsupport::WaitUntil(
             [&] {
                 MutexSemLock hold(c.Transfers().Mutex());
                 int n = c.Transfers().Count();
@@ -265,7 +261,7 @@ protected:
     static bool LogHas(const std::string& text)
     {
         // A transfer's last log line may follow its record's end by a while on a busy machine.
-        return WaitUntil([&] { return Log().find(text) != std::string::npos; }, 15000);
+        return testsupport::WaitUntil([&] { return Log().find(text) != std::string::npos; }, 15000);
     }
 
     std::string DownloadPath(Client& c, const std::string& name) { return c.downloads + "/" + name; }

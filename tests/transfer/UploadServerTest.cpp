@@ -117,9 +117,43 @@ TEST_F(UploadServerTest, AnswersEveryKindOfRequest)
     RawGet(ann.listenPort, "", "");
     EXPECT_TRUE(LogHas("Error waiting for request: "));
     // Every served request left a finished upload record; no shared file changed.
-    EXPECT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferComplete) == 9; }));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferComplete) == 9; }));
     EXPECT_TRUE(SameBytes(ReadFile((dir / "share" / "Tune.mp3").string()), content));
     EXPECT_TRUE(LogHas("sent 0 bytes in 0 secs"));
+}
+
+// A move takes the new port before it lets the old one go, and the old
+// listener's accept thread is gone with it.
+TEST_F(UploadServerTest, TheListenerMovesToAnotherPortOrStops)
+{
+    Client& ann = MakeClient("ann");
+    const std::string content = Content(1000, 31);
+    const std::string full = Share(ann, "Moved.mp3", content);
+    const std::string whole = std::to_string(content.size()) + content;
+    auto served = [&](int port) { return SameBytes(RawGet(port, "GET", "raw \"" + full + "\" 0").reply, whole); };
+    auto refused = [](int port) {
+        NetTcpSocket probe;
+        probe.SetTimeout(2);
+        return probe.Connect("127.0.0.1", port) != 0;
+    };
+    ASSERT_TRUE(served(ann.listenPort));
+
+    NetTcpSocket holder;
+    const int taken = FreePort();
+    ASSERT_EQ(holder.Listen(taken), 0);
+    EXPECT_FALSE(ann.manager->MoveUploadListener(taken)) << "a port someone else holds";
+    EXPECT_EQ(ann.manager->ListenPort(), ann.listenPort);
+    EXPECT_TRUE(served(ann.listenPort)) << "the old listener stays";
+
+    const int moved = FreePort();
+    ASSERT_TRUE(ann.manager->MoveUploadListener(moved));
+    EXPECT_EQ(ann.manager->ListenPort(), moved);
+    EXPECT_TRUE(served(moved));
+    EXPECT_TRUE(refused(ann.listenPort)) << "the old port is let go";
+
+    ASSERT_TRUE(ann.manager->MoveUploadListener(0));
+    EXPECT_EQ(ann.manager->ListenPort(), 0);
+    EXPECT_TRUE(refused(moved));
 }
 
 TEST_F(UploadServerTest, AcceptanceRuleCountsUploadsAndLooksUpTheCanonicalName)
@@ -174,7 +208,7 @@ TEST_F(UploadServerTest, KillStopsARunningUpload)
     SendBytes(s, "raw \"" + full + "\" 0");
     // Not reading: the upload fills the socket and waits in its send.
     CRemoteFile* record = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
         MutexSemLock hold(ann.Transfers().Mutex());
         record = ann.Transfers().Count() ? ann.Transfers().ItemAt(0) : nullptr;
         return record && record->state == TransferTransferring;
@@ -268,7 +302,7 @@ TEST_F(UploadServerTest, PushUploadsOnlySharedFilesAndOpensThemAsAnnounced)
         });
         server.SendTo("ann", MsgAltDownloadAck,
             "bob 16777343 " + std::to_string(rude.Port()) + " \"" + full + "\" " + TestMd5 + " 30000 0");
-        ASSERT_TRUE(WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferFailed) == 1; }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferFailed) == 1; }));
     }
     EXPECT_EQ(afterGreeting, "");
     EXPECT_TRUE(LogHas("Push: Unexpected response from client: X"));
@@ -290,7 +324,7 @@ TEST_F(UploadServerTest, PushDownloadRefusesWhatNoPendingRecordExpects)
     AddVirtualSharer("vic", 0, "C:\\music\\Letters.mp3", 1000);
     CDownloadStart rc = DownloadFailed;
     std::thread request([&] { rc = bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Letters.mp3", 1000)); });
-    ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
     EXPECT_EQ(push("vic \"c:\\MUSIC\\letters.mp3\" many"), "");
     request.join();
     EXPECT_EQ(rc, DownloadPushed);
@@ -315,7 +349,7 @@ TEST_F(UploadServerTest, PushIsMatchedToTheNewestPendingRecordOfThatAddressAndNa
     CDownloadStart rc = DownloadFailed;
     std::thread request(
         [&] { rc = bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Twice.mp3", content.size())); });
-    ASSERT_TRUE(WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
     {
         NetTcpSocket s;
         AnnouncePush(s, bob.listenPort, "vic \"C:\\Music\\TWICE.mp3\" " + std::to_string(content.size()));

@@ -1,4 +1,4 @@
-// The Qt tree widget behind the container.
+// The Qt tree view behind the container.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/ContainerWidget.h"
 
@@ -13,6 +13,7 @@
 
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMWin.h"
+#include "toolkit/internal/ContainerModel.h"
 #include "toolkit/internal/HandleTable.h"
 #include "toolkit/internal/Icons.h"
 #include "toolkit/internal/Text.h"
@@ -41,8 +42,9 @@ private:
 
 }  // namespace
 
-ContainerWidget::ContainerWidget(QWidget* parent) : QTreeWidget(parent)
+ContainerWidget::ContainerWidget(QWidget* parent) : QTreeView(parent), rows(new ContainerModel(this))
 {
+    setModel(rows);
     setItemDelegate(new SeparatorDelegate(this));
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -57,54 +59,11 @@ ContainerWidget::ContainerWidget(QWidget* parent) : QTreeWidget(parent)
         if (!fitting)
             FixColumn(column);
     });
-    connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item, int) {
-        NOTIFYRECORDENTER notify{HandleOf(this), 0, RecordOf(item)};
-        Notify(CN_ENTER, MPFROMP(&notify));
-    });
+    connect(this, &QAbstractItemView::activated, this,
+        [this](const QModelIndex& index) { NotifyRecord(CN_ENTER, index); });
 }
 
-QVariant RecordItem::data(int column, int role) const
-{
-    const PMContainerDetailCtrl* cnr = record->container;
-    // Columns added after the record was stored show nothing yet.
-    if (!cnr || column < 0 || column >= cnr->columnCount || column >= static_cast<int>(record->values.size()))
-        return QTreeWidgetItem::data(column, role);
-    ULONG type = cnr->columns[column].type;
-    PMCellValue value = record->values[column];
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-        if (type == CFA_STRING)
-            return column < static_cast<int>(record->texts.size()) ? ToQ(record->texts[column]) : QString();
-        if (type == CFA_ULONG)
-            return QString::number(value);
-        break;
-    case Qt::TextAlignmentRole:
-        if (type == CFA_ULONG)
-            return static_cast<int>(Qt::AlignRight | Qt::AlignVCenter);
-        break;
-    case Qt::DecorationRole:
-        if (type == CFA_BITMAPORICON) {
-            auto* container = static_cast<ContainerWidget*>(treeWidget());
-            return container ? container->Icon(static_cast<HPOINTER>(value)) : IconOf(static_cast<HPOINTER>(value));
-        }
-        break;
-    case RecordItem::ValueRole: return QVariant::fromValue<qulonglong>(value);
-    case Qt::UserRole:
-        if (column == 0)
-            return QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(record));
-        break;
-    default: break;
-    }
-    return QTreeWidgetItem::data(column, role);
-}
-
-PMRecord* ContainerWidget::RecordOf(const QTreeWidgetItem* item)
-{
-    if (!item || item->type() != RecordItem::Kind)
-        return nullptr;
-    return static_cast<const RecordItem*>(item)->record;
-}
+LONG ContainerWidget::KeyOf(const QModelIndex& index) const { return index.isValid() ? rows->KeyAt(index.row()) : -1; }
 
 QIcon ContainerWidget::Icon(HPOINTER pointer)
 {
@@ -138,11 +97,12 @@ void ContainerWidget::Fit()
     fitPending = false;
     sinceFit.start();
     fitting = true;
-    const int last = columnCount() - 1;  // the last one stretches
+    const int last = rows->columnCount() - 1;  // the last one stretches
     for (int c = 0; c < last; ++c) {
         if (fixedColumns.count(c))
             continue;
-        int title = header()->fontMetrics().horizontalAdvance(headerItem()->text(c)) + 16;
+        QString text = rows->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        int title = header()->fontMetrics().horizontalAdvance(text) + 16;
         auto least = leastWidths.find(c);
         int floor = least == leastWidths.end() ? 24 : least->second;
         int wanted = std::max(std::min(std::max(sizeHintForColumn(c), title), 360), floor);
@@ -154,14 +114,14 @@ void ContainerWidget::Fit()
 
 void ContainerWidget::contextMenuEvent(QContextMenuEvent* e)
 {
-    QTreeWidgetItem* item = nullptr;
+    QModelIndex index;
     if (e->reason() == QContextMenuEvent::Keyboard)
-        item = currentItem();
+        index = currentIndex();
     else
         // From the global position: the event comes through the viewport in
         // its coordinates, and mapping it again would pick the row above.
-        item = itemAt(viewport()->mapFromGlobal(e->globalPos()));
-    Notify(CN_CONTEXTMENU, MPFROMP(RecordOf(item)));
+        index = indexAt(viewport()->mapFromGlobal(e->globalPos()));
+    NotifyRecord(CN_CONTEXTMENU, index);
 }
 
 void ContainerWidget::keyPressEvent(QKeyEvent* e)
@@ -170,12 +130,27 @@ void ContainerWidget::keyPressEvent(QKeyEvent* e)
         Notify(CN_HELP, MPFROMHWND(HandleOf(this)));
         return;
     }
-    bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentItem();
-    QTreeWidget::keyPressEvent(e);
+    bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentIndex().isValid();
+    QTreeView::keyPressEvent(e);
     // Enter on a record opens it; it must not go on to press the dialog's
     // default button as well.
     if (enter)
         e->accept();
+}
+
+void ContainerWidget::NotifyRecord(unsigned code, const QModelIndex& index)
+{
+    // Rows hold no record objects: the one named stays until the next
+    // notification.
+    LONG key = KeyOf(index);
+    notified.key = key;
+    PRECORDCORE pointer = key < 0 ? nullptr : &notified;
+    if (code == CN_ENTER) {
+        NOTIFYRECORDENTER notify{HandleOf(this), 0, pointer};
+        Notify(code, MPFROMP(&notify));
+    } else {
+        Notify(code, MPFROMP(pointer));
+    }
 }
 
 void ContainerWidget::Notify(unsigned code, MPARAM mp2)

@@ -1,43 +1,32 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
-// Private to the toolkit. The detail view of a container. Each row's item
-// carries its record; Enter or a double click sends CN_ENTER, the context
-// menu request CN_CONTEXTMENU and F1 CN_HELP to the owner.
+// Private to the toolkit. The detail view of a container over its model;
+// Enter or a double click sends CN_ENTER, the context menu request
+// CN_CONTEXTMENU and F1 CN_HELP to the owner.
 
 #include <QElapsedTimer>
-#include <QTreeWidget>
+#include <QIcon>
+#include <QTreeView>
 
 #include <functional>
 #include <map>
 #include <set>
 
+#include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMTypes.h"
-
-struct PMRecord;
 
 namespace pmq {
 
-// A row that shows its record's fields as they are now, so making one costs
-// no copies of the texts; Changed repaints it after the record changed.
-class RecordItem : public QTreeWidgetItem {
-public:
-    static constexpr int Kind = QTreeWidgetItem::UserType + 1;
-    // A cell's number (a PMCellValue), for the delegates.
-    static constexpr int ValueRole = Qt::UserRole + 1;
+class ContainerModel;
 
-    explicit RecordItem(PMRecord* r) : QTreeWidgetItem(Kind), record(r) {}
-    QVariant data(int column, int role) const override;
-    void Changed() { emitDataChanged(); }
-
-    PMRecord* const record;
-};
-
-class ContainerWidget : public QTreeWidget {
+class ContainerWidget : public QTreeView {
 public:
     explicit ContainerWidget(QWidget* parent);
 
-    static PMRecord* RecordOf(const QTreeWidgetItem* item);
+    ContainerModel* Model() const { return rows; }
+    // The key of the record on the index's row; -1 for none.
+    LONG KeyOf(const QModelIndex& index) const;
     // Icons by handle, made once: a resource icon is read from its image.
     QIcon Icon(HPOINTER pointer);
 
@@ -62,8 +51,13 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // Tells the owner about the record of the index (none when invalid).
+    void NotifyRecord(unsigned code, const QModelIndex& index);
     void Notify(unsigned code, MPARAM mp2);
     void Fit();
+
+    ContainerModel* rows;
+    PMRecord notified;
 
     std::set<int> fixedColumns;
     std::set<int> separators;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyleOptionProgressBar>
 
+#include "toolkit/internal/ContainerModel.h"
 #include "toolkit/internal/ContainerWidget.h"
 
 namespace pmq {
@@ -30,7 +31,7 @@ void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         bar.palette = option.palette;
         bar.minimum = 0;
         bar.maximum = 100;
-        bar.progress = Filled(index.data(RecordItem::ValueRole).toULongLong());
+        bar.progress = Filled(index.data(ContainerModel::ValueRole).toULongLong());
         bar.text = text;
         bar.textVisible = true;
         bar.textAlignment = Qt::AlignCenter;

@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cstdlib>
 #include <functional>
@@ -112,19 +112,19 @@ void TakeBoxes()
         popupsSeen.push_back(std::move(r));
 }
 
-QTreeWidgetItem* RowItem(QWidget* control, const Words& w, size_t at, std::string& why)
+QModelIndex RowItem(QWidget* control, const Words& w, size_t at, std::string& why)
 {
-    auto* tree = qobject_cast<QTreeWidget*>(control);
-    if (!tree || w.size() < at + 2) {
+    auto* tree = qobject_cast<QTreeView*>(control);
+    if (!tree || !tree->model() || w.size() < at + 2) {
         why = tree ? "missing column or text" : "not a container";
-        return nullptr;
+        return QModelIndex();
     }
     int row = FindRow(control, w[at], w[at + 1]);
     if (row < 0) {
         why = "no row with " + w[at] + " = " + w[at + 1];
-        return nullptr;
+        return QModelIndex();
     }
-    return tree->topLevelItem(row);
+    return tree->model()->index(row, 0);
 }
 
 // QTest types ASCII only (it stops the program on anything else); other
@@ -222,13 +222,13 @@ std::string RowCommand(const std::string& cmd, const Target& t, const Words& w)
     std::string why;
     if (!Usable(t.control, why))
         return Err(why);
-    QTreeWidgetItem* item = RowItem(t.control, w, 3, why);
-    if (!item)
+    QModelIndex item = RowItem(t.control, w, 3, why);
+    if (!item.isValid())
         return Err(why);
     TurnToWidget(t.control);
-    auto* tree = static_cast<QTreeWidget*>(t.control);
-    tree->scrollToItem(item);
-    tree->setCurrentItem(item);
+    auto* tree = static_cast<QTreeView*>(t.control);
+    tree->scrollTo(item);
+    tree->setCurrentIndex(item);
     if (cmd == "selectrow")
         return Ok();
     if (cmd == "menu") {
@@ -247,7 +247,7 @@ std::string RowCommand(const std::string& cmd, const Target& t, const Words& w)
         TakeBoxes();
         return Ok();
     }
-    QPoint at = tree->visualItemRect(item).center();
+    QPoint at = tree->visualRect(item).center();
     if (cmd == "rclick") {
         // A right click on the row: the event reaches the view through its
         // viewport, in viewport coordinates.
@@ -266,7 +266,7 @@ std::string RowCommand(const std::string& cmd, const Target& t, const Words& w)
     // selected row, which the view turns into the same activation.
     QPersistentModelIndex index = tree->currentIndex();
     Later(tree, [index](QWidget* view) {
-        auto* treeView = static_cast<QTreeWidget*>(view);
+        auto* treeView = static_cast<QTreeView*>(view);
         if (!index.isValid())
             return;
         treeView->setCurrentIndex(index);

@@ -8,7 +8,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cstdlib>
 
@@ -165,19 +165,20 @@ std::string ControlText(QWidget* control)
 
 std::string ContainerRows(QWidget* control)
 {
-    auto* tree = qobject_cast<QTreeWidget*>(control);
-    if (!tree)
+    auto* tree = qobject_cast<QTreeView*>(control);
+    if (!tree || !tree->model())
         return std::string();
     std::string out;
-    for (int r = 0; r < tree->topLevelItemCount(); ++r) {
-        QTreeWidgetItem* item = tree->topLevelItem(r);
+    QAbstractItemModel* model = tree->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
         if (r > 0)
             out += '\n';
-        for (int c = 0; c < tree->columnCount(); ++c) {
+        for (int c = 0; c < model->columnCount(); ++c) {
             if (c > 0)
                 out += '\t';
-            std::string cell = item->text(c).toStdString();
-            if (cell.empty() && !item->icon(c).isNull())
+            QModelIndex cellIndex = model->index(r, c);
+            std::string cell = cellIndex.data().toString().toStdString();
+            if (cell.empty() && !cellIndex.data(Qt::DecorationRole).value<QIcon>().isNull())
                 cell = "@";
             out += cell;
         }
@@ -204,23 +205,24 @@ std::string ListItems(QWidget* control)
 
 int FindRow(QWidget* control, const std::string& column, const std::string& text)
 {
-    auto* tree = qobject_cast<QTreeWidget*>(control);
-    if (!tree)
+    auto* tree = qobject_cast<QTreeView*>(control);
+    if (!tree || !tree->model())
         return -1;
+    QAbstractItemModel* model = tree->model();
     int col = -1;
     char* end = nullptr;
     long n = std::strtol(column.c_str(), &end, 10);
     if (!column.empty() && !*end) {
         col = static_cast<int>(n);
     } else {
-        for (int c = 0; c < tree->columnCount(); ++c)
-            if (Lower(tree->headerItem()->text(c).toStdString()) == Lower(column))
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (Lower(model->headerData(c, Qt::Horizontal).toString().toStdString()) == Lower(column))
                 col = c;
     }
-    if (col < 0 || col >= tree->columnCount())
+    if (col < 0 || col >= model->columnCount())
         return -1;
-    for (int r = 0; r < tree->topLevelItemCount(); ++r)
-        if (Lower(tree->topLevelItem(r)->text(col).toStdString()) == Lower(text))
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (Lower(model->index(r, col).data().toString().toStdString()) == Lower(text))
             return r;
     return -1;
 }

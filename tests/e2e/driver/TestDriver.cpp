@@ -18,6 +18,7 @@
 #include "tests/e2e/driver/DriverCommands.h"
 #include "tests/e2e/driver/DriverProtocol.h"
 #include "tests/e2e/driver/DriverWindows.h"
+#include "tests/support/Polling.h"
 #include "toolkit/internal/GuiThread.h"
 
 namespace e2edriver {
@@ -80,17 +81,15 @@ std::string Wait(const std::vector<std::string>& words)
     const int ms = std::atoi(words[1].c_str());
     const std::string needle = words[2];
     std::vector<std::string> query(words.begin() + 3, words.end());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::string last;
-    for (;;) {
-        last = OnGui(query);
-        bool ok = last.rfind("ok", 0) == 0;
-        if (present ? Contains(last, needle) : ok && !Contains(last, needle))
-            return last;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return "err timeout; last answer: " + Escape(last);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const bool seen = testsupport::WaitUntil(
+        [&] {
+            last = OnGui(query);
+            bool ok = last.rfind("ok", 0) == 0;
+            return present ? Contains(last, needle) : ok && !Contains(last, needle);
+        },
+        ms, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+    return seen ? last : "err timeout; last answer: " + Escape(last);
 }
 
 void ReadCommands()

@@ -1,0 +1,186 @@
+// Packing of a container record's values and texts into one small block.
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "toolkit/internal/PackedRecord.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/PMContainerDetailCtrl.h"
+#include "toolkit/internal/Text.h"
+
+namespace pmq {
+namespace {
+
+// A packed hex text starts with this byte (never the first byte of a
+// UTF-8 text), then its length in digits, then two digits a byte. A text
+// of other bytes that starts with either mark gets the escape in front.
+constexpr unsigned char HexMark = 0xFF;
+constexpr unsigned char Escape = 0xFE;
+constexpr size_t LeastHex = 16;
+
+bool IsLowerHex(const char* text, size_t n)
+{
+    if (n < LeastHex || n % 2 != 0 || n > 255)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = text[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+int Digit(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
+
+void PutValue(std::string& out, uint64_t v)
+{
+    while (v >= 0x80) {
+        out += static_cast<char>((v & 0x7F) | 0x80);
+        v >>= 7;
+    }
+    out += static_cast<char>(v);
+}
+
+void PutText(std::string& out, const char* text, size_t n)
+{
+    if (IsLowerHex(text, n)) {
+        out += static_cast<char>(HexMark);
+        out += static_cast<char>(n);
+        for (size_t i = 0; i < n; i += 2)
+            out += static_cast<char>((Digit(text[i]) << 4) | Digit(text[i + 1]));
+        return;
+    }
+    if (n > 0 && static_cast<unsigned char>(text[0]) >= Escape)
+        out += static_cast<char>(Escape);
+    out.append(text, n);
+    out += '\0';
+}
+
+const unsigned char* SkipValue(const unsigned char* p)
+{
+    while (*p & 0x80)
+        ++p;
+    return p + 1;
+}
+
+const unsigned char* SkipText(const unsigned char* p)
+{
+    if (*p == HexMark)
+        return p + 2 + p[1] / 2;
+    return p + std::strlen(reinterpret_cast<const char*>(p)) + 1;
+}
+
+// The start of the column's value.
+const unsigned char* ColumnAt(const unsigned char* block, int column)
+{
+    const unsigned char* p = block + 1;
+    for (int c = 0; c < column; ++c)
+        p = SkipText(SkipValue(p));
+    return p;
+}
+
+unsigned char* Copy(const std::string& bytes)
+{
+    auto* block = static_cast<unsigned char*>(std::malloc(bytes.size()));
+    if (block)
+        std::memcpy(block, bytes.data(), bytes.size());
+    return block;
+}
+
+std::string& Scratch()
+{
+    thread_local std::string bytes;
+    bytes.clear();
+    return bytes;
+}
+
+}  // namespace
+
+std::string CutText(const char* text, LONG maxChars)
+{
+    if (!text)
+        return std::string();
+    // ASCII, the usual case, needs no round trip through UTF-16: its bytes
+    // are its characters.
+    size_t n = 0;
+    while (text[n] && static_cast<unsigned char>(text[n]) < 0x80)
+        ++n;
+    if (text[n] == '\0')
+        return std::string(text, maxChars < 0 ? n : std::min(n, static_cast<size_t>(maxChars)));
+    return FromQ(CutChars(ToQ(text), maxChars));
+}
+
+unsigned char* PackRecord(const PMContainerField* fields, int count)
+{
+    std::string& out = Scratch();
+    out += static_cast<char>(count);
+    for (int c = 0; c < count; ++c) {
+        const PMContainerField& f = fields[c];
+        PutValue(out, f.value);
+        const char* text = f.text.Text();
+        if (f.type != CFA_STRING || !text || !*text) {
+            out += '\0';
+            continue;
+        }
+        size_t n = std::strlen(text);
+        // No text has more characters than bytes.
+        if (f.maxLength < 0 || n <= static_cast<size_t>(f.maxLength)) {
+            PutText(out, text, n);
+        } else {
+            std::string cut = CutText(text, f.maxLength);
+            PutText(out, cut.data(), cut.size());
+        }
+    }
+    return Copy(out);
+}
+
+void FreeRecord(unsigned char* block) { std::free(block); }
+
+int RecordColumns(const unsigned char* block) { return block ? block[0] : 0; }
+
+uint64_t RecordValue(const unsigned char* block, int column)
+{
+    if (column < 0 || column >= RecordColumns(block))
+        return 0;
+    const unsigned char* p = ColumnAt(block, column);
+    uint64_t v = 0;
+    for (int shift = 0;; shift += 7, ++p) {
+        v |= static_cast<uint64_t>(*p & 0x7F) << shift;
+        if (!(*p & 0x80))
+            return v;
+    }
+}
+
+const char* RecordText(const unsigned char* block, int column, std::string& scratch)
+{
+    if (column < 0 || column >= RecordColumns(block))
+        return "";
+    const unsigned char* p = SkipValue(ColumnAt(block, column));
+    if (*p == Escape)
+        return reinterpret_cast<const char*>(p + 1);
+    if (*p != HexMark)
+        return reinterpret_cast<const char*>(p);
+    static const char digits[] = "0123456789abcdef";
+    size_t n = p[1];
+    scratch.resize(n);
+    for (size_t i = 0; i < n / 2; ++i) {
+        scratch[2 * i] = digits[p[2 + i] >> 4];
+        scratch[2 * i + 1] = digits[p[2 + i] & 15];
+    }
+    return scratch.c_str();
+}
+
+unsigned char* ReplaceText(const unsigned char* block, int column, const char* text)
+{
+    int count = RecordColumns(block);
+    std::string& out = Scratch();
+    const unsigned char* start = SkipValue(ColumnAt(block, column));
+    const unsigned char* end = SkipText(start);
+    const unsigned char* last = ColumnAt(block, count);
+    out.append(reinterpret_cast<const char*>(block), static_cast<size_t>(start - block));
+    PutText(out, text, std::strlen(text));
+    out.append(reinterpret_cast<const char*>(end), static_cast<size_t>(last - end));
+    return Copy(out);
+}
+
+}  // namespace pmq
