@@ -42,8 +42,15 @@ function(quendrix_test_suite name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
   quendrix_defaults(${name})
+  set(sanitizer_env "")
+  if(QUENDRIX_TSAN)
+    # Reports from inside system libraries only; the file says which and why.
+    # Options given in TSAN_OPTIONS still apply, after these.
+    set(sanitizer_env ENVIRONMENT_MODIFICATION
+      "TSAN_OPTIONS=string_prepend:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:")
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 ${sanitizer_env})
 endfunction()

@@ -7,6 +7,17 @@
 #include <cerrno>
 #include <ctime>
 
+#if defined(__SANITIZE_THREAD__)
+#define QUENDRIX_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUENDRIX_UNDER_TSAN 1
+#endif
+#endif
+#ifdef QUENDRIX_UNDER_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
 
 timespec Deadline(int timeoutMs)
@@ -20,6 +31,22 @@ timespec Deadline(int timeoutMs)
         t.tv_nsec -= 1000000000L;
     }
     return t;
+}
+
+// The thread sanitizer does not see pthread_mutex_clocklock: without being
+// told, it takes a hold got that way for none and its unlock for a fault.
+// It is told as of a try-lock, which may fail as a timed lock may.
+int ClockLock(pthread_mutex_t* mutex, const timespec& deadline)
+{
+#ifdef QUENDRIX_UNDER_TSAN
+    __tsan_mutex_pre_lock(mutex, __tsan_mutex_try_lock);
+#endif
+    int rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+#ifdef QUENDRIX_UNDER_TSAN
+    __tsan_mutex_post_lock(mutex,
+        rc == 0 ? __tsan_mutex_try_lock : __tsan_mutex_try_lock | __tsan_mutex_try_lock_failed, 0);
+#endif
+    return rc;
 }
 
 }  // namespace
@@ -58,8 +85,7 @@ int MutexSem::Lock(int timeoutMs)
     if (timeoutMs < 0) {
         rc = pthread_mutex_lock(&mutex);
     } else {
-        timespec deadline = Deadline(timeoutMs);
-        rc = pthread_mutex_clocklock(&mutex, CLOCK_MONOTONIC, &deadline);
+        rc = ClockLock(&mutex, Deadline(timeoutMs));
     }
     if (rc == ETIMEDOUT) {
         return SemTimeout;

@@ -71,8 +71,9 @@ struct PatternStep {
 };
 
 // Inside an alternative only '?', "[set]" and plain letters count: a '*'
-// or '{' there is a letter like any other.
-std::vector<PatternStep> CompilePattern(const char* p)
+// or '{' there is a letter like any other. Without sets, '[' and '{' are
+// letters everywhere.
+std::vector<PatternStep> CompilePattern(const char* p, bool sets)
 {
     int m = static_cast<int>(std::strlen(p));
     std::vector<PatternStep> steps(static_cast<size_t>(m) + 1);
@@ -80,7 +81,7 @@ std::vector<PatternStep> CompilePattern(const char* p)
         PatternStep& s = steps[static_cast<size_t>(i)];
         if (p[i] == '?') {
             s.kind = PatternStep::AnyOne;
-        } else if (p[i] == '[' && SetLength(p + i) > 0 && (end < 0 || i + SetLength(p + i) <= end)) {
+        } else if (sets && p[i] == '[' && SetLength(p + i) > 0 && (end < 0 || i + SetLength(p + i) <= end)) {
             s.kind = PatternStep::Set;
             s.length = SetLength(p + i);
         } else {
@@ -98,7 +99,7 @@ std::vector<PatternStep> CompilePattern(const char* p)
             s.kind = PatternStep::AnyRun;
             s.next = i + 1;
             ++i;
-        } else if (p[i] == '{' && std::strchr(p + i + 1, '}')) {
+        } else if (sets && p[i] == '{' && std::strchr(p + i + 1, '}')) {
             int close = static_cast<int>(std::strchr(p + i + 1, '}') - p);
             s.kind = PatternStep::Alternatives;
             s.next = close + 1;
@@ -145,9 +146,9 @@ void AddState(const std::vector<PatternStep>& steps, int first, std::vector<char
 // Follows every reading of the pattern at once, letter by letter, so the
 // cost is the text's length times the pattern's at worst; backtracking on
 // each '*' would be exponential in the number of stars.
-bool Match(const char* p, const char* t)
+bool Match(const char* p, const char* t, bool sets)
 {
-    std::vector<PatternStep> steps = CompilePattern(p);
+    std::vector<PatternStep> steps = CompilePattern(p, sets);
     size_t accept = steps.size() - 1;
     std::vector<char> active(steps.size(), 0);
     std::vector<char> following(steps.size(), 0);
@@ -195,7 +196,15 @@ bool WorkingDirectoryBelowRoot(Estring& result)
 
 }  // namespace
 
-bool WildcardMatch(const char* pattern, const char* text) { return Match(pattern ? pattern : "", text ? text : ""); }
+bool WildcardMatch(const char* pattern, const char* text)
+{
+    return Match(pattern ? pattern : "", text ? text : "", true);
+}
+
+bool PlainWildcardMatch(const char* pattern, const char* text)
+{
+    return Match(pattern ? pattern : "", text ? text : "", false);
+}
 
 char CurrentDrive()
 {

@@ -11,7 +11,11 @@
 int MakeFullPath(Estring& path);
 
 // '?', '*', "[set]" and "{alt,ernatives}"; letters compare without case.
+// Both take time in proportion to the name's length times the pattern's.
 bool WildcardMatch(const char* pattern, const char* text);
+// '?' and '*' alone, letters without case: '[' and '{' match themselves, as
+// in file names, where they are common.
+bool PlainWildcardMatch(const char* pattern, const char* text);
 
 // The current drive's letter: 'C' unless a test chose another.
 char CurrentDrive();

@@ -35,29 +35,6 @@ constexpr FileSystemName fileSystems[] = {
     {0x9660, "ISO9660"},
 };
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool NameMatches(const char* p, const char* t)
-{
-    while (*p) {
-        if (*p == '*') {
-            while (*p == '*')
-                ++p;
-            if (!*p)
-                return true;
-            for (; *t; ++t)
-                if (NameMatches(p, t))
-                    return true;
-            return NameMatches(p, t);
-        }
-        if (!*t || (*p != '?' && Fold(*p) != Fold(*t)))
-            return false;
-        ++p;
-        ++t;
-    }
-    return *t == '\0';
-}
-
 uint16_t PackTime(const std::tm& t)
 {
     return static_cast<uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
@@ -177,7 +154,7 @@ int StdDirectory::FetchBatch()
                 return SystemErrorFromErrno(errno);
             break;
         }
-        if (!NameMatches(pattern.Text(), raw->d_name) || std::strlen(raw->d_name) >= sizeof entry.name)
+        if (!PlainWildcardMatch(pattern.Text(), raw->d_name) || std::strlen(raw->d_name) >= sizeof entry.name)
             continue;
 
         // stat follows links, so a link is listed as what it points at; a

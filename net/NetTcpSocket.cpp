@@ -284,6 +284,7 @@ int NetTcpSocket::Listen(int portNumber)
 {
     if (listening)
         return 0;
+    closed = false;
     if (handle < 0) {
         int error = 0;
         handle = NewSocket(error);
@@ -318,35 +319,63 @@ int NetTcpSocket::LocalPort() const
 
 std::unique_ptr<NetTcpSocket> NetTcpSocket::Accept(int portNumber)
 {
-    if (!listening && Listen(portNumber) != 0)
-        return nullptr;
-
+    int h;
+    {
+        std::lock_guard<std::mutex> hold(acceptGuard);
+        // A Close that came first must not leave this thread listening anew.
+        if (closed) {
+            Fail(SocketErrorFromErrno(EBADF));
+            return nullptr;
+        }
+        if (!listening && Listen(portNumber) != 0)
+            return nullptr;
+        accepting = true;
+        h = handle;
+    }
+    std::unique_ptr<NetTcpSocket> accepted;
+    int error = 0;
     sockaddr_in from{};
     for (;;) {
         socklen_t length = sizeof from;
-        int s = ::accept4(handle, reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC);
+        int s = ::accept4(h, reinterpret_cast<sockaddr*>(&from), &length, SOCK_CLOEXEC);
         if (s >= 0) {
-            auto accepted = std::make_unique<NetTcpSocket>(s);
+            accepted = std::make_unique<NetTcpSocket>(s);
             std::memcpy(accepted->remoteAddress, &from.sin_addr.s_addr, 4);
-            return accepted;
+            break;
         }
         if (errno == EINTR || errno == ECONNABORTED)
             continue;
-        Fail(SocketErrorFromErrno(errno));
-        return nullptr;
+        error = SocketErrorFromErrno(errno);
+        break;
     }
+    {
+        std::lock_guard<std::mutex> hold(acceptGuard);
+        accepting = false;
+        // The shutdown of a Close reads as an invalid argument; say closed.
+        if (!accepted)
+            Fail(closed ? SocketErrorFromErrno(EBADF) : error);
+    }
+    acceptLeft.notify_all();
+    return accepted;
 }
 
 int NetTcpSocket::Close()
 {
-    int h = handle.exchange(-1);
-    bool wasListening = listening.exchange(false);
-    if (h >= 0) {
-        // On Linux only a shutdown wakes a thread blocked in accept.
-        if (wasListening)
+    int h;
+    {
+        std::unique_lock<std::mutex> hold(acceptGuard);
+        closed = true;
+        h = handle.exchange(-1);
+        listening = false;
+        if (h >= 0 && accepting) {
+            // On Linux only a shutdown wakes a thread blocked in accept; one
+            // just about to call it fails at once.
             ::shutdown(h, SHUT_RDWR);
-        lastError = CloseHandle(h);
+            acceptLeft.wait(hold, [this] { return !accepting; });
+        }
     }
+    if (h >= 0)
+        lastError = CloseHandle(h);
     buffered = 0;
     position = 0;
     return lastError;

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "foundation/Estring.h"
 
@@ -12,7 +14,7 @@
 // resolver failures, else 10000 + BSD error number (SocketErrorText.h).
 //
 // Not locked: one thread at a time, except that one thread may Receive while
-// others Send.
+// others Send, and that Close may come from another thread to end an Accept.
 class NetTcpSocket {
 public:
     static constexpr int DefaultTimeout = 180;  // seconds
@@ -34,15 +36,18 @@ public:
     int SendText(const Estring& text);
 
     // Listens on the port on first use (every local address, backlog 5), then
-    // waits without time-out for one connection; null on failure.
+    // waits without time-out for one connection; null on failure. After a
+    // Close, null at once (10009) until Listen is called again.
     std::unique_ptr<NetTcpSocket> Accept(int portNumber);
     // The bind-and-listen half of Accept, for callers (and tests) that must be
     // reachable before they start waiting. Port 0 picks a free port.
     int Listen(int portNumber);
     int LocalPort() const;  // the bound port, 0 when unknown
 
-    // A thread waiting in Accept on this socket returns; the one call that
-    // may come from another thread than the one using the socket.
+    // Closes the socket. The one call that may come from another thread
+    // than the one using the socket: an Accept waiting on it, or about to,
+    // returns null, and the descriptor is closed only once that Accept has
+    // let go of it, so that it never waits on a number reused meanwhile.
     int Close();
     Estring PeerAddress() const;
     Estring PeerName() const;
@@ -76,6 +81,12 @@ private:
     // one waits in Accept: the one exception to one thread at a time.
     std::atomic<int> handle{-1};
     std::atomic<bool> listening{false};
+    // The handshake between Accept and a Close from another thread: Close
+    // shuts a descriptor that an Accept uses down and waits for it to leave.
+    std::mutex acceptGuard;
+    std::condition_variable acceptLeft;
+    bool accepting = false;
+    bool closed = false;
     char lineBuffer[LineBufferSize];
     int buffered = 0;
     int position = 0;

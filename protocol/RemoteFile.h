@@ -55,6 +55,8 @@ public:
     bool HasFile() const { return file != nullptr; }
 
     std::atomic<uint8_t> state{TransferNone};
+    // Set before the record is listed and never changed after: it is read
+    // under the list lock while the transfer runs unlocked.
     uint8_t direction = DirectionDownload;
     Estring fileName;
     // The name came in UTF-8: requests for it go out in UTF-8 too, with

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds everything and runs every test: the normal build (core, toolkit, app,
 # GUI tests headless), then the core again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the fuzz targets for a few seconds each.
+# UndefinedBehaviorSanitizer, then under ThreadSanitizer, and runs the fuzz targets for a few
+# seconds each.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -10,6 +11,8 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The suppressions for reports inside system libraries come from the test build itself.
+export TSAN_OPTIONS=second_deadlock_stack=1
 
 echo "== Formatting"
 "$root/scripts/format.sh" --check
@@ -33,6 +36,17 @@ cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQUENDRIX_WERRO
       -DQUENDRIX_GUI=OFF -DQUENDRIX_SANITIZE=ON -DQUENDRIX_BENCHMARKS=OFF
 cmake --build "$root/build-asan" -j"$jobs"
 ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" --timeout 900
+
+echo "== Core under ThreadSanitizer"
+# The compiler cache only when the machine has one: a clean machine builds without.
+launcher=""
+if command -v ccache >/dev/null; then
+  launcher=ccache
+fi
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DQUENDRIX_WERROR=ON \
+      -DQUENDRIX_GUI=OFF -DQUENDRIX_TSAN=ON -DQUENDRIX_BENCHMARKS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher"
+cmake --build "$root/build-tsan" -j"$jobs"
+ctest --test-dir "$root/build-tsan" --output-on-failure -j"$jobs" --timeout 900
 
 echo "== Fuzz targets"
 "$root/scripts/fuzz.sh"

@@ -29,7 +29,6 @@ constexpr int BlockSize = 2048;
 bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& ownNick)
 {
     record->state = TransferConnecting;
-    record->direction = DirectionDownload;
     Estring path;
     if (!::LocalPath(*record, settings.DownloadDirectory(), path, record->errorText))
         return false;

@@ -104,6 +104,8 @@ CDownloadStart CTransferManager::RunDownloadRequest(const CRemoteFile& result, i
         auto* copy = new CRemoteFile(result);
         copy->ip = ip;
         copy->port = static_cast<int32_t>(port);
+        // Set before the record is listed: other threads read it from then on.
+        copy->direction = DirectionDownload;
         if (!transfers.AddTransfer(copy)) {
             delete copy;
             SetError("Error requesting download: the transfer list refused the record");
@@ -159,6 +161,7 @@ CDownloadStart CTransferManager::RunDownloadRequest(const CRemoteFile& result, i
     auto* copy = new CRemoteFile(result);
     copy->ip = ip;
     copy->port = static_cast<int32_t>(port);
+    copy->direction = DirectionDownload;
     copy->state = TransferPending;
     copy->createdFile = created;
     if (!transfers.AddTransfer(copy)) {

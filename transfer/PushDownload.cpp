@@ -96,7 +96,6 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     record->startTime = TransferSeconds();
     record->startOffset = static_cast<int64_t>(localLength);
     record->bytesDone = static_cast<int64_t>(localLength);
-    record->direction = DirectionDownload;
     record->state = TransferTransferring;
     session.Send(CNapsterMessage(MsgDownloadInform));
 

@@ -148,6 +148,34 @@ TEST(WildcardTest, Patterns)
         EXPECT_EQ(WildcardMatch(c.pattern, c.text), c.expected) << c.pattern << " / " << c.text;
 }
 
+// Directory patterns know '?' and '*' alone: brackets and braces, common in
+// file names, stand for themselves.
+TEST(WildcardTest, PlainPatterns)
+{
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"", "", true},
+        {"", "a", false},
+        {"?", "", false},
+        {"*", "", true},
+        {"*.MP3", "song.mp3", true},
+        {"?.mp3", "ab.mp3", false},
+        {"a*c", "abbbc", true},
+        {"[Band] *", "[band] Song.mp3", true},
+        {"[Band] *", "B Song.mp3", false},
+        {"{mp3,ogg}", "mp3", false},
+        {"x.{mp3,ogg}", "x.{MP3,ogg}", true},
+        {"[*]", "[abc]", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlainWildcardMatch(c.pattern, c.text), c.expected) << c.pattern << " / " << c.text;
+    EXPECT_TRUE(PlainWildcardMatch(nullptr, nullptr));
+}
+
 // Many stars against a long name that almost matches: a matcher that
 // backtracks on each '*' would not finish in any time worth waiting for.
 TEST(WildcardTest, ManyStarsStayLinearInTheName)
@@ -160,6 +188,8 @@ TEST(WildcardTest, ManyStarsStayLinearInTheName)
     EXPECT_TRUE(WildcardMatch((pattern + "b").c_str(), (name + "b").c_str()));
     EXPECT_FALSE(WildcardMatch("*{a,aa}*{a,aa}*{a,aa}*{a,aa}*{a,aa}*{a,aa}b", name.c_str()));
     EXPECT_TRUE(WildcardMatch((pattern + "*").c_str(), name.c_str()));
+    EXPECT_FALSE(PlainWildcardMatch((pattern + "b").c_str(), name.c_str()));
+    EXPECT_TRUE(PlainWildcardMatch((pattern + "b").c_str(), (name + "b").c_str()));
 }
 
 }  // namespace

@@ -51,6 +51,21 @@ TEST_F(StdDirectoryTest, PatternsAndMasks)
     EXPECT_EQ(List("*", 0x37, 2), List("*", 0x37));
 }
 
+// Brackets in a name are letters, and a pattern of many stars against long
+// names that almost match is answered (a backtracking match would not end).
+TEST_F(StdDirectoryTest, PlainPatternsAndManyStars)
+{
+    using Names = std::set<std::string>;
+    dir.Write("[Live] a.mp3", "");
+    const std::string almost(240, 'a');
+    dir.Write(almost, "");
+    dir.Write(almost + "b", "");
+    EXPECT_EQ(List("[Live]*", 0x27), (Names{"[Live] a.mp3"}));
+    EXPECT_EQ(List("[L]*", 0x27), Names{});
+    EXPECT_EQ(List("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*ab", 0x27), (Names{almost + "b"}));
+    EXPECT_EQ(List("*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a", 0x27), (Names{almost}));
+}
+
 TEST_F(StdDirectoryTest, EntryFields)
 {
     StdDirectory d(dir.path.c_str());

@@ -267,19 +267,48 @@ TEST(NetTcpSocketTest, RefusedConnectLeavesNoHandle)
     EXPECT_TRUE(client.HasHandle());
 }
 
-TEST(NetTcpSocketTest, CloseWakesAWaitingAccept)
+// A Close from another thread ends an Accept that waits, one just starting
+// and one that comes after it; none of them listens anew, and a closed
+// socket listens again only when told to.
+TEST(NetTcpSocketTest, CloseFromAnotherThreadEndsAnAccept)
 {
+    enum When { WhileWaiting, WhileStarting, BeforeStarting };
+    for (When when : {WhileWaiting, WhileStarting, BeforeStarting}) {
+        for (int round = 0; round < 20; ++round) {
+            NetTcpSocket listener;
+            ASSERT_EQ(listener.Listen(0), 0);
+            if (when == BeforeStarting)
+                listener.Close();
+            std::atomic<pid_t> tid{0};
+            auto result = std::make_unique<NetTcpSocket>();
+            std::thread waiter([&] {
+                tid = testsupport::SystemThreadId();
+                result = listener.Accept(0);
+            });
+            EXPECT_TRUE(testsupport::WaitUntil([&] { return tid != 0; }));
+            if (when == WhileWaiting) {
+                EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::ThreadIsAsleep(tid); })) << round;
+            }
+            if (when != BeforeStarting)
+                listener.Close();
+            waiter.join();
+            EXPECT_EQ(result, nullptr) << when << " " << round;
+            // Otherwise the Close came last and its own result stands.
+            if (when == BeforeStarting) {
+                EXPECT_EQ(listener.LastError(), 10009) << round;
+            }
+            EXPECT_FALSE(listener.HasHandle()) << when << " " << round;
+        }
+    }
+
     NetTcpSocket listener;
     ASSERT_EQ(listener.Listen(0), 0);
-    std::atomic<pid_t> waiting{0};
-    std::thread waiter([&] {
-        waiting = testsupport::SystemThreadId();
-        EXPECT_EQ(listener.Accept(0), nullptr);
-    });
-    // Once the Accept waits.
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return waiting != 0 && testsupport::ThreadIsAsleep(waiting); }));
     listener.Close();
-    waiter.join();
+    ASSERT_EQ(listener.Listen(0), 0);
+    NetTcpSocket client;
+    client.SetTimeout(5);
+    ASSERT_EQ(client.Connect("127.0.0.1", listener.LocalPort()), 0);
+    EXPECT_NE(listener.Accept(0), nullptr);
 }
 
 TEST(NetTcpSocketTest, DottedAddresses)

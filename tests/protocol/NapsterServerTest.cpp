@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "net/NetTcpSocket.h"
+#include "net/SocketErrorText.h"
 #include "protocol/QueryLock.h"
 #include "protocol/TransferHooks.h"
 #include "tests/protocol/ProtocolTestSupport.h"
@@ -247,19 +248,23 @@ TEST_F(Session, RegisterRefusals)
 
 TEST_F(Session, PingIsAnsweredBeforeLogin)
 {
+    // The peer's thread writes the answer before it raises the flag.
     std::string answer;
+    std::atomic<bool> answered{false};
     prototest::RawPeer peer([&](NetTcpSocket& c) {
         prototest::SendBytes(c, prototest::Frame(751, "x"));
         char got[5] = {};
         int n = 0;
-        if (c.ReceiveAll(got, 5, &n) == 0)
+        if (c.ReceiveAll(got, 5, &n) == 0) {
             answer.assign(got, 5);
+            answered = true;
+        }
         Estring rest;
         c.ReadLine(rest);  // wait for the client to go
     });
     Estring text = peer.Text().c_str();
     ASSERT_TRUE(session->Connect(text));
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return !answer.empty(); }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return answered.load(); }));
     EXPECT_EQ(answer, prototest::Frame(752, "x"));
     session->Disconnect();
 }
@@ -380,10 +385,10 @@ TEST_F(Session, WaitReplyAfterADisconnectWithFramesStillBufferedFails)
     CQueryLock lock(*session, "test");
     CNapsterMessage reply(77, "untouched");
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(session->WaitReply(reply, 5), -1);
+    EXPECT_EQ(session->WaitReply(reply, 5), SocketConnectionClosed);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(reply.type, 77);
-    EXPECT_EQ(session->ReaderResult(), -1);
+    EXPECT_EQ(session->ReaderResult(), SocketConnectionClosed);
 }
 
 TEST_F(Session, AQueryLockWaitsForTheRequestInProgressThenFindsTheQueueEmpty)
@@ -483,7 +488,7 @@ TEST_F(Session, DisconnectIsPromptAndSilent)
     // The reader has ended: whatever it was to tell, it has told.
     EXPECT_TRUE(testsupport::WaitUntil([&] { return session->ReaderResult() != 0; }));
     EXPECT_EQ(recorder.CountOf(MsgConnectionLost), 0);
-    EXPECT_EQ(session->Send(CNapsterMessage(205, "x")), -1);
+    EXPECT_EQ(session->Send(CNapsterMessage(205, "x")), SocketConnectionClosed);
 }
 
 TEST_F(Session, DisconnectEmptiesTheSharedList)
@@ -496,14 +501,35 @@ TEST_F(Session, DisconnectEmptiesTheSharedList)
     EXPECT_FALSE(session->IsShared("C:\\mp3\\A.mp3"));
 }
 
+// The hooks run on the reader thread: what they record is read under the lock.
 class RecordingHooks : public CTransferHooks {
 public:
     void OnUploadRequest(CNapsterServer& s, const CNapsterMessage& m) override
     {
-        uploads.push_back(m.payload.Text());
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            uploads.push_back(m.payload.Text());
+        }
         s.Send(CNapsterMessage(MsgUploadAck, m.payload));
     }
-    void OnPushRequest(CNapsterServer&, const CNapsterMessage& m) override { pushes.push_back(m.payload.Text()); }
+    void OnPushRequest(CNapsterServer&, const CNapsterMessage& m) override
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        pushes.push_back(m.payload.Text());
+    }
+    std::vector<std::string> Uploads()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        return uploads;
+    }
+    std::vector<std::string> Pushes()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        return pushes;
+    }
+
+private:
+    std::mutex mutex;
     std::vector<std::string> uploads, pushes;
 };
 
@@ -530,10 +556,12 @@ TEST_F(Session, UploadAndPushRequestsGoToTheTransferHooks)
     ASSERT_TRUE(server.SendTo("ann", 607, "bob \"C:\\a.mp3\" 0"));
     ASSERT_TRUE(server.SendTo("ann", 501, "bob 16777343 6699 \"C:\\a.mp3\" 00 5 3"));
     ASSERT_TRUE(server.WaitForMessage("ann", 608, 5000));
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return hooks.pushes.size() == 1; }));
-    EXPECT_EQ(hooks.uploads, std::vector<std::string>{"bob \"C:\\a.mp3\" 0"});
-    EXPECT_EQ(hooks.pushes, std::vector<std::string>{"bob 16777343 6699 \"C:\\a.mp3\" 00 5 3"});
-    session->Disconnect();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return hooks.Pushes().size() == 1; }));
+    EXPECT_EQ(hooks.Uploads(), std::vector<std::string>{"bob \"C:\\a.mp3\" 0"});
+    EXPECT_EQ(hooks.Pushes(), std::vector<std::string>{"bob 16777343 6699 \"C:\\a.mp3\" 00 5 3"});
+    // Disconnect does not wait for the reader; ending the session does, and
+    // the hooks must outlive it.
+    session.reset();
 }
 
 TEST_F(Session, TwoThreadsSendingAtOnce)
@@ -949,7 +977,10 @@ public:
 // ping among them is still answered in its place.
 TEST_F(Session, MessagesThatArriveTogetherAreHandedOverInRuns)
 {
+    // Nothing after the login's answer that could reach the window once the
+    // runs are recorded: no message of the day, no statistics.
     server.SetMotd({});
+    server.Configure([](napstertest::WorldOptions& o) { o.sendStats = false; });
     ASSERT_TRUE(ConnectAndLogin());
     RunRecorder runs;
     session->SetReceiver(&runs);
@@ -961,7 +992,7 @@ TEST_F(Session, MessagesThatArriveTogetherAreHandedOverInRuns)
             napstertest::EncodeFrame({751, "in-the-middle"}, bytes);
     }
     ASSERT_TRUE(server.SendRawTo("ann", bytes));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return runs.Count() == count; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return runs.Count() == count; })) << runs.Count();
     EXPECT_TRUE(server.WaitForMessage("ann", 752, 5000));
     std::lock_guard<std::mutex> hold(runs.mutex);
     for (int i = 0; i < count; ++i)
