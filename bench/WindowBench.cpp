@@ -38,6 +38,7 @@
 #include "net/NetTcpSocket.h"
 #include "protocol/NapsterMessageReceiver.h"
 #include "protocol/NapsterServer.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/testserver/TestWire.h"
 #include "toolkit/PMInit.h"
 #include "toolkit/PMMessageBox.h"
@@ -494,10 +495,11 @@ int QueueFigures(CQuendrixMainDlg& main)
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("quendrix-window-bench-" + std::to_string(getpid()));
+    testsupport::TempDirectory sandbox("quendrix-window-bench");
+    if (!sandbox.Enter())
+        return 1;
+    const std::filesystem::path dir = sandbox.Root();
     std::filesystem::create_directories(dir / "config");
-    std::filesystem::current_path(dir);
     int status = 0;
     {
         PMInit init;
@@ -522,8 +524,5 @@ int main(int argc, char** argv)
             status = QueueFigures(*main);
         main.reset();
     }
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
     return status;
 }
