@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -88,7 +89,8 @@ protected:
     void SetUp() override
     {
         signal(SIGPIPE, SIG_IGN);
-        root = testsupport::MakeTempDirectory("quendrix-e2e-queue").string();
+        sandbox.emplace("quendrix-e2e-queue");
+        root = sandbox->Path();
         ASSERT_FALSE(root.empty());
         ASSERT_TRUE(server.Start());
         server.AddUser("busy", "busysecret");
@@ -113,10 +115,12 @@ protected:
                 client.Kill();
         }
         server.Stop();
-        if (!std::getenv("E2E_KEEP"))
-            testsupport::RemoveTempDirectory(root);
+        if (sandbox && std::getenv("E2E_KEEP"))
+            sandbox->Keep();
+        sandbox.reset();
     }
 
+    std::optional<testsupport::TempDirectory> sandbox;
     std::string root;
     napstertest::NapsterTestServer server;
     DrivenClient client;
