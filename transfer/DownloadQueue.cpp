@@ -7,12 +7,18 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/Clock.h"
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
 #include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
 
 namespace {
+
+// The store is written whole; a queue filled with many entries at once is
+// written at most this often, the rest by the queue's next pass (about a
+// second later), so a crash loses no more than the last second's changes.
+constexpr uint32_t SaveIntervalMs = 1000;
 
 // Reasons that would fail the same way on every attempt.
 const char* const FinalReasons[] = {
@@ -91,7 +97,12 @@ enum QueueField {
 
 CDownloadQueue::CDownloadQueue(CTransferManager& owner) : manager(owner) {}
 
-CDownloadQueue::~CDownloadQueue() = default;
+CDownloadQueue::~CDownloadQueue()
+{
+    std::lock_guard<std::mutex> hold(guard);
+    if (saveDue)
+        WriteStoreLocked();
+}
 
 int32_t CDownloadQueue::RetryPause(int attempts)
 {
@@ -322,6 +333,11 @@ void CDownloadQueue::Tick(int32_t now)
         CDownloadQueue& queue;
         ~Report() { queue.ReportOutcomes(); }
     } report{*this};
+    {
+        std::lock_guard<std::mutex> hold(guard);
+        if (saveDue)
+            WriteStoreLocked();
+    }
     CTransferList& list = manager.Transfers();
     // Attempts that ended: done, stopped by the user, or back into the queue.
     {
@@ -603,8 +619,21 @@ void CDownloadQueue::SetStoreFile(const Estring& path)
     Load();
 }
 
-void CDownloadQueue::SaveLocked() const
+void CDownloadQueue::SaveLocked()
 {
+    if (storeFile.Length() == 0)
+        return;
+    saveDue = true;
+    if (savedOnce && MilliSeconds() - lastSaveMs < SaveIntervalMs)
+        return;  // the queue's clock writes it on its next pass
+    WriteStoreLocked();
+}
+
+void CDownloadQueue::WriteStoreLocked()
+{
+    saveDue = false;
+    savedOnce = true;
+    lastSaveMs = MilliSeconds();
     if (storeFile.Length() == 0)
         return;
     // Written beside and moved over, so a crash leaves the old file or the new.

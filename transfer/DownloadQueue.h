@@ -113,7 +113,10 @@ private:
     // Under guard.
     Entry* FindLocked(int32_t id);
     void ScheduleLocked(Entry& entry, const Estring& reason, int32_t now);
-    void SaveLocked() const;
+    // Writes the store now, or soon when it was written a moment ago:
+    // a burst of new entries costs one write, not one per entry.
+    void SaveLocked();
+    void WriteStoreLocked();
     void Load();
     int32_t NewId();
     bool RoomFor(const Estring& nick);
@@ -129,6 +132,9 @@ private:
     mutable std::mutex guard;
     std::vector<Entry> entries;
     Estring storeFile;
+    bool saveDue = false;     // under guard: changes not yet in the store
+    uint32_t lastSaveMs = 0;  // under guard
+    bool savedOnce = false;   // under guard
     EventSem wake;
     bool stopping = false;
     std::vector<DownloadOutcome> outcomes;  // under guard

@@ -279,7 +279,8 @@ TEST_F(DownloadQueueTest, TheQueueSurvivesARestartAndResumesItsPartialFile)
     EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
     EXPECT_EQ(record->startOffset, 30000);
     EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Later.mp3")), content));
-    EXPECT_EQ(ReadFile(store), "");  // nothing left to keep
+    // Nothing left to keep, once the queue's next pass has written it.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return ReadFile(store).empty(); }));
 }
 
 }  // namespace
