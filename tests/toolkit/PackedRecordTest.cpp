@@ -25,8 +25,12 @@ struct Cell {
 
 TEST(PackedRecord, EveryColumnComesBackAsStaged)
 {
-    const std::string latin1Start = "\xFF" "abc";  // not UTF-8: kept as bytes
-    const std::string escapeStart = "\xFE" "x";
+    const std::string latin1Start =
+        "\xFF"
+        "abc";  // not UTF-8: kept as bytes
+    const std::string escapeStart =
+        "\xFE"
+        "x";
     const Cell cells[] = {
         {CFA_STRING, "", 0, -1, ""},
         {CFA_STRING, "song.mp3", 1, -1, "song.mp3"},
@@ -37,9 +41,12 @@ TEST(PackedRecord, EveryColumnComesBackAsStaged)
         {CFA_STRING, "0123456789abcdef0123456789abcdef", 0, -1, "0123456789abcdef0123456789abcdef"},  // a digest
         {CFA_STRING, "0123456789ABCDEF0123456789ABCDEF", 0, -1, "0123456789ABCDEF0123456789ABCDEF"},
         {CFA_STRING, "0123456789abcdef0", 0, -1, "0123456789abcdef0"},  // odd length
-        {CFA_STRING, "abc", 0, -1, "abc"},                            // hex, but short
+        {CFA_STRING, "abc", 0, -1, "abc"},                              // hex, but short
         {CFA_STRING, "a much longer file name", 0, 10, "a much lon"},
-        {CFA_STRING, "gr\xC3\xBC\xC3\x9F" "e", 0, 4, "gr\xC3\xBC\xC3\x9F"},  // cut by characters
+        {CFA_STRING,
+            "gr\xC3\xBC\xC3\x9F"
+            "e",
+            0, 4, "gr\xC3\xBC\xC3\x9F"},  // cut by characters
         {CFA_STRING, latin1Start.c_str(), 0, -1, latin1Start.c_str()},
         {CFA_STRING, escapeStart.c_str(), 0, -1, escapeStart.c_str()},
         {CFA_BITMAPORICON, "an icon column keeps no text", 77, -1, ""},
