@@ -20,6 +20,7 @@
 #include "bench/BenchFigures.h"
 #include "net/NetTcpSocket.h"
 #include "protocol/NapsterServer.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/testserver/TestWire.h"
 
 namespace {
@@ -220,9 +221,10 @@ int main(int argc, char** argv)
 {
     const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
     // The session writes its trace in the current directory.
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quendrix-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
+    testsupport::TempDirectory sandbox("quendrix-bench");
+    if (!sandbox.Enter())
+        return 1;
+    const std::filesystem::path dir = sandbox.Root();
     const std::string bytes = BrowseBytes(files);
     const std::string plainTrace = (dir / "plain.trace").string();
 
@@ -250,8 +252,5 @@ int main(int argc, char** argv)
     }
     parse.Print();
     memory.Print();
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
     return status;
 }

@@ -18,6 +18,7 @@
 #include "protocol/NapsterServer.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/ProgramPath.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/testserver/NapsterTestServer.h"
 #include "transfer/TransferManager.h"
 
@@ -90,11 +91,12 @@ double DirectBrowse(Client& bob, int files)
 int main(int argc, char** argv)
 {
     const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("quendrix-browse-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir / "downloads");
     // The sessions write their traces in the current directory.
-    std::filesystem::current_path(dir);
+    testsupport::TempDirectory sandbox("quendrix-browse-bench");
+    if (!sandbox.Enter())
+        return 1;
+    const std::filesystem::path dir = sandbox.Root();
+    std::filesystem::create_directories(dir / "downloads");
     int status = 0;
     napstertest::NapsterTestServer server;
     if (!server.Start()) {
@@ -137,8 +139,5 @@ int main(int argc, char** argv)
         ann->session->Disconnect();
     }
     server.Stop();
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
     return status;
 }

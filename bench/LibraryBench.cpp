@@ -19,6 +19,7 @@
 #include "foundation/StdFile.h"
 #include "library/FileSignature.h"
 #include "library/Md5.h"
+#include "tests/support/TempDirectory.h"
 
 namespace {
 
@@ -29,10 +30,10 @@ constexpr long AudioStart = 2010;
 
 int main()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quendrix-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
+    testsupport::TempDirectory sandbox("quendrix-bench");
+    if (sandbox.Root().empty())
         return 1;
-    const std::filesystem::path dir = pattern;
+    const std::filesystem::path dir = sandbox.Root();
     const std::filesystem::path path = dir / "song.mp3";
     {
         std::vector<char> bytes(4500000);
@@ -81,8 +82,6 @@ int main()
     for (size_t i = 0; i < a.size(); ++i)
         signature.Add(a[i], o[i], o[i] / a[i]);
     signature.Print();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
     if (status != 0)
         std::fprintf(stderr, "a signature failed\n");
     return status;

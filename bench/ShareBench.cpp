@@ -25,6 +25,7 @@
 #include "library/ShareList.h"
 #include "library/ShareWalkWindow.h"
 #include "protocol/NapsterServer.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/testserver/NapsterTestServer.h"
 
 namespace {
@@ -95,16 +96,15 @@ int main(int argc, char** argv)
     if (files <= 0)
         return 2;
 
-    std::string pattern = (std::filesystem::temp_directory_path() / "quendrix-share-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
+    testsupport::TempDirectory sandbox("quendrix-share-bench");
+    if (sandbox.Root().empty())
         return 1;
-    const std::filesystem::path root = pattern;
+    const std::filesystem::path root = sandbox.Root();
     const std::filesystem::path share = root / "share";
     const std::filesystem::path stretches = root / "stretches";
     std::filesystem::create_directories(share);
     std::filesystem::create_directories(stretches);
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(root);  // the session's trace and log go here
+    sandbox.Enter();  // the session's trace and log go here
 
     for (int i = 0; i < files; ++i) {
         const std::vector<char> bytes = Mp3(i);
@@ -156,8 +156,5 @@ int main(int argc, char** argv)
         }
     }
     server.Stop();
-    std::filesystem::current_path(previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
     return rc;
 }

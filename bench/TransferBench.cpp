@@ -29,6 +29,7 @@
 #include "protocol/NapsterServer.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/ProgramPath.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/testserver/NapsterTestServer.h"
 #include "transfer/TransferManager.h"
 
@@ -189,11 +190,10 @@ int main(int argc, char** argv)
 {
     uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
     uint64_t size = mib << 20;
-    std::string pattern = (std::filesystem::temp_directory_path() / "quendrix-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    testsupport::TempDirectory sandbox("quendrix-bench");
+    if (!sandbox.Enter())
         return 1;
-    std::filesystem::path dir = pattern;
-    std::filesystem::current_path(dir);
+    const std::filesystem::path dir = sandbox.Root();
     std::filesystem::create_directories(dir / "share");
     std::filesystem::create_directories(dir / "downloads");
     const std::string source = (dir / "share" / "Bench.mp3").string();
@@ -240,7 +240,5 @@ int main(int argc, char** argv)
         push.Print();
     }
     server.Stop();
-    std::filesystem::current_path(dir.parent_path());
-    std::filesystem::remove_all(dir);
     return status != 0;
 }

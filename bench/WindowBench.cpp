@@ -35,6 +35,7 @@
 #include "net/NetTcpSocket.h"
 #include "protocol/NapsterMessageReceiver.h"
 #include "protocol/NapsterServer.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/testserver/TestWire.h"
 #include "toolkit/PMInit.h"
 #include "toolkit/PMMessageBox.h"
@@ -391,10 +392,11 @@ int TransferFigures(CQuendrixMainDlg& main)
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("quendrix-window-bench-" + std::to_string(getpid()));
+    testsupport::TempDirectory sandbox("quendrix-window-bench");
+    if (!sandbox.Enter())
+        return 1;
+    const std::filesystem::path dir = sandbox.Root();
     std::filesystem::create_directories(dir / "config");
-    std::filesystem::current_path(dir);
     int status = 0;
     {
         PMInit init;
@@ -417,8 +419,5 @@ int main(int argc, char** argv)
             status = TransferFigures(*main);
         main.reset();
     }
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
     return status;
 }

@@ -438,18 +438,24 @@ bool ToInt64(const char* text, int64_t* value)
         *value = 0;
         return true;
     }
+    return ToInt64(text, text + std::strlen(text), value);
+}
+
+bool ToInt64(const char* text, const char* end, int64_t* value)
+{
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p && IsSpace(*p)) {
+    const unsigned char* stop = reinterpret_cast<const unsigned char*>(end);
+    while (p < stop && IsSpace(*p)) {
         ++p;
     }
     bool negative = false;
-    if (*p == '+' || *p == '-') {
+    if (p < stop && (*p == '+' || *p == '-')) {
         negative = *p == '-';
         ++p;
     }
     // Counted as a negative number, which has the one extra value.
     int64_t result = 0;
-    while (*p >= '0' && *p <= '9') {
+    while (p < stop && *p >= '0' && *p <= '9') {
         int digit = *p - '0';
         if (result < (INT64_MIN + digit) / 10) {
             return false;

@@ -88,6 +88,8 @@ int32_t ToInt(const Estring& text);
 // and *value untouched, when the digits do not fit a signed 64-bit number.
 bool ToInt64(const char* text, int64_t* value);
 bool ToInt64(const Estring& text, int64_t* value);
+// The same for the bytes from text up to end, which need no NUL.
+bool ToInt64(const char* text, const char* end, int64_t* value);
 
 inline Estring FromInt(int32_t n) { return Estring::FromInt(n); }
 inline Estring FromInt64(int64_t n) { return Estring::FromInt64(n); }

@@ -75,7 +75,9 @@ bool CNapsterServer::ListUser(const Estring& user, CResultsObserver* observer)
     }
     results.Clear();
     droppedResults = 0;
-    Estring searchText = "USER:" + user;
+    // One text for every result: each record shares it.
+    const SharedText searchText("USER:" + user);
+    const CRemoteFile* last = nullptr;
     bool offline = false;
     CNapsterMessage reply;
     for (;;) {
@@ -86,12 +88,13 @@ bool CNapsterServer::ListUser(const Estring& user, CResultsObserver* observer)
         }
         switch (reply.type) {
         case MsgUserFile: {
-            auto result = std::make_unique<CRemoteFile>(this, reply, searchText);
+            auto result = std::make_unique<CRemoteFile>(this, reply, searchText, last);
             if (!result->numbersFit)
                 break;
-            if (results.Count() < settings.browseMaxResults)
+            if (results.Count() < settings.browseMaxResults) {
+                last = result.get();
                 results.Add(result.release());
-            else
+            } else
                 ++droppedResults;
             Observe(observer, results, told);
             break;
@@ -111,8 +114,9 @@ bool CNapsterServer::ListUser(const Estring& user, CResultsObserver* observer)
             Estring address;
             if (!NextAddressField(rest, &address))
                 address = Estring();  // no address rather than a wrapped one
+            const SharedText shared(address);
             for (int i = 0; i < results.Count(); ++i)
-                results.ItemAt(i)->ip = address;
+                results.ItemAt(i)->ip = shared;
             return true;
         }
         case MsgLoginError: HandOver(reply); break;

@@ -5,6 +5,9 @@
 #include "foundation/StdFile.h"
 #include "protocol/NapsterMessage.h"
 
+#include <string>
+#include <string_view>
+
 namespace {
 
 const char* const linkSpeedTexts[] = {
@@ -32,17 +35,78 @@ int HexValue(char c)
     return 0;
 }
 
-// Reads the next number into the field when it fits low..high; otherwise
-// the field stays as it is and fits becomes false.
-template <typename T>
-void NextNumber(Estring& payload, int64_t low, int64_t high, T& field, bool& fits)
+void ParseMd5Bytes(std::string_view text, unsigned char (&md5)[16])
 {
-    int64_t value = 0;
-    if (NextNumberField(payload, low, high, &value))
-        field = static_cast<T>(value);
-    else
-        fits = false;
+    size_t bytes = text.size() / 2;
+    if (bytes > 16)
+        bytes = 16;
+    for (size_t i = 0; i < bytes; ++i)
+        md5[i] = static_cast<unsigned char>(HexValue(text[2 * i]) * 16 + HexValue(text[2 * i + 1]));
 }
+
+bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Reads the fields of a payload in place, as NextField does: up to the first
+// space outside double quotes, the quotes dropped, then past white space.
+// A record is made from each result of a browse, so no field is copied
+// unless quotes inside it must go.
+class FieldReader {
+public:
+    explicit FieldReader(const Estring& payload) : p(payload.Text()), end(p + payload.Length()) {}
+
+    // Valid until the next call.
+    std::string_view Next()
+    {
+        const char* start = p;
+        int quotes = 0;
+        bool quoted = false;
+        for (; p < end; ++p) {
+            if (*p == ' ' && !quoted)
+                break;
+            if (*p == '"') {
+                quoted = !quoted;
+                ++quotes;
+            }
+        }
+        const char* stop = p;
+        while (p < end && IsWhite(*p))
+            ++p;
+        if (quotes == 0)
+            return {start, static_cast<size_t>(stop - start)};
+        // The usual quoted name: one quote at each end.
+        if (quotes == 2 && *start == '"' && stop[-1] == '"' && stop - start >= 2)
+            return {start + 1, static_cast<size_t>(stop - start - 2)};
+        scratch.clear();
+        for (const char* c = start; c < stop; ++c)
+            if (*c != '"')
+                scratch += *c;
+        return scratch;
+    }
+
+    // The next field as a number in low..high; otherwise the field stays as
+    // it is and fits becomes false.
+    template <typename T>
+    void Number(int64_t low, int64_t high, T& field, bool& fits)
+    {
+        std::string_view text = Next();
+        int64_t value = 0;
+        if (ToInt64(text.data(), text.data() + text.size(), &value) && value >= low && value <= high)
+            field = static_cast<T>(value);
+        else
+            fits = false;
+    }
+
+    void Text(SharedText& field)
+    {
+        std::string_view text = Next();
+        field.Assign(text.data(), static_cast<int>(text.size()));
+    }
+
+private:
+    const char* p;
+    const char* end;
+    std::string scratch;
+};
 
 constexpr int64_t Int32Max = INT32_MAX;
 constexpr int64_t Int32Min = INT32_MIN;
@@ -56,59 +120,71 @@ const char* LinkSpeedText(int code)
     return linkSpeedTexts[code];
 }
 
-void ParseMd5Field(const char* text, unsigned char (&md5)[16])
-{
-    int digits = 0;
-    while (text[digits] != '\0')
-        ++digits;
-    int bytes = digits / 2;
-    if (bytes > 16)
-        bytes = 16;
-    for (int i = 0; i < bytes; ++i)
-        md5[i] = static_cast<unsigned char>(HexValue(text[2 * i]) * 16 + HexValue(text[2 * i + 1]));
-}
+void ParseMd5Field(const char* text, unsigned char (&md5)[16]) { ParseMd5Bytes(text, md5); }
 
-CRemoteFile::CRemoteFile(CNapsterServer* owner, const CNapsterMessage& message, const Estring& text)
+CRemoteFile::CRemoteFile(CNapsterServer* owner, const CNapsterMessage& message, const SharedText& text,
+    const CRemoteFile* like)
     : searchText(text), session(owner)
 {
     utf8Name = message.utf8;
-    Estring payload = message.payload;
+    FieldReader fields(message.payload);
+    auto nickField = [&] {
+        std::string_view name = fields.Next();
+        if (like)
+            nick.AssignShared(name.data(), static_cast<int>(name.size()), like->nick);
+        else
+            nick.Assign(name.data(), static_cast<int>(name.size()));
+    };
+    auto sizeField = [&] {
+        int64_t value = 0;
+        fields.Number(0, INT64_MAX, value, numbersFit);
+        size = value;
+    };
+    auto ipField = [&] {
+        uint32_t value = 0;
+        bool fits = true;
+        fields.Number(0, UINT32_MAX, value, fits);
+        if (fits)
+            ip = AddressText(value);
+        else
+            numbersFit = false;
+    };
     switch (message.type) {
     case 201:
-        fileName = NextField(payload);
-        ParseMd5Field(NextField(payload).Text(), md5);
-        NextSize(payload);
-        NextNumber(payload, Int32Min, Int32Max, bitRate, numbersFit);
-        NextNumber(payload, Int32Min, Int32Max, frequency, numbersFit);
-        NextNumber(payload, Int32Min, Int32Max, length, numbersFit);
-        nick = NextField(payload);
-        NextIp(payload);
-        NextNumber(payload, 0, UINT8_MAX, linkSpeed, numbersFit);
+        fields.Text(fileName);
+        ParseMd5Bytes(fields.Next(), md5);
+        sizeField();
+        fields.Number(Int32Min, Int32Max, bitRate, numbersFit);
+        fields.Number(Int32Min, Int32Max, frequency, numbersFit);
+        fields.Number(Int32Min, Int32Max, length, numbersFit);
+        nickField();
+        ipField();
+        fields.Number(0, UINT8_MAX, linkSpeed, numbersFit);
         break;
     case 212:
-        nick = NextField(payload);
-        fileName = NextField(payload);
-        ParseMd5Field(NextField(payload).Text(), md5);
-        NextSize(payload);
-        NextNumber(payload, Int32Min, Int32Max, bitRate, numbersFit);
-        NextNumber(payload, Int32Min, Int32Max, frequency, numbersFit);
-        NextNumber(payload, Int32Min, Int32Max, length, numbersFit);
+        nickField();
+        fields.Text(fileName);
+        ParseMd5Bytes(fields.Next(), md5);
+        sizeField();
+        fields.Number(Int32Min, Int32Max, bitRate, numbersFit);
+        fields.Number(Int32Min, Int32Max, frequency, numbersFit);
+        fields.Number(Int32Min, Int32Max, length, numbersFit);
         break;
     case 216:
     case 501:
-        nick = NextField(payload);
-        NextIp(payload);
-        NextNumber(payload, 0, UINT16_MAX, port, numbersFit);
-        fileName = NextField(payload);
-        ParseMd5Field(NextField(payload).Text(), md5);
-        NextSize(payload);
-        NextNumber(payload, 0, UINT8_MAX, linkSpeed, numbersFit);
+        nickField();
+        ipField();
+        fields.Number(0, UINT16_MAX, port, numbersFit);
+        fields.Text(fileName);
+        ParseMd5Bytes(fields.Next(), md5);
+        sizeField();
+        fields.Number(0, UINT8_MAX, linkSpeed, numbersFit);
         break;
     case 607: {
-        nick = NextField(payload);
-        fileName = NextField(payload);
+        nickField();
+        fields.Text(fileName);
         int64_t offset = 0;
-        NextNumber(payload, INT64_MIN, INT64_MAX, offset, numbersFit);
+        fields.Number(INT64_MIN, INT64_MAX, offset, numbersFit);
         startOffset = offset;
         break;
     }
@@ -116,36 +192,23 @@ CRemoteFile::CRemoteFile(CNapsterServer* owner, const CNapsterMessage& message, 
     }
 }
 
-void CRemoteFile::NextSize(Estring& payload)
-{
-    int64_t value = 0;
-    NextNumber(payload, 0, INT64_MAX, value, numbersFit);
-    size = value;
-}
-
-void CRemoteFile::NextIp(Estring& payload)
-{
-    if (!NextAddressField(payload, &ip))
-        numbersFit = false;
-}
-
 CRemoteFile::CRemoteFile(const CRemoteFile& other)
     : state(other.state.load()),
       direction(other.direction),
-      fileName(other.fileName),
       utf8Name(other.utf8Name),
-      size(other.size.load()),
+      linkSpeed(other.linkSpeed),
+      numbersFit(other.numbersFit),
       bitRate(other.bitRate),
       frequency(other.frequency),
       length(other.length),
+      port(other.port),
+      size(other.size.load()),
+      fileName(other.fileName),
       nick(other.nick),
       ip(other.ip),
-      port(other.port),
-      linkSpeed(other.linkSpeed),
       localName(other.localName),
       searchText(other.searchText),
       errorText(other.errorText),
-      numbersFit(other.numbersFit),
       session(other.session)
 {
     for (int i = 0; i < 16; ++i)

@@ -8,6 +8,7 @@
 #include "foundation/Estring.h"
 #include "foundation/EventSem.h"
 #include "foundation/ObjectStore.h"
+#include "foundation/SharedText.h"
 
 class CNapsterMessage;
 class CNapsterServer;
@@ -40,8 +41,10 @@ class CRemoteFile {
 public:
     // Reads the fields of a 201, 212, 216, 501 or 607 payload; any other
     // type gives an empty record. Missing fields stay empty or zero. A
-    // number that does not fit its field leaves numbersFit false.
-    CRemoteFile(CNapsterServer* session, const CNapsterMessage& message, const Estring& searchText);
+    // number that does not fit its field leaves numbersFit false. A nick
+    // equal to the one of `like` shares its text.
+    CRemoteFile(CNapsterServer* session, const CNapsterMessage& message, const SharedText& searchText,
+        const CRemoteFile* like = nullptr);
     // Copies the description of the file, not the running transfer: a new
     // event, a closed file, counters at 0 and no socket.
     CRemoteFile(const CRemoteFile& other);
@@ -54,46 +57,45 @@ public:
     StdFile& File();
     bool HasFile() const { return file != nullptr; }
 
+    // The small fields first and the texts as one pointer each: a browse
+    // holds a record per file.
     std::atomic<uint8_t> state{TransferNone};
     // Set before the record is listed and never changed after: it is read
     // under the list lock while the transfer runs unlocked.
     uint8_t direction = DirectionDownload;
-    Estring fileName;
     // The name came in UTF-8: requests for it go out in UTF-8 too, with
     // the bytes it was announced with.
     bool utf8Name = false;
-    unsigned char md5[16] = {};
-    std::atomic<int64_t> size{0};
-    int32_t bitRate = 0;
-    int32_t frequency = 0;
-    int32_t length = 0;
-    Estring nick;
-    Estring ip;
-    int32_t port = 0;
     uint8_t linkSpeed = 0;
-    Estring localName;
-    Estring searchText;
-    EventSem pushEvent;
     std::atomic<uint8_t> abortRequested{0};
-    int32_t transferId = 0;
-    std::atomic<int32_t> startTime{0};
-    std::atomic<int32_t> endTime{0};
-    std::atomic<int64_t> startOffset{0};
-    std::atomic<int64_t> bytesDone{0};
-    Estring errorText;
     // The download made its local file; it removes it again if it ends
     // without having written a byte.
     bool createdFile = false;
     // False when the message that made the record carried a number too
     // large (or negative) for its field; such a record is refused.
     bool numbersFit = true;
+    unsigned char md5[16] = {};
+    int32_t bitRate = 0;
+    int32_t frequency = 0;
+    int32_t length = 0;
+    int32_t port = 0;
+    int32_t transferId = 0;
+    std::atomic<int32_t> startTime{0};
+    std::atomic<int32_t> endTime{0};
+    std::atomic<int64_t> size{0};
+    std::atomic<int64_t> startOffset{0};
+    std::atomic<int64_t> bytesDone{0};
+    SharedText fileName;
+    SharedText nick;
+    SharedText ip;
+    SharedText localName;
+    SharedText searchText;
+    SharedText errorText;
+    EventSem pushEvent;
     CNapsterServer* session = nullptr;
     NetTcpSocket* socket = nullptr;
 
 private:
-    void NextSize(Estring& payload);
-    void NextIp(Estring& payload);
-
     std::unique_ptr<StdFile> file;
 };
 

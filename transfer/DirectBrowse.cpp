@@ -114,7 +114,10 @@ bool CTransferManager::ReadBrowseList(NetTcpSocket& connection, std::string buff
 {
     size_t from = 0;
     std::string line;
-    Estring searchText = "USER:" + nick;
+    // Texts that every result shares.
+    const SharedText searchText("USER:" + nick);
+    const SharedText sharedAddress(address);
+    const CRemoteFile* last = nullptr;
     const int keep = session.Settings().browseMaxResults;
     while (NextLine(connection, buffer, from, line)) {
         if (line.empty())
@@ -129,14 +132,15 @@ bool CTransferManager::ReadBrowseList(NetTcpSocket& connection, std::string buff
         Estring payload(nick.Length() + 1 + text.Length());
         payload.Append(nick.Text(), nick.Length()).Append(" ", 1).Append(text.Text(), text.Length());
         message.payload = std::move(payload);
-        auto result = std::make_unique<CRemoteFile>(&session, message, searchText);
+        auto result = std::make_unique<CRemoteFile>(&session, message, searchText, last);
         if (!result->numbersFit || result->fileName.Length() == 0)
             continue;
         if (static_cast<int>(into.files.size()) >= keep) {
             ++into.dropped;
             continue;
         }
-        result->ip = address;
+        result->ip = sharedAddress;
+        last = result.get();
         into.files.push_back(std::move(result));
     }
     return false;

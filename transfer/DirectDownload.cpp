@@ -30,11 +30,16 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
 {
     record->state = TransferConnecting;
     Estring path;
-    if (!::LocalPath(*record, settings.DownloadDirectory(), path, record->errorText))
+    Estring failure;
+    if (!::LocalPath(*record, settings.DownloadDirectory(), path, failure)) {
+        record->errorText = failure;
         return false;
+    }
     StdFile& file = record->File();
-    if (!OpenDownloadFile(file, path, record->errorText, &record->createdFile))
+    if (!OpenDownloadFile(file, path, failure, &record->createdFile)) {
+        record->errorText = failure;
         return false;
+    }
 
     auto* socket = new NetTcpSocket;
     socket->SetTimeout(settings.socketTimeoutSeconds);

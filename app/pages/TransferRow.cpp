@@ -73,8 +73,8 @@ CTransferRow ComputeTransferRow(const CRemoteFile& record, const Estring& localP
     row.fileName = TransferDisplayName(localPath, downloadDirectory);
     if (row.fileName.Length() == 0) {
         // A name the download code refuses still needs a label.
-        int last = record.fileName.FindLast('\\');
-        row.fileName = record.fileName.Mid(last + 1);
+        const Estring name = record.fileName;
+        row.fileName = name.Mid(name.FindLast('\\') + 1);
     }
     row.nick = record.nick;
     row.status = TransferStateText(record.state, record.direction);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,7 +16,8 @@ class ProfileTestDir : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = testsupport::MakeTempDirectory("quendrix-app");
+        sandbox.emplace("quendrix-app");
+        root = sandbox->Root();
         ASSERT_FALSE(root.empty());
         const char* old = std::getenv("XDG_CONFIG_HOME");
         hadXdg = old != nullptr;
@@ -30,7 +32,7 @@ protected:
             setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
-        testsupport::RemoveTempDirectory(root);
+        sandbox.reset();
     }
 
     // A path inside the directory, with a trailing "/" when asked.
@@ -52,6 +54,7 @@ protected:
         return !error;
     }
 
+    std::optional<testsupport::TempDirectory> sandbox;
     std::filesystem::path root;
 
 private:

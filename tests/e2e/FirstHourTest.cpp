@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tests/e2e/DrivenClient.h"
@@ -27,7 +28,8 @@ protected:
     static void SetUpTestSuite()
     {
         signal(SIGPIPE, SIG_IGN);
-        root = testsupport::MakeTempDirectory("quendrix-firsthour").string();
+        sandbox.emplace("quendrix-firsthour");
+        root = sandbox->Path();
         if (root.empty())
             return;
         server = std::make_unique<napstertest::NapsterTestServer>();
@@ -48,9 +50,9 @@ protected:
         if (server)
             server->Stop();
         server.reset();
-        if (!root.empty() && !std::getenv("E2E_KEEP")) {
-            testsupport::RemoveTempDirectory(root);
-        }
+        if (sandbox && std::getenv("E2E_KEEP"))
+            sandbox->Keep();
+        sandbox.reset();
     }
     void SetUp() override
     {
@@ -80,6 +82,7 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    static std::optional<testsupport::TempDirectory> sandbox;
     static std::string root;
     static std::string why;
     static bool ready;
@@ -87,6 +90,7 @@ protected:
     static std::unique_ptr<DrivenClient> client;
 };
 
+std::optional<testsupport::TempDirectory> FirstHour::sandbox;
 std::string FirstHour::root;
 std::string FirstHour::why;
 bool FirstHour::ready = false;

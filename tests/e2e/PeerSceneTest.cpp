@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tests/e2e/DrivenClient.h"
@@ -46,7 +47,8 @@ protected:
     void SetUp() override
     {
         signal(SIGPIPE, SIG_IGN);
-        root = testsupport::MakeTempDirectory("quendrix-e2e-peer").string();
+        sandbox.emplace("quendrix-e2e-peer");
+        root = sandbox->Path();
         ASSERT_FALSE(root.empty());
         ASSERT_TRUE(server.Start());
         server.AddUser("peer", "peersecret");
@@ -60,10 +62,12 @@ protected:
         if (client.Running())
             client.Kill();
         server.Stop();
-        if (!std::getenv("E2E_KEEP"))
-            testsupport::RemoveTempDirectory(root);
+        if (sandbox && std::getenv("E2E_KEEP"))
+            sandbox->Keep();
+        sandbox.reset();
     }
 
+    std::optional<testsupport::TempDirectory> sandbox;
     std::string root;
     napstertest::NapsterTestServer server;
     DrivenClient client;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tests/e2e/DrivenClient.h"
@@ -36,7 +37,8 @@ protected:
     void SetUp() override
     {
         signal(SIGPIPE, SIG_IGN);
-        root = testsupport::MakeTempDirectory("quendrix-reconnect").string();
+        sandbox.emplace("quendrix-reconnect");
+        root = sandbox->Path();
         ASSERT_FALSE(root.empty());
         ASSERT_TRUE(server.Start());
         server.AddChannel("Lobby", "Talk of the test server");
@@ -60,9 +62,9 @@ protected:
             }
         }
         server.Stop();
-        if (!root.empty() && !std::getenv("E2E_KEEP")) {
-            testsupport::RemoveTempDirectory(root);
-        }
+        if (sandbox && std::getenv("E2E_KEEP"))
+            sandbox->Keep();
+        sandbox.reset();
     }
 
     std::string ServerText() const { return "127.0.0.1:" + std::to_string(server.Port()); }
@@ -73,6 +75,7 @@ protected:
         return std::find(members.begin(), members.end(), nick) != members.end();
     }
 
+    std::optional<testsupport::TempDirectory> sandbox;
     std::string root;
     napstertest::NapsterTestServer server;
     DrivenClient annClient;

@@ -28,14 +28,15 @@ ScenarioWorld::~ScenarioWorld()
     bob.reset();
     if (server)
         server->Stop();
-    if (!root.empty() && !std::getenv("E2E_KEEP")) {
-        testsupport::RemoveTempDirectory(root);
-    }
+    if (sandbox && std::getenv("E2E_KEEP"))
+        sandbox->Keep();
+    sandbox.reset();
 }
 
 bool ScenarioWorld::Start()
 {
-    root = testsupport::MakeTempDirectory("quendrix-e2e").string();
+    sandbox.emplace("quendrix-e2e");
+    root = sandbox->Path();
     if (root.empty()) {
         error = "no temporary directory";
         return false;

@@ -6,9 +6,11 @@
 // a fresh temporary root, and their screenshots.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tests/e2e/DrivenClient.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/testserver/NapsterTestServer.h"
 
 namespace e2e {
@@ -37,6 +39,7 @@ public:
     // <E2E_OUTPUT_DIR>/shots/<name>.png.
     void Shot(DrivenClient& client, const std::string& name, const std::string& window = "main");
 
+    std::optional<testsupport::TempDirectory> sandbox;
     std::string root;
     std::string error;
     bool ready = false;

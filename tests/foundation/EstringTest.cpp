@@ -382,6 +382,24 @@ TEST(EstringNumbers, ToInt64ReadsSixtyFourBitsAndRefusesWhatDoesNotFit)
     EXPECT_EQ(value, 12);
 }
 
+// The bounded form reads no further than its end, NUL or not.
+TEST(EstringNumbers, ToInt64WithAnEndStopsThere)
+{
+    const struct {
+        const char* text;
+        int n;
+        bool fits;
+        int64_t value;
+    } cases[] = {{"12345", 3, true, 123}, {"12345", 0, true, 0}, {" -7x", 3, true, -7}, {"-", 1, true, 0},
+        {"9223372036854775807", 19, true, INT64_MAX}, {"92233720368547758070", 19, true, INT64_MAX},
+        {"92233720368547758070", 20, false, 0}, {"9223372036854775808", 19, false, 0}};
+    for (const auto& c : cases) {
+        int64_t value = 77;
+        EXPECT_EQ(ToInt64(c.text, c.text + c.n, &value), c.fits) << c.text;
+        EXPECT_EQ(value, c.fits ? c.value : 77) << c.text;
+    }
+}
+
 TEST(EstringNumbers, FromIntTable)
 {
     EXPECT_STREQ(Estring::FromInt(-12).Text(), "-12");

@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "TempDirectory.h"
 #include "foundation/Paths.h"
 #include "foundation/SystemError.h"
+#include "tests/support/TempDirectory.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ protected:
 
     std::set<std::string> List(const char* pattern, int mask, int batch = 100)
     {
-        StdDirectory d(dir.path.c_str());
+        StdDirectory d(dir.Path().c_str());
         d.batchRequest = batch;
         std::set<std::string> names;
         for (int r = d.FindFirst(pattern, mask); r == 0; r = d.FindNext())
@@ -37,7 +37,7 @@ protected:
         return names;
     }
 
-    TempDirectory dir;
+    testsupport::TempDirectory dir{"quendrix-files"};
 };
 
 TEST_F(StdDirectoryTest, PatternsAndMasks)
@@ -68,7 +68,7 @@ TEST_F(StdDirectoryTest, PlainPatternsAndManyStars)
 
 TEST_F(StdDirectoryTest, EntryFields)
 {
-    StdDirectory d(dir.path.c_str());
+    StdDirectory d(dir.Path().c_str());
     ASSERT_EQ(d.FindFirst("a.mp3", 0x37), 0);
     EXPECT_EQ(d.entry.size, 5u);
     EXPECT_EQ(d.entry.attributes & AttrDirectory, 0);
@@ -83,7 +83,7 @@ TEST_F(StdDirectoryTest, EntryFields)
 
 TEST_F(StdDirectoryTest, NothingMatchesOrNoDirectory)
 {
-    StdDirectory d(dir.path.c_str());
+    StdDirectory d(dir.Path().c_str());
     EXPECT_EQ(d.FindFirst("*.ogg", 0x37), ErrorNoMoreFiles);
     StdDirectory missing(dir.File("missing").c_str());
     EXPECT_EQ(missing.FindFirst("*", 0x37), ErrorPathNotFound);
@@ -91,7 +91,7 @@ TEST_F(StdDirectoryTest, NothingMatchesOrNoDirectory)
 
 TEST_F(StdDirectoryTest, DrivePathWithTrailingBackslash)
 {
-    Estring drive = PosixToDrivePath(dir.path.c_str()) + "\\";
+    Estring drive = PosixToDrivePath(dir.Path().c_str()) + "\\";
     StdDirectory d(drive.Text());
     EXPECT_FALSE(d.fileSystem.Length() == 0);
     ASSERT_EQ(d.FindFirst("A.MP3", 0x27), 0);

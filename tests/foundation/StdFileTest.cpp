@@ -6,15 +6,15 @@
 
 #include <string>
 
-#include "TempDirectory.h"
 #include "foundation/Paths.h"
 #include "foundation/SystemError.h"
+#include "tests/support/TempDirectory.h"
 
 namespace {
 
 class StdFileTest : public ::testing::Test {
 protected:
-    TempDirectory dir;
+    testsupport::TempDirectory dir{"quendrix-files"};
 };
 
 TEST_F(StdFileTest, ShortReadThenEndOfFile)
@@ -159,7 +159,7 @@ TEST_F(StdFileTest, OpenFailuresAndClosedFile)
     EXPECT_FALSE(file.IsOpen());
     EXPECT_STREQ(file.name.Text(), dir.File("missing").c_str());
     EXPECT_EQ(file.Open(dir.File("nodir/x").c_str(), 6, DenyWrite), ErrorPathNotFound);
-    EXPECT_EQ(file.Open(dir.path.c_str(), 1, DenyWrite), ErrorAccessDenied);
+    EXPECT_EQ(file.Open(dir.Path().c_str(), 1, DenyWrite), ErrorAccessDenied);
     EXPECT_EQ(file.Open("D:\\elsewhere.txt", 1, DenyWrite), ErrorPathNotFound);
 
     EXPECT_EQ(file.Flush(), ErrorInvalidHandle);
@@ -204,7 +204,7 @@ TEST_F(StdFileTest, SharingModes)
     int n = 0;
     for (const Case& c : cases) {
         std::string path = dir.File("share" + std::to_string(n++));
-        dir.Write(path.substr(dir.path.size() + 1), "keep");
+        dir.Write(path.substr(dir.Path().size() + 1), "keep");
         StdFile first(path.c_str(), c.firstFlags, c.firstShare);
         ASSERT_EQ(first.error, 0);
         StdFile second(path.c_str(), c.secondFlags, c.secondShare);

@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 
 namespace {
 
 TEST(TextSettingsTest, Lookups)
 {
-    TempDirectory dir;
+    testsupport::TempDirectory dir{"quendrix-files"};
     dir.Write("Ostravel.ini",
         "# settings\n"
         "Other=1\n"

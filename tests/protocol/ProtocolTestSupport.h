@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,7 +26,7 @@
 #include "protocol/NapsterServer.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/Polling.h"
-#include "tests/support/ScratchDirectory.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/testserver/NapsterTestServer.h"
 
 namespace prototest {
@@ -47,13 +48,13 @@ class Sandbox : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previous = std::filesystem::current_path();
-        dir = testsupport::EnterScratchDirectory("quendrix-proto");
-        ASSERT_FALSE(dir.empty());
+        sandbox.emplace("quendrix-proto");
+        ASSERT_TRUE(sandbox->Enter());
+        dir = sandbox->Root();
     }
-    void TearDown() override { testsupport::LeaveScratchDirectory(previous, dir); }
+    void TearDown() override { sandbox.reset(); }
 
-    std::filesystem::path previous;
+    std::optional<testsupport::TempDirectory> sandbox;
     std::filesystem::path dir;
 };
 

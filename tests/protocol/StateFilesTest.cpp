@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,24 +17,22 @@ class StateFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = testsupport::MakeTempDirectory("quendrix-state");
-        ASSERT_FALSE(root.empty());
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        oldCwd = cwd;
+        // Made the current directory, so that the one before is gone back to.
+        sandbox.emplace("quendrix-state");
+        ASSERT_TRUE(sandbox->Enter());
+        root = sandbox->Root();
         std::filesystem::create_directories(root / "work");
-        ASSERT_EQ(chdir((root / "work").c_str()), 0);
+        std::filesystem::current_path(root / "work");
     }
 
     void TearDown() override
     {
         SetStateDirectory("");
-        ASSERT_EQ(chdir(oldCwd.c_str()), 0);
-        testsupport::RemoveTempDirectory(root);
+        sandbox.reset();
     }
 
+    std::optional<testsupport::TempDirectory> sandbox;
     std::filesystem::path root;
-    std::string oldCwd;
 };
 
 TEST_F(StateFilesTest, WithoutAStateDirectoryFilesStayInTheCurrentDirectory)

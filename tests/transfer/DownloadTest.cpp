@@ -427,7 +427,7 @@ TEST_F(DownloadTest, PeerNamesNeverLeaveTheDownloadDirectory)
         record = FinishedRecord(bob);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->state, TransferFailed);
-        EXPECT_NE(record->errorText.FindText("Invalid file name"), -1) << record->errorText.Text();
+        EXPECT_NE(Estring(record->errorText).FindText("Invalid file name"), -1) << record->errorText.Text();
     }
     EXPECT_EQ(served, 1);
 }

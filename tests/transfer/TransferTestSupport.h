@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,7 +30,7 @@
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/Polling.h"
 #include "tests/support/ProgramPath.h"
-#include "tests/support/ScratchDirectory.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/testserver/NapsterTestServer.h"
 #include "transfer/TransferManager.h"
 #include "transfer/TransferSettings.h"
@@ -151,9 +152,9 @@ class TransferTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previous = std::filesystem::current_path();
-        dir = testsupport::EnterScratchDirectory("quendrix-xfer");
-        ASSERT_FALSE(dir.empty());
+        sandbox.emplace("quendrix-xfer");
+        ASSERT_TRUE(sandbox->Enter());
+        dir = sandbox->Root();
         std::filesystem::create_directories(dir / "share");
         ASSERT_TRUE(server.Start());
     }
@@ -161,7 +162,7 @@ protected:
     {
         clients.clear();
         server.Stop();
-        testsupport::LeaveScratchDirectory(previous, dir);
+        sandbox.reset();
     }
 
     CNapsterSettings SessionSettings(bool firewalled)
@@ -278,7 +279,7 @@ protected:
         server.AddVirtualUser(user);
     }
 
-    std::filesystem::path previous;
+    std::optional<testsupport::TempDirectory> sandbox;
     std::filesystem::path dir;
     napstertest::NapsterTestServer server;
     std::map<std::string, std::unique_ptr<Client>> clients;
