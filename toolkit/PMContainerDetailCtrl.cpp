@@ -396,7 +396,7 @@ bool PMContainerDetailCtrl::UpdateRecord(LONG key)
         int row = model->RowOf(slot);
         if (!filter.empty() && (row >= 0) != Passes(slot)) {
             if (row >= 0) {
-                model->RemoveAt(row);
+                RemoveRow(row);
             } else {
                 // Among the rows the filter passes, where it is among all.
                 int at = 0;
@@ -427,12 +427,16 @@ void PMContainerDetailCtrl::Unplace(uint32_t slot)
     if (!model)
         return;
     int row = model->RowOf(slot);
-    if (row < 0)
-        return;
+    if (row >= 0)
+        RemoveRow(row);
+}
+
+void PMContainerDetailCtrl::RemoveRow(int row)
+{
     auto* view = WidgetAs<ContainerWidget>(hwnd);
     QModelIndex current = view->currentIndex();
     bool wasSelected = current.isValid() && current.row() == row && view->selectionModel()->isSelected(current);
-    model->RemoveAt(row);
+    view->Model()->RemoveAt(row);
     // Qt would select a neighbour; the selected record is simply gone.
     if (wasSelected)
         view->clearSelection();

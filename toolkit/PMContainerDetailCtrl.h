@@ -153,6 +153,8 @@ private:
     void ShowSortIndicator();
     bool Passes(uint32_t slot) const;
     void Unplace(uint32_t slot);
+    // The view's row out; a selection on it goes with it.
+    void RemoveRow(int row);
     void FreeAll();
 
     bool created = false;

@@ -40,8 +40,10 @@ public:
 
     // Rebuilds the result list from the session's result list, marking the
     // files the partial-download set can resume. Any thread.
-    // Rows handed to the window per call while a list fills.
+    // Rows handed to the window by the first call while a list fills; the
+    // later parts take it about PartMilliseconds each.
     static constexpr int FillPart = 2000;
+    static constexpr double PartMilliseconds = 8;
     void FillResults();
     // Rows for the results from `from` on, staged on the worker while a
     // browse still runs; FillResults shows them.

@@ -1,5 +1,8 @@
 // The Search page's workers: searching, browsing and starting downloads.
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <algorithm>
+#include <chrono>
+
 #include "app/host/PageHost.h"
 #include "app/pages/SearchPage.h"
 #include "library/Digest.h"
@@ -123,7 +126,15 @@ void CSearchPage::FillResults()
     StageResults(list, done);
     PMRecordBatch& batch = *staged;
     batch.Sort();
-    while (batch.Count() > 0)
-        results.AddRecords(batch, FillPart);
+    // Each part is sized from how long the one before took, so that a part
+    // keeps the window about PartMilliseconds however fast it is.
+    int part = FillPart;
+    while (batch.Count() > 0) {
+        auto start = std::chrono::steady_clock::now();
+        results.AddRecords(batch, part);
+        double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        double wanted = part * PartMilliseconds / std::max(took, 0.5);
+        part = static_cast<int>(std::clamp(wanted, FillPart / 8.0, FillPart * 8.0));
+    }
     staged.reset();
 }

@@ -56,8 +56,8 @@ const PMControlTemplate chatControls[] = {
     {K::PushButton, IdAddFriendButton, "~Add", 90, 6, 30, 14, BS_DEFAULT | WS_TABSTOP},
     {K::PushButton, IdChannelListButton, "~Get channel list", 126, 6, 70, 14, WS_TABSTOP},
     {K::PushButton, IdJoinChannelButton, "~Join", 200, 6, 34, 14, WS_TABSTOP},
-    {K::Static, 1153, "~Ignored", 238, 8, 28, 10},
-    {K::DropDownList, IdIgnoredList, "", 268, 6, 46, 14, WS_TABSTOP},
+    {K::Static, 1153, "~Ignored", 238, 8, 32, 10},
+    {K::DropDownList, IdIgnoredList, "", 272, 6, 42, 14, WS_TABSTOP},
     {K::PushButton, IdUnignoreButton, "U~nignore", 316, 6, 38, 14, WS_TABSTOP},
 };
 
@@ -111,7 +111,7 @@ const PMControlTemplate configurationControls[] = {
     {K::Static, 1180, "~Speed caps KB/s, up / down (0: none)", 6, -36, 150, 9},
     {K::SpinButton, IdUploadRate, "", 160, -38, 48, 12, WS_TABSTOP, 0, 0, 1000000},
     {K::SpinButton, IdDownloadRate, "", 214, -38, 48, 12, WS_TABSTOP, 0, 0, 1000000},
-    {K::Static, IdConfigurationNotes, "", 6, -74, 348, 30, DT_WORDBREAK},
+    {K::Static, IdConfigurationNotes, "", 6, -78, 348, 34, DT_WORDBREAK},
 };
 
 const PMDialogTemplate pages[] = {

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ChatTestSupport.h"
+#include "ScreenshotCheck.h"
 #include "app/chat/ChatPageColumns.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/pages/SearchPageResults.h"
@@ -415,7 +416,7 @@ TEST_F(Channels, ABusyChannelLooksRight)
     testsupport::ProcessEventsFor(100);
     EXPECT_TRUE(HasLine(w, "ella> <b>not bold</b> & friends")) << "markup from the network is shown as text";
     EXPECT_EQ(w->UserAt(0).Length(), 40) << "the long nick is cut to 40 characters";
-    PMGrabWindow(w->hwndFrame, ScreenshotPath("busy-channel.png").c_str());
+    EXPECT_TRUE(apptest::Shoot(w->hwndFrame, ScreenshotPath("busy-channel.png")));
 }
 
 TEST_F(Channels, ThePopupMenuOnAUserChatsAndAddsAFriend)

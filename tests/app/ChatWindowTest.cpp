@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "ChatTestSupport.h"
+#include "ScreenshotCheck.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/resources/ResourceIds.h"
 #include "toolkit/PMScreenshot.h"
@@ -60,7 +61,7 @@ TEST_F(PrivateChat, BothSidesSeeTheLinesWithTheirPrefixes)
     EXPECT_EQ(Lines(w->conversation.hwnd),
         (std::vector<std::string>{"bob> hi ann, got any jazz?", "ann> plenty, have a look", "bob> thanks"}));
 
-    PMGrabWindow(w->hwndFrame, ScreenshotPath("private-chat.png").c_str());
+    EXPECT_TRUE(apptest::Shoot(w->hwndFrame, ScreenshotPath("private-chat.png")));
 }
 
 TEST_F(PrivateChat, OneWindowPerNickWhateverTheLetterCase)

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "ChatTestSupport.h"
+#include "ScreenshotCheck.h"
 #include "app/chat/ChatPageColumns.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/resources/ResourceIds.h"
@@ -220,7 +221,7 @@ TEST_F(Friends, TheChatPageLooksRight)
     Page().TurnToPage();
     Type(Entry(), "erin", false);
     testsupport::ProcessEventsFor(100);
-    PMGrabWindow(main->hwndFrame, ScreenshotPath("chat-page.png").c_str());
+    EXPECT_TRUE(apptest::Shoot(main->hwndFrame, ScreenshotPath("chat-page.png")));
 }
 
 TEST_F(Friends, EnterInTheNickFieldPressesAdd)

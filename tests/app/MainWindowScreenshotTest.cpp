@@ -13,6 +13,7 @@
 #include <string>
 
 #include "MainWindowFixture.h"
+#include "ScreenshotCheck.h"
 #include "app/resources/ResourceIds.h"
 #include "toolkit/PMScreenshot.h"
 #include "toolkit/PMWin.h"
@@ -29,23 +30,6 @@ std::filesystem::path ScreenshotDirectory()
         return std::filesystem::temp_directory_path() / "quendrix-screenshots";
     exe[n] = '\0';
     return std::filesystem::path(exe).parent_path() / "screenshots";
-}
-
-// The picture at path has the window's size and shows more than a plain
-// fill (an empty grab comes out as one colour).
-void ExpectPictureOfWindow(HWND hwnd, const std::string& path)
-{
-    QImage picture(QString::fromStdString(path));
-    ASSERT_FALSE(picture.isNull()) << path;
-    RECTL rect{};
-    ASSERT_TRUE(WinQueryWindowRect(hwnd, &rect));
-    EXPECT_EQ(rect.xRight - rect.xLeft, picture.width()) << path;
-    EXPECT_EQ(rect.yTop - rect.yBottom, picture.height()) << path;
-    std::set<QRgb> colours;
-    for (int y = 0; y < picture.height(); y += 4)
-        for (int x = 0; x < picture.width(); x += 4)
-            colours.insert(picture.pixel(x, y));
-    EXPECT_GT(colours.size(), 2u) << path;
 }
 
 }  // namespace
@@ -82,9 +66,8 @@ TEST_F(MainWindowTest, ScreenshotsOfEachPage)
         s.page->TurnToPage();
         testsupport::ProcessEventsFor(40);
         std::string path = (dir / s.file).string();
-        EXPECT_TRUE(PMGrabWindow(w.hwndFrame, path.c_str())) << path;
+        EXPECT_TRUE(apptest::Shoot(w.hwndFrame, path));
         EXPECT_GT(std::filesystem::file_size(path, error), 1000u) << path;
-        ExpectPictureOfWindow(w.hwndFrame, path);
     }
 
     CConfigurationPage& config = w.ConfigurationPage();
@@ -98,14 +81,12 @@ TEST_F(MainWindowTest, ScreenshotsOfEachPage)
     config.TurnToPage();
     testsupport::ProcessEventsFor(40);
     std::string filled = (dir / "page-5-configuration-filled.png").string();
-    EXPECT_TRUE(PMGrabWindow(w.hwndFrame, filled.c_str()));
-    ExpectPictureOfWindow(w.hwndFrame, filled);
+    EXPECT_TRUE(apptest::Shoot(w.hwndFrame, filled));
 
     // A small window shows whether the lists shrink with it.
     w.PlaceFrame(50, 50, 560, 400);
     w.SearchPage().TurnToPage();
     testsupport::ProcessEventsFor(50);
     std::string small = (dir / "page-2-search-small.png").string();
-    EXPECT_TRUE(PMGrabWindow(w.hwndFrame, small.c_str()));
-    ExpectPictureOfWindow(w.hwndFrame, small);
+    EXPECT_TRUE(apptest::Shoot(w.hwndFrame, small));
 }

@@ -1,6 +1,7 @@
 // Test support for the pages: a scripted sharer and a main window with accounts.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "PagesTestSupport.h"
+#include "ScreenshotCheck.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -177,7 +178,7 @@ void PagesTest::Screenshot(HWND hwnd, const char* name) const
     // Beside the test program, in the build tree: the test runs elsewhere.
     std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "screenshots";
     std::filesystem::create_directories(dir);
-    EXPECT_TRUE(PMGrabWindow(hwnd, (dir / name).c_str())) << name;
+    EXPECT_TRUE(apptest::Shoot(hwnd, (dir / name).string()));
 }
 
 PagesTest::UserInfoSeen PagesTest::UserInfoFrom(const std::function<void()>& open, int giveUpMs)

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "ChatTestSupport.h"
+#include "ScreenshotCheck.h"
 #include "app/chat/UserInfoDlg.h"
 #include "app/resources/ResourceIds.h"
 #include "toolkit/PMMessageBox.h"
@@ -186,6 +187,6 @@ TEST_F(UserInfo, TheDialogLooksRight)
     PMUserInfoDlg dialog(main.get(), "Coltrane_fan");
     RunModal(
         dialog, [&] { return !Text(dialog.linkSpeed.hwnd).empty(); },
-        [&] { PMGrabWindow(dialog.hwnd, ScreenshotPath("user-info.png").c_str()); });
+        [&] { EXPECT_TRUE(apptest::Shoot(dialog.hwnd, ScreenshotPath("user-info.png"))); });
     EXPECT_EQ(Read(dialog).group, "");  // destroyed with Process: nothing left to read
 }

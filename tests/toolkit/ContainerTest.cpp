@@ -297,3 +297,58 @@ TEST_F(Container, BatchesWaitWhileUpdatesAreHeldBack)
     EXPECT_TRUE(dlg.cnr.GetRecord(2));
     EXPECT_EQ(dlg.cnr.columns[2].value, 2u);
 }
+
+// The filter over a sorted list: updates and new records show or hide as
+// they pass it, in their sorted places, and the rows it hid come back.
+TEST_F(Container, TheFilterFollowsUpdatesAndNewRecords)
+{
+    dlg.cnr.SortBy(1);
+    Add(1, "alpha", 1);
+    Add(2, "beta", 2);
+    Add(3, "gamma", 3);
+    Add(4, "delta", 4);
+    dlg.cnr.SetFilter("ET");
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"beta"})) << "any case";
+    dlg.cnr.SelectRecord(2);
+    EXPECT_EQ(dlg.cnr.SelectedKey(), 2);
+
+    const struct {
+        LONG key;
+        const char* name;
+        std::vector<std::string> shown;
+    } updates[] = {
+        {1, "metal", {"beta", "metal"}},
+        {3, "aether", {"aether", "beta", "metal"}},
+        {1, "mole", {"aether", "beta"}},
+    };
+    for (const auto& u : updates) {
+        SCOPED_TRACE(u.name);
+        dlg.cnr.columns[1].text = u.name;
+        dlg.cnr.columns[2].value = static_cast<ULONG>(u.key);
+        ASSERT_TRUE(dlg.cnr.UpdateRecord(u.key));
+        EXPECT_EQ(ShownNames(), u.shown);
+    }
+    EXPECT_EQ(dlg.cnr.SelectedKey(), 2) << "the selected row stayed";
+    Add(5, "pete", 5);
+    Add(6, "zulu", 6);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"aether", "beta", "pete"}));
+    dlg.cnr.columns[1].text = "bob";
+    dlg.cnr.columns[2].value = 2;
+    ASSERT_TRUE(dlg.cnr.UpdateRecord(2));
+    EXPECT_EQ(dlg.cnr.SelectedKey(), -1) << "a hidden row is not selected";
+    EXPECT_TRUE(dlg.cnr.RemoveRecord(5));
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"aether"}));
+
+    dlg.cnr.SetFilter("");
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"aether", "bob", "delta", "mole", "zulu"}));
+    EXPECT_EQ(dlg.cnr.RecordCount(), 5);
+    Add(7,
+        "gr\xC3\xBC\xC3\x9F"
+        "e",
+        7);
+    dlg.cnr.SetFilter("R\xC3\x9C");  // beyond ASCII, in any case too
+    EXPECT_EQ(dlg.cnr.ShownKeys(), (std::vector<LONG>{7}));
+    dlg.cnr.SortBy(2, true);
+    dlg.cnr.SetFilter("");
+    EXPECT_EQ(dlg.cnr.ShownKeys(), (std::vector<LONG>{7, 6, 4, 3, 2, 1}));
+}

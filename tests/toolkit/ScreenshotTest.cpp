@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ToolkitTestSupport.h"
+#include "tests/support/TemplateLayout.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMIcons.h"
 #include "toolkit/PMMLECtrl.h"
@@ -68,4 +69,5 @@ TEST(Screenshot, DemoDialogRendersEveryControl)
     ASSERT_FALSE(image.isNull());
     EXPECT_GT(image.width(), 300);
     EXPECT_GT(image.height(), 200);
+    EXPECT_TRUE(testsupport::DialogMatchesTemplate(dlg.hwnd));
 }
