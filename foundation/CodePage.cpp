@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "foundation/CodePage.h"
 
+#include <utility>
+
 #include <iconv.h>
 #include <langinfo.h>
 #include <cerrno>
@@ -295,7 +297,8 @@ Estring OutgoingUtf8Text(const Estring& local)
 
 bool IncomingTextInPlace(Estring& text)
 {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text());
+    // Read through the constant view: the text keeps its known length.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(std::as_const(text).Text());
     while (*p != 0 && *p < 0x80)
         ++p;
     bool utf8 = false;
@@ -307,7 +310,7 @@ bool IncomingTextInPlace(Estring& text)
 void ConvertTextInPlace(const unsigned char* table, Estring& text)
 {
     if (table == IncomingTable || (utf8Local && table == OutgoingTable)) {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text());
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(std::as_const(text).Text());
         while (*p != 0 && *p < 0x80)
             ++p;
         if (*p != 0)

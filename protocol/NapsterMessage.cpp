@@ -3,6 +3,7 @@
 #include "protocol/NapsterMessage.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -116,12 +117,20 @@ bool FrameNapsterMessage(const CNapsterMessage& message, std::vector<uint8_t>* f
         frame);
 }
 
-Estring MessageTypeName(uint16_t type)
+const char* MessageTypeNameText(uint16_t type)
 {
     for (const MessageTypeRow& row : MessageTypes) {
         if (row.type == type) {
-            return Estring(row.name);
+            return row.name;
         }
+    }
+    return nullptr;
+}
+
+Estring MessageTypeName(uint16_t type)
+{
+    if (const char* name = MessageTypeNameText(type)) {
+        return Estring(name);
     }
     return "Numeric " + Estring::FromInt(static_cast<int16_t>(type));
 }
@@ -138,7 +147,8 @@ Estring NextField(Estring& payload)
 {
     // Runs of bytes between quotes go in whole, and the rest moves down in
     // place: a field costs one pass over its bytes.
-    const char* start = payload.Text();
+    // Read through the constant view, so the payload keeps its known length.
+    const char* start = std::as_const(payload).Text();
     const char* p = start;
     bool quoted = false;
     for (; *p != '\0'; ++p) {

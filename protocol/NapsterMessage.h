@@ -134,6 +134,8 @@ bool FrameNapsterMessage(const CNapsterMessage& message, std::vector<uint8_t>* f
 
 // The table's name of a type, or "Numeric " and the type as a signed 16-bit number.
 Estring MessageTypeName(uint16_t type);
+// The table's name of a type; null when the table has none.
+const char* MessageTypeNameText(uint16_t type);
 // Name, ": ", payload: the trace line of a message.
 Estring MessageName(const CNapsterMessage& message);
 

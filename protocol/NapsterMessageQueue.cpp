@@ -4,38 +4,67 @@
 
 #include <utility>
 
+namespace {
+
+// A batch that grew beyond this (a browse the request fell behind on) frees
+// its memory when emptied rather than keeping it for good.
+constexpr size_t KeptBatchBytes = 1 << 20;
+
+}  // namespace
+
+void CNapsterMessageQueue::Batch::Add(const CNapsterMessage& message)
+{
+    uint32_t length = static_cast<uint32_t>(message.payload.Length());
+    entries.push_back({message.type, message.utf8, static_cast<uint32_t>(bytes.size()), length});
+    bytes.append(message.payload.Text(), length);
+}
+
+void CNapsterMessageQueue::Batch::Reset()
+{
+    if (bytes.capacity() > KeptBatchBytes) {
+        std::string().swap(bytes);
+        std::vector<Entry>().swap(entries);
+    }
+    bytes.clear();
+    entries.clear();
+    next = 0;
+}
+
 void CNapsterMessageQueue::Append(const CNapsterMessage& message)
 {
     bool wasEmpty;
     {
         MutexSemLock hold(mutex);
-        wasEmpty = messages.empty();
-        messages.push_back(message);
+        wasEmpty = messages.Waiting() == 0;
+        messages.Add(message);
     }
     // A waiting request sleeps only on an empty queue.
     if (wasEmpty)
         arrived.Post();
 }
 
-void CNapsterMessageQueue::AppendQuietly(CNapsterMessage&& message)
+void CNapsterMessageQueue::AppendQuietly(const CNapsterMessage& message)
 {
     MutexSemLock hold(mutex);
-    messages.push_back(std::move(message));
+    messages.Add(message);
 }
 
 bool CNapsterMessageQueue::TakeFirst(CNapsterMessage& out)
 {
     MutexSemLock own(takenMutex);
-    if (taken.empty()) {
+    if (taken.Waiting() == 0) {
+        taken.Reset();
         MutexSemLock hold(mutex);
-        taken.swap(messages);
+        std::swap(taken, messages);
     }
-    if (taken.empty())
+    if (taken.Waiting() == 0)
         return false;
-    out.type = taken.front().type;
-    out.payload = std::move(taken.front().payload);
-    out.utf8 = taken.front().utf8;
-    taken.pop_front();
+    const Batch::Entry& entry = taken.entries[taken.next++];
+    out.type = entry.type;
+    out.utf8 = entry.utf8;
+    // Into the buffer out already has: the request reuses one message.
+    out.payload = "";
+    out.payload.Append(taken.bytes.data() + entry.offset, static_cast<int>(entry.length));
     return true;
 }
 
@@ -43,15 +72,15 @@ void CNapsterMessageQueue::Clear()
 {
     MutexSemLock own(takenMutex);
     MutexSemLock hold(mutex);
-    taken.clear();
-    messages.clear();
+    taken.Reset();
+    messages.Reset();
 }
 
 int CNapsterMessageQueue::Count()
 {
     MutexSemLock own(takenMutex);
     MutexSemLock hold(mutex);
-    return static_cast<int>(taken.size() + messages.size());
+    return static_cast<int>(taken.Waiting() + messages.Waiting());
 }
 
 void CNapsterMessageQueue::WaitForArrival(int ms)

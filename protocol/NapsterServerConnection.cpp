@@ -79,14 +79,14 @@ int CNapsterServerConnection::ReceiveMessage(CNapsterFrameReader& from, CNapster
     int rc = from.Next(&type, &bytes, &length);
     if (rc != 0)
         return rc;
-    // Everything after a NUL is cut, so the text simply ends there.
-    Estring wire(static_cast<int>(length));
+    // Everything after a NUL is cut, so the text simply ends there. The
+    // payload goes into the buffer the message already has: the reader
+    // reuses one message for all it receives.
     const char* nul = static_cast<const char*>(std::memchr(bytes, '\0', length));
-    wire.Append(bytes, static_cast<int>(nul ? nul - bytes : length));
-    message.utf8 = IncomingTextInPlace(wire);
-
+    message.payload = "";
+    message.payload.Append(bytes, static_cast<int>(nul ? nul - bytes : length));
+    message.utf8 = IncomingTextInPlace(message.payload);
     message.type = type;
-    message.payload = std::move(wire);
     trace.Write("<- ", message);
     return 0;
 }

@@ -56,6 +56,33 @@ bool NamesTheUser(uint16_t type)
     }
 }
 
+unsigned char FoldCase(char c)
+{
+    unsigned char u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+// Whether the payload's first field, read as NextField reads it, is the
+// text, ASCII case ignored. Asked for every result of a browse, so it
+// compares in place.
+bool FirstFieldIs(const Estring& payload, const Estring& text)
+{
+    const char* want = text.Text();
+    bool quoted = false;
+    for (const char* p = payload.Text(); *p != '\0'; ++p) {
+        if (*p == ' ' && !quoted)
+            break;
+        if (*p == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (*want == '\0' || FoldCase(*p) != FoldCase(*want))
+            return false;
+        ++want;
+    }
+    return *want == '\0';
+}
+
 // The server's notice that it ended our session on purpose.
 bool IsKillNotice(const CNapsterMessage& message)
 {
@@ -132,15 +159,13 @@ bool CNapsterServer::OfferToRequest(const CNapsterMessage& message, bool quietly
     bool takes = requestActive;
     if (takes && !waitingRequest.any) {
         takes = waitingRequest.Takes(message.type);
-        if (takes && waitingRequest.subject.Length() > 0 && NamesTheUser(message.type)) {
-            Estring rest = message.payload;
-            takes = CompareNoCase(NextField(rest), waitingRequest.subject) == 0;
-        }
+        if (takes && waitingRequest.subject.Length() > 0 && NamesTheUser(message.type))
+            takes = FirstFieldIs(message.payload, waitingRequest.subject);
     } else if (takes) {
         takes = IsReply(message.type) || message.type == MsgLoginError || message.type == MsgError;
     }
     if (takes && quietly)
-        queue.AppendQuietly(CNapsterMessage(message));
+        queue.AppendQuietly(message);
     else if (takes)
         queue.Append(message);
     else if (IsReply(message.type) || message.type == MsgError || message.type == MsgLoginError)

@@ -109,9 +109,21 @@ void CNapsterTrace::Write(const char* direction, const CNapsterMessage& message)
 {
     if (!file.IsOpen())
         return;
-    Estring line = TraceLine(direction, message);
-    line += "\r\n";  // the reserve above left room for it
+    const char* name = message.type == MsgLogin || message.type == MsgAlternateLogin
+                               || message.type == MsgChangePassword || !IsLineSafe(message.payload)
+                           ? nullptr
+                           : MessageTypeNameText(message.type);
     MutexSemLock hold(mutex);
-    file.WriteText(line);
+    if (name) {
+        // The common line, made in a buffer the trace keeps: a trace line per
+        // message is the hot path of a large browse.
+        line.assign(direction).append(name).append(": ");
+        line.append(message.payload.Text(), static_cast<size_t>(message.payload.Length())).append("\r\n");
+        file.Write(line.data(), static_cast<int32_t>(line.size()));
+    } else {
+        Estring text = TraceLine(direction, message);
+        text += "\r\n";
+        file.WriteText(text);
+    }
     file.Flush();
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <string>
+
 #include "foundation/Estring.h"
 #include "foundation/MutexSem.h"
 #include "foundation/StdFile.h"
@@ -33,4 +35,5 @@ public:
 private:
     MutexSem mutex;  // lines from the reader and from senders never interleave
     StdFile file;
+    std::string line;  // under mutex
 };

@@ -2,6 +2,7 @@
 // before the local end, check those bytes, then receive the rest on a
 // thread of its own.
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <functional>
 #include <string>
 
 #include "foundation/Clock.h"
@@ -13,6 +14,7 @@
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterServer.h"
 #include "transfer/DownloadFile.h"
+#include "transfer/DownloadWriter.h"
 #include "transfer/LocalPath.h"
 #include "transfer/PeerText.h"
 #include "transfer/TransferFigures.h"
@@ -151,37 +153,49 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
     NetTcpSocket* socket = record->socket;
     int64_t remaining = record->size - record->bytesDone;
     bool failed = false;
+    const std::function<bool()> stop = [&] { return record->abortRequested || closing; };
 
-    // Never more than announced: a peer that sends extra bytes must not
-    // make the file longer than the remote one.
-    auto append = [&](const char* bytes, int64_t n) {
-        if (n > remaining)
-            n = remaining;
-        if (file.Write(bytes, static_cast<int32_t>(n)) != 0) {
-            record->errorText = "Error writing " + ShownPath(file.Name()) + ": " + SystemErrorText(file.Error());
-            failed = true;
-            return;
+    {
+        // Never more than announced: a peer that sends extra bytes must not
+        // make the file longer than the remote one.
+        CDownloadWriter writer(file);
+        if (!leftover.empty()) {
+            int n = static_cast<int64_t>(leftover.size()) < remaining ? static_cast<int>(leftover.size())
+                                                                      : static_cast<int>(remaining);
+            writer.Append(leftover.data(), n, stop);
+            record->bytesDone += n;
+            remaining -= n;
         }
-        record->bytesDone += n;
-        remaining -= n;
-    };
-    if (!leftover.empty())
-        append(leftover.data(), static_cast<int64_t>(leftover.size()));
-
-    char block[BlockSize];
-    while (!failed && remaining > 0 && !record->abortRequested) {
-        int want = remaining < BlockSize ? static_cast<int>(remaining) : BlockSize;
-        int got = 0;
-        int rc = socket->Receive(block, want, &got);
+        while (writer.Error() == 0 && remaining > 0 && !record->abortRequested) {
+            int room = 0;
+            char* into = writer.Room(&room, stop);
+            if (!into)
+                break;
+            int want = remaining < BlockSize ? static_cast<int>(remaining) : BlockSize;
+            if (want > room)
+                want = room;
+            int got = 0;
+            int rc = socket->Receive(into, want, &got);
+            if (rc != 0) {
+                // Kill shuts the socket down: that is no receive error.
+                if (!record->abortRequested)
+                    record->errorText = "Error receiving data from file server: " + SocketErrorText(rc);
+                failed = true;
+                break;
+            }
+            writer.Filled(got);
+            record->bytesDone += got;
+            remaining -= got;
+            downloadLimiter.Take(got, stop);
+        }
+        int rc = writer.Finish();
         if (rc != 0) {
-            // Kill shuts the socket down: that is no receive error.
-            if (!record->abortRequested)
-                record->errorText = "Error receiving data from file server: " + SocketErrorText(rc);
+            // What came after the failed write never reached the file.
+            record->bytesDone = static_cast<int64_t>(file.Tell());
+            if (!failed)
+                record->errorText = "Error writing " + ShownPath(file.Name()) + ": " + SystemErrorText(rc);
             failed = true;
-            break;
         }
-        append(block, got);
-        downloadLimiter.Take(got, [&] { return record->abortRequested || closing; });
     }
 
     record->endTime = TransferSeconds();

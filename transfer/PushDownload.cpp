@@ -1,6 +1,8 @@
 // The push download: a firewalled sharer connected to our upload server and
 // said "SEND"; match it to a Pending download and receive the file.
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <functional>
+
 #include "foundation/CodePage.h"
 #include "foundation/StdFile.h"
 #include "foundation/SystemError.h"
@@ -9,6 +11,7 @@
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterServer.h"
 #include "transfer/DownloadFile.h"
+#include "transfer/DownloadWriter.h"
 #include "transfer/LocalPath.h"
 #include "transfer/PeerRequest.h"
 #include "transfer/PeerText.h"
@@ -100,52 +103,82 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     session.Send(CNapsterMessage(MsgDownloadInform));
 
     int64_t runTotal = 0;
-    while (remaining > 0) {
-        if (record->abortRequested) {
-            session.LogLine(number, "Aborted by user");
-            break;
-        }
-        int want = overlapLeft > 0         ? static_cast<int>(overlapLeft)
-                   : remaining < BlockSize ? static_cast<int>(remaining)
-                                           : BlockSize;
-        int rc = connection.Receive(buffer, want, &got);
+    bool stopped = false;  // the loop ended early and logged why
+    // A receive's failure, logged; false when the loop goes on.
+    auto receiveFailed = [&](int rc) {
         if (rc != 0 && record->abortRequested) {
             session.LogLine(number, "Aborted by user");
-            break;
-        }
-        if (rc == SocketConnectionClosed) {
+        } else if (rc == SocketConnectionClosed) {
             record->errorText = "Unexpected end of file";
             session.LogLine(number, record->errorText);
-            break;
-        }
-        if (rc != 0) {
+        } else if (rc != 0) {
             record->errorText = "Error receiving data from file server: " + SocketErrorText(rc);
             session.LogLine(number, record->errorText);
+        } else {
+            return false;
+        }
+        return true;
+    };
+    while (remaining > 0 && overlapLeft > 0) {
+        if (record->abortRequested) {
+            session.LogLine(number, "Aborted by user");
+            stopped = true;
             break;
         }
-        if (overlapLeft > 0) {
-            if (!OverlapMatches(file, localLength - overlapLeft, buffer, got)) {
-                record->errorText = "File data missmatch, not resuming";
-                session.LogLine(number, record->errorText);
-                break;
-            }
-            session.LogLine(number, "Overlap data match verified");
-            overlapLeft -= got;
-            if (overlapLeft == 0 && file.Seek(localLength) != 0) {
-                record->errorText = "Error opening " + ShownPath(path) + ": " + SystemErrorText(file.Error());
-                break;
-            }
-            continue;
+        int rc = connection.Receive(buffer, static_cast<int>(overlapLeft), &got);
+        if (receiveFailed(rc)) {
+            stopped = true;
+            break;
         }
-        if (file.Write(buffer, got) != 0) {
-            record->errorText = "Error writing " + ShownPath(path) + ": " + SystemErrorText(file.Error());
+        if (!OverlapMatches(file, localLength - overlapLeft, buffer, got)) {
+            record->errorText = "File data missmatch, not resuming";
             session.LogLine(number, record->errorText);
+            stopped = true;
             break;
         }
-        record->bytesDone += got;
-        runTotal += got;
-        remaining -= got;
-        downloadLimiter.Take(got, [&] { return record->abortRequested || closing; });
+        session.LogLine(number, "Overlap data match verified");
+        overlapLeft -= got;
+        if (overlapLeft == 0 && file.Seek(localLength) != 0) {
+            record->errorText = "Error opening " + ShownPath(path) + ": " + SystemErrorText(file.Error());
+            stopped = true;
+        }
+    }
+    if (remaining > 0 && !stopped) {
+        const std::function<bool()> stop = [&] { return record->abortRequested || closing; };
+        CDownloadWriter writer(file);
+        while (remaining > 0) {
+            if (record->abortRequested) {
+                session.LogLine(number, "Aborted by user");
+                break;
+            }
+            int room = 0;
+            char* into = writer.Room(&room, stop);
+            if (!into) {
+                if (writer.Error() == 0)
+                    session.LogLine(number, "Aborted by user");
+                break;
+            }
+            int want = remaining < BlockSize ? static_cast<int>(remaining) : BlockSize;
+            if (want > room)
+                want = room;
+            int rc = connection.Receive(into, want, &got);
+            if (receiveFailed(rc))
+                break;
+            writer.Filled(got);
+            record->bytesDone += got;
+            runTotal += got;
+            remaining -= got;
+            downloadLimiter.Take(got, stop);
+        }
+        int rc = writer.Finish();
+        if (rc != 0) {
+            // What came after the failed write never reached the file.
+            record->bytesDone = static_cast<int64_t>(file.Tell());
+            record->errorText = "Error writing " + ShownPath(path) + ": " + SystemErrorText(rc);
+            session.LogLine(number, record->errorText);
+            if (remaining == 0)
+                remaining = -1;
+        }
     }
     record->endTime = TransferSeconds();
 

@@ -214,4 +214,29 @@ TEST_F(ServerConnection, TraceIsRecreatedAndHeldByOneConnection)
     EXPECT_EQ(prototest::ReadFile(CNapsterTrace::FileName), "-> Login: ann ******** 0 \"Quendrix v1.0a21\" 0\r\n");
 }
 
+// Each message is one line, written out at once, and the line is the one
+// TraceLine makes, whichever way the trace builds it.
+TEST_F(ServerConnection, EveryTracedMessageIsItsLineFlushedAtOnce)
+{
+    const CNapsterMessage messages[] = {
+        CNapsterMessage(MsgUserFile, "bob \"C:\\a b.mp3\" 00 1 128 44100 1"),
+        CNapsterMessage(MsgUserDone, ""),
+        CNapsterMessage(9999, "a type without a name"),
+        CNapsterMessage(MsgPrivMessage, "bob two\r\nlines"),
+        CNapsterMessage(MsgLogin, "ann pw 0 \"Quendrix v1.0a21\" 0"),
+        CNapsterMessage(MsgChangePassword, "secret"),
+        CNapsterMessage(MsgPublicMessage, ("chan bob " + std::string(9000, 'x')).c_str()),
+    };
+    CNapsterTrace trace;
+    ASSERT_TRUE(trace.IsOpen());
+    std::string expected;
+    for (const CNapsterMessage& m : messages) {
+        SCOPED_TRACE(m.type);
+        trace.Write("<- ", m);
+        expected += std::string(TraceLine("<- ", m).Text()) + "\r\n";
+        EXPECT_EQ(prototest::ReadFile(CNapsterTrace::FileName), expected);
+    }
+    EXPECT_EQ(expected.find("secret"), std::string::npos);
+}
+
 }  // namespace
