@@ -6,7 +6,10 @@
 //    not answer, and the heap held per result (session and list together);
 //  - a channel of 5,000 users, from their arrival to the full user list;
 //  - a flood of 5,000 messages to that channel, CPU per message;
-//  - 1,000 new transfers, from their arrival to the Transfers page.
+//  - 1,000 new transfers, from their arrival to the Transfers page;
+//  - a download queue of 1,000 entries that the Transfers page keeps
+//    current (each row counts down its retry every second), sorted by a
+//    column, with the longest time the window did not answer.
 // Not a test: run it by hand (QT_QPA_PLATFORM=offscreen is set here).
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <QCoreApplication>
@@ -40,6 +43,8 @@
 #include "toolkit/PMInit.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/internal/HandleTable.h"
+#include "transfer/DownloadQueue.h"
+#include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
 
 namespace {
@@ -391,6 +396,104 @@ int TransferFigures(CQuendrixMainDlg& main)
     return 0;
 }
 
+// Longest turn of the event loop while a plain tree view of `rows` rows
+// gets every row's status text anew once a second, for `seconds`.
+double PlainCountdownStall(int rows, double seconds)
+{
+    QTreeWidget view;
+    view.setUniformRowHeights(true);
+    view.setColumnCount(8);
+    view.resize(600, 400);
+    view.show();
+    QList<QTreeWidgetItem*> items;
+    for (int i = 0; i < rows; ++i) {
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, QString("Tune %1.mp3").arg(i));
+        item->setText(1, QString("user%1").arg(i % 50));
+        items.append(item);
+    }
+    view.addTopLevelItems(items);
+    view.sortItems(2, Qt::AscendingOrder);
+    auto start = Clock::now();
+    double longest = 0;
+    int tick = -1;
+    QElapsedTimer turn;
+    turn.start();
+    while (Seconds(start) < seconds) {
+        int now = static_cast<int>(Seconds(start));
+        if (now != tick) {
+            tick = now;
+            for (int i = 0; i < rows; ++i)
+                view.topLevelItem(i)->setText(2, QString("Retrying in %1 s").arg(600 - now - i % 7));
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        longest = std::max(longest, static_cast<double>(turn.nsecsElapsed()) / 1e9);
+        turn.restart();
+    }
+    return longest;
+}
+
+// 1,000 downloads wait in the queue (no session: each waits for its retry)
+// while the Transfers page, sorted by status, keeps their rows current.
+int QueueFigures(CQuendrixMainDlg& main)
+{
+    const int entries = 1000;
+    const double watch = 5;  // seconds: five refreshes of every row
+    bench::Figure stall("window_bench", "longest time the window did not answer, queue of 1000 kept current", "s",
+        "own/anchor", "own <= 0.05 s");
+    bench::Figure shown("window_bench", "queue of 1000 filled by a worker, until the Transfers page shows them", "s",
+        "own", "");
+    CDownloadQueue& queue = main.Transfers().Queue();
+    CTransfersPage& page = main.TransfersPage();
+    main.Server().Disconnect();
+    page.transfers.SortBy(TransferColStatus, true);
+    for (int run = 0; run < bench::Runs(); ++run) {
+        double plain = PlainCountdownStall(entries, watch);
+        // From a worker, as the Search page asks for each download.
+        auto start = Clock::now();
+        std::atomic<bool> filled{false};
+        std::thread fill([&] {
+            for (int i = 0; i < entries; ++i) {
+                std::string payload = "\"C:\\music\\Tune " + std::to_string(run) + "-" + std::to_string(i)
+                                      + ".mp3\" 0123456789abcdef0123456789abcdef " + std::to_string(3000000 + i)
+                                      + " 128 44100 200 user" + std::to_string(i % 50) + " 16777343 7";
+                queue.Download(CRemoteFile(&main.Server(), CNapsterMessage(MsgFound, payload.c_str()), "tune"));
+            }
+            filled = true;
+        });
+        double own = RunGuiUntil([&] { return filled && page.transfers.RecordCount() >= entries; }, 60);
+        fill.join();
+        double arrival = Seconds(start);
+        own = std::max(own, RunGuiUntil([] { return false; }, watch));
+        if (page.transfers.RecordCount() < entries || queue.Count() != entries) {
+            std::fprintf(stderr, "the page shows %d of %d queued\n", page.transfers.RecordCount(), queue.Count());
+            return 1;
+        }
+        // Current: each shown status is the queue's own, give or take the
+        // second that may have passed since the last refresh.
+        int stale = 0;
+        int32_t now = TransferSeconds();
+        for (const QueueRow& row : queue.Rows(now)) {
+            std::string text = page.transfers.ShownText(row.id, TransferColStatus).Text();
+            int shownWait = std::atoi(text.c_str() + std::min<size_t>(text.size(), 12));
+            int wait = std::atoi(std::string(row.status.Text()).c_str() + std::min<size_t>(row.status.Length(), 12));
+            if (text.compare(0, 8, std::string(row.status.Text()), 0, 8) != 0 || std::abs(shownWait - wait) > 2)
+                ++stale;
+        }
+        if (stale > 0)
+            std::fprintf(stderr, "%d of %d queue rows are not current\n", stale, entries);
+        shown.Add(arrival, arrival, 1);
+        stall.Add(plain, own, own / plain);
+        for (const QueueRow& row : queue.Rows(now))
+            queue.Remove(row.id);
+        RunGuiUntil([&] { return page.transfers.RecordCount() == 0; }, 10);
+    }
+    page.transfers.SortBy(-1);
+    shown.Print();
+    stall.Print();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -421,6 +524,8 @@ int main(int argc, char** argv)
             status = ChannelFigures(*main);
         if (status == 0 && (only.empty() || only == "transfers"))
             status = TransferFigures(*main);
+        if (status == 0 && (only.empty() || only == "queue"))
+            status = QueueFigures(*main);
         main.reset();
     }
     return status;

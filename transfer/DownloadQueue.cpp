@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "transfer/DownloadQueue.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -100,6 +101,14 @@ int32_t CDownloadQueue::RetryPause(int attempts)
     return attempts < 4 ? pauses[attempts] : 600;
 }
 
+int32_t CDownloadQueue::RetryPause(int attempts, int firstPause)
+{
+    if (firstPause <= 0 || firstPause == 30)
+        return RetryPause(attempts);
+    int64_t pause = int64_t(RetryPause(attempts)) * firstPause / 30;
+    return pause < 1 ? 1 : pause > INT32_MAX ? INT32_MAX : int32_t(pause);
+}
+
 bool CDownloadQueue::WorthRetrying(const Estring& reason)
 {
     for (const char* start : FinalReasons)
@@ -155,7 +164,7 @@ void CDownloadQueue::ScheduleLocked(Entry& entry, const Estring& reason, int32_t
         OutcomeLocked(entry, false, reason);
         return;
     }
-    entry.nextTry = now + RetryPause(entry.attempts - 1);
+    entry.nextTry = now + RetryPause(entry.attempts - 1, manager.Settings().retryPauseSeconds);
     // A sharer that stays away: look for the same file elsewhere.
     if (entry.attempts >= 2 && !entry.sourcesTried && !IsEmptyDigest(entry.result->md5))
         entry.findSources = true;
@@ -476,7 +485,7 @@ void CDownloadQueue::LookForSources(int32_t id, int32_t now)
         else
             e->reason = "No other sources: only " + nick + " has the file";
         if (e->nextTry < now)
-            e->nextTry = now + RetryPause(e->attempts);
+            e->nextTry = now + RetryPause(e->attempts, manager.Settings().retryPauseSeconds);
         SaveLocked();
         return;
     }

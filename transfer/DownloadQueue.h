@@ -53,6 +53,8 @@ public:
 
     // The pause before attempt number `attempts` + 1, in seconds.
     static int32_t RetryPause(int attempts);
+    // The same, from the settings' first pause instead of 30 s.
+    static int32_t RetryPause(int attempts, int firstPause);
     // False for reasons that fail the same way every time (a file we
     // cannot write, both sides firewalled, data that differ from ours).
     static bool WorthRetrying(const Estring& reason);

@@ -37,6 +37,9 @@ public:
     std::atomic<int> pushTurnMilliseconds{1000};
     std::atomic<int> pingTimeLimitMs{10000};
     std::atomic<int> replySeconds{180};  // wait for the 204
+    // The first pause of a queued download's retries; the later ones grow
+    // from it as from 30 s (to 1 min, 2 min, 5 min, then 10 min).
+    std::atomic<int> retryPauseSeconds{30};
     // The pauses after "SEND" and after "GET", so that the other side
     // receives the word alone: strict sharers refuse a word that arrives
     // together with the request line, and on loopback or a LAN both would

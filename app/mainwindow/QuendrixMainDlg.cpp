@@ -267,6 +267,7 @@ void CQuendrixMainDlg::ApplyProcessSettings()
     transferSettings.maxDownloadsPerUser = process.maxDownloadsPerUser.load();
     transferSettings.maxUploadsPerUser = process.maxUploadsPerUser.load();
     transferSettings.retryLimit = process.retryLimit.load();
+    transferSettings.retryPauseSeconds = process.retryPauseSeconds.load();
     transferSettings.uploadRateKBps = process.uploadRateKBps.load();
     transferSettings.downloadRateKBps = process.downloadRateKBps.load();
 }

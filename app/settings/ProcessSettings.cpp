@@ -47,6 +47,7 @@ void CProcessSettings::Reset()
     retryLimit = 20;
     uploadRateKBps = 0;
     downloadRateKBps = 0;
+    retryPauseSeconds = 30;
 }
 
 CProcessSettings& ProcessSettings()

@@ -47,6 +47,9 @@ public:
     std::atomic<int32_t> retryLimit{20};
     std::atomic<int32_t> uploadRateKBps{0};
     std::atomic<int32_t> downloadRateKBps{0};
+    // The first retry pause of a queued download in seconds: read from the
+    // profile when it is there (tests shorten it), never written.
+    std::atomic<int32_t> retryPauseSeconds{30};
 
 private:
     mutable MutexSem downloadLock;

@@ -46,6 +46,8 @@ void LoadSettings(CProfileStore& store, CQuendrixSettings& settings, CProcessSet
         if (ReadProfileLong(store, App, key, n) && n >= 0)
             *value = n;
     }
+    n = ReadProfileInt(store, App, "RetryPauseSeconds", 30);
+    process.retryPauseSeconds = n > 0 ? n : 30;
     ReadProfileByte(store, App, "LinkSpeed", settings.linkSpeed);
     n = process.ListenPort();
     if (ReadProfileLong(store, App, "ListenPort", n))

@@ -126,6 +126,24 @@ TEST_F(SettingsTest, EveryKeySurvivesASaveAndLoadInItsStoredForm)
     EXPECT_EQ(loaded.selectedAccount, 2);
 }
 
+TEST_F(SettingsTest, TheRetryPauseIsReadWhenPresentAndNeverWritten)
+{
+    const struct {
+        const char* text;  // nullptr: no key
+        int32_t pause;
+    } cases[] = {{nullptr, 30}, {"1", 1}, {"45", 45}, {"0", 30}, {"-3", 30}, {"x", 30}};
+    for (const auto& c : cases) {
+        CMemoryProfileStore profile;
+        process.Reset();
+        if (c.text)
+            profile.WriteString("Quendrix", "RetryPauseSeconds", c.text);
+        LoadSettings(profile, settings, process);
+        EXPECT_EQ(process.retryPauseSeconds.load(), c.pause) << (c.text ? c.text : "none");
+        SaveSettings(profile, settings, process);
+        EXPECT_EQ(profile.Has("Quendrix", "RetryPauseSeconds"), c.text != nullptr) << "saving adds no key";
+    }
+}
+
 TEST_F(SettingsTest, NoSelectionIsStoredAsMinusOne)
 {
     settings.bitRate = -1;

@@ -29,6 +29,19 @@ TEST(DownloadQueueRules, PausesGrowAndSomeReasonsAreFinal)
     const int32_t pauses[] = {30, 60, 120, 300, 600, 600, 600};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(CDownloadQueue::RetryPause(i), pauses[i]) << i;
+    // A shorter first pause (tests) scales the steps; 30 or none is the default.
+    const struct {
+        int first;
+        int32_t pauses[6];
+    } scaled[] = {
+        {30, {30, 60, 120, 300, 600, 600}},
+        {0, {30, 60, 120, 300, 600, 600}},
+        {3, {3, 6, 12, 30, 60, 60}},
+        {1, {1, 2, 4, 10, 20, 20}},
+    };
+    for (const auto& c : scaled)
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(CDownloadQueue::RetryPause(i, c.first), c.pauses[i]) << c.first << " " << i;
     struct Case {
         const char* reason;
         bool retry;
