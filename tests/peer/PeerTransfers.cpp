@@ -10,6 +10,8 @@
 namespace testpeer {
 namespace {
 
+// A scripted peer pauses to split its packets or pace its sending: the
+// shapes under test, not a wait for something.
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ToolkitTestSupport.h"
+#include "tests/support/ThreadState.h"
 #include "toolkit/PMFrameWindow.h"
 #include "toolkit/PMInit.h"
 #include "toolkit/PMMessageBox.h"
@@ -39,6 +40,7 @@ public:
             received.push_back(copy);
             if (release) {
                 PMReleaseSender();
+                // Still busy after letting the sender go: the case itself.
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
             return 7;
@@ -141,14 +143,18 @@ TEST(CrossThread, ShutdownReleasesBlockedSendersAndLaterCallsReturnAtOnce)
 {
     MainFrame frame;
     std::atomic<bool> returned{false};
+    std::atomic<pid_t> sender{0};
     MRESULT result = -1;
     // The GUI thread is busy (does not process events) while the worker sends.
     std::thread worker([&] {
+        sender = testsupport::SystemThreadId();
         FakeServerMessage m{404, "late"};
         result = WinSendMsg(frame.hwnd, WM_NAPSTERMESSAGE, MPFROMP(&m), 0);
         returned = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Once the send waits for the GUI thread.
+    EXPECT_TRUE(
+        testsupport::WaitUntil([&] { return returned || (sender != 0 && testsupport::ThreadIsAsleep(sender)); }));
     EXPECT_FALSE(returned);
     PMBeginShutdown();
     auto start = std::chrono::steady_clock::now();

@@ -67,6 +67,7 @@ TEST_F(HostilePeerTest, ARequestNotWholeInTimeIsDropped)
         for (char c : std::string("ann \"" + full + "\"")) {
             if (dripStop || !SendBytes(*dripping, std::string(1, c)))
                 return;
+            // A byte at a time: the slow request is the case.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     });
@@ -82,6 +83,7 @@ TEST_F(HostilePeerTest, ARequestNotWholeInTimeIsDropped)
     auto prompt = Greeted(ann.listenPort);
     ASSERT_TRUE(prompt);
     SendBytes(*prompt, "GET");
+    // The word and the request in packets of their own, as peers send them.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     SendBytes(*prompt, "ann \"" + full + "\" 0");
     EXPECT_EQ(ReceiveAll(*prompt), std::to_string(content.size()) + content);
@@ -148,6 +150,7 @@ TEST_F(HostilePeerTest, RunningOutOfDescriptorsIsAnErrorInTheLog)
     // With descriptors back, the waiting peer is served.
     EXPECT_EQ(Receive(client), "1");
     SendBytes(client, "GET");
+    // The word and the request in packets of their own, as peers send them.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     SendBytes(client, "ann \"" + full + "\" 0");
     EXPECT_EQ(ReceiveAll(client).size(), 4u + 1000u);

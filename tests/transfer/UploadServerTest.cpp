@@ -34,6 +34,7 @@ RawReply RawGet(int port, const std::string& word, const std::string& line, bool
         SendBytes(s, word + line);
     } else if (!word.empty()) {
         SendBytes(s, word);
+        // In packets of their own, as peers send them.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (!line.empty())
             SendBytes(s, line);
@@ -53,6 +54,7 @@ bool AnnouncePush(NetTcpSocket& s, int port, const std::string& announcement)
         return false;
     Receive(s);
     SendBytes(s, "SEND");
+    // In packets of their own, as peers send them.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     SendBytes(s, announcement);
     return true;
@@ -204,6 +206,7 @@ TEST_F(UploadServerTest, KillStopsARunningUpload)
     ASSERT_EQ(s.Connect("127.0.0.1", ann.listenPort), 0);
     EXPECT_EQ(Receive(s), "1");
     SendBytes(s, "GET");
+    // In packets of their own, as peers send them.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     SendBytes(s, "raw \"" + full + "\" 0");
     // Not reading: the upload fills the socket and waits in its send.
@@ -290,7 +293,9 @@ TEST_F(UploadServerTest, PushUploadsOnlySharedFilesAndOpensThemAsAnnounced)
 
     // Not shared: no record, no answer.
     server.SendTo("ann", MsgAltDownloadAck, "bob 16777343 1 \"C:\\nope.mp3\" " + std::string(TestMd5) + " 10 0");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Messages are handled in order: once these figures are in, the request was dealt with.
+    server.SendTo("ann", MsgStats, "7 70 700");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return std::string(ann.session->Statistics().Text()) == "7 70 700"; }));
     EXPECT_EQ(ann.Transfers().Count(), 1);
 
     // A downloader that greets with anything but "1" gets no "SEND".
@@ -510,12 +515,11 @@ TEST_F(UploadServerTest, UploadLimitsCountPushesAndRefuseWithThePerUserLimit)
     auto answerTo = [&](const std::string& nick) {
         server.SendTo("ann", MsgUploadRequest, nick + " \"" + full + "\"");
         napstertest::NapsterTestMsg reply;
-        for (int i = 0; i < 50; ++i) {
-            if (server.WaitForMessage("ann", MsgUploadAck, 0, &reply)
-                || server.WaitForMessage("ann", MsgQueueLimit, 0, &reply))
-                return reply;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        if (testsupport::WaitUntil([&] {
+                return server.WaitForMessage("ann", MsgUploadAck, 0, &reply)
+                       || server.WaitForMessage("ann", MsgQueueLimit, 0, &reply);
+            }))
+            return reply;
         return napstertest::NapsterTestMsg{};
     };
 
@@ -556,12 +560,11 @@ TEST_F(UploadServerTest, RefusedNicksGetNoUploadOfAnyKindUntilTheListIsCleared)
     auto reply = [&](const std::string& nick) {
         server.SendTo("ann", MsgUploadRequest, nick + " \"" + full + "\"");
         napstertest::NapsterTestMsg got;
-        for (int i = 0; i < 50; ++i) {
-            if (server.WaitForMessage("ann", MsgUploadAck, 0, &got)
-                || server.WaitForMessage("ann", MsgQueueLimit, 0, &got))
-                return got;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        if (testsupport::WaitUntil([&] {
+                return server.WaitForMessage("ann", MsgUploadAck, 0, &got)
+                       || server.WaitForMessage("ann", MsgQueueLimit, 0, &got);
+            }))
+            return got;
         return napstertest::NapsterTestMsg{};
     };
     auto get = [&](const std::string& nick) {
