@@ -304,6 +304,8 @@ int PMContainerDetailCtrl::AddRecords(PMRecordBatch& batch, int most)
         pendingCount = static_cast<int>(pending.size());
         if (!deferred)
             ShowPending();
+        if (from + n == batch.records.size())
+            store->Compact();  // the batch's last part: no more keys come soon
     });
     for (size_t i = from; i < from + n; ++i) {
         FreeRecord(batch.records[i].block);  // refused, or the window went away first

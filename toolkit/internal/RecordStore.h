@@ -42,6 +42,9 @@ public:
     StoredRecord& At(uint32_t slot) { return entries[slot]; }
     const StoredRecord& At(uint32_t slot) const { return entries[slot]; }
 
+    // The waiting keys join the array now (a hash entry costs more).
+    void Compact() { Join(); }
+
     // From the largest key down; None after the last.
     uint32_t First();
     uint32_t Next();
