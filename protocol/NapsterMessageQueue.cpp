@@ -34,7 +34,7 @@ void CNapsterMessageQueue::Append(const CNapsterMessage& message)
 {
     bool wasEmpty;
     {
-        MutexSemLock hold(mutex);
+        std::lock_guard<std::mutex> hold(mutex);
         wasEmpty = messages.Waiting() == 0;
         messages.Add(message);
     }
@@ -45,16 +45,16 @@ void CNapsterMessageQueue::Append(const CNapsterMessage& message)
 
 void CNapsterMessageQueue::AppendQuietly(const CNapsterMessage& message)
 {
-    MutexSemLock hold(mutex);
+    std::lock_guard<std::mutex> hold(mutex);
     messages.Add(message);
 }
 
 bool CNapsterMessageQueue::TakeFirst(CNapsterMessage& out)
 {
-    MutexSemLock own(takenMutex);
+    std::lock_guard<std::mutex> own(takenMutex);
     if (taken.Waiting() == 0) {
         taken.Reset();
-        MutexSemLock hold(mutex);
+        std::lock_guard<std::mutex> hold(mutex);
         std::swap(taken, messages);
     }
     if (taken.Waiting() == 0)
@@ -70,16 +70,16 @@ bool CNapsterMessageQueue::TakeFirst(CNapsterMessage& out)
 
 void CNapsterMessageQueue::Clear()
 {
-    MutexSemLock own(takenMutex);
-    MutexSemLock hold(mutex);
+    std::lock_guard<std::mutex> own(takenMutex);
+    std::lock_guard<std::mutex> hold(mutex);
     taken.Reset();
     messages.Reset();
 }
 
 int CNapsterMessageQueue::Count()
 {
-    MutexSemLock own(takenMutex);
-    MutexSemLock hold(mutex);
+    std::lock_guard<std::mutex> own(takenMutex);
+    std::lock_guard<std::mutex> hold(mutex);
     return static_cast<int>(taken.Waiting() + messages.Waiting());
 }
 

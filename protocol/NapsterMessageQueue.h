@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "foundation/EventSem.h"
-#include "foundation/MutexSem.h"
 #include "protocol/NapsterMessage.h"
 
 // Replies waiting for the request in progress, oldest first. Every operation
@@ -36,8 +36,6 @@ public:
     void WaitForArrival(int ms);
     void Wake();
 
-    MutexSem& Mutex() { return mutex; }
-
 private:
     // Messages in arrival order, their payloads one after another in bytes.
     struct Batch {
@@ -57,11 +55,12 @@ private:
         void Reset();
     };
 
-    MutexSem mutex;
+    // Plain mutexes: taken for every message of a browse.
+    std::mutex mutex;
     EventSem arrived;
     Batch messages;
     // The request's side: it takes all that arrived in one step and then
     // its messages one by one without touching the appenders' mutex.
-    MutexSem takenMutex;
+    std::mutex takenMutex;
     Batch taken;
 };

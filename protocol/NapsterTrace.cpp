@@ -113,7 +113,7 @@ void CNapsterTrace::Write(const char* direction, const CNapsterMessage& message)
                                || message.type == MsgChangePassword || !IsLineSafe(message.payload)
                            ? nullptr
                            : MessageTypeNameText(message.type);
-    MutexSemLock hold(mutex);
+    std::lock_guard<std::mutex> hold(mutex);
     if (name) {
         // The common line, made in a buffer the trace keeps: a trace line per
         // message is the hot path of a large browse.

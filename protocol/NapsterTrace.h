@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "foundation/Estring.h"
-#include "foundation/MutexSem.h"
 #include "foundation/StdFile.h"
 #include "protocol/NapsterMessage.h"
 
@@ -33,7 +33,7 @@ public:
     void Write(const char* direction, const CNapsterMessage& message);
 
 private:
-    MutexSem mutex;  // lines from the reader and from senders never interleave
+    std::mutex mutex;  // lines from the reader and from senders never interleave
     StdFile file;
     std::string line;  // under mutex
 };
