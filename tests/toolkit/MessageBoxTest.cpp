@@ -68,16 +68,22 @@ TEST_F(MessageBox, RealBoxShowsPlainTextAndReportsTheButton)
 {
     QString shownText;
     Qt::TextFormat format = Qt::AutoText;
-    QTimer::singleShot(100, [&] {
+    // Looks until the box is up, then answers it.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                poll.stop();
                 shownText = box->text();
                 format = box->textFormat();
                 for (QAbstractButton* b : box->buttons())
                     if (box->buttonRole(b) == QMessageBox::NoRole)
                         b->click();
+                return;
             }
     });
+    poll.start();
     ULONG answer = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "<b>server</b> says", "Warning", 0, MB_YESNO);
     EXPECT_EQ(answer, MBID_NO);
     EXPECT_EQ(shownText.toStdString(), "<b>server</b> says");
@@ -203,8 +209,12 @@ TEST_F(MessageBox, BoxesAreWideEnoughForTheirCaption)
     for (const char* caption : {"Error creating account", "Error sending shared file list", "Connection lost"}) {
         SCOPED_TRACE(caption);
         int width = 0, captionWidth = 0;
-        QTimer::singleShot(50, [&] {
+        // Looks until the box is up.
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             if (QMessageBox* box = VisibleBox()) {
+                poll.stop();
                 width = box->width();
                 QFont font = QApplication::font("QMdiSubWindowTitleBar");
                 font.setBold(true);
@@ -212,6 +222,7 @@ TEST_F(MessageBox, BoxesAreWideEnoughForTheirCaption)
                 box->done(0);
             }
         });
+        poll.start();
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "x", caption, 0, MB_OK);
         // Room for the caption and for the title bar's icon and buttons.
         EXPECT_GE(width, captionWidth + 3 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));
