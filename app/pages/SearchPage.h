@@ -75,6 +75,7 @@ private:
     void RunSearch();
     void RunDownload(const Estring& nick, int position);
     void RunFileList(const Estring& nick);
+    void ShowDroppedResults();
     // The status once a worker ends (or could not start).
     void EndWork();
     // Asks for the result at the key, as a double click, Enter or the menu

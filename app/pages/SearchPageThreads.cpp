@@ -45,8 +45,14 @@ void CSearchPage::RunSearch()
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
     FillResults();
     EndWork();
-    // A server that sends more than was asked for: say how many went.
-    int dropped = server.DroppedResults();
+    ShowDroppedResults();
+}
+
+void CSearchPage::ShowDroppedResults()
+{
+    // More than was asked for (a search) or than any share holds (a
+    // browse): say how many went.
+    int dropped = main->Server().DroppedResults();
     if (dropped > 0 && main->Status() == Ready)
         main->SetStatusCell(CellStatus, ("Ready, " + FromInt(dropped) + " results dropped").Text());
 }
@@ -93,6 +99,7 @@ void CSearchPage::RunFileList(const Estring& nick)
             MB_OK | MB_ERROR);
     FillResults();
     EndWork();
+    ShowDroppedResults();
 }
 
 void CSearchPage::StageResults(const RemoteFileList& list, int from)

@@ -225,6 +225,25 @@ TEST_F(SearchPageTest, ListUsersFilesShowsTheirFilesWithTheirAddress)
     EXPECT_EQ(server.ReceivedFrom("ann").back().type, 211);
 }
 
+TEST_F(SearchPageTest, ABrowseBeyondItsLimitSaysHowManyResultsWereDropped)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    main->Server().Settings().browseMaxResults = 3;
+    server.SetHook(211, [](const std::string&, const napstertest::NapsterTestMsg&) {
+        std::vector<napstertest::NapsterTestMsg> answer;
+        for (int i = 0; i < 5; ++i)
+            answer.push_back({212, "bob \"C:\\b" + std::to_string(i) + ".mp3\" 00 1 128 44100 1"});
+        answer.push_back({213, "bob 16777343"});
+        return answer;
+    });
+    main->ListUserFiles("bob");
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(page().results.RecordCount(), 3);
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Cell(CellStatus) == "Ready, 2 results dropped"; }))
+        << Cell(CellStatus);
+    server.ClearHook(211);
+}
+
 TEST_F(SearchPageTest, ThePopUpMenuActsOnTheResultsNickAndHelpComesFromTheList)
 {
     ASSERT_TRUE(LoginAs("ann"));
