@@ -1,6 +1,6 @@
-// The rate caps: four transfers share a cap of 500 KB/s in 4096-byte blocks
-// for 10 seconds, once for each direction's limiter; the bytes that pass
-// must stay within 10% of the cap over the window. Then the download queue
+// The rate caps: four transfers share a cap (500 KB/s up, 2000 KB/s down,
+// both at once) in 4096-byte blocks for 10 seconds; the bytes that pass
+// must stay within 10% of the cap over the window, in each of five runs. Then the download queue
 // with 1,000 entries: how long a refresh of its rows and a pass of its
 // clock take, the work the Transfers page and the queue's thread do every
 // second (each must stay well under the 50 ms the window may spend).
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchFigures.h"
 #include "protocol/NapsterServer.h"
 #include "transfer/DownloadQueue.h"
 #include "transfer/RateLimiter.h"
@@ -26,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-bool CapHolds(const char* what, int kiloBytes, double window)
+// The rate that passed a cap of kiloBytes, in KB/s, over the window.
+double RateThrough(int kiloBytes, double window)
 {
     std::atomic<int> cap{kiloBytes};
     CRateLimiter limiter(cap);
@@ -47,12 +49,7 @@ bool CapHolds(const char* what, int kiloBytes, double window)
     stop = true;
     for (auto& t : senders)
         t.join();
-    double rate = passed / elapsed / 1024.0;
-    double off = (rate - kiloBytes) / kiloBytes * 100.0;
-    bool ok = off < 10.0 && off > -10.0;
-    std::printf("%-10s cap %d KB/s: %.1f KB/s over %.1f s (%+.1f%%) %s\n", what, kiloBytes, rate, elapsed, off,
-        ok ? "ok" : "OUT OF BOUNDS");
-    return ok;
+    return passed / elapsed / 1024.0;
 }
 
 }  // namespace
@@ -60,8 +57,31 @@ bool CapHolds(const char* what, int kiloBytes, double window)
 int main(int argc, char** argv)
 {
     double window = argc > 1 ? std::atof(argv[1]) : 10.0;
-    bool ok = CapHolds("upload", 500, window);
-    ok = CapHolds("download", 2000, window) && ok;
+    const int runs = bench::Runs();
+    // Both directions at once, each through its own limiter, as in the
+    // program: the anchor is the cap itself.
+    struct Direction {
+        int cap;
+        bench::Figure figure;
+    } directions[] = {
+        {500, {"rate_cap_bench", "upload rate under a cap of 500 KB/s, 10 s window", "KB/s", "own/anchor", "0.9-1.1"}},
+        {2000,
+            {"rate_cap_bench", "download rate under a cap of 2000 KB/s, 10 s window", "KB/s", "own/anchor", "0.9-1.1"}},
+    };
+    bool ok = true;
+    for (int run = 0; run < runs; ++run) {
+        double rates[2] = {};
+        std::thread up([&] { rates[0] = RateThrough(directions[0].cap, window); });
+        rates[1] = RateThrough(directions[1].cap, window);
+        up.join();
+        for (int i = 0; i < 2; ++i) {
+            double ratio = rates[i] / directions[i].cap;
+            directions[i].figure.Add(directions[i].cap, rates[i], ratio);
+            ok = ok && ratio > 0.9 && ratio < 1.1;
+        }
+    }
+    for (const Direction& d : directions)
+        d.figure.Print();
 
     CNapsterServer session{CNapsterSettings()};
     CTransferSettings settings;
