@@ -82,6 +82,22 @@ protected:
         return w;
     }
 
+    // #jazz open with bob in it, and a slow server: whois queries are
+    // counted and not answered yet.
+    PMChannelWindow* OpenJazzWithBobAndASlowWhois(std::atomic<int>& asked)
+    {
+        PMChannelWindow* w = OpenJazz();
+        if (!w || !bob.session.JoinChannel("#jazz") || !testsupport::WaitForEvents([&] { return w->UserCount() == 2; }))
+            return nullptr;
+        server.SetHook(603,
+            [&asked](const std::string&, const napstertest::NapsterTestServer::Msg&)
+                -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
+                ++asked;
+                return std::vector<napstertest::NapsterTestServer::Msg>{};
+            });
+        return w;
+    }
+
     std::vector<std::string> Users(PMChannelWindow* w)
     {
         std::vector<std::string> names;
@@ -583,17 +599,9 @@ TEST_F(Channels, TheMenusOfAFriendAndOfAChannelUserListFilesAndShowUserInfo)
 
 TEST_F(Channels, UserInfoWaitingForTheServerLeavesTheChannelWindowTakingInput)
 {
-    PMChannelWindow* w = OpenJazz();
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
-    ASSERT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() == 2; }));
     std::atomic<int> asked{0};
-    server.SetHook(603,
-        [&](const std::string&, const napstertest::NapsterTestServer::Msg&)
-            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
-            ++asked;
-            return std::vector<napstertest::NapsterTestServer::Msg>{};  // the server is slow: no answer yet
-        });
+    PMChannelWindow* w = OpenJazzWithBobAndASlowWhois(asked);
+    ASSERT_NE(w, nullptr);
     auto* field = dynamic_cast<QLineEdit*>(pmq::Widget(w->input.hwnd));
     ASSERT_NE(field, nullptr);
 
@@ -639,15 +647,9 @@ TEST_F(Channels, UserInfoWaitingForTheServerLeavesTheChannelWindowTakingInput)
 // and nothing of the closed window is used after.
 TEST_F(Channels, ClosingTheChannelWhileItsUserInfoIsOpenLeavesCleanly)
 {
-    PMChannelWindow* w = OpenJazz();
+    std::atomic<int> asked{0};
+    PMChannelWindow* w = OpenJazzWithBobAndASlowWhois(asked);
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
-    ASSERT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() == 2; }));
-    server.SetHook(603,
-        [&](const std::string&, const napstertest::NapsterTestServer::Msg&)
-            -> std::optional<std::vector<napstertest::NapsterTestServer::Msg>> {
-            return std::vector<napstertest::NapsterTestServer::Msg>{};  // no answer yet
-        });
     HWND channelWindow = w->hwnd;
     bool closed = false, over = false;
     QTimer poll;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/e2e/DrivenClient.h"
+#include "tests/e2e/OneClientScene.h"
 #include "tests/e2e/ScenarioUser.h"
 #include "tests/e2e/TestFiles.h"
 #include "tests/e2e/driver/DriverProtocol.h"
@@ -42,36 +43,14 @@ std::string DrivePath(const std::string& posix)
     return path;
 }
 
-class PeerScene : public ::testing::Test {
+class PeerScene : public OneClientScene {
 protected:
-    void SetUp() override
+    PeerScene() : OneClientScene("quendrix-e2e-peer") {}
+    void Prepare() override
     {
-        signal(SIGPIPE, SIG_IGN);
-        sandbox.emplace("quendrix-e2e-peer");
-        root = sandbox->Path();
-        ASSERT_FALSE(root.empty());
-        ASSERT_TRUE(server.Start());
         server.AddUser("peer", "peersecret");
         server.AddUser("wall", "wallsecret");
-        std::string why;
-        ASSERT_TRUE(client.Start(root + "/ann", why)) << why;
-        ann = {&client, "ann", "annsecret1", FreeLoopbackPort()};
     }
-    void TearDown() override
-    {
-        if (client.Running())
-            client.Kill();
-        server.Stop();
-        if (sandbox && std::getenv("E2E_KEEP"))
-            sandbox->Keep();
-        sandbox.reset();
-    }
-
-    std::optional<testsupport::TempDirectory> sandbox;
-    std::string root;
-    napstertest::NapsterTestServer server;
-    DrivenClient client;
-    ScenarioUser ann;
 };
 
 TEST_F(PeerScene, AnIndependentPeerDownloadsPushesBrowsesAndChats)

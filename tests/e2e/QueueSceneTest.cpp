@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "tests/e2e/DrivenClient.h"
+#include "tests/e2e/OneClientScene.h"
 #include "tests/e2e/ScenarioUser.h"
 #include "tests/e2e/TestFiles.h"
 #include "tests/e2e/driver/DriverProtocol.h"
@@ -84,15 +85,11 @@ private:
     std::thread worker;
 };
 
-class QueueScene : public ::testing::Test {
+class QueueScene : public OneClientScene {
 protected:
-    void SetUp() override
+    QueueScene() : OneClientScene("quendrix-e2e-queue") {}
+    void Prepare() override
     {
-        signal(SIGPIPE, SIG_IGN);
-        sandbox.emplace("quendrix-e2e-queue");
-        root = sandbox->Path();
-        ASSERT_FALSE(root.empty());
-        ASSERT_TRUE(server.Start());
         server.AddUser("busy", "busysecret");
         // The first retry pause shortened from 30 s to 1 s (1, 2, 4, 10 s...).
         const std::string config = root + "/ann/config";
@@ -103,28 +100,7 @@ protected:
         ASSERT_GE(fd, 0);
         ASSERT_EQ(write(fd, ini.data(), ini.size()), static_cast<ssize_t>(ini.size()));
         close(fd);
-        std::string why;
-        ASSERT_TRUE(client.Start(root + "/ann", why)) << why;
-        ann = {&client, "ann", "annsecret1", FreeLoopbackPort()};
     }
-    void TearDown() override
-    {
-        if (client.Running()) {
-            client.Send("quit", 5000);
-            if (!client.WaitExit(10000))
-                client.Kill();
-        }
-        server.Stop();
-        if (sandbox && std::getenv("E2E_KEEP"))
-            sandbox->Keep();
-        sandbox.reset();
-    }
-
-    std::optional<testsupport::TempDirectory> sandbox;
-    std::string root;
-    napstertest::NapsterTestServer server;
-    DrivenClient client;
-    ScenarioUser ann;
 };
 
 TEST_F(QueueScene, ARefusedDownloadWaitsSurvivesARestartAndCompletesWhenASlotIsFree)
