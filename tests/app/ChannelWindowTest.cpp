@@ -98,6 +98,18 @@ protected:
         return w;
     }
 
+    // Chooses the item in the pop-up menu of bob's row in the user list.
+    bool ChooseOnBob(PMChannelWindow* w, ULONG item)
+    {
+        PMRecord named{w->users.ShownKeys()[1]};
+        if (!w->users.GetRecord(named.key))
+            return false;
+        PMSetPopupMenuAutoChoice(true, item);
+        WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_CONTEXTMENU), MPFROMP(&named));
+        PMSetPopupMenuAutoChoice(true, 0);
+        return true;
+    }
+
     std::vector<std::string> Users(PMChannelWindow* w)
     {
         std::vector<std::string> names;
@@ -627,12 +639,7 @@ TEST_F(Channels, UserInfoWaitingForTheServerLeavesTheChannelWindowTakingInput)
         WinDismissDlg(dialog, DID_OK);
     });
     poll.start(10);
-    PMRecord named{w->users.ShownKeys()[1]};
-    ASSERT_TRUE(w->users.GetRecord(named.key));
-    PMRecord* record = &named;
-    PMSetPopupMenuAutoChoice(true, CmdUserInfo);
-    WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_CONTEXTMENU), MPFROMP(record));
-    PMSetPopupMenuAutoChoice(true, 0);
+    ASSERT_TRUE(ChooseOnBob(w, CmdUserInfo));
     ASSERT_TRUE(testsupport::WaitForEvents([&] { return over; }, 8000));
     EXPECT_EQ(asked.load(), 1);
     EXPECT_EQ(speedWhileWaiting, "") << "no answer had come";
@@ -666,12 +673,7 @@ TEST_F(Channels, ClosingTheChannelWhileItsUserInfoIsOpenLeavesCleanly)
         WinDismissDlg(dialog, DID_OK);
     });
     poll.start(10);
-    PMRecord named{w->users.ShownKeys()[1]};
-    ASSERT_TRUE(w->users.GetRecord(named.key));
-    PMRecord* record = &named;
-    PMSetPopupMenuAutoChoice(true, CmdUserInfo);
-    WinSendMsg(w->hwnd, WM_CONTROL, MPFROM2SHORT(IdChannelUsers, CN_CONTEXTMENU), MPFROMP(record));
-    PMSetPopupMenuAutoChoice(true, 0);
+    ASSERT_TRUE(ChooseOnBob(w, CmdUserInfo));
     ASSERT_TRUE(testsupport::WaitForEvents([&] { return over; }, 8000));
     poll.stop();
     EXPECT_EQ(main->ChannelWindows().Find("#jazz"), nullptr);
