@@ -40,7 +40,7 @@ SharedText::SharedText(const SharedText& other) noexcept : block(other.block)
 
 SharedText& SharedText::operator=(const SharedText& other) noexcept
 {
-    if (block != other.block) {
+    if (this != &other && block != other.block) {
         if (other.block)
             other.block->references.fetch_add(1, std::memory_order_relaxed);
         Release();

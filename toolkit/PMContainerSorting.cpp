@@ -58,8 +58,8 @@ void PMContainerDetailCtrl::Reposition(uint32_t slot)
     int at = model->RowOf(slot);
     if (at < 0)
         return;
-    bool afterPrevious = at == 0 || !Before(slot, rows[static_cast<size_t>(at - 1)]);
-    bool beforeNext = at + 1 >= count || !Before(rows[static_cast<size_t>(at + 1)], slot);
+    bool afterPrevious = at == 0 || !Before(slot, rows[static_cast<size_t>(at) - 1]);
+    bool beforeNext = at + 1 >= count || !Before(rows[static_cast<size_t>(at) + 1], slot);
     if (afterPrevious && beforeNext)
         return;
     // After the last row that does not sort after it, as a new row goes;

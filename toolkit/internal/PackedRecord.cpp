@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/PackedRecord.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -83,7 +84,7 @@ unsigned char* Copy(const std::string& bytes)
 {
     auto* block = static_cast<unsigned char*>(std::malloc(bytes.size()));
     if (block)
-        std::memcpy(block, bytes.data(), bytes.size());
+        std::copy(bytes.begin(), bytes.end(), block);  // binary: no closing zero of its own
     return block;
 }
 
