@@ -82,10 +82,7 @@ TEST_F(HostilePeerTest, ARequestNotWholeInTimeIsDropped)
     // A request that comes whole in time is served however long it runs.
     auto prompt = Greeted(ann.listenPort);
     ASSERT_TRUE(prompt);
-    SendBytes(*prompt, "GET");
-    // The word and the request in packets of their own, as peers send them.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    SendBytes(*prompt, "ann \"" + full + "\" 0");
+    SendWordThenRequest(*prompt, "GET", "ann \"" + full + "\" 0");
     EXPECT_EQ(ReceiveAll(*prompt), std::to_string(content.size()) + content);
 }
 
@@ -149,10 +146,7 @@ TEST_F(HostilePeerTest, RunningOutOfDescriptorsIsAnErrorInTheLog)
 
     // With descriptors back, the waiting peer is served.
     EXPECT_EQ(Receive(client), "1");
-    SendBytes(client, "GET");
-    // The word and the request in packets of their own, as peers send them.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    SendBytes(client, "ann \"" + full + "\" 0");
+    SendWordThenRequest(client, "GET", "ann \"" + full + "\" 0");
     EXPECT_EQ(ReceiveAll(client).size(), 4u + 1000u);
     EXPECT_TRUE(LogHas("Accepting connections again"));
 }

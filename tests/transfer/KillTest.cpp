@@ -152,10 +152,7 @@ TEST_F(KillTest, EveryKindOfTransferStopsAtOnceInEveryPhase)
                     if (s.Connect("127.0.0.1", bob->listenPort) != 0)
                         return;
                     Receive(s);
-                    SendBytes(s, "SEND");
-                    // The word and the request in packets of their own, as peers send them.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    SendBytes(s, "vic \"C:\\music\\Stalled.mp3\" 100000");
+                    SendWordThenRequest(s, "SEND", "vic \"C:\\music\\Stalled.mp3\" 100000");
                     Receive(s);
                     SendBytes(s, Content(5000, 6));
                     UntilOver();
@@ -173,10 +170,7 @@ TEST_F(KillTest, EveryKindOfTransferStopsAtOnceInEveryPhase)
                     if (s.Connect("127.0.0.1", bob->listenPort) != 0)
                         return;
                     Receive(s);
-                    SendBytes(s, "GET");
-                    // The word and the request in packets of their own, as peers send them.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    SendBytes(s, "raw \"" + uploaded + "\" 0");
+                    SendWordThenRequest(s, "GET", "raw \"" + uploaded + "\" 0");
                     UntilOver();
                 });
                 CRemoteFile* record = NewestIn(*bob, DirectionUpload, TransferTransferring);

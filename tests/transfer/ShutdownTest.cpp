@@ -52,10 +52,7 @@ TEST_F(ShutdownTest, DuringAnUploadToAPeerThatDoesNotRead)
     s.SetTimeout(5);
     ASSERT_EQ(s.Connect("127.0.0.1", ann.listenPort), 0);
     Receive(s);
-    SendBytes(s, "GET");
-    // The word and the request in packets of their own, as peers send them.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    SendBytes(s, "raw \"" + full + "\" 0");
+    SendWordThenRequest(s, "GET", "raw \"" + full + "\" 0");
     ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferTransferring) == 1; }));
     EXPECT_LT(Destroy("ann"), 2000);
     ReceiveAll(s);

@@ -112,6 +112,16 @@ inline bool SendBytes(NetTcpSocket& socket, const std::string& bytes)
     return socket.Send(bytes.data(), static_cast<int>(bytes.size())) == 0;
 }
 
+// A peer's request: the word ("GET" or "SEND") and the request line in
+// packets of their own, as peers send them.
+inline bool SendWordThenRequest(NetTcpSocket& socket, const char* word, const std::string& line)
+{
+    if (!SendBytes(socket, word))
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return SendBytes(socket, line);
+}
+
 // Everything until the other side closes or goes quiet.
 inline std::string ReceiveAll(NetTcpSocket& socket)
 {
