@@ -30,13 +30,6 @@ protected:
         ASSERT_TRUE(bobLoggedIn);
     }
 
-    PMChatWindow* WaitForWindow(const char* nick)
-    {
-        PMChatWindow* w = nullptr;
-        testsupport::WaitForEvents([&] { return (w = main->ChatWindows().Find(nick)) != nullptr; });
-        return w;
-    }
-
     static std::string ReadFile(const std::string& path)
     {
         std::ifstream in(path);

@@ -206,4 +206,11 @@ std::vector<std::string> ChatFixture::FromAnn(int type)
     return payloads;
 }
 
+PMChatWindow* ChatFixture::WaitForWindow(const char* nick)
+{
+    PMChatWindow* w = nullptr;
+    testsupport::WaitForEvents([&] { return (w = main->ChatWindows().Find(nick)) != nullptr; });
+    return w;
+}
+
 }  // namespace chattest

@@ -77,6 +77,8 @@ protected:
     bool LoginMain(const char* nick = "ann");
     // The payloads of the messages of a type ann sent, as the server received them.
     std::vector<std::string> FromAnn(int type);
+    // The private chat window with nick once it opens; null when none does.
+    PMChatWindow* WaitForWindow(const char* nick);
 
     napstertest::NapsterTestServer server;
     std::unique_ptr<CQuendrixMainDlg> main;

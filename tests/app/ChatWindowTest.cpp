@@ -28,14 +28,6 @@ protected:
         ASSERT_TRUE(bobLoggedIn);
     }
 
-    // bob's private messages to ann, as ann's chat window shows them.
-    PMChatWindow* WaitForWindow(const char* nick)
-    {
-        PMChatWindow* w = nullptr;
-        testsupport::WaitForEvents([&] { return (w = main->ChatWindows().Find(nick)) != nullptr; });
-        return w;
-    }
-
     CPeer bob{server, "bob"};
     bool bobLoggedIn = false;
 };
