@@ -41,8 +41,7 @@ protected:
         server.AddChannel("#jazz", "Smooth jazz all day");
         server.AddChannel("Rock", "Loud \"and\" proud");
         ASSERT_TRUE(LoginMain("ann"));
-        ASSERT_TRUE(RunAside([&] { bobLoggedIn = bob.Login(); }));
-        ASSERT_TRUE(bobLoggedIn);
+        ASSERT_TRUE(LoginPeer(bob));
     }
 
     CChatPage& Page() { return main->ChatPage(); }
@@ -159,7 +158,6 @@ protected:
     }
 
     CPeer bob{server, "bob", 7};
-    bool bobLoggedIn = false;
 };
 
 }  // namespace

@@ -26,8 +26,7 @@ protected:
         ChatFixture::SetUp();
         server.AddChannel("#jazz", "Smooth jazz all day");
         ASSERT_TRUE(LoginMain("ann"));
-        ASSERT_TRUE(RunAside([&] { bobLoggedIn = bob.Login(); }));
-        ASSERT_TRUE(bobLoggedIn);
+        ASSERT_TRUE(LoginPeer(bob));
     }
 
     static std::string ReadFile(const std::string& path)
@@ -39,7 +38,6 @@ protected:
     }
 
     CPeer bob{server, "bob"};
-    bool bobLoggedIn = false;
 };
 
 }  // namespace

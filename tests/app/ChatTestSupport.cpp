@@ -206,6 +206,12 @@ std::vector<std::string> ChatFixture::FromAnn(int type)
     return payloads;
 }
 
+bool ChatFixture::LoginPeer(CPeer& peer)
+{
+    bool loggedIn = false;
+    return RunAside([&] { loggedIn = peer.Login(); }) && loggedIn;
+}
+
 PMChatWindow* ChatFixture::WaitForWindow(const char* nick)
 {
     PMChatWindow* w = nullptr;

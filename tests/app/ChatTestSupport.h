@@ -75,6 +75,8 @@ protected:
     void MakeMain();
     void DestroyMain();
     bool LoginMain(const char* nick = "ann");
+    // Logs the peer in on a thread of its own while the window keeps running.
+    bool LoginPeer(CPeer& peer);
     // The payloads of the messages of a type ann sent, as the server received them.
     std::vector<std::string> FromAnn(int type);
     // The private chat window with nick once it opens; null when none does.

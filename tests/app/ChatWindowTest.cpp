@@ -24,12 +24,10 @@ protected:
     {
         ChatFixture::SetUp();
         ASSERT_TRUE(LoginMain("ann"));
-        ASSERT_TRUE(RunAside([&] { bobLoggedIn = bob.Login(); }));
-        ASSERT_TRUE(bobLoggedIn);
+        ASSERT_TRUE(LoginPeer(bob));
     }
 
     CPeer bob{server, "bob"};
-    bool bobLoggedIn = false;
 };
 
 }  // namespace

@@ -21,12 +21,10 @@ protected:
         ChatFixture::SetUp();
         PMTakeNotifyRecords();
         ASSERT_TRUE(LoginMain("ann"));
-        ASSERT_TRUE(RunAside([&] { bobLoggedIn = bob.Login(); }));
-        ASSERT_TRUE(bobLoggedIn);
+        ASSERT_TRUE(LoginPeer(bob));
     }
 
     CPeer bob{server, "bob"};
-    bool bobLoggedIn = false;
 };
 
 }  // namespace
