@@ -132,8 +132,9 @@ TEST_F(IgnoreTest, APingShowsTheRoundTripOrThatNoAnswerCame)
 
     // A nick that is not online: the server's refusal is shown, never a round trip.
     ASSERT_TRUE(main->PingNick("nobody"));
-    EXPECT_TRUE(testsupport::WaitForEvents(
-        [&] { return Log().find("No ping reply from nobody within 1 s") != std::string::npos; }, 5000));
+    EXPECT_TRUE(testsupport::
+            WaitForEvents([&] { return Log().find("No ping reply from nobody within 1 s") != std::string::npos; },
+                5000));
     EXPECT_NE(Log().find("ping failed, nobody is not online"), std::string::npos) << Log();
     EXPECT_EQ(Log().find("Ping reply from nobody"), std::string::npos) << Log();
 }
