@@ -266,6 +266,14 @@ TEST_F(MainWindowTest, WindowsOpenWhollyOnTheScreen)
         w.ChannelWindows().Insert(channel);
         EXPECT_TRUE(WhollyOnAScreen(channel->hwndFrame)) << "channel window";
         EXPECT_TRUE(WhollyOnAScreen(w.OpenChatWindow("bob")->hwndFrame)) << "chat window";
+        // The last chat and channel windows' places, kept from another
+        // screen layout.
+        w.SocialSettings().chatWindowPlace = "-3000 -5000 420 300";
+        EXPECT_TRUE(WhollyOnAScreen(w.OpenChatWindow("carl")->hwndFrame)) << "chat window at a saved place";
+        w.SocialSettings().channelWindowPlace = "5000 4000 560 340";
+        PMChannelWindow* far = new PMChannelWindow(&w, "Far");
+        w.ChannelWindows().Insert(far);
+        EXPECT_TRUE(WhollyOnAScreen(far->hwndFrame)) << "channel window at a saved place";
         Close();
     }
     struct Case {
