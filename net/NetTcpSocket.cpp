@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
@@ -402,6 +403,15 @@ Estring NetTcpSocket::PeerName() const
         != 0)
         return PeerAddress();
     return Estring(name);
+}
+
+int NetTcpSocket::PendingBytes() const
+{
+    int h = handle;
+    int count = 0;
+    if (h < 0 || ::ioctl(h, FIONREAD, &count) != 0)
+        return 0;
+    return count;
 }
 
 int NetTcpSocket::SetNoDelay(bool on)

@@ -52,6 +52,9 @@ public:
     Estring PeerAddress() const;
     Estring PeerName() const;
     int SetNoDelay(bool on);
+    // Bytes the system holds for this socket that no Receive has taken yet
+    // (0 without a socket); safe beside a Receive on another thread.
+    int PendingBytes() const;
     int Resolve(const char* hostText, uint8_t address[4]);
     int LastError() const { return lastError; }
 

@@ -29,7 +29,9 @@ int CNapsterFrameReader::Ensure(size_t n)
             start = 0;
         }
         int got = 0;
+        waitsDrained.store(start == end, std::memory_order_release);
         int rc = socket->Receive(buffer.data() + end, static_cast<int>(buffer.size() - end), &got);
+        waitsDrained.store(false, std::memory_order_release);
         if (rc != 0)
             return rc;
         end += static_cast<size_t>(got);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,6 +23,9 @@ public:
     NetTcpSocket& Socket() { return *socket; }
     // True when a whole frame is buffered: Next returns it without waiting.
     bool HasFrame() const;
+    // True while the reader waits for bytes with none of the stream left
+    // unread in the buffer; safe to ask from another thread.
+    bool WaitsDrained() const { return waitsDrained.load(std::memory_order_acquire); }
 
 private:
     // Makes at least n unread bytes available.
@@ -31,4 +35,5 @@ private:
     std::vector<char> buffer;
     size_t start = 0;
     size_t end = 0;
+    std::atomic<bool> waitsDrained{false};
 };

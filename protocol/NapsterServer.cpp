@@ -7,6 +7,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/TextSettings.h"
+#include "net/NetTcpSocket.h"
 #include "net/SocketErrorText.h"
 #include "protocol/LogPrefix.h"
 #include "protocol/NapsterMessageReceiver.h"
@@ -171,18 +172,36 @@ void CNapsterServer::BeginRequest(const CRequestReplies& replies)
                 // A stray reply counts only when it came after the end.
                 bool strayAfterEnd = static_cast<int32_t>(strayReplyAt - requestEndedAt) >= 0;
                 uint32_t quiet = strayAfterEnd && sinceStray < sinceEnd ? sinceStray : sinceEnd;
-                if (quiet < settle && sinceEnd < 4 * settle)
-                    remaining = std::min(settle - quiet, 4 * settle - sinceEnd);
+                uint32_t needed = settle;
+                // What trails an answer is written with it: when the reader
+                // has taken in every byte that came, the trailing replies
+                // have been seen, bar those still on their way.
+                if (requestAnswered && ReaderCaughtUp()) {
+                    uint32_t shortest = static_cast<uint32_t>(std::max(settings.trailSettleShortestMilliseconds, 0));
+                    needed = std::min(settle, std::max(shortest, 2 * answerMilliseconds));
+                }
+                if (quiet < needed && sinceEnd < 4 * settle)
+                    remaining = std::min(needed - quiet, 4 * settle - sinceEnd);
             }
             if (remaining == 0) {
                 queue.Clear();
                 waitingRequest = replies;
                 requestActive = true;
+                requestBeganAt = MilliSeconds();
+                requestAnswered = false;
                 return;
             }
         }
-        SleepMs(static_cast<int>(std::min<uint32_t>(remaining, 20)));
+        SleepMs(static_cast<int>(std::min<uint32_t>(remaining, 5)));
     }
+}
+
+bool CNapsterServer::ReaderCaughtUp() const
+{
+    // No reader: nothing more can come.
+    if (!reader || !reader->running)
+        return true;
+    return reader->frames.WaitsDrained() && reader->frames.Socket().PendingBytes() == 0;
 }
 
 void CNapsterServer::ExpectReplies(std::initializer_list<uint16_t> types)

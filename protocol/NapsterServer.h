@@ -207,6 +207,9 @@ private:
     // quietly: without waking the request (the reader wakes it for a run).
     bool OfferToRequest(const CNapsterMessage& message, bool quietly = false);
     void NoteEndReason(Reader& reader, const CNapsterMessage& message);
+    // Under the state guard: the reader waits for bytes and none came
+    // that it has not read.
+    bool ReaderCaughtUp() const;
     void AnswerUploadRequest(const CNapsterMessage& message);
     bool OneWay(uint16_t type, const Estring& payload, const char* failureText);
     bool LiveRequest(uint16_t type, const Estring& payload, const char* failureText);
@@ -245,6 +248,11 @@ private:
     bool requestEnded = false;
     uint32_t requestEndedAt = 0;
     uint32_t strayReplyAt = 0;
+    // When the request began and how long its first reply took (none: the
+    // settling waits its whole time).
+    uint32_t requestBeganAt = 0;
+    bool requestAnswered = false;
+    uint32_t answerMilliseconds = 0;
 
     CPingTable pings;
     std::atomic<CNapsterMessageReceiver*> receiver{nullptr};

@@ -164,6 +164,10 @@ bool CNapsterServer::OfferToRequest(const CNapsterMessage& message, bool quietly
     } else if (takes) {
         takes = IsReply(message.type) || message.type == MsgLoginError || message.type == MsgError;
     }
+    if (takes && !requestAnswered) {
+        requestAnswered = true;
+        answerMilliseconds = MilliSeconds() - requestBeganAt;
+    }
     if (takes && quietly)
         queue.AppendQuietly(message);
     else if (takes)

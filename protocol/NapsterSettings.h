@@ -34,6 +34,10 @@ struct CNapsterSettings {
     // after it: the next request waits this long after the last of them
     // before it takes replies, at most four times as long in all.
     int trailSettleMilliseconds = 300;
+    // Servers write a trailing reply with the answer. Once the reader has
+    // read all that came, the wait shortens to twice the time the answer
+    // took, but never below this.
+    int trailSettleShortestMilliseconds = 10;
     // BrowseMaxResults; tests lower it.
     int browseMaxResults = BrowseMaxResults;
     // Bound on every socket wait (meta-server and server connections).

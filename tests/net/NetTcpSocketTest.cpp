@@ -126,6 +126,22 @@ TEST_F(ConnectedPair, ReceiveDeliversWhatReadLineBuffered)
     EXPECT_EQ(std::string(buffer, 11), "binary-rest");
 }
 
+// What a session asks to know whether the server's last bytes were read.
+TEST_F(ConnectedPair, PendingBytesAreWhatNoReceiveTookYet)
+{
+    EXPECT_EQ(client.PendingBytes(), 0);
+    ServerSends("twelve bytes");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return client.PendingBytes() == 12; })) << client.PendingBytes();
+    char buffer[8] = {};
+    int got = 0;
+    ASSERT_EQ(client.ReceiveAll(buffer, 8, &got), 0);
+    EXPECT_EQ(client.PendingBytes(), 4);
+    ASSERT_EQ(client.ReceiveAll(buffer, 4, &got), 0);
+    EXPECT_EQ(client.PendingBytes(), 0);
+    client.Close();
+    EXPECT_EQ(client.PendingBytes(), 0);
+}
+
 TEST_F(ConnectedPair, ClosedPeerAndTimeOut)
 {
     char buffer[8];
