@@ -65,7 +65,7 @@ void CQuendrixMainDlg::AccountRenamed(const Estring& oldName, const Estring& new
     if (CompareNoCase(listsAccount, oldName) == 0)
         listsAccount = newName;
     if (CompareNoCase(reconnect.Account(), oldName) == 0 && newName.Length() > 0)
-        reconnect.LoggedIn(newName);
+        reconnect.Renamed(newName);
 }
 
 void CQuendrixMainDlg::JoinListedChannels()

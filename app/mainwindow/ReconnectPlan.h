@@ -17,6 +17,9 @@ public:
     // A login was accepted: a later loss of the connection reconnects to
     // this account.
     void LoggedIn(const Estring& account);
+    // The account was renamed: a countdown or an attempt under way goes on
+    // under the new name.
+    void Renamed(const Estring& name) { account = name; }
     // The user's Logout, a login of the user's, or the server refusing the
     // login: no reconnect until the next accepted login.
     void Disarm();

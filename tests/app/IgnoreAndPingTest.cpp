@@ -129,6 +129,14 @@ TEST_F(IgnoreTest, APingShowsTheRoundTripOrThatNoAnswerCame)
     server.SendTo("ann", 752, "quiet");
     testsupport::ProcessEventsFor(200);
     EXPECT_EQ(Log().find("Ping reply from quiet"), std::string::npos);
+
+    // A nick that is not online: the server's refusal is shown, never a round trip.
+    ASSERT_TRUE(main->PingNick("nobody"));
+    EXPECT_TRUE(testsupport::
+            WaitForEvents([&] { return Log().find("No ping reply from nobody within 1 s") != std::string::npos; },
+                5000));
+    EXPECT_NE(Log().find("ping failed, nobody is not online"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Ping reply from nobody"), std::string::npos) << Log();
 }
 
 TEST_F(IgnoreTest, TheUploadServerRefusesIgnoredNicksOnlyWhileTheOptionIsOn)

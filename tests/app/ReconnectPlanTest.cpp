@@ -90,6 +90,24 @@ TEST(ReconnectPlan, DisarmingStopsACountdownAndAFailedAttemptAfterItStartsNone)
     EXPECT_FALSE(plan.Counting());
 }
 
+TEST(ReconnectPlan, ARenameKeepsTheCountdownAndTheAttemptGoing)
+{
+    CReconnectPlan plan;
+    plan.LoggedIn("home");
+    plan.ConnectionLost(true);
+    plan.Tick();
+    plan.Renamed("house");
+    EXPECT_TRUE(plan.Counting());
+    EXPECT_EQ(plan.SecondsLeft(), 4);
+    EXPECT_EQ(plan.Account(), "house");
+    SecondsUntilDue(plan);
+    plan.Renamed("cottage");
+    EXPECT_TRUE(plan.Attempting()) << "a failure of this attempt still counts down to the next";
+    plan.AttemptFailed();
+    EXPECT_EQ(plan.SecondsLeft(), 15);
+    EXPECT_EQ(plan.Account(), "cottage");
+}
+
 TEST(ReconnectPlan, StatusTextCountsDown)
 {
     CReconnectPlan plan;

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "PagesTestSupport.h"
+#include "app/accounts/AccountsDlgRules.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/settings/ProcessSettings.h"
 #include "toolkit/PMMessageBox.h"
@@ -124,6 +125,25 @@ TEST_F(ReconnectTest, AFailedAttemptWaitsLongerAndARefusedOneStops)
     int tried = Logins();
     testsupport::ProcessEventsFor(500);
     EXPECT_EQ(Logins(), tried) << "a refused login is not tried again";
+}
+
+TEST_F(ReconnectTest, AnAccountRenamedDuringTheCountdownIsLoggedInAgainUnderItsNewName)
+{
+    OpenLoggedIn();
+    main->SetReconnectTickMs(200);
+    ASSERT_TRUE(server.Drop("ann"));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->Status() == Reconnecting; }));
+
+    CNapsterAccount* account = main->Accounts().Find("ann");
+    ASSERT_NE(account, nullptr);
+    CNapsterAccount edited(*account);
+    edited.name = "ann at home";
+    ASSERT_TRUE(ApplyAccountEdit(main->Accounts(), account, edited, main->Profile(), main->Cipher()));
+    main->AccountRenamed("ann", "ann at home");
+
+    ASSERT_TRUE(WaitLoggedInAgain(2));
+    EXPECT_EQ(main->Reconnect().Account(), "ann at home");
+    EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(ReconnectTest, TurnedOffInTheConfigurationPageTheLossIsReportedInABox)

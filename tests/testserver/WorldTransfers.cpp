@@ -107,13 +107,17 @@ Replies NapsterTestWorld::HandlePing(int connection, const std::string& payload,
 {
     const std::string sender = NickOf(connection);
     std::string rest = payload;
-    const User* target = FindUser(NextField(rest));
+    const std::string nick = NextField(rest);
+    const User* target = FindUser(nick);
     if (!sender.empty() && target != nullptr && target->connection >= 0)
         return One(target->connection, pong ? 752 : 751, sender);
-    // A ping of no one we can pass it to is answered by the server itself; a
-    // pong of no one answers the server's own ping.
+    // A pong of no one answers the server's own ping.
     if (pong)
         return {};
+    // A user's ping of a nick that is not online fails, as on real servers;
+    // one that names no one (or comes before a login) the server answers.
+    if (!sender.empty() && !nick.empty() && target == nullptr)
+        return One(connection, 404, "ping failed, " + nick + " is not online");
     return One(connection, 752, payload);
 }
 

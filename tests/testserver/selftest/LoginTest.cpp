@@ -202,10 +202,14 @@ TEST_F(LoginTest, PingsTable)
     ASSERT_TRUE(ann->Next(m));
     EXPECT_EQ(m, (RawClient::Msg{752, "bob"}));
 
-    // A ping of no one is answered by the server itself.
+    // A ping of a nick that is not online fails; one of no nick at all is
+    // answered by the server itself.
     ASSERT_TRUE(ann->Send(751, "nobody here"));
     ASSERT_TRUE(ann->Next(m));
-    EXPECT_EQ(m, (RawClient::Msg{752, "nobody here"}));
+    EXPECT_EQ(m, (RawClient::Msg{404, "ping failed, nobody is not online"}));
+    ASSERT_TRUE(ann->Send(751, ""));
+    ASSERT_TRUE(ann->Next(m));
+    EXPECT_EQ(m, (RawClient::Msg{752, ""}));
 
     // Before a login too.
     RawClient early;
