@@ -134,7 +134,7 @@ bool CNapsterServer::FindSources(const Estring& md5Text, int64_t size, RemoteFil
         SetError("You must be logged in");
         return false;
     }
-    CQueryLock lock(*this, "Find Sources");
+    CQueryLock lock(*this, "Find Sources", {MsgMd5SearchMatch, MsgMd5SearchEnd, MsgError});
     int rc = Send(CNapsterMessage(MsgMd5Search, md5Text + " " + FromInt64(size)));
     if (rc != 0) {
         SetError("Error sending source request: " + SocketErrorText(rc));

@@ -3,7 +3,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include <QHeaderView>
 #include <QTest>
@@ -11,6 +13,8 @@
 #include <QWidget>
 
 #include "PagesTestSupport.h"
+#include "tests/peer/PeerServerLink.h"
+#include "tests/peer/PeerTransfers.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
@@ -223,6 +227,45 @@ TEST_F(SearchPageTest, ListUsersFilesShowsTheirFilesWithTheirAddress)
     ASSERT_TRUE(WaitReady());
     EXPECT_EQ(list.RecordCount(), 1);
     EXPECT_EQ(server.ReceivedFrom("ann").back().type, 211);
+}
+
+// A client that takes direct browses gives its list straight to the page;
+// the server is not asked for it.
+TEST_F(SearchPageTest, ListUsersFilesBrowsesDirectlyWhereThePeerAllowsIt)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    server.AddUser("eve", "evesecret");
+    testpeer::PeerListener data;
+    testpeer::PeerServerLink eve;
+    ASSERT_TRUE(eve.Login(server.Port(), "eve", "evesecret", data.Port()));
+    const std::vector<std::string> lines =
+        {"\"C:\\eve\\Band - Song E.mp3\" 0123456789abcdef0123456789abcdef-1000 1000 128 44100 200",
+            "\"C:\\eve\\Band - Song F.mp3\" 0123456789abcdef0123456789abcdef-2000 2000 192 44100 210"};
+    bool asked = false;
+    bool served = false;
+    std::thread peer([&] {
+        testpeer::ServerMessage request;
+        asked = eve.Wait(640, request, 8000) && request.payload == "ann" && eve.Send(641, "ann");
+        served = asked && testpeer::ServeList(data, "eve", lines, 8000);
+    });
+    main->ListUserFiles("eve");
+    ASSERT_TRUE(WaitReady());
+    peer.join();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(served);
+    PMContainerDetailCtrl& list = page().results;
+    ASSERT_EQ(list.RecordCount(), 2);
+    std::vector<std::string> names;
+    for (LONG key : list.ShownKeys()) {
+        names.push_back(list.ShownText(key, SearchColFileName).Text());
+        EXPECT_EQ(list.ShownText(key, SearchColNick), "eve");
+        EXPECT_EQ(list.ShownText(key, SearchColAddress), "127.0.0.1");
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Band - Song E.mp3", "Band - Song F.mp3"}));
+    for (const auto& m : server.ReceivedFrom("ann"))
+        EXPECT_NE(m.type, 211) << "browsed through the server";
+    EXPECT_TRUE(PMTakeMessageBoxRecords().empty());
 }
 
 TEST_F(SearchPageTest, ABrowseBeyondItsLimitSaysHowManyResultsWereDropped)

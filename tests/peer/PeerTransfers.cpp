@@ -120,11 +120,14 @@ ServedGet ServeOneGet(PeerListener& listener, const SharerScript& script, int ti
     auto socket = listener.Accept(timeoutMs);
     if (!socket || !socket->Send("1"))
         return r;
+    if (script.firstReadAfterMs > 0)
+        Pause(script.firstReadAfterMs);
     // The word may come alone or with the line; the line ends with the offset.
     std::string got = socket->Receive(timeoutMs);
     if (got.rfind("GET", 0) != 0)
         return r;
     r.word = "GET";
+    r.wordAlone = got == "GET";
     r.line = got.substr(3);
     while (r.line.empty() || !IsDigit(r.line.back())) {
         std::string more = socket->Receive(timeoutMs);
@@ -152,15 +155,18 @@ ServedGet ServeOneGet(PeerListener& listener, const SharerScript& script, int ti
     return r;
 }
 
-ReceivedPush ReceivePush(PeerListener& listener, long long offset, int timeoutMs)
+ReceivedPush ReceivePush(PeerListener& listener, long long offset, int timeoutMs, int firstReadAfterMs)
 {
     ReceivedPush r;
     auto socket = listener.Accept(timeoutMs);
     if (!socket || !socket->Send("1"))
         return r;
+    if (firstReadAfterMs > 0)
+        Pause(firstReadAfterMs);
     std::string got = socket->Receive(timeoutMs);
     if (got.rfind("SEND", 0) != 0)
         return r;
+    r.wordAlone = got == "SEND";
     r.announcement = got.substr(4);
     while (r.announcement.empty() || !IsDigit(r.announcement.back())) {
         std::string more = socket->Receive(timeoutMs);
@@ -195,6 +201,26 @@ BrowseResult ReceiveSendList(PeerListener& listener, int timeoutMs)
     r.nick = first.substr(9, first.size() - 10);
     r.ok = r.ok && socket->PeerClosed(timeoutMs);
     return r;
+}
+
+bool ServeList(PeerListener& listener, const std::string& nick, const std::vector<std::string>& lines, int timeoutMs)
+{
+    auto socket = listener.Accept(timeoutMs);
+    if (!socket || !socket->Send("1"))
+        return false;
+    std::string got;
+    while (got.size() < 7) {
+        std::string more = socket->Receive(timeoutMs);
+        if (more.empty())
+            return false;
+        got += more;
+    }
+    if (got != "GETLIST")
+        return false;
+    std::string list = nick + "\n";
+    for (const std::string& line : lines)
+        list += line + "\n";
+    return socket->Send(list + "\n");
 }
 
 std::vector<std::string> ListLineFields(const std::string& line)

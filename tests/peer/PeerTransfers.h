@@ -52,10 +52,12 @@ struct SharerScript {
     std::string refusal;           // sent instead of the size when not empty
     size_t closeAfter = SIZE_MAX;  // data bytes sent before closing early
     int pauseEveryKiB = 0;         // ms of pause after each KiB: a slow sharer
+    int firstReadAfterMs = 0;      // a late first receive: a downloader's pause shows
 };
 struct ServedGet {
-    std::string word;  // what came before the line ("GET")
-    std::string line;  // the request line as it came
+    std::string word;        // what came before the line ("GET")
+    std::string line;        // the request line as it came
+    bool wordAlone = false;  // the first receive held the word and nothing more
     bool served = false;
 };
 // Accepts one connection, greets, reads the word and the line and answers.
@@ -66,9 +68,12 @@ ServedGet ServeOneGet(PeerListener& listener, const SharerScript& script, int ti
 struct ReceivedPush {
     std::string announcement;  // the line after SEND
     std::string data;          // everything after the offset, to the close
+    bool wordAlone = false;    // the first receive held SEND and nothing more
     bool ok = false;           // SEND and a whole announcement came
 };
-ReceivedPush ReceivePush(PeerListener& listener, long long offset, int timeoutMs = 10000);
+// firstReadAfterMs: the first receive comes that late, so that a sharer's
+// pause after SEND shows.
+ReceivedPush ReceivePush(PeerListener& listener, long long offset, int timeoutMs = 10000, int firstReadAfterMs = 0);
 
 struct BrowseResult {
     bool ok = false;                 // greeting (or SENDLIST), nick, lines and the closing blank line
@@ -81,6 +86,11 @@ BrowseResult BrowseDirect(int port, int timeoutMs = 10000);
 // The firewalled side of a direct browse: the browsed client connects to
 // the listener, says SENDLIST and its nick, then sends the list.
 BrowseResult ReceiveSendList(PeerListener& listener, int timeoutMs = 10000);
+// The browsed side of a direct browse: accepts one connection, greets,
+// and on GETLIST sends the nick line, the lines and the closing empty
+// line, then closes. False when no GETLIST came.
+bool ServeList(PeerListener& listener, const std::string& nick, const std::vector<std::string>& lines,
+    int timeoutMs = 10000);
 
 // The fields of one list line (the form of a share message): name, md5,
 // size, bit rate, frequency, seconds. Empty when the line does not parse.

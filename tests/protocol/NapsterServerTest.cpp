@@ -242,6 +242,19 @@ TEST_F(Session, RegisterRefusals)
     }
     EXPECT_FALSE(session->Register("x", "pw"));
     EXPECT_STREQ(session->ErrorText().Text(), "Error sending register request: Connection closed");
+
+    // The nick granted, the alternate login refused: the server closes at
+    // once, and the refusal is all there is to tell.
+    server.SetHook(6, [&](const std::string& nick, const Msg&) -> std::optional<std::vector<Msg>> {
+        server.AddUser(nick, "someone else's");
+        return std::nullopt;
+    });
+    ASSERT_TRUE(ConnectDirect());
+    EXPECT_FALSE(session->Register("late", "pw"));
+    EXPECT_STREQ(session->ErrorText().Text(), "Error logging in: Invalid password");
+    EXPECT_FALSE(session->IsConnected());
+    EXPECT_FALSE(session->IsLoggedIn());
+    EXPECT_FALSE(recorder.WaitFor(MsgConnectionLost, nullptr, 300));
 }
 
 // ---- Reader thread -------------------------------------------------------
@@ -827,6 +840,39 @@ TEST_F(Session, WhoisAnswers)
     EXPECT_EQ(none.lastSeen, 7);
 }
 
+TEST_F(Session, FindSourcesTakesTheMatchesAndNothingElse)
+{
+    for (const char* nick : {"bob", "dora"}) {
+        napstertest::VirtualUser user;
+        user.nick = nick;
+        user.files = {Song(std::string(nick) + ".mp3")};
+        server.AddVirtualUser(user);
+    }
+    ASSERT_TRUE(ConnectAndLogin());
+    const Estring digest = "0123456789abcdef0123456789abcdef";
+    RemoteFileList sources;
+    ASSERT_TRUE(session->FindSources(digest, 4000000, sources)) << session->ErrorText().Text();
+    ASSERT_EQ(sources.Count(), 2);
+    EXPECT_STREQ(sources.ItemAt(0)->nick.Text(), "bob");
+    EXPECT_STREQ(sources.ItemAt(1)->fileName.Text(), "C:\\mp3\\dora.mp3");
+    auto sent = LastFrom(server, "ann", 215);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->payload, "0123456789abcdef0123456789abcdef 4000000");
+
+    // Replies of other requests that come meanwhile are not its answer.
+    server.SetHook(215, [](const std::string&, const Msg&) {
+        return std::vector<Msg>{{202, ""}, {604, "bob"}, {213, "bob 16777343"},
+            {216, "dora 16777343 0 \"C:\\mp3\\dora.mp3\" 0123456789abcdef0123456789abcdef 4000000 0"}, {217, ""}};
+    });
+    ASSERT_TRUE(session->FindSources(digest, 4000000, sources)) << session->ErrorText().Text();
+    ASSERT_EQ(sources.Count(), 1);
+    EXPECT_STREQ(sources.ItemAt(0)->nick.Text(), "dora");
+
+    server.SetHook(215, [](const std::string&, const Msg&) { return std::vector<Msg>{{404, "no digests here"}}; });
+    EXPECT_FALSE(session->FindSources(digest, 4000000, sources));
+    EXPECT_STREQ(session->ErrorText().Text(), "Error finding sources: no digests here");
+}
+
 TEST_F(Session, WhoisNeedsALogin)
 {
     CWhoisInfo info;
@@ -1072,6 +1118,11 @@ TEST_F(TrailingReplies, EveryRequestTakesOnlyItsOwnReplies)
 
         ASSERT_TRUE(session->ListChannels()) << session->ErrorText().Text();
         EXPECT_EQ(session->Channels().Count(), 1);
+
+        RemoteFileList sources;
+        ASSERT_TRUE(session->FindSources("0123456789abcdef0123456789abcdef", 4000000, sources))
+            << session->ErrorText().Text();
+        EXPECT_EQ(sources.Count(), 3);
     }
     // Strays that came while no request waited reached the window as
     // notices; those that came with the answer went with its request.

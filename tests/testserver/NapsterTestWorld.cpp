@@ -90,7 +90,7 @@ Replies NapsterTestWorld::Handle(int connection, const NapsterTestMsg& msg)
     case 207: return HandleWatch(*user, msg.payload);
     case 303: return HandleUnwatch(*user, msg.payload);
     case 211: return Trailing(HandleBrowse(*user, msg.payload));
-    case 215: return HandleMd5Search(*user, msg.payload);
+    case 215: return Trailing(HandleMd5Search(*user, msg.payload));
     case 214: return One(connection, 214, Stats());
     case 218: ++user->downloads; return {};
     case 219: user->downloads = std::max(0, user->downloads - 1); return {};

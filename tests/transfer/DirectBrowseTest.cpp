@@ -2,6 +2,11 @@
 // pushed with SENDLIST when we are firewalled), and our own direct browse
 // of another client with its fall-back when the peer does not take part.
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "tests/peer/PeerServerLink.h"
 #include "tests/peer/PeerTransfers.h"
 #include "tests/transfer/TransferTestSupport.h"
 
@@ -156,6 +161,60 @@ TEST_F(DirectBrowseTest, APeerThatRefusesOrKeepsSilentIsLeftToTheServerBrowse)
     // The server browse still works after each.
     EXPECT_TRUE(bob.session->ListUser("vic"));
     EXPECT_EQ(bob.session->Results().Count(), 1);
+}
+
+// A peer that accepts and then fails us: the browse gives up at once, so
+// that the page can ask the server instead.
+struct BrokenListCase {
+    const char* name;
+    bool listening;
+    std::function<void(testpeer::PeerSocket&)> act;  // after the connection came
+};
+
+TEST_F(DirectBrowseTest, APeerThatAcceptsAndThenFailsIsLeftToTheServerBrowse)
+{
+    Client& bob = MakeClient("bob");
+    AddVirtualSharer("vic", 0, "C:\\music\\Vic.mp3", 1000);
+    server.AddUser("eve", "evesecret");
+    const std::string line = "\"C:\\eve\\One.mp3\" " + std::string(TestMd5) + "-1000 1000 128 44100 281";
+    const BrokenListCase cases[] = {
+        {"nobody listens on the port it names", false, nullptr},
+        {"greets with something else", true, [](testpeer::PeerSocket& s) { s.Send("X"); }},
+        {"closes before the list ends", true,
+            [&](testpeer::PeerSocket& s) {
+                s.Send("1");
+                s.ReceiveExactly(7);
+                s.Send("eve\n" + line + "\n");
+            }},
+        {"closes without a list", true,
+            [](testpeer::PeerSocket& s) {
+                s.Send("1");
+                s.ReceiveExactly(7);
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !server.IsOnline("eve"); }, 5000));
+        auto data = std::make_unique<testpeer::PeerListener>();
+        testpeer::PeerServerLink eve;
+        ASSERT_TRUE(eve.Login(server.Port(), "eve", "evesecret", data->Port()));
+        if (!c.listening)
+            data.reset();
+        std::thread peer([&] {
+            testpeer::ServerMessage request;
+            if (!eve.Wait(MsgBrowseDirect, request, 5000) || !eve.Send(MsgBrowseDirectAccept, "bob") || !data)
+                return;
+            if (auto s = data->Accept(5000))
+                c.act(*s);
+        });
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(bob.manager->BrowseDirect("eve"));
+        peer.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::seconds(bob.settings.socketTimeoutSeconds + 2));
+        EXPECT_TRUE(bob.session->ListUser("vic"));
+        EXPECT_EQ(bob.session->Results().Count(), 1);
+    }
 }
 
 }  // namespace

@@ -65,6 +65,46 @@ TEST_F(PeerShapesTest, PushIsReceivedInEveryShape)
     }
 }
 
+// Strict peers read the word with one receive and refuse it with the line
+// attached: our own "GET" and "SEND" must reach them alone, even when they
+// come to read a little late.
+TEST_F(PeerShapesTest, OurWordReachesAStrictPeerAlone)
+{
+    Client& bob = MakeClient("bob");
+    const std::string content = "ID3" + Content(20000, 45);
+    {
+        testpeer::PeerListener listener;
+        AddVirtualSharer("vic", listener.Port(), "C:\\music\\Strict.mp3", content.size());
+        testpeer::ServedGet served;
+        std::thread sharer([&] {
+            testpeer::SharerScript script{content, "", SIZE_MAX, 0};
+            script.firstReadAfterMs = bob.settings.getPauseMs / 2;
+            served = testpeer::ServeOneGet(listener, script);
+        });
+        CDownloadStart rc = bob.manager->RequestDownload(Result(bob, "vic", "C:\\music\\Strict.mp3", content.size()));
+        CRemoteFile* record = rc == DownloadDirect ? FinishedRecord(bob) : nullptr;
+        sharer.join();
+        ASSERT_EQ(rc, DownloadDirect) << bob.manager->ErrorText().Text();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+        EXPECT_TRUE(served.wordAlone) << "GET came with: " << served.line;
+        EXPECT_EQ(served.line, testpeer::RequestLine("bob", "C:\\music\\Strict.mp3", 0));
+    }
+    {
+        Client& ann = MakeClient("ann", true);
+        const std::string full = Share(ann, "Pushed.mp3", content);
+        testpeer::PeerListener listener;
+        server.SendTo("ann", MsgAltDownloadAck,
+            "bob 16777343 " + std::to_string(listener.Port()) + " \"" + full + "\" " + TestMd5 + " "
+                + std::to_string(content.size()) + " 0");
+        testpeer::ReceivedPush pushed = testpeer::ReceivePush(listener, 0, 10000, ann.settings.pushSendPauseMs / 2);
+        EXPECT_TRUE(pushed.ok);
+        EXPECT_TRUE(pushed.wordAlone) << "SEND came with: " << pushed.announcement;
+        EXPECT_EQ(pushed.announcement, "ann \"" + full + "\" " + std::to_string(content.size()));
+        EXPECT_TRUE(SameBytes(pushed.data, content));
+    }
+}
+
 TEST(RequestLine, IsCompleteOnceItsThreeFieldsAreThere)
 {
     const struct {

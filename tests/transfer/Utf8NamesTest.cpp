@@ -64,6 +64,23 @@ TEST_F(Utf8NamesTest, ANameThat1252CannotHoldIsAnnouncedInUtf8AndServed)
     EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, Lodz)), content));
 }
 
+// Firewalled, the same file goes out by push: asked for with its UTF-8
+// bytes, it is announced with them.
+TEST_F(Utf8NamesTest, ANameThat1252CannotHoldIsPushedWithItsUtf8Bytes)
+{
+    Client& ann = MakeClient("ann", true);
+    const std::string content = "ID3" + Content(30000, 75);
+    const std::string full = Share(ann, Lodz, content);
+    testpeer::PeerListener listener;
+    server.SendTo("ann", MsgAltDownloadAck,
+        "bob 16777343 " + std::to_string(listener.Port()) + " \"" + full + "\" " + TestMd5 + " "
+            + std::to_string(content.size()) + " 0");
+    testpeer::ReceivedPush pushed = testpeer::ReceivePush(listener, 0);
+    ASSERT_TRUE(pushed.ok);
+    EXPECT_EQ(pushed.announcement, "ann \"" + full + "\" " + std::to_string(content.size()));
+    EXPECT_TRUE(SameBytes(pushed.data, content));
+}
+
 struct ForeignCase {
     const char* name;
     std::string announced;  // the sharer's bytes for the base name
