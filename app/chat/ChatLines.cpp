@@ -56,5 +56,6 @@ void RestoreWindowPlace(PMFrameWindow& window, const Estring& place)
     }
     if (values[2] < 50 || values[3] < 50)
         return;
-    window.PlaceFrame(values[0], values[1], values[2], values[3]);
+    // Placed only: the caller shows it, with or without the focus.
+    WinSetWindowPos(window.hwndFrame, NULLHANDLE, values[0], values[1], values[2], values[3], SWP_MOVE | SWP_SIZE);
 }

@@ -138,8 +138,10 @@ void CQuendrixMainDlg::LayoutPages()
 bool CQuendrixMainDlg::QuitWanted()
 {
     CTransferList& list = transferManager.Transfers();
-    int downloads = list.CountActive(DirectionDownload);
-    int uploads = list.CountActive(DirectionUpload);
+    // Connecting and waiting for a push count too: quitting stops them as well.
+    int downloads = 0, uploads = 0, ofNick = 0;
+    list.CountDownloads(Estring(), &downloads, &ofNick);
+    list.CountUploads(Estring(), &uploads, &ofNick);
     if (downloads + uploads == 0)
         return true;
     Estring what;

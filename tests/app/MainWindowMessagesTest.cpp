@@ -3,9 +3,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QWidget>
 
 #include <string>
+#include <vector>
 
 #include "MainWindowFixture.h"
 #include "app/chat/ChatWindowCollections.h"
@@ -246,4 +250,50 @@ TEST_F(MainWindowTest, ANewPrivateMessageWindowIsMarkedInsteadOfTakingTheFocus)
     // A window the user opens takes the focus as before, unmarked.
     PMChatWindow* own = w.OpenChatWindow("carl");
     EXPECT_FALSE(own->Marked());
+}
+
+namespace {
+
+// Records, for each window shown whose title holds the text, whether it was
+// asked to show without taking the focus. The headless platform activates
+// every window it shows, so the request is what a test can see.
+class ShowWatcher : public QObject {
+public:
+    explicit ShowWatcher(const char* titlePart) : part(QString::fromUtf8(titlePart)) { qApp->installEventFilter(this); }
+    ~ShowWatcher() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (event->type() == QEvent::Show && widget && widget->isWindow() && widget->windowTitle().contains(part))
+            withoutFocus.push_back(widget->testAttribute(Qt::WA_ShowWithoutActivating));
+        return false;
+    }
+    QString part;
+    std::vector<bool> withoutFocus;
+};
+
+}  // namespace
+
+// Once a chat window was closed, the next one opens where it was: being put
+// there must not show it the ordinary way first, which takes the focus.
+TEST_F(MainWindowTest, ANewPrivateMessageWindowAtTheLastPlaceIsShownWithoutTakingTheFocus)
+{
+    CQuendrixMainDlg& w = Open();
+    for (const char* place : {"", "80 90 420 310"}) {
+        SCOPED_TRACE(*place ? "at the last chat window's place" : "at the window system's place");
+        w.SocialSettings().chatWindowPlace = place;
+        ShowWatcher watcher("dora");
+        Deliver(MsgPrivMessage, "dora psst");
+        PMChatWindow* chat = w.ChatWindows().Find("dora");
+        ASSERT_NE(chat, nullptr);
+        ASSERT_FALSE(watcher.withoutFocus.empty()) << "the window was not shown";
+        EXPECT_TRUE(watcher.withoutFocus.front()) << "shown the ordinary way, which takes the focus";
+        if (*place) {
+            SWP swp{};
+            ASSERT_TRUE(WinQueryWindowPos(chat->hwndFrame, &swp));
+            EXPECT_EQ(swp.cx, 420);
+            EXPECT_EQ(swp.cy, 310);
+        }
+        w.ChatWindows().Remove("dora");
+    }
 }

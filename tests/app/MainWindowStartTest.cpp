@@ -18,7 +18,10 @@
 #include "app/settings/ProcessSettings.h"
 #include "app/settings/QuendrixSettings.h"
 #include "app/settings/WindowPos.h"
+#include "protocol/NapsterMessage.h"
+#include "protocol/RemoteFile.h"
 #include "toolkit/PMInit.h"
+#include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/GuiThread.h"
 
@@ -232,6 +235,51 @@ TEST_F(MainWindowTest, ClosingTheFrameEndsTheMessageLoop)
     EXPECT_FALSE(PMIsShuttingDown());
 }
 
+// Closing the window while transfers run asks first, saying how many (one
+// that still connects or waits for its push counts); "No" keeps the
+// program running, "Yes" quits.
+TEST_F(MainWindowTest, ClosingWhileTransfersRunAsksFirstSayingHowMany)
+{
+    CQuendrixMainDlg& w = Open();
+    CTransferList& list = w.Transfers().Transfers();
+    auto add = [&](uint8_t direction, uint8_t state) {
+        auto* record = new CRemoteFile(&w.Server(), CNapsterMessage(0, ""), SharedText("x"));
+        record->direction = direction;
+        record->state = state;
+        EXPECT_TRUE(list.AddTransfer(record));
+        return record;
+    };
+    std::vector<CRemoteFile*> records = {add(DirectionDownload, TransferTransferring),
+        add(DirectionDownload, TransferPending), add(DirectionUpload, TransferConnecting),
+        add(DirectionDownload, TransferComplete), add(DirectionUpload, TransferFailed)};
+    PMTakeMessageBoxRecords();
+    PMSetMessageBoxAutoAnswer(true, MBID_NO);
+    EXPECT_NE(WinSendMsg(w.hwnd, WM_CLOSE, 0, 0), MRESULT(0)) << "the program goes on";
+    PMSetMessageBoxAutoAnswer(true, 0);
+    EXPECT_FALSE(PMIsShuttingDown());
+    auto boxes = PMTakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Quit Quendrix");
+    EXPECT_EQ(boxes[0].text.rfind("2 downloads and 1 upload are running. Quit anyway?", 0), 0u) << boxes[0].text;
+
+    for (CRemoteFile* record : records)
+        record->state = TransferAborted;
+    list.RemoveFinished();
+    add(DirectionUpload, TransferTransferring);
+    PMSetMessageBoxAutoAnswer(true, MBID_YES);
+    ASSERT_TRUE(WinPostMsg(w.hwnd, WM_CLOSE, 0, 0));
+    w.RunMessageLoop();  // returns once the close has become WM_QUIT
+    PMSetMessageBoxAutoAnswer(true, 0);
+    EXPECT_TRUE(PMIsShuttingDown());
+    pmq::ResetShutdown();
+    boxes = PMTakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("1 upload is running.", 0), 0u) << boxes[0].text;
+    for (int i = 0; i < list.Count(); ++i)
+        list.ItemAt(i)->state = TransferAborted;
+    list.RemoveFinished();
+}
+
 namespace {
 
 // The window, title bar included, lies on a screen.
@@ -266,6 +314,14 @@ TEST_F(MainWindowTest, WindowsOpenWhollyOnTheScreen)
         w.ChannelWindows().Insert(channel);
         EXPECT_TRUE(WhollyOnAScreen(channel->hwndFrame)) << "channel window";
         EXPECT_TRUE(WhollyOnAScreen(w.OpenChatWindow("bob")->hwndFrame)) << "chat window";
+        // The last chat and channel windows' places, kept from another
+        // screen layout.
+        w.SocialSettings().chatWindowPlace = "-3000 -5000 420 300";
+        EXPECT_TRUE(WhollyOnAScreen(w.OpenChatWindow("carl")->hwndFrame)) << "chat window at a saved place";
+        w.SocialSettings().channelWindowPlace = "5000 4000 560 340";
+        PMChannelWindow* far = new PMChannelWindow(&w, "Far");
+        w.ChannelWindows().Insert(far);
+        EXPECT_TRUE(WhollyOnAScreen(far->hwndFrame)) << "channel window at a saved place";
         Close();
     }
     struct Case {
