@@ -205,6 +205,15 @@ Estring Utf8ToCp1252(const Estring& text)
     Estring out(text.Length());
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text());
     while (*p) {
+        // Runs of ASCII go over whole.
+        const unsigned char* ascii = p;
+        while (*ascii != 0 && *ascii < 0x80)
+            ++ascii;
+        if (ascii != p) {
+            out.Append(reinterpret_cast<const char*>(p), static_cast<int>(ascii - p));
+            p = ascii;
+            continue;
+        }
         uint32_t cp = 0;
         int length = DecodeUtf8(p, cp);
         if (length == 0) {
@@ -249,6 +258,14 @@ bool IsUtf8Text(const Estring& text)
     return wide;
 }
 
+bool IsAsciiText(const Estring& text)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text());
+    while (*p != 0 && *p < 0x80)
+        ++p;
+    return *p == 0;
+}
+
 bool FitsCp1252(const Estring& text)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text());
@@ -285,6 +302,8 @@ Estring OutgoingText(const Estring& local)
 {
     if (!utf8Local)
         return ConvertText(OutgoingTable, local);
+    if (IsAsciiText(local))
+        return local;
     return FitsCp1252(local) ? Utf8ToCp1252(local) : local;
 }
 

@@ -46,6 +46,9 @@ Estring OutgoingText(const Estring& local);
 // very bytes it was announced with.
 Estring OutgoingUtf8Text(const Estring& local);
 
+// True when every byte is plain ASCII: such text is the same in 1252, in
+// UTF-8 and in the local set.
+bool IsAsciiText(const Estring& text);
 // True when the text is valid UTF-8 with at least one character beyond ASCII.
 bool IsUtf8Text(const Estring& text);
 // True when every character of the (local UTF-8) text has a byte in 1252;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <thread>
 
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/ContainerModel.h"
@@ -37,19 +38,30 @@ struct SortEntry {
     uint32_t at;
 };
 
-// The positions of the blocks in their order by the column, stable.
-std::vector<uint32_t> SortedOrder(const std::vector<const unsigned char*>& blocks, int c, ULONG type, bool descending)
+// By value, then (texts) by text in any case. Descending swaps the
+// operands, so that equal rows keep arrival order.
+struct EntryOrder {
+    ULONG type;
+    bool descending;
+    bool operator()(const SortEntry& a, const SortEntry& b) const
+    {
+        const SortEntry& x = descending ? b : a;
+        const SortEntry& y = descending ? a : b;
+        if (x.value != y.value)
+            return x.value < y.value;
+        return type == CFA_STRING && CompareNoCase(x.text, y.text) < 0;
+    }
+};
+
+// The entries of blocks [from, to) sorted by the column, stable; texts not
+// kept in their blocks as they are live in `unpacked`.
+std::vector<SortEntry> SortedRun(const std::vector<const unsigned char*>& blocks, size_t from, size_t to, int c,
+    ULONG type, bool descending, std::deque<std::string>& unpacked)
 {
-    std::vector<uint32_t> order(blocks.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<uint32_t>(i);
-    if (type != CFA_STRING && type != CFA_ULONG)
-        return order;
     std::vector<SortEntry> entries;
-    entries.reserve(blocks.size());
-    std::deque<std::string> unpacked;  // texts that are not in their blocks as they are
+    entries.reserve(to - from);
     std::string scratch;
-    for (size_t i = 0; i < blocks.size(); ++i) {
+    for (size_t i = from; i < to; ++i) {
         const char* text = nullptr;
         if (type == CFA_STRING) {
             text = RecordText(blocks[i], c, scratch);
@@ -60,25 +72,69 @@ std::vector<uint32_t> SortedOrder(const std::vector<const unsigned char*>& block
         }
         entries.push_back({RecordValue(blocks[i], c), text, static_cast<uint32_t>(i)});
     }
-    auto textLess = [](const SortEntry& a, const SortEntry& b) {
-        if (a.value != b.value)
-            return a.value < b.value;
-        return CompareNoCase(a.text, b.text) < 0;
-    };
-    auto valueLess = [](const SortEntry& a, const SortEntry& b) { return a.value < b.value; };
-    // Descending swaps the operands, so that equal rows keep arrival order.
-    if (type == CFA_STRING && descending)
-        std::stable_sort(entries.begin(), entries.end(),
-            [&](const SortEntry& a, const SortEntry& b) { return textLess(b, a); });
-    else if (type == CFA_STRING)
-        std::stable_sort(entries.begin(), entries.end(), textLess);
-    else if (descending)
-        std::stable_sort(entries.begin(), entries.end(),
-            [&](const SortEntry& a, const SortEntry& b) { return valueLess(b, a); });
-    else
-        std::stable_sort(entries.begin(), entries.end(), valueLess);
-    for (size_t i = 0; i < entries.size(); ++i)
-        order[i] = entries[i].at;
+    std::stable_sort(entries.begin(), entries.end(), EntryOrder{type, descending});
+    return entries;
+}
+
+// Below this many rows one thread does the work of a batch; above it, a few
+// threads take parts of the rows side by side, so that the sort of a big
+// browse takes a fraction of the time the user waits.
+constexpr size_t ParallelRows = 20000;
+constexpr unsigned MostThreads = 4;
+
+unsigned PartsFor(size_t rows)
+{
+    return rows < ParallelRows ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
+}
+
+// Calls work(part, from, to) for each of `parts` even parts of [0, rows),
+// the last on this thread, and returns when all are done.
+template <typename Work>
+void InParts(size_t rows, unsigned parts, Work work)
+{
+    std::vector<std::thread> helpers;
+    for (unsigned p = 0; p < parts; ++p) {
+        size_t from = rows * p / parts, to = rows * (p + 1) / parts;
+        if (p + 1 < parts)
+            helpers.emplace_back([&work, p, from, to] { work(p, from, to); });
+        else
+            work(p, from, to);
+    }
+    for (std::thread& t : helpers)
+        t.join();
+}
+
+// The positions of the blocks in their order by the column, stable.
+std::vector<uint32_t> SortedOrder(const std::vector<const unsigned char*>& blocks, int c, ULONG type, bool descending)
+{
+    std::vector<uint32_t> order(blocks.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<uint32_t>(i);
+    if (type != CFA_STRING && type != CFA_ULONG)
+        return order;
+    unsigned parts = PartsFor(blocks.size());
+    std::vector<std::deque<std::string>> unpacked(parts);
+    std::vector<std::vector<SortEntry>> runs(parts);
+    InParts(blocks.size(), parts, [&](unsigned p, size_t from, size_t to) {
+        runs[p] = SortedRun(blocks, from, to, c, type, descending, unpacked[p]);
+    });
+    // Merging keeps the order of equals: an earlier part's rows come first,
+    // as they arrived first.
+    while (runs.size() > 1) {
+        std::vector<std::vector<SortEntry>> merged;
+        for (size_t i = 0; i + 1 < runs.size(); i += 2) {
+            std::vector<SortEntry> both;
+            both.reserve(runs[i].size() + runs[i + 1].size());
+            std::merge(runs[i].begin(), runs[i].end(), runs[i + 1].begin(), runs[i + 1].end(), std::back_inserter(both),
+                EntryOrder{type, descending});
+            merged.push_back(std::move(both));
+        }
+        if (runs.size() % 2 == 1)
+            merged.push_back(std::move(runs.back()));
+        runs = std::move(merged);
+    }
+    for (size_t i = 0; i < runs[0].size(); ++i)
+        order[i] = runs[0][i].at;
     return order;
 }
 
@@ -368,6 +424,26 @@ void PMRecordBatch::SetText(int position, int column, const Estring& text)
         return;
     FreeRecord(r.block);
     r.block = block;
+}
+
+void PMRecordBatch::SetTexts(int first, int count, int column, const Estring& text)
+{
+    size_t from = taken + static_cast<size_t>(std::max(first, 0));
+    size_t to = std::min(records.size(), from + static_cast<size_t>(std::max(count, 0)));
+    if (from >= to || column < 0 || column >= columnCount || columns[column].type != CFA_STRING)
+        return;
+    const std::string cut = CutText(text.Text(), columns[column].maxLength);
+    InParts(to - from, PartsFor(to - from), [&](unsigned, size_t begin, size_t end) {
+        for (size_t at = from + begin; at < from + end; ++at) {
+            Staged& r = records[at];
+            if (column >= RecordColumns(r.block))
+                continue;
+            if (unsigned char* block = ReplaceText(r.block, column, cut.c_str())) {
+                FreeRecord(r.block);
+                r.block = block;
+            }
+        }
+    });
 }
 
 void PMRecordBatch::Add(LONG key)

@@ -183,6 +183,8 @@ public:
     // Replaces one text of the record at the position (in the batch's
     // order) before it is handed over.
     void SetText(int position, int column, const Estring& text);
+    // The same text into `count` records from the position on.
+    void SetTexts(int first, int count, int column, const Estring& text);
     int Count() const { return static_cast<int>(records.size() - taken); }
     // In the order the container shows them (its sort column when the
     // batch was made), so that handing them over in parts in this order

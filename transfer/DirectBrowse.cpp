@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "foundation/CodePage.h"
 #include "net/NetTcpSocket.h"
@@ -26,8 +27,13 @@ bool SendList(NetTcpSocket& connection, CNapsterServer& session, std::string hea
     std::string text = std::move(head);
     text.reserve(2 * ChunkSize);
     for (const Estring& payload : session.SharedPayloads()) {
-        Estring wire = OutgoingText(payload);
-        text.append(wire.Text(), static_cast<size_t>(wire.Length()));
+        // Most names are plain ASCII and go out as they are, with no copy.
+        if (IsAsciiText(payload)) {
+            text.append(payload.Text(), static_cast<size_t>(payload.Length()));
+        } else {
+            Estring wire = OutgoingText(payload);
+            text.append(wire.Text(), static_cast<size_t>(wire.Length()));
+        }
         text += '\n';
         if (text.size() >= ChunkSize) {
             if (connection.Send(text.data(), static_cast<int>(text.size())) != 0)
@@ -119,19 +125,29 @@ bool CTransferManager::ReadBrowseList(NetTcpSocket& connection, std::string buff
     const SharedText sharedAddress(address);
     const CRemoteFile* last = nullptr;
     const int keep = session.Settings().browseMaxResults;
+    // A list line is the data of a share message: each is read as a browse
+    // result (212) of that nick. This runs once per file, so the message
+    // and its payload keep their buffers from line to line.
+    CNapsterMessage message(MsgUserFile);
+    Estring text;
     while (NextLine(connection, buffer, from, line)) {
         if (line.empty())
             return true;
-        // A list line is the data of a share message: read it as a browse
-        // result (212) of that nick.
-        CNapsterMessage message(MsgUserFile);
-        Estring text(static_cast<int>(line.size()));
-        text.Append(line.data(), static_cast<int>(line.size()));
-        message.utf8 = IncomingTextInPlace(text);
-        // One allocation for the whole payload; this runs once per file.
-        Estring payload(nick.Length() + 1 + text.Length());
-        payload.Append(nick.Text(), nick.Length()).Append(" ", 1).Append(text.Text(), text.Length());
-        message.payload = std::move(payload);
+        Estring& payload = message.payload;
+        payload = nick;
+        payload.Append(" ", 1);
+        size_t ascii = 0;
+        while (ascii < line.size() && static_cast<unsigned char>(line[ascii]) < 0x80)
+            ++ascii;
+        if (ascii == line.size()) {
+            message.utf8 = false;
+            payload.Append(line.data(), static_cast<int>(line.size()));
+        } else {
+            text = "";
+            text.Append(line.data(), static_cast<int>(line.size()));
+            message.utf8 = IncomingTextInPlace(text);
+            payload.Append(std::as_const(text).Text(), text.Length());
+        }
         auto result = std::make_unique<CRemoteFile>(&session, message, searchText, last);
         if (!result->numbersFit || result->fileName.Length() == 0)
             continue;

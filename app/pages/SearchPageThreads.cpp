@@ -128,8 +128,14 @@ void CSearchPage::FillResults()
     }
     // A browse learns its address at the end: the rows staged before
     // take it now.
-    for (int i = 0; i < done; ++i)
-        staged->SetText(i, SearchColAddress, list.ItemAt(i)->ip);
+    for (int i = 0; i < done;) {
+        const SharedText& ip = list.ItemAt(i)->ip;
+        int same = i + 1;
+        while (same < done && list.ItemAt(same)->ip.SameBytes(ip.Text(), ip.Length()))
+            ++same;
+        staged->SetTexts(i, same - i, SearchColAddress, ip);
+        i = same;
+    }
     StageResults(list, done);
     PMRecordBatch& batch = *staged;
     batch.Sort();

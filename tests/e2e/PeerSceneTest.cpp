@@ -93,7 +93,12 @@ TEST_F(PeerScene, AnIndependentPeerDownloadsPushesBrowsesAndChats)
     const std::string size = std::to_string(pushedContent.size());
     ASSERT_TRUE(wall.Send(100,
         "\"" + pushedPath + "\" 0123456789abcdef0123456789abcdef-" + size + " " + size + " 128 44100 25"));
-    ASSERT_TRUE(server.WaitFor([&] { return server.SharedCount("wall") == 1; }, 10000));
+    // A second file announced in 1252, as older clients do: a search typed
+    // with accents goes out in 1252 and finds it.
+    const std::string bjork = "Bj\xF6rk - J\xF3ga.mp3";
+    ASSERT_TRUE(wall.Send(100, "\"C:\\music\\" + bjork + "\" 0123456789abcdef0123456789abcdef-1000 1000 128 44100 25"));
+    ASSERT_TRUE(server.WaitFor([&] { return server.SharedCount("wall") == 2; }, 10000));
+    ASSERT_TRUE(Search(ann, "Bj\xC3\xB6rk", "Bj\xC3\xB6rk - J\xC3\xB3ga.mp3"));
     ASSERT_TRUE(Search(ann, "Sigur", Pushed));
     ASSERT_TRUE(Do(a, "dblclick 110 115 1 " + Quote(Pushed)));
     // The server asks the sharer first; it accepts with the request as it came.

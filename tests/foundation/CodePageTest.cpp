@@ -35,8 +35,9 @@ TEST_F(CodePageTest, Utf8To1252)
         const char* cp1252;
     };
     const Case cases[] = {
-        {"plain", "plain"}, {"caf\xC3\xA9", "caf\xE9"}, {"\xE2\x82\xAC 5", "\x80 5"},  // euro sign
-        {"\xE2\x80\x9Cq\xE2\x80\x9D", "\x93q\x94"},                                    // curly quotes
+        {"plain", "plain"}, {"", ""}, {"caf\xC3\xA9", "caf\xE9"}, {"\xE2\x82\xAC 5", "\x80 5"},  // euro sign
+        {"a caf\xC3\xA9 b\xC3\xA9\xC3\xA9z end", "a caf\xE9 b\xE9\xE9z end"},  // runs of ASCII between
+        {"\xE2\x80\x9Cq\xE2\x80\x9D", "\x93q\x94"},                            // curly quotes
         // A text with characters 1252 lacks goes out in UTF-8, whole.
         {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"}, {"\xF0\x9F\x8E\xB5!", "\xF0\x9F\x8E\xB5!"},
         {"\xC5\x81\xC3\xB3"
@@ -48,8 +49,16 @@ TEST_F(CodePageTest, Utf8To1252)
         {"\xC0\xAF", "\xC0\xAF"},          // overlong form
         {"\xED\xA0\x80", "\xED\xA0\x80"},  // surrogate
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_STREQ(ConvertText(OutgoingTable, Estring(c.utf8)).Text(), c.cp1252) << c.utf8;
+        EXPECT_STREQ(OutgoingText(Estring(c.utf8)).Text(), c.cp1252) << c.utf8;
+    }
+    // Forced to 1252, what it lacks becomes '?' and the ASCII around stays.
+    EXPECT_STREQ(Utf8ToCp1252(Estring("ab \xCE\xA9 caf\xC3\xA9 \xE6\x97\xA5.mp3")).Text(), "ab ? caf\xE9 ?.mp3");
+    EXPECT_TRUE(IsAsciiText(Estring("")));
+    EXPECT_TRUE(IsAsciiText(Estring("C:\\music\\plain ~!.mp3")));
+    EXPECT_FALSE(IsAsciiText(Estring("caf\xC3\xA9")));
+    EXPECT_FALSE(IsAsciiText(Estring("caf\xE9")));
 }
 
 TEST_F(CodePageTest, IncomingUtf8IsReadAsUtf8AndAnythingElseAs1252)

@@ -8,9 +8,11 @@
 #include <QImage>
 #include <QTreeView>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ToolkitTestSupport.h"
 #include "tests/support/GuiEvents.h"
@@ -279,6 +281,56 @@ TEST_F(Container, BatchesFromAWorkerJoinTheSortedListInParts)
     EXPECT_EQ(dlg.cnr.RecordCount(), 7);
     EXPECT_EQ(ShownNames(), (std::vector<std::string>{"averylongn", "b", "B", "c", "d", "m", "z"}));
     EXPECT_STREQ(dlg.cnr.ShownText(100, 1).Text(), "m");
+}
+
+// A batch as big as a large browse is sorted in parts side by side and
+// merged: the order is the one a plain stable sort gives, both ways, and
+// equal rows keep the order they came in. One text for a run of rows goes
+// into each of them.
+TEST_F(Container, BigBatchesSortAsOneStableSortWould)
+{
+    const char* names[] = {"delta", "Alpha", "alpha", "charlie", "Bravo", "echo", "bravo"};
+    const int rows = 30000;
+    struct Row {
+        LONG key;
+        ULONG group;
+        std::string name;
+    };
+    std::vector<Row> staged;
+    for (int i = 0; i < rows; ++i)
+        staged.push_back({i + 1, static_cast<ULONG>(i % 11 == 0), names[(i * 7 + i / 13) % 7]});
+    auto expected = [&](bool descending) {
+        std::vector<Row> order = staged;
+        std::stable_sort(order.begin(), order.end(), [&](const Row& a, const Row& b) {
+            const Row& x = descending ? b : a;
+            const Row& y = descending ? a : b;
+            if (x.group != y.group)
+                return x.group < y.group;
+            return CompareNoCase(x.name.c_str(), y.name.c_str()) < 0;
+        });
+        std::vector<LONG> keys;
+        for (const Row& r : order)
+            keys.push_back(r.key);
+        return keys;
+    };
+
+    dlg.cnr.SortBy(1);
+    {
+        PMRecordBatch batch(dlg.cnr);
+        for (const Row& r : staged)
+            Stage(batch, r.key, r.name.c_str(), r.group);
+        batch.SetTexts(100, rows - 200, 3, "10.0.0.9");
+        batch.Sort();
+        EXPECT_EQ(dlg.cnr.AddRecords(batch), rows);
+    }
+    EXPECT_EQ(dlg.cnr.ShownKeys(), expected(false));
+    EXPECT_STREQ(dlg.cnr.ShownText(100, 3).Text(), "n");
+    EXPECT_STREQ(dlg.cnr.ShownText(101, 3).Text(), "10.0.0.9");
+    EXPECT_STREQ(dlg.cnr.ShownText(rows - 100, 3).Text(), "10.0.0.9");
+    EXPECT_STREQ(dlg.cnr.ShownText(rows - 99, 3).Text(), "n");
+    // The shown rows sorted again the other way, as a header click does.
+    dlg.cnr.SortBy(1, true);
+    EXPECT_EQ(dlg.cnr.ShownKeys(), expected(true));
 }
 
 TEST_F(Container, BatchesWaitWhileUpdatesAreHeldBack)

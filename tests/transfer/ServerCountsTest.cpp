@@ -161,5 +161,53 @@ TEST_F(ServerCountsTest, PushUploadsAreCountedOnceAlsoWhenTheDownloaderGoesAway)
     EXPECT_EQ(server.Uploads("ann"), 0);
 }
 
+// Transfers that started and then failed or were killed: the pair still
+// comes once each.
+TEST_F(ServerCountsTest, TransfersThatStartAndThenFailOrAreKilledAreCountedOnce)
+{
+    Client& ann = MakeClient("ann");
+    {
+        // A direct upload killed while the downloader has stopped reading.
+        const std::string content = Content(16 << 20, 57);
+        const std::string full = Share(ann, "Big.mp3", content);
+        auto socket = testpeer::PeerSocket::Connect("127.0.0.1", ann.listenPort);
+        ASSERT_NE(socket, nullptr);
+        EXPECT_EQ(socket->Receive(), "1");
+        ASSERT_TRUE(
+            testpeer::SendRequest(*socket, "GET", testpeer::RequestLine("peer", full, 0), testpeer::Shape::Together));
+        EXPECT_FALSE(socket->Receive().empty());
+        ASSERT_TRUE(
+            testsupport::WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferTransferring) == 1; }));
+        {
+            MutexSemLock hold(ann.Transfers().Mutex());
+            ann.Transfers().RequestAbort(ann.Transfers().ItemAt(ann.Transfers().Count() - 1)->transferId);
+        }
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferAborted) == 1; }));
+        EXPECT_TRUE(Pair("ann", MsgUploadInform, MsgUploadDoneInform, 1));
+    }
+    {
+        // A push download whose sharer closes after part of the file.
+        const std::string name = "C:\\music\\Cut.mp3";
+        AddVirtualSharer("vic", 0, name, 10000);
+        CDownloadStart rc = DownloadFailed;
+        std::thread request([&] { rc = ann.manager->RequestDownload(Result(ann, "vic", name, 10000)); });
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(ann, DirectionDownload, TransferPending) == 1; }));
+        auto socket = testpeer::PeerSocket::Connect("127.0.0.1", ann.listenPort);
+        ASSERT_NE(socket, nullptr);
+        EXPECT_EQ(socket->Receive(), "1");
+        ASSERT_TRUE(testpeer::SendRequest(*socket, "SEND", testpeer::RequestLine("vic", name, 10000),
+            testpeer::Shape::Together));
+        EXPECT_EQ(socket->Receive(), "0");
+        socket->Send("ID3" + std::string(997, 'x'));
+        socket.reset();
+        request.join();
+        EXPECT_EQ(rc, DownloadPushed);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(ann, DirectionDownload, TransferFailed) == 1; }));
+        EXPECT_TRUE(Pair("ann", MsgDownloadInform, MsgDownloadDoneInform, 1));
+    }
+    EXPECT_EQ(server.Downloads("ann"), 0);
+    EXPECT_EQ(server.Uploads("ann"), 0);
+}
+
 }  // namespace
 }  // namespace xfertest
