@@ -187,6 +187,7 @@ void CNapsterServer::BeginRequest(const CRequestReplies& replies)
                 queue.Clear();
                 waitingRequest = replies;
                 requestActive = true;
+                requestDone = false;
                 requestBeganAt = MilliSeconds();
                 requestAnswered = false;
                 return;
@@ -209,6 +210,7 @@ void CNapsterServer::ExpectReplies(std::initializer_list<uint16_t> types)
     std::lock_guard<std::mutex> hold(stateGuard);
     waitingRequest.types = types;
     waitingRequest.any = false;
+    requestDone = false;
     queue.Clear();
 }
 

@@ -245,6 +245,9 @@ private:
     // reply no request took last came, for the settling of trailing replies.
     CRequestReplies waitingRequest;
     bool requestActive = false;
+    // The request took its last reply (an end, or its one answer): what
+    // comes after it trails that answer and is not for the request.
+    bool requestDone = false;
     bool requestEnded = false;
     uint32_t requestEndedAt = 0;
     uint32_t strayReplyAt = 0;

@@ -38,6 +38,20 @@ bool IsReply(uint16_t type)
     }
 }
 
+// Replies that come one of many before a request's end; every other reply
+// a request takes is its last.
+bool OneOfMany(uint16_t type)
+{
+    switch (type) {
+    case MsgFound:
+    case MsgUserFile:
+    case MsgUserOff:
+    case MsgMd5SearchMatch:
+    case MsgChannel: return true;
+    default: return false;
+    }
+}
+
 // Replies whose first field names the user the request is about.
 bool NamesTheUser(uint16_t type)
 {
@@ -158,9 +172,12 @@ bool CNapsterServer::OfferToRequest(const CNapsterMessage& message, bool quietly
     std::lock_guard<std::mutex> hold(stateGuard);
     bool takes = requestActive;
     if (takes && !waitingRequest.any) {
-        takes = waitingRequest.Takes(message.type);
+        takes = !requestDone && waitingRequest.Takes(message.type);
         if (takes && waitingRequest.subject.Length() > 0 && NamesTheUser(message.type))
             takes = FirstFieldIs(message.payload, waitingRequest.subject);
+        // A whois's 605 comes with a 404 behind it: that one is a notice.
+        if (takes && !OneOfMany(message.type))
+            requestDone = true;
     } else if (takes) {
         takes = IsReply(message.type) || message.type == MsgLoginError || message.type == MsgError;
     }

@@ -1124,8 +1124,10 @@ TEST_F(TrailingReplies, EveryRequestTakesOnlyItsOwnReplies)
             << session->ErrorText().Text();
         EXPECT_EQ(sources.Count(), 3);
     }
-    // Strays that came while no request waited reached the window as
-    // notices; those that came with the answer went with its request.
+    // The 404 that trails each answer answered nothing: a notice for the
+    // window every time, eleven requests a round, whether it came with the
+    // answer or after the request had ended.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return recorder.CountOf(404) >= 22; })) << recorder.CountOf(404);
     EXPECT_FALSE(session->QueryMutex().IsHeld());
 }
 

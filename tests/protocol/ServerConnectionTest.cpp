@@ -65,6 +65,17 @@ TEST_F(ServerConnection, ReceivedMessages)
         {Frame(3, ""), 3, ""},
         {Frame(205, std::string("bob hi\0hidden", 13)), 205, "bob hi"},
         {Frame(205, "bob caf\xe9"), 205, "bob caf\xc3\xa9"},
+        // Clients that write UTF-8: private, channel and topic text as written.
+        {Frame(205, "bob \xc3\xa9 \xc3\xb6 \xe2\x82\xac"), 205, "bob \xc3\xa9 \xc3\xb6 \xe2\x82\xac"},
+        {Frame(403, "#jazz bob Sigur R\xc3\xb3s"), 403, "#jazz bob Sigur R\xc3\xb3s"},
+        {Frame(410,
+             "#jazz \xc5\x81\xc3\xb3"
+             "d\xc5\xba"),
+            410,
+            "#jazz \xc5\x81\xc3\xb3"
+            "d\xc5\xba"},
+        // Not all of it UTF-8: all of it 1252, every byte kept.
+        {Frame(403, "#jazz bob \xc3\xa9 \xe9"), 403, "#jazz bob \xc3\x83\xc2\xa9 \xc3\xa9"},
         {Frame(9999, "x"), 9999, "x"},
         {Frame(65535, "lost?"), 65535, "lost?"},
         {Frame(214, std::string(65535, 'a')), 214, std::string(65535, 'a')},
