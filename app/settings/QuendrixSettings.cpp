@@ -50,8 +50,12 @@ void LoadSettings(CProfileStore& store, CQuendrixSettings& settings, CProcessSet
     process.retryPauseSeconds = n > 0 ? n : 30;
     ReadProfileByte(store, App, "LinkSpeed", settings.linkSpeed);
     n = process.ListenPort();
-    if (ReadProfileLong(store, App, "ListenPort", n))
-        process.SetListenPort(n);
+    if (ReadProfileLong(store, App, "ListenPort", n)) {
+        // 0 (an empty field of older versions) or a hand-typed 99999 would
+        // be told to the server as it stands while the listener took
+        // another port.
+        process.SetListenPort(n >= 1 && n <= 65535 ? n : CProcessSettings::DefaultListenPort);
+    }
 
     process.SetFirewalled(ReadProfileInt(store, App, "Firewalled", 0) != 0);
     store.ReadString(App, "FriendList", settings.friendList);

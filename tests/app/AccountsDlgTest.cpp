@@ -4,6 +4,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 
 #include "PagesTestSupport.h"
@@ -178,6 +180,61 @@ TEST_F(AccountsDlgTest, ATakenNickKeepsTheDialogOpenAndOkThenSavesWithoutRegiste
     for (const auto& m : server.ReceivedFrom("taken"))
         registers += m.type == 7;
     EXPECT_EQ(registers, 1) << "the second OK does not register";
+}
+
+// The real box of a failed registration, with both dialogs modal: it must
+// sit on the Account Edit dialog and take the key that answers it, and then
+// the dialog is the user's again.
+TEST_F(AccountsDlgTest, AFailedRegistrationsBoxIsOnTheEditDialogAndAnswersEnter)
+{
+    server.AddUser("taken", "x");
+    QWidget* boxParent = nullptr;
+    QWidget* editWidget = nullptr;
+    bool answered = false;
+    bool usable = false;
+    struct AutoAnswerAgain {
+        ~AutoAnswerAgain() { PMSetMessageBoxAutoAnswer(true); }
+    } again;
+    RunAccounts({
+        Post(IdNewAccount),
+        Fill("Mine", "taken", "pw", ServerText().c_str()),
+        [&] {
+            PMSetMessageBoxAutoAnswer(false);
+            return true;
+        },
+        EditCommand(DID_OK),
+        [&] {
+            CAccountEditDlg* e = Edit();
+            QMessageBox* box = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                    box = b;
+            if (!e || !box)
+                return false;
+            boxParent = box->parentWidget();
+            editWidget = apptest::WidgetOf(e->hwnd);
+            // Through the window system, which drops keys for blocked windows.
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            answered = testsupport::WaitForEvents([&] { return !e->Registering(); }, 5000);
+            if (!answered)
+                box->done(0);  // let the worker go, whatever happens
+            return true;
+        },
+        [&] {
+            CAccountEditDlg* e = Edit();
+            if (!e || e->Registering())
+                return false;
+            usable = e->okButton.IsEnabled() && e->cancelButton.IsEnabled() && !e->createOnServer.IsChecked();
+            PMSetMessageBoxAutoAnswer(true);
+            return true;
+        },
+        EditCommand(DID_CANCEL),
+    });
+    ASSERT_NE(editWidget, nullptr);
+    EXPECT_EQ(boxParent, editWidget) << "the box is not on the Account Edit dialog";
+    EXPECT_TRUE(answered) << "Enter on the box did not answer it";
+    EXPECT_TRUE(usable) << "the dialog did not come back to the user";
+    EXPECT_EQ(main->Accounts().Find("Mine"), nullptr);
 }
 
 TEST_F(AccountsDlgTest, AnUnreachableServerIsReportedAndNothingIsAdded)

@@ -36,6 +36,29 @@ TEST_F(LoginPageTest, WithoutAnAccountNoLoginStarts)
     EXPECT_EQ(main->Status(), Disconnected);
 }
 
+// An account from an older or hand-edited profile whose nick servers would
+// misread ("ux ann" logs in as "ux" with the password "ann") is refused
+// before anything is sent, saying what is allowed and where to change it.
+TEST_F(LoginPageTest, AStoredNickServersWouldMisreadIsRefusedBeforeConnecting)
+{
+    OpenPages();
+    for (const char* nick : {"ux ann", "", "fifty%"}) {
+        SCOPED_TRACE(nick);
+        AddAccount(nick[0] ? nick : "no nick", ServerText().c_str(), nick, "secret");
+        apptest::Click(main->LoginPage(), IdLoginButton);
+        auto boxes = PMTakeMessageBoxRecords();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Error Logging In");
+        EXPECT_NE(boxes[0].text.find("without spaces"), std::string::npos) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find("Change it under Accounts."), std::string::npos) << boxes[0].text;
+        EXPECT_FALSE(main->LoginPage().LoginRunning());
+        EXPECT_EQ(main->Status(), Disconnected);
+    }
+    testsupport::ProcessEventsFor(100);
+    EXPECT_FALSE(main->Server().IsConnected());
+    EXPECT_TRUE(server.ReceivedFrom("ux").empty()) << "nothing went to the server";
+}
+
 TEST_F(LoginPageTest, FailuresShowTheirCaptionAndTheSessionsText)
 {
     OpenPages();

@@ -221,6 +221,23 @@ TEST_F(SettingsTest, ListenPortIsTakenFromTheFieldTextAtSave)
     }
 }
 
+// A stored port that is no port (0 from an older version's empty or
+// non-numeric field, or an out-of-range number) would be announced as it
+// stands while the listener took another: the default port is used instead.
+TEST_F(SettingsTest, AStoredListenPortOutsideOneTo65535GivesTheDefault)
+{
+    struct Case {
+        int32_t stored;
+        int32_t port;
+    } cases[] = {{7000, 7000}, {1, 1}, {65535, 65535}, {0, 6699}, {99999, 6699}, {65536, 6699}, {-1, 6699}};
+    for (const Case& c : cases) {
+        process.SetListenPort(4242);
+        WriteProfileLong(store, "Quendrix", "ListenPort", c.stored);
+        LoadSettings(store, settings, process);
+        EXPECT_EQ(process.ListenPort(), c.port) << c.stored;
+    }
+}
+
 TEST_F(SettingsTest, NegativeAndLargeBinaryValuesKeepTheirBits)
 {
     for (int32_t v : {-1, 0x7fffffff, int32_t(0x80000000), 65535}) {

@@ -239,6 +239,44 @@ TEST_F(TransfersPageTest, KillStopsTheSelectedTransferAndClearKeepsRunningOnes)
     EXPECT_EQ(seen.nick, "") << "no dialog for a transfer that is gone";
 }
 
+// A failed download says why in its row (the Reason column) and at the head
+// of the row's pop-up menu, with the paths as the user writes them.
+TEST_F(TransfersPageTest, AFailedDownloadShowsItsReasonInTheRowAndItsMenu)
+{
+    std::string content = Mp3Bytes(100000, 11);
+    Sharer sharer(content, 65536, 0);
+    Share("carol", "C:\\mp3\\Nowhere.mp3", content, sharer);
+    OpenPages();
+    const std::string plain = Path("plain-file");
+    xfertest::WriteFile(plain, "not a directory");
+    ProcessSettings().SetDownloadDirectory(xfertest::ProgramPath(plain).c_str());
+    main->ApplyProcessSettings();
+    ASSERT_TRUE(LoginAs("ann"));
+    PMTakeMessageBoxRecords();  // the login's note about the directory
+
+    CSearchPage& search = main->SearchPage();
+    search.songEntry.SetText("Nowhere");
+    apptest::Click(search, IdSearchButton);
+    ASSERT_TRUE(WaitReady());
+    ASSERT_EQ(search.results.ShownKeys().size(), 1u);
+    record.key = search.results.ShownKeys()[0];
+    enter.pRecord = &record;
+    WinSendMsg(search.hwnd, WM_CONTROL, MPFROM2SHORT(IdResultList, CN_ENTER), MPFROMP(&enter));
+    ASSERT_TRUE(WaitReady());
+    PMTakeMessageBoxRecords();
+
+    ASSERT_TRUE(WaitStatus("Nowhere.mp3", "Download Failed")) << Shown("Nowhere.mp3", 2);
+    std::string reason = Shown("Nowhere.mp3", TransferColReason);
+    EXPECT_NE(reason.find(plain + " is a file, not a directory"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("C:\\"), std::string::npos) << reason;
+
+    PMTakePopupRecords();
+    ChooseFromMenu(main->TransfersPage().hwnd, IdTransferList, TransferKey("Nowhere.mp3"), 0);
+    auto menus = PMTakePopupRecords();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].heading, reason) << "the reason heads the row's menu";
+}
+
 TEST_F(TransfersPageTest, ClosingTheWindowDuringAPushWaitEndsAtOnceAndFreesTheListenPort)
 {
     napstertest::VirtualUser erin;
