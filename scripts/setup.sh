@@ -2,10 +2,12 @@
 # Installs the Debian packages Quendrix needs to build and test, when missing.
 set -euo pipefail
 
+# file: CPack finds the programs whose libraries make the package's
+# dependencies with it; git: the formatting check lists the sources with it.
 packages=(g++ cmake make pkg-config qt6-base-dev libgtest-dev libgmock-dev
           libbenchmark-dev libsodium-dev lame xvfb xauth
           clang libclang-rt-14-dev
-          dpkg-dev desktop-file-utils appstream clang-format clang-tidy)
+          dpkg-dev file desktop-file-utils appstream clang-format clang-tidy git)
 
 missing=()
 for p in "${packages[@]}"; do

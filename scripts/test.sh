@@ -20,12 +20,19 @@ echo "== Formatting"
 echo "== Build and test"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENDRIX_WERROR=ON
 cmake --build "$root/build" -j"$jobs"
+rm -f "$root/build/tests/e2e/shots/02-search-by-size.png"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 600
+# The README's picture of the main window: the end-to-end test's search page.
+cp "$root/build/tests/e2e/shots/02-search-by-size.png" "$root/docs/main-window.png"
 
 echo "== Desktop files and the Debian package"
 desktop-file-validate "$root/data/org.quendrix.Quendrix.desktop"
 appstreamcli validate --no-net "$root/data/org.quendrix.Quendrix.metainfo.xml"
 deb=$("$root/scripts/package.sh" | tail -n 1)
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt6widgets6 libsodium23; do
+  grep -q "$lib" <<<"$depends" || { echo "the package does not depend on $lib: $depends" >&2; exit 1; }
+done
 scratch=$(mktemp -d)
 dpkg -x "$deb" "$scratch"
 "$scratch/usr/bin/quendrix" --version

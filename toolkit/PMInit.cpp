@@ -27,6 +27,9 @@ PMInit::PMInit() : impl(std::make_unique<Impl>())
 {
     if (!QApplication::instance())
         impl->app = std::make_unique<QApplication>(argc, argv);
+    // The desktop finds the program's entry (its name and icon) for its
+    // windows by this name, on Wayland; on X11 by the program name above.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quendrix.Quendrix"));
     // Closing a window is the client's decision (WM_CLOSE), not Qt's.
     QApplication::setQuitOnLastWindowClosed(false);
     pmq::AttachToGuiThread();

@@ -32,7 +32,7 @@ int MsLeft(Clock::time_point deadline)
 
 DrivenClient::~DrivenClient() { Kill(); }
 
-bool DrivenClient::Start(const std::string& rootDir, std::string& error, int timeoutMs)
+bool DrivenClient::Start(const std::string& rootDir, std::string& error, int timeoutMs, const StartOptions& options)
 {
     root = rootDir;
     for (const std::string& d : {root, ConfigDir(), ShareDir(), DownloadDir(), WorkDir()})
@@ -50,7 +50,14 @@ bool DrivenClient::Start(const std::string& rootDir, std::string& error, int tim
     }
     const std::string config = ConfigDir();
     const std::string work = WorkDir();
-    const std::string log = WorkDir() + "/driven.stderr";
+    const std::string log = ErrorLog();
+    const std::string xdgConfig = root + "/xdg-config";
+    const std::string program = options.program.empty() ? std::string(QUENDRIX_DRIVEN) : options.program;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : options.arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid = fork();
     if (pid < 0) {
         error = "fork failed";
@@ -64,10 +71,15 @@ bool DrivenClient::Start(const std::string& rootDir, std::string& error, int tim
             dup2(err, STDERR_FILENO);
         if (chdir(work.c_str()) != 0)
             _exit(126);
-        setenv("QUENDRIX_CONFIG_DIR", config.c_str(), 1);
+        if (options.ownConfigDir) {
+            setenv("QUENDRIX_CONFIG_DIR", config.c_str(), 1);
+        } else {
+            unsetenv("QUENDRIX_CONFIG_DIR");
+            setenv("XDG_CONFIG_HOME", xdgConfig.c_str(), 1);
+        }
         setenv("XDG_STATE_HOME", state.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        execl(QUENDRIX_DRIVEN, QUENDRIX_DRIVEN, static_cast<char*>(nullptr));
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(in[0]);

@@ -8,8 +8,18 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace e2e {
+
+// How a client is started when a test needs more than the usual start.
+struct StartOptions {
+    std::vector<std::string> arguments;  // the command line after the program's name
+    std::string program;                 // empty: the driven program of the build tree
+    // Off: no QUENDRIX_CONFIG_DIR; XDG_CONFIG_HOME is root/xdg-config, so the
+    // profile is where an installed program keeps it.
+    bool ownConfigDir = true;
+};
 
 class DrivenClient {
 public:
@@ -21,7 +31,8 @@ public:
     // Makes root/config, root/share, root/download and root/work (once),
     // starts the program in root/work with its profile in root/config and
     // waits for the driver's "ready".
-    bool Start(const std::string& root, std::string& error, int timeoutMs = 20000);
+    bool Start(const std::string& root, std::string& error, int timeoutMs = 20000,
+        const StartOptions& options = StartOptions());
     bool Running();
 
     // Sends one command line and returns the answer line ("ok ...",
@@ -41,6 +52,8 @@ public:
     std::string ShareDir() const { return root + "/share"; }
     std::string DownloadDir() const { return root + "/download"; }
     std::string WorkDir() const { return root + "/work"; }
+    // What the program wrote to its standard error.
+    std::string ErrorLog() const { return WorkDir() + "/driven.stderr"; }
 
 private:
     bool ReadLine(std::string& line, int timeoutMs);

@@ -35,8 +35,8 @@ protected:
         server.AddUser("carl", "carlsecret");
         napstertest::VirtualUser bob;
         bob.nick = "bob";
-        bob.files = {napstertest::SharedFile{
-            "C:\\mp3\\" + BobSong, "0123456789abcdef0123456789abcdef-400000", 400000, 128, 44100, 25}};
+        bob.files = {napstertest::SharedFile{"C:\\mp3\\" + BobSong, "0123456789abcdef0123456789abcdef-400000", 400000,
+            128, 44100, 25}};
         server.AddVirtualUser(bob);
     }
 
@@ -146,8 +146,7 @@ TEST_F(RealServerScene, NoticesNeverInterruptAndEveryFailureSaysWhatHappened)
     ASSERT_TRUE(Do(a, "rclick 1037 1041 1 zed 1012"));
     ASSERT_TRUE(WaitFor(a, 10000, "Error querying server: user zed is not a known user", "boxes"));
     EXPECT_TRUE(testsupport::WaitUntil(
-        [&] { return Do(a, "text 200 205", &log) && CountOf(log, "User is not currently online.") > trailed; },
-        10000))
+        [&] { return Do(a, "text 200 205", &log) && CountOf(log, "User is not currently online.") > trailed; }, 10000))
         << log;
     ASSERT_TRUE(WaitFor(a, 10000, "0", "exists 1016"));
     LetASecondBoxCome();

@@ -2,9 +2,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
+
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "ToolkitTestSupport.h"
 #include "toolkit/PMFrameWindow.h"
@@ -114,4 +121,19 @@ TEST(FrameWindow, TitleSizeAndClientResize)
     EXPECT_EQ(swp.x, 100);
     EXPECT_EQ(swp.y, 100);
     EXPECT_EQ(swp.cx, 500);
+}
+
+// A desktop shows the windows under the program's desktop entry, with its
+// name and icon, only when the names the windows carry are the entry's.
+TEST(FrameWindow, WindowsCarryTheNamesOfTheProgramsDesktopEntry)
+{
+    const std::string id = QGuiApplication::desktopFileName().toStdString();
+    EXPECT_EQ(id, "org.quendrix.Quendrix");
+    std::ifstream in(std::string(QUENDRIX_DATA_DIR) + "/" + id + ".desktop");
+    ASSERT_TRUE(in) << id << ".desktop is not among the installed data";
+    const std::string entry{std::istreambuf_iterator<char>(in), {}};
+    const std::string program = QFileInfo(QCoreApplication::arguments().value(0)).fileName().toStdString();
+    EXPECT_EQ(program, "quendrix");
+    EXPECT_NE(entry.find("\nStartupWMClass=" + program + "\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=" + program), std::string::npos) << entry;
 }

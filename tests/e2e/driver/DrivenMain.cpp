@@ -4,8 +4,8 @@
 #include "app/mainwindow/ProgramEntry.h"
 #include "tests/e2e/driver/TestDriver.h"
 
-int main()
+int main(int argc, char** argv)
 {
     e2edriver::StartTestDriver();
-    return RunQuendrix();
+    return RunQuendrix(argc, argv);
 }

@@ -127,6 +127,9 @@ void StartTestDriver()
         answers = stdout;
     else
         dup2(STDERR_FILENO, STDOUT_FILENO);
+    // A box shown before the main window (a profile moved at start) is
+    // recorded and answered as later ones are, instead of waiting for a click.
+    PrepareCommands();
     qAddPreRoutine(OnApplicationMade);
     std::thread(ReadCommands).detach();
 }
