@@ -56,8 +56,13 @@ void CLoginPage::Finished(CLoginOutcome outcome)
 namespace {
 
 // The server said no to the login itself (wrong password, nick in use...):
-// trying again would only hear the same.
-bool IsRefusal(const Estring& errorText) { return errorText.Left(18) == "Error logging in: "; }
+// trying again would only hear the same. Servers also refuse a nick that
+// logs in again from the same address within a few minutes; that one passes
+// with time, so a reconnect tries again after its next pause.
+bool IsRefusal(const Estring& errorText)
+{
+    return errorText.Left(18) == "Error logging in: " && errorText.FindText("Connecting too fast") < 0;
+}
 
 }  // namespace
 

@@ -172,10 +172,17 @@ Replies NapsterTestWorld::HandleLogin(int connection, const std::string& payload
         const bool granted = EqualNoCase(conn.registering, nick);
         if (!alternate && !granted && !options.autoRegister)
             return LoginError(connection, "Unknown nick " + nick);
-        a = accounts.emplace(key, Account{nick, password, email.empty() ? "anon@localhost" : email, 0, {}}).first;
+        a = accounts.emplace(key, Account{nick, password, email.empty() ? "anon@localhost" : email, 0, {}, {}, {}})
+                .first;
     } else if (a->second.password != password) {
         return LoginError(connection, "Invalid password");
     }
+    const auto now = std::chrono::steady_clock::now();
+    if (options.loginIntervalMilliseconds > 0 && users.count(key) == 0 && a->second.lastLoginAddress == conn.address
+        && now - a->second.lastLogin < std::chrono::milliseconds(options.loginIntervalMilliseconds))
+        return LoginError(connection, "Connecting too fast");
+    a->second.lastLogin = now;
+    a->second.lastLoginAddress = conn.address;
     Replies out;
     if (auto u = users.find(key); u != users.end()) {
         if (!options.killOnSecondLogin || u->second.connection < 0)
@@ -236,7 +243,7 @@ Replies NapsterTestWorld::HandleRegister(int connection, const std::string& payl
 
 void NapsterTestWorld::AddAccount(const std::string& nick, const std::string& password)
 {
-    accounts[LowerAscii(nick)] = Account{nick, password, "anon@localhost", 0, {}};
+    accounts[LowerAscii(nick)] = Account{nick, password, "anon@localhost", 0, {}, {}, {}};
 }
 
 void NapsterTestWorld::AddVirtualUser(const VirtualUser& v)

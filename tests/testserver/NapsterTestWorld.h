@@ -6,6 +6,7 @@
 // calls it under its own lock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -57,6 +58,11 @@ struct WorldOptions {
     bool browseNotices = true;             // eight 205 notices from the browser's own nick on each browse
     bool hashChannelNames = true;          // channel names begin with '#'
     // Off by default:
+    // A nick that is not online and logs in again from the address of its
+    // last login sooner than this after it is refused, "Connecting too fast"
+    // (real servers wait a few minutes; the scenes log in again within
+    // seconds, so 0: no limit).
+    int loginIntervalMilliseconds = 0;
     bool zeroDigests = false;      // 32 zeros as the digest in 201 and 212 (a server without resume)
     bool trailingReplies = false;  // after each request's answer, its last reply again and a 404
 };
@@ -136,6 +142,9 @@ private:
         std::string email;
         std::time_t lastSeen = 0;
         std::vector<std::string> ignored;
+        // The last login that succeeded, for the login interval.
+        std::chrono::steady_clock::time_point lastLogin{};
+        std::string lastLoginAddress;
     };
     struct Channel {
         std::string name;

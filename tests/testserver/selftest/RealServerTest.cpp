@@ -47,6 +47,25 @@ TEST_F(RealServerTest, ASecondLoginKillsTheFirstSession)
     EXPECT_TRUE(server.IsOnline("dup"));
 }
 
+TEST_F(RealServerTest, WithALoginIntervalLoggingInAgainTooSoonIsRefused)
+{
+    server.Configure([](WorldOptions& o) { o.loginIntervalMilliseconds = 60000; });
+    auto first = LoginAs(server, "ann");
+    ASSERT_TRUE(first);
+    // Online, the newer login still wins.
+    auto second = LoginAs(server, "ann");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(first->ClosedWithin(2000));
+    second->Close();
+    ASSERT_TRUE(server.WaitFor([&] { return !server.IsOnline("ann"); }, 2000));
+    RawClient again;
+    ASSERT_TRUE(again.Connect(server.Port()));
+    ASSERT_TRUE(again.Send(2, LoginPayload("ann", "secret", 6699, 4)));
+    ExpectSequence(again, {{0, "Connecting too fast"}});
+    EXPECT_TRUE(again.ClosedWithin(2000));
+    EXPECT_TRUE(LoginAs(server, "bob")) << "other nicks are not held up";
+}
+
 TEST_F(RealServerTest, WhoisOfSomeoneOfflineTrailsA404)
 {
     server.AddUser("carl", "pw");
