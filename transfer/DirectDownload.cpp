@@ -101,7 +101,7 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
         return fail("File server responded: " + PeerText(buffer, got));
     int64_t size = 0;
     int digits = 0;
-    if (!LeadingSize(buffer, got, &size, &digits))
+    if (!AnnouncedSize(buffer, got, record->size, &size, &digits))
         return fail("File server sent a size too large: " + PeerText(buffer, got));
     // Resuming against a smaller file would keep bytes that are not the
     // remote file's and call the result complete.

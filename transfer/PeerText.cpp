@@ -3,6 +3,8 @@
 #include "transfer/PeerText.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 Estring PeerText(const char* bytes, int n)
 {
@@ -37,4 +39,18 @@ bool LeadingSize(const char* text, int n, int64_t* size, int* digits)
     *size = value;
     *digits = i;
     return true;
+}
+
+bool AnnouncedSize(const char* text, int n, int64_t expected, int64_t* size, int* digits)
+{
+    if (expected > 0) {
+        char spelled[24];
+        int length = std::snprintf(spelled, sizeof spelled, "%lld", static_cast<long long>(expected));
+        if (length > 0 && length <= n && std::memcmp(text, spelled, static_cast<size_t>(length)) == 0) {
+            *size = expected;
+            *digits = length;
+            return true;
+        }
+    }
+    return LeadingSize(text, n, size, digits);
 }

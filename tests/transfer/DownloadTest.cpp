@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "library/FileAttributes.h"
 #include "net/SocketErrorText.h"
 #include "tests/transfer/TransferTestSupport.h"
+#include "transfer/DownloadFile.h"
 #include "transfer/PartialDownloadSet.h"
 
 namespace xfertest {
@@ -108,10 +110,12 @@ TEST_F(DownloadTest, ResumeChecksTheOverlapBeforeAppending)
         {"direct, long partial", false, 100000, false},
         {"direct, 50 bytes compared whole", false, 50, false},
         {"direct, mismatch", false, 100000, true},
+        {"direct, the overlap starts with a digit", false, 100001, false},
         {"push, long partial", true, 100000, false},
         {"push, mismatch", true, 100000, true},
     };
-    const std::string content = Content(250000, 3);
+    std::string content = Content(250000, 3);
+    content[100001 - ResumeOverlap] = '5';
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,6 +300,48 @@ TEST_F(DownloadTest, MisbehavingSharersEndInAFinalStateWithAReason)
         std::string saved = ReadFile(DownloadPath(bob, name));
         EXPECT_EQ(saved.size(), c.bytesAfter);
         EXPECT_TRUE(SameBytes(saved, content.substr(0, c.bytesAfter)));
+    }
+}
+
+// The size reply runs straight into the data: data that start with digits
+// must not be read as more digits of the size. A resume whose overlap began
+// with a digit was refused as a mismatch although the file was fine.
+TEST_F(DownloadTest, DataStartingWithDigitsAreNotTakenForTheSize)
+{
+    const struct {
+        const char* name;
+        size_t localLength;
+        const char* digitsAt;  // written over the content at the start offset
+    } cases[] = {
+        {"fresh download, data start with a digit", 0, "7"},
+        {"fresh download, data start with many digits", 0, "0123456789012345"},
+        {"resume, overlap starts with a digit", 5000, "4"},
+        {"resume, overlap starts with digits", 5000, "31415"},
+        {"resume of a file shorter than the overlap", 50, "99"},
+    };
+    Client& bob = MakeClient("bob");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string content = Content(20000, 11);
+        size_t from = c.localLength - OverlapOf(c.localLength);
+        content.replace(from, std::strlen(c.digitsAt), c.digitsAt);
+        std::string name = "Digits" + std::to_string(n++) + ".mp3";
+        WriteFile(DownloadPath(bob, name), content.substr(0, c.localLength));
+        // Size and data in one segment, as a reply read a little late arrives.
+        ScriptedSharer sharer([&](NetTcpSocket& s) {
+            ReadGetRequest(s);
+            SendBytes(s, std::to_string(content.size()) + content.substr(from));
+        });
+        const std::string remote = "C:\\music\\" + name;
+        AddVirtualSharer("vic", sharer.Port(), remote, content.size());
+        CDownloadStart rc = bob.manager->RequestDownload(Result(bob, "vic", remote, content.size()));
+        EXPECT_EQ(rc, DownloadDirect) << bob.manager->ErrorText().Text();
+        CRemoteFile* record = FinishedRecord(bob);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+        EXPECT_EQ(record->size, static_cast<int64_t>(content.size()));
+        EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, name)), content));
     }
 }
 
