@@ -59,7 +59,10 @@ MRESULT CChatPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case CmdChat:
         case CmdListFiles:
         case CmdUserInfo:
-        case CmdDeleteFriend: FriendCommand(SHORT1FROMMP(mp1)); break;
+        case CmdDeleteFriend:
+        case CmdIgnore:
+        case CmdUnignore:
+        case CmdPing: FriendCommand(SHORT1FROMMP(mp1)); break;
         default: break;
         }
         return 0;

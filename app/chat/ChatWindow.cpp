@@ -51,6 +51,10 @@ PMChatWindow::~PMChatWindow()
     Estring place = WindowPlaceOf(*this);
     if (place.Length() > 0)
         main->Social().SocialSettings().chatWindowPlace = place;
+    if (unread > 0) {
+        unread = 0;
+        main->Social().UnreadChanged();
+    }
 }
 
 void PMChatWindow::AddLine(const Estring& line) { AddChatLine(main, conversation, nick, line, logFailed); }
@@ -102,8 +106,13 @@ MRESULT PMChatWindow::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
     case WM_SIZE: Layout(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)); return TRUE;
     case WM_ACTIVATE:
-        if (SHORT1FROMMP(mp1))
+        if (SHORT1FROMMP(mp1)) {
             Mark(false);  // seen
+            if (unread > 0) {
+                unread = 0;
+                main->Social().UnreadChanged();
+            }
+        }
         return TRUE;
     case WM_CLOSE: {
         // Removing destroys this window: nothing of it may be used after.

@@ -27,6 +27,10 @@ public:
     // not the active one its title and the taskbar say there is news.
     void AddReceivedText(const Estring& text);
     bool Marked() const { return marked; }
+    // Messages received while the window was not active, until it is.
+    int Unread() const { return unread; }
+    void CountUnread() { ++unread; }
+    void ClearUnread() { unread = 0; }
     // What Enter does with the input field's text.
     void SendInput();
     // A line of the program's own (a ping's round trip, for instance).
@@ -41,6 +45,7 @@ private:
     void Layout(int width, int height);
     void Mark(bool on);
     bool marked = false;
+    int unread = 0;
     // A line of the conversation, with its time and in the chat's log.
     void AddLine(const Estring& line);
     bool logFailed = false;

@@ -36,6 +36,9 @@ public:
     virtual bool IgnoreNick(const Estring& nick) = 0;
     virtual bool UnignoreNick(const Estring& nick) = 0;
     virtual bool PingNick(const Estring& nick) = 0;
+    // A chat window's unread messages were read (it became the active
+    // window) or went with it: the tray's count follows.
+    virtual void UnreadChanged() = 0;
 
     virtual ~CSocialHost() = default;
 };

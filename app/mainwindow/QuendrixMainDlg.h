@@ -136,7 +136,9 @@ public:
     // A line about the nick: in its chat window when open, else in the log.
     void NoteForUser(const Estring& nick, const Estring& text);
 
-    int UnreadPrivateMessages() const { return unreadPrivate; }
+    // Private messages not yet seen, over all chat windows.
+    int UnreadPrivateMessages() const;
+    void UnreadChanged() override;
 
     // A switch of the Configuration page changed (tray icon shown or not).
     void SocialSettingsChanged() override;
@@ -229,7 +231,7 @@ private:
     void PingTick();
     bool HandleSocialMessage(const CNapsterMessage& message);
     // QuendrixMainDlgNotify.cpp: desktop notifications and the tray icon.
-    void NotifyPrivateMessage(const Estring& nick, const Estring& text, HWND chatFrame);
+    void NotifyPrivateMessage(const Estring& nick, const Estring& text, PMChatWindow& window);
     void NotifyFriend(const Estring& nick, bool online);
     // On the queue's thread: keeps the outcome for the window thread.
     void DownloadEnded(const DownloadOutcome& outcome);
@@ -251,7 +253,6 @@ private:
     Estring listsAccount;     // the account whose lists are loaded
     int pingSeconds = 30;
     int reconnectTickMs = 1000;
-    int unreadPrivate = 0;  // private messages since the tray icon was last clicked
     std::mutex outcomesLock;
     std::vector<DownloadOutcome> downloadOutcomes;  // under outcomesLock
     CTransferSettings transferSettings;

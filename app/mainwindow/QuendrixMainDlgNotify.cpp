@@ -13,11 +13,11 @@
 // with the count of unread private messages. Each can be turned off; where
 // the desktop has no notification service or tray, nothing happens.
 
-void CQuendrixMainDlg::NotifyPrivateMessage(const Estring& nick, const Estring& text, HWND chatFrame)
+void CQuendrixMainDlg::NotifyPrivateMessage(const Estring& nick, const Estring& text, PMChatWindow& window)
 {
-    if (PMIsActiveWindow(chatFrame))
+    if (PMIsActiveWindow(window.hwndFrame))
         return;
-    ++unreadPrivate;
+    window.CountUnread();
     UpdateTray();
     if (social.notifyPrivate)
         PMNotify(("Message from " + nick).Text(), text.Text());
@@ -67,6 +67,21 @@ void CQuendrixMainDlg::NotifyDownloads()
     }
 }
 
+int CQuendrixMainDlg::UnreadPrivateMessages() const
+{
+    int count = 0;
+    for (int i = 0; i < chatWindows.Count(); ++i)
+        count += chatWindows.ItemAt(i)->Unread();
+    return count;
+}
+
+void CQuendrixMainDlg::UnreadChanged()
+{
+    // The chat windows go with the main window: no tray to change then.
+    if (!closing)
+        UpdateTray();
+}
+
 void CQuendrixMainDlg::UpdateTray()
 {
     if (!social.trayIcon) {
@@ -76,8 +91,9 @@ void CQuendrixMainDlg::UpdateTray()
     if (!PMShowTrayIcon(hwnd, CmdTrayIcon, true))
         return;
     Estring tip = Title;
-    if (unreadPrivate > 0)
-        tip += " - " + Estring::FromInt(unreadPrivate)
-               + (unreadPrivate == 1 ? " unread private message" : " unread private messages");
+    int unread = UnreadPrivateMessages();
+    if (unread > 0)
+        tip +=
+            " - " + Estring::FromInt(unread) + (unread == 1 ? " unread private message" : " unread private messages");
     PMSetTrayToolTip(tip.Text());
 }

@@ -46,7 +46,7 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
             chatWindows.Insert(window);
         }
         window->AddReceivedText(rest);
-        NotifyPrivateMessage(nick, rest, window->hwndFrame);
+        NotifyPrivateMessage(nick, rest, *window);
         break;
     }
     case MsgUserOn:

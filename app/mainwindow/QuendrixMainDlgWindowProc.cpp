@@ -50,7 +50,8 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
             // The tray icon opens the main window; the messages count as read.
             Show(true);
             Activate();
-            unreadPrivate = 0;
+            for (int i = 0; i < chatWindows.Count(); ++i)
+                chatWindows.ItemAt(i)->ClearUnread();
             UpdateTray();
             return 0;
         }

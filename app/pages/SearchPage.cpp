@@ -149,7 +149,10 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case CmdUserInfo:
         case CmdListFiles:
         case CmdAddFriend:
-        case CmdChat: ContextCommand(id); break;
+        case CmdChat:
+        case CmdIgnore:
+        case CmdUnignore:
+        case CmdPing: ContextCommand(id); break;
         }
         return 0;
     }

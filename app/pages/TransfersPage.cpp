@@ -140,7 +140,10 @@ MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case CmdUserInfo:
         case CmdListFiles:
         case CmdChat:
-        case CmdAddFriend: ContextCommand(id); break;
+        case CmdAddFriend:
+        case CmdIgnore:
+        case CmdUnignore:
+        case CmdPing: ContextCommand(id); break;
         }
         return 0;
     }

@@ -14,10 +14,18 @@ connects and logs in. When the status bar says <i>Ready</i> you can search,
 chat and share; your shared directories are announced to the server in the
 background.</p>
 <p><b>Logout</b> ends the session. Uploads already running go on.</p>
+<p>When the connection to the server is lost, Quendrix logs in again by
+itself with the same account after a pause that grows (5 s, 15 s, 30 s,
+1 min, then every 2 min); the status bar counts down. It then shares your
+files again, watches your friends, joins the channels whose windows are
+open and lets the queued downloads go on. <b>Logout</b> stops the
+countdown; <b>Reconnect automatically</b> on the Configuration page turns
+it off. A login the server refused is not tried again.</p>
 <p><b>Accounts</b> opens the list of accounts, where you add, change and
 delete them, or register a new nick on a server.</p>
-<p>The large field shows the server's message of the day and broadcast
-messages.</p>)";
+<p>The large field shows the server's message of the day, its notices and
+broadcast messages, and the program's notes about the connection (lost,
+logged in again, settings told to the server, pings).</p>)";
 
 const char searchHelp[] = R"(<h2>Search</h2>
 <p>Type words of the file name into <b>Song</b>, for example
@@ -30,7 +38,8 @@ line speed.</p>
 <p>Double-click a result to download it. A <b>*</b> in the first column
 marks a file you have partly downloaded already: the download resumes it.
 Right-click a result to sort the list, see information about the user,
-list all the user's files, add the user to your friends or chat.</p>)";
+list all the user's files, add the user to your friends, chat, ignore or
+unignore the user, or ping the user.</p>)";
 
 const char transfersHelp[] = R"(<h2>Transfers</h2>
 <p>Every download and upload of this session, refreshed once a second:
@@ -38,20 +47,30 @@ its state, how much has been transferred, the speed in bytes per second
 (<b>CPS</b>) and the time still needed (<b>ETA</b>).</p>
 <p><b>Kill</b> stops the selected transfer. <b>Clear</b> removes the
 finished, stopped and failed ones from the list. Right-click a transfer
-for information about the user, the user's files, friends and chat.</p>)";
+for information about the user, the user's files, friends and chat, to
+ignore or unignore the user, or to ping the user.</p>)";
 
 const char chatHelp[] = R"(<h2>Chat</h2>
 <p>On the left is your friends list: type a nick into <b>Nick</b> and press
 <b>Add</b>. Friends who are online carry a green mark. Double-click a friend
-to chat privately; right-click for the friend's files, information or to
-delete the friend.</p>
+to chat privately; right-click for the friend's files, information, to
+delete, ignore or ping the friend.</p>
 <p>On the right, <b>Get channel list</b> fetches the server's channels with
-their number of users and subject. Double-click a channel to join it in a
-window of its own.</p>)";
+their number of users and subject. Double-click a channel, or choose it and
+press <b>Join</b>, to join it in a window of its own. The channels an
+account joins after each login are set in its Account Edit dialog.</p>
+<p><b>Ignored</b> lists the nicks you ignore (choose <i>Ignore</i> in any
+menu of a user): their private messages, channel messages and actions are
+not shown. <b>Unignore</b> takes the chosen nick off the list. The list is
+kept for each account, and given to servers that keep one.</p>
+<p><i>Ping</i> in a user's menu measures the time to the user's program and
+back; without an answer within 30 s the program says so.</p>)";
 
 const char configurationHelp[] = R"(<h2>Configuration</h2>
 <p><b>Link Speed</b> is the speed of your connection as other users see
-it; it is sent at the next login.</p>
+it. While you are logged in, a new link speed, listen port or e-mail
+address is told to the server at once (the Login page's log says so);
+otherwise the link speed and port go with the next login.</p>
 <p><b>Download directory</b> is where downloaded files are written.
 <b>Share directory</b> names the directories whose MP3 files you share;
 separate several with <b>;</b>. With <b>Recurse subdirectories</b> their
@@ -60,6 +79,17 @@ subdirectories are shared too.</p>
 files (6699 unless you change it). Check <b>Behind firewall</b> when
 nobody can connect to you: files are then pushed instead.
 <b>Max uploads</b> is how many uploads may run at once (0 to 1000).</p>
+<p><b>Reconnect automatically</b> logs in again after a lost connection.
+The <b>Notify</b> boxes choose the desktop notifications: private messages
+whose window is not active, friends coming online or going offline, and
+downloads that complete or fail for good. <b>Tray icon</b> shows an icon in
+the system tray with the number of unread private messages; a click on it
+opens the main window. <b>Chat line times</b> puts the time before each
+line of chat and channel windows. With <b>Refuse uploads to ignored
+users</b> ignored nicks cannot download from you. <b>Log chats in</b>
+appends each private chat and channel to a file of its own (for example
+<i>bob.log</i>) in the directory typed beside it. <b>E-mail</b> is the
+address the server knows.</p>
 <p>Changes take effect at once and are saved when you quit.</p>)";
 
 const char accountsHelp[] = R"(<h2>Accounts</h2>
@@ -75,16 +105,21 @@ password is stored encrypted.</p>
 <b>Other</b> and type <i>host:port</i> of a meta-server (port 8875) or of a
 server.</p>
 <p>With <b>Create on server</b> checked, OK first registers the nick on the
-server; the dialog stays open until the server has answered.</p>)";
+server; the dialog stays open until the server has answered.</p>
+<p><b>Join channels</b> names the channels, separated by blanks, that are
+joined after each login with this account. A new password for the account
+that is logged in is told to the server at once.</p>)";
 
 const char channelHelp[] = R"(<h2>Channel window</h2>
 <p>Type a line and press Enter to send it to the channel. Commands start
 with a slash: <b>/me</b> <i>text</i> sends an action, <b>/topic</b>
 <i>text</i> sets the channel's topic. Up and Down bring back the lines you
-typed before.</p>
+typed before. Tab after the first letters of a nick completes it.</p>
 <p>The list on the left shows the channel's users: double-click one to chat
 privately, right-click for more.</p>
-<p>Closing the window leaves the channel.</p>)";
+<p>Closing the window leaves the channel. While the program is logged out
+or reconnecting the window stays open and says so; the channel is joined
+again at the next login.</p>)";
 
 const PMHelpPanel panels[] = {
     {"Login", loginHelp},

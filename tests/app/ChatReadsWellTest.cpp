@@ -128,10 +128,35 @@ TEST_F(ChatReadsWell, ANewWindowOpensWhereTheLastOneWasClosed)
     EXPECT_EQ(after.x, before.x);
     EXPECT_EQ(after.y, before.y);
 
+    // Channel windows keep a place of their own.
+    main->ChatPage().OpenChannel("#jazz");
+    PMChannelWindow* channel = main->ChannelWindows().Find("#jazz");
+    ASSERT_NE(channel, nullptr);
+    channel->PlaceFrame(200, 90, 520, 360);
+    testsupport::ProcessEventsFor(20);
+    SWP channelBefore{};
+    ASSERT_TRUE(WinQueryWindowPos(channel->hwndFrame, &channelBefore));
+    WinSendMsg(channel->hwnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->ChannelWindows().Find("#jazz") == nullptr; }));
+    main->ChatPage().OpenChannel("#blues");
+    PMChannelWindow* next = main->ChannelWindows().Find("#blues");
+    ASSERT_NE(next, nullptr);
+    SWP channelAfter{};
+    ASSERT_TRUE(WinQueryWindowPos(next->hwndFrame, &channelAfter));
+    EXPECT_EQ(channelAfter.x, channelBefore.x);
+    EXPECT_EQ(channelAfter.y, channelBefore.y);
+    EXPECT_EQ(channelAfter.cx, channelBefore.cx);
+    EXPECT_EQ(channelAfter.cy, channelBefore.cy);
+    WinSendMsg(next->hwnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->ChannelWindows().Find("#blues") == nullptr; }));
+
     // Kept in the profile for the next run.
+    auto placeText = [](const SWP& swp) {
+        return std::to_string(swp.x) + " " + std::to_string(swp.y) + " " + std::to_string(swp.cx) + " "
+               + std::to_string(swp.cy);
+    };
     DestroyMain();
     MakeMain();
-    EXPECT_EQ(std::string(main->SocialSettings().chatWindowPlace.Text()),
-        std::to_string(before.x) + " " + std::to_string(before.y) + " " + std::to_string(before.cx) + " "
-            + std::to_string(before.cy));
+    EXPECT_EQ(std::string(main->SocialSettings().chatWindowPlace.Text()), placeText(before));
+    EXPECT_EQ(std::string(main->SocialSettings().channelWindowPlace.Text()), placeText(channelBefore));
 }

@@ -172,6 +172,19 @@ TEST_F(Friends, ThePopupMenuChatsAndDeletes)
     EXPECT_EQ(menus[0].items,
         (std::vector<ULONG>{CmdChat, CmdListFiles, CmdUserInfo, CmdDeleteFriend, CmdIgnore, CmdUnignore, CmdPing}));
 
+    // Ignore, Unignore and Ping act on the friend right-clicked.
+    PMSetPopupMenuAutoChoice(true, CmdIgnore);
+    Notify(CN_CONTEXTMENU, MPFROMP(RecordOf("carl")));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->IsIgnored("carl"); }));
+    EXPECT_FALSE(main->IsIgnored("bob"));
+    PMSetPopupMenuAutoChoice(true, CmdUnignore);
+    Notify(CN_CONTEXTMENU, MPFROMP(RecordOf("carl")));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return !main->IsIgnored("carl"); }));
+    PMSetPopupMenuAutoChoice(true, CmdPing);
+    Notify(CN_CONTEXTMENU, MPFROMP(RecordOf("carl")));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return FromAnn(751) == std::vector<std::string>{"carl"}; }));
+    PMTakePopupRecords();
+
     PMSetPopupMenuAutoChoice(true, CmdDeleteFriend);
     Notify(CN_CONTEXTMENU, MPFROMP(RecordOf("bob")));
     ASSERT_TRUE(testsupport::WaitForEvents([&] { return Page().Friends().Count() == 1; }));

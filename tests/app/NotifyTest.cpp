@@ -24,6 +24,20 @@ protected:
         ASSERT_TRUE(LoginPeer(bob));
     }
 
+    // The nick's chat window, once it is open and the main window is the
+    // active one again.
+    PMChatWindow* InBackground(const char* nick)
+    {
+        if (!testsupport::WaitForEvents([&] { return main->ChatWindows().Find(nick) != nullptr; }))
+            return nullptr;
+        testsupport::ProcessEventsFor(50);
+        main->Activate();
+        PMChatWindow* chat = main->ChatWindows().Find(nick);
+        if (!chat || !testsupport::WaitForEvents([&] { return !chat->IsActive(); }))
+            return nullptr;
+        return chat;
+    }
+
     CPeer bob{server, "bob"};
 };
 
@@ -37,17 +51,49 @@ TEST_F(Notify, APrivateMessageInAWindowNotActiveIsNotifiedAndCountedUnread)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].title, "Message from bob");
     EXPECT_EQ(records[0].text, "are you <b>there</b>?");
-    EXPECT_EQ(main->UnreadPrivateMessages(), 1);
+    // The headless platform makes a new window active by itself, which
+    // reads it: the main window comes first again.
+    PMChatWindow* chat = InBackground("bob");
+    ASSERT_NE(chat, nullptr);
+    const int unread = main->UnreadPrivateMessages();
 
     // Turned off: no notification, the message is shown all the same.
     main->SocialSettings().notifyPrivate = false;
     ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "hello?"));
-    ASSERT_TRUE(testsupport::WaitForEvents(
-        [&] { return Lines(main->ChatWindows().Find("bob")->conversation.hwnd).size() == 2; }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Lines(chat->conversation.hwnd).size() == 2; }));
     EXPECT_TRUE(PMTakeNotifyRecords().empty());
+    EXPECT_EQ(main->UnreadPrivateMessages(), unread + 1) << "counted unread all the same";
 
     // The tray icon's click opens the main window and clears the count.
     WinSendMsg(main->hwnd, WM_COMMAND, MPFROMSHORT(CmdTrayIcon), 0);
+    EXPECT_EQ(main->UnreadPrivateMessages(), 0);
+}
+
+TEST_F(Notify, MessagesCountAsReadOnceTheirWindowIsActiveOrClosed)
+{
+    CPeer carl{server, "carl"};
+    ASSERT_TRUE(LoginPeer(carl));
+    ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "one"));
+    ASSERT_TRUE(carl.session.SendPrivateMessage("ann", "two"));
+    PMChatWindow* bobWindow = InBackground("bob");
+    ASSERT_NE(bobWindow, nullptr);
+    ASSERT_NE(InBackground("carl"), nullptr);
+    WinSendMsg(main->hwnd, WM_COMMAND, MPFROMSHORT(CmdTrayIcon), 0);
+    ASSERT_EQ(main->UnreadPrivateMessages(), 0);
+
+    ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "three"));
+    ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "four"));
+    ASSERT_TRUE(carl.session.SendPrivateMessage("ann", "five"));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->UnreadPrivateMessages() == 3; }))
+        << main->UnreadPrivateMessages();
+
+    // bob's window comes to the front: his two are read, carl's is not.
+    WinSendMsg(bobWindow->hwnd, WM_ACTIVATE, MPFROMSHORT(TRUE), 0);
+    EXPECT_EQ(main->UnreadPrivateMessages(), 1);
+
+    // Closed unread: nothing is left to read.
+    WinSendMsg(main->ChatWindows().Find("carl")->hwnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->ChatWindows().Find("carl") == nullptr; }));
     EXPECT_EQ(main->UnreadPrivateMessages(), 0);
 }
 

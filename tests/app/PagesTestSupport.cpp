@@ -221,6 +221,25 @@ void PagesTest::ChooseFromMenu(HWND page, ULONG listId, LONG key, ULONG item)
     PMSetPopupMenuAutoChoice(true, 0);
 }
 
+void PagesTest::ExpectIgnoreAndPingFromMenu(HWND page, ULONG listId, LONG key, const std::string& nick)
+{
+    SCOPED_TRACE(nick);
+    ChooseFromMenu(page, listId, key, CmdIgnore);
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->IsIgnored(nick.c_str()); }, 3000));
+    ChooseFromMenu(page, listId, key, CmdUnignore);
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return !main->IsIgnored(nick.c_str()); }, 3000));
+    ChooseFromMenu(page, listId, key, CmdPing);
+    // The menu's choice arrives as a posted command: the window's events run meanwhile.
+    EXPECT_TRUE(testsupport::WaitForEvents(
+        [&] {
+            for (const auto& r : server.AllReceived())
+                if (r.msg.type == 751 && r.msg.payload == nick)
+                    return true;
+            return false;
+        },
+        3000));
+}
+
 void PagesTest::OpenHelp()
 {
     HELPINIT init;

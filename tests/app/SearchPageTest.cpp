@@ -308,6 +308,7 @@ TEST_F(SearchPageTest, ThePopUpMenuActsOnTheResultsNickAndHelpComesFromTheList)
         << main->ChatPage().FriendsText().Text();
     ChooseFromMenu(page().hwnd, IdResultList, key, CmdChat);
     EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->ChatWindows().Find("dave") != nullptr; }, 3000));
+    ExpectIgnoreAndPingFromMenu(page().hwnd, IdResultList, key, "dave");
 
     // F1 on the list is help for the page.
     OpenHelp();

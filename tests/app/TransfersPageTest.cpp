@@ -15,6 +15,7 @@
 #include "library/FileAttributes.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMMessageBox.h"
+#include "toolkit/PMNotify.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/GuiThread.h"
 
@@ -94,6 +95,7 @@ TEST_F(TransfersPageTest, ADownloadGoesThroughItsStatesWithSensibleFigures)
     Share("carol", "C:\\mp3\\Band - Song.mp3", content, sharer);
     OpenPages();
     ASSERT_TRUE(LoginAs("ann"));
+    PMTakeNotifyRecords();
     Download("Song", "Band - Song.mp3");
 
     ASSERT_TRUE(WaitStatus("Band - Song.mp3", "Downloading")) << Shown("Band - Song.mp3", 2);
@@ -118,6 +120,20 @@ TEST_F(TransfersPageTest, ADownloadGoesThroughItsStatesWithSensibleFigures)
     EXPECT_TRUE(testsupport::WaitForEvents([&] { return Cell(CellDownloads) == "Downloads: 0"; }));
     EXPECT_TRUE(xfertest::SameBytes(xfertest::ReadFile(DownloadDir() + "Band - Song.mp3"), content));
     EXPECT_EQ(sharer.RequestLine(), "GET|ann \"C:\\mp3\\Band - Song.mp3\" 0");
+
+    // The desktop hears of it once, by the file's name without the sharer's path.
+    std::vector<PMNotifyRecord> notes;
+    EXPECT_TRUE(testsupport::WaitForEvents([&] {
+        for (auto& n : PMTakeNotifyRecords())
+            notes.push_back(n);
+        return !notes.empty();
+    }));
+    testsupport::ProcessEventsFor(50);
+    for (auto& n : PMTakeNotifyRecords())
+        notes.push_back(n);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].title, "Download complete");
+    EXPECT_EQ(notes[0].text, "Band - Song.mp3 from carol");
 }
 
 TEST_F(TransfersPageTest, APartialFileIsMarkedAndResumed)
@@ -224,6 +240,7 @@ TEST_F(TransfersPageTest, KillStopsTheSelectedTransferAndClearKeepsRunningOnes)
         [&] { return std::string(main->ChatPage().FriendsText().Text()).find("dave") != std::string::npos; }, 3000));
     ChooseFromMenu(page.hwnd, IdTransferList, slowKey, CmdChat);
     EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->ChatWindows().Find("dave") != nullptr; }, 3000));
+    ExpectIgnoreAndPingFromMenu(page.hwnd, IdTransferList, slowKey, "dave");
 
     // F1 on the list is help for the page.
     OpenHelp();
