@@ -1,6 +1,8 @@
 # Fails when a file includes a header of a layer above its own, or when a
 # file outside toolkit/ includes a Qt header. The layers, lowest first:
 # foundation <- net <- protocol <- library, transfer <- toolkit <- app.
+# The independent test peer (tests/peer) includes none of the program's
+# headers: it checks the program against the protocol, not against itself.
 set(allowed_foundation foundation)
 set(allowed_net foundation net)
 set(allowed_protocol foundation net protocol)
@@ -30,6 +32,15 @@ foreach(dir ${layers})
         list(APPEND bad "${f}: ${dir}/ includes the higher layer ${target_layer}/: ${line}")
       endif()
     endforeach()
+  endforeach()
+endforeach()
+file(GLOB peer_files ${ROOT}/tests/peer/*.h ${ROOT}/tests/peer/*.cpp)
+foreach(f ${peer_files})
+  file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${includes})
+    if(NOT line MATCHES "\"tests/peer/")
+      list(APPEND bad "${f}: the independent peer includes a header not its own: ${line}")
+    endif()
   endforeach()
 endforeach()
 if(bad)

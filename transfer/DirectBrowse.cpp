@@ -81,11 +81,23 @@ void CTransferManager::AnswerBrowseRequest(const CNapsterMessage& message)
     // Firewalled, we can only send the list to a requester that listens.
     if (!listening && (!addressed || port <= 0 || port > 65535))
         return;
-    session.Send(CNapsterMessage(MsgBrowseDirectAccept, requester));
-    if (!listening) {
-        int32_t number = transfers.NextNumber();
-        StartTransferThread([this, address, port, number] { PushBrowseList(address, port, number); });
+    if (listening) {
+        session.Send(CNapsterMessage(MsgBrowseDirectAccept, requester));
+        return;
     }
+    if (listPushes.fetch_add(1) >= MaxListPushes) {
+        --listPushes;
+        session.LogLine(0,
+            "Direct browse from " + requester + " ignored: " + FromInt(MaxListPushes) + " file lists are being sent");
+        return;
+    }
+    session.Send(CNapsterMessage(MsgBrowseDirectAccept, requester));
+    int32_t number = transfers.NextNumber();
+    if (!StartTransferThread([this, address, port, number] {
+            PushBrowseList(address, port, number);
+            --listPushes;
+        }))
+        --listPushes;
 }
 
 void CTransferManager::ServeBrowseList(NetTcpSocket& connection, int32_t number)

@@ -160,6 +160,10 @@ public:
     // no more threads and sockets than these. Ten covers a burst of real
     // requests, which connect within moments.
     static constexpr int MaxStartingPushUploads = 10;
+    // At most this many file lists are sent to direct browsers at once when
+    // we are firewalled; further requests get no answer, so a flood of
+    // 640s starts no more threads and connections than these.
+    static constexpr int MaxListPushes = 4;
 
     static constexpr int32_t NoTransfer = -1;
     // How often a wait with no socket to shut down (the push wait) looks
@@ -195,6 +199,7 @@ private:
     std::mutex browseGuard;
     std::condition_variable browseArrived;
     std::shared_ptr<PendingBrowse> pendingBrowse;
+    std::atomic<int> listPushes{0};
     // True while the nick may have one more upload.
     bool UploadRoomFor(const Estring& nick);
     // 619 for a request beyond the limits, carrying the per-user limit.

@@ -92,6 +92,43 @@ TEST_F(DirectBrowseTest, FirewalledWeConnectToTheRequesterAndSendTheList)
     EXPECT_FALSE(server.WaitForMessage("ann", MsgBrowseDirectAccept, 500));
 }
 
+// Firewalled, every accepted request costs a thread and a connection: a
+// flood of them is answered only as far as the bound goes, and once those
+// lists are done the next request is answered again.
+TEST_F(DirectBrowseTest, FirewalledAFloodOfRequestsSendsFewListsAtOnce)
+{
+    Client& ann = MakeClient("ann", true);
+    ShareThree(ann);
+    testpeer::PeerListener listener;
+    const std::string request = "peer 16777343 " + std::to_string(listener.Port());
+    auto accepted = [&] {
+        int n = 0;
+        for (const auto& m : server.ReceivedFrom("ann"))
+            n += m.type == MsgBrowseDirectAccept;
+        return n;
+    };
+    const int bound = CTransferManager::MaxListPushes;
+    for (int i = 0; i <= bound; ++i)
+        server.SendTo("ann", MsgBrowseDirect, request);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return LogHas("file lists are being sent"); }, 5000));
+    // Sent before the refusal was logged, they may still be on their way.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return accepted() == bound; }, 5000)) << accepted();
+    // The requester hangs up on each without a greeting: each list ends.
+    for (int i = 0; i < bound; ++i) {
+        auto socket = listener.Accept(5000);
+        ASSERT_NE(socket, nullptr);
+    }
+    EXPECT_EQ(listener.Accept(300), nullptr) << "no connection beyond the bound";
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] {
+            server.SendTo("ann", MsgBrowseDirect, request);
+            return testsupport::WaitUntil([&] { return accepted() > bound; }, 200);
+        },
+        5000));
+    testpeer::BrowseResult r = testpeer::ReceiveSendList(listener);
+    EXPECT_TRUE(r.ok);
+}
+
 TEST_F(DirectBrowseTest, WeBrowseAnotherClientDirectlyEitherWay)
 {
     for (bool firewalled : {false, true}) {
