@@ -67,6 +67,25 @@ TEST_F(ChatReadsWell, LinesCarryTheirTimeAndTheChatIsLogged)
     EXPECT_NE(log.find("] bob> hi ann\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] ann> hello bob\n"), std::string::npos) << log;
 
+    // A channel is logged to a file of its own, with the time before its lines too.
+    main->ChatPage().OpenChannel("#jazz");
+    PMChannelWindow* channel = main->ChannelWindows().Find("#jazz");
+    ASSERT_NE(channel, nullptr);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return server.ChannelMembers("#jazz").size() == 1; }));
+    ASSERT_TRUE(RunAside([&] {
+        bob.session.JoinChannel("#jazz");
+        bob.session.SendPublicMessage("#jazz", "anyone for jazz?", false);
+    }));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] {
+        for (const auto& line : Lines(channel->conversation.hwnd))
+            if (stamped.match(QString::fromStdString(line)).captured(1) == "bob> anyone for jazz?")
+                return true;
+        return false;
+    })) << PMQueryWindowText(channel->conversation.hwnd).Text();
+    std::string channelLog = ReadFile(Path("chatlogs") + "/#jazz.log");
+    EXPECT_NE(channelLog.find("] bob> anyone for jazz?\n"), std::string::npos) << channelLog;
+    EXPECT_EQ(channelLog.find("hi ann"), std::string::npos) << "the private chat keeps to its own file";
+
     // Without times the line is as it was.
     social.chatTimes = false;
     ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "plain"));
