@@ -10,7 +10,7 @@ Estring CProcessSettings::DownloadDirectory() const
     return downloadDirectory;
 }
 
-void CProcessSettings::SetDownloadDirectory(const char* directory)
+Estring CProcessSettings::DownloadDirectoryForm(const char* directory)
 {
     // A POSIX path typed by the user takes the program's drive form, so the
     // names built from it have one kind of separator.
@@ -18,6 +18,12 @@ void CProcessSettings::SetDownloadDirectory(const char* directory)
     int n = value.Length();
     if (n > 0 && value[n - 1] != '\\')
         value += '\\';
+    return value;
+}
+
+void CProcessSettings::SetDownloadDirectory(const char* directory)
+{
+    Estring value = DownloadDirectoryForm(directory);
     MutexSemLock hold(downloadLock);
     downloadDirectory = value;
 }

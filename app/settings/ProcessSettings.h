@@ -21,6 +21,8 @@ public:
     // Stores the text, appending a backslash when it is not empty and does
     // not already end in one.
     void SetDownloadDirectory(const char* directory);
+    // The text SetDownloadDirectory stores for the directory.
+    static Estring DownloadDirectoryForm(const char* directory);
 
     int32_t MaxUploads() const { return maxUploads.load(std::memory_order_relaxed); }
     void SetMaxUploads(int32_t n) { maxUploads.store(n, std::memory_order_relaxed); }

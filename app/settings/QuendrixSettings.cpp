@@ -3,6 +3,7 @@
 #include "app/settings/QuendrixSettings.h"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -31,6 +32,7 @@ void LoadSettings(CProfileStore& store, CQuendrixSettings& settings, CProcessSet
 {
     Estring text;
     store.ReadString(App, "DownloadDirectory", text);
+    settings.downloadDirectoryText = text;
     // The Configuration page appends the backslash as soon as it shows the
     // value; doing it here keeps readers from ever seeing the bare form.
     process.SetDownloadDirectory(text.Text());
@@ -83,7 +85,15 @@ void LoadSelectedAccount(CProfileStore& store, CQuendrixSettings& settings)
 void SaveSettings(CProfileStore& store, const CQuendrixSettings& settings, CProcessSettings& process,
     const char* listenPortText)
 {
-    store.WriteString(App, "DownloadDirectory", WithoutTrailingBackslash(process.DownloadDirectory()).Text());
+    Estring download = process.DownloadDirectory();
+    // A Linux path typed into the profile by hand goes back as it was
+    // written while it still names the directory in use.
+    const Estring& typed = settings.downloadDirectoryText;
+    if (typed.Length() > 0 && typed[0] == '/'
+        && std::strcmp(CProcessSettings::DownloadDirectoryForm(typed.Text()).Text(), download.Text()) == 0)
+        store.WriteString(App, "DownloadDirectory", typed.Text());
+    else
+        store.WriteString(App, "DownloadDirectory", WithoutTrailingBackslash(download).Text());
     store.WriteString(App, "ShareDirectory", WithoutTrailingBackslash(settings.shareDirectory).Text());
     WriteProfileInt(store, App, "RecurseSubdirs", settings.recurseSubdirs ? 1 : 0);
     WriteProfileLong(store, App, "MaxUploads", process.MaxUploads());

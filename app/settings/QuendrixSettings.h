@@ -20,7 +20,8 @@ inline constexpr int32_t SortByFileName = 1;
 // The settings of application "Quendrix" that the main window and its pages
 // hold; the process-wide ones live in CProcessSettings.
 struct CQuendrixSettings {
-    Estring shareDirectory;  // ";"-separated, as typed
+    Estring shareDirectory;         // ";"-separated, as typed
+    Estring downloadDirectoryText;  // load: the download directory as it stood in the profile
     bool recurseSubdirs = false;
     int8_t linkSpeed = 0;          // the session's code: put it in before load, take it out after
     Estring friendList;            // nicks joined by single spaces

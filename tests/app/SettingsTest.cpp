@@ -175,6 +175,32 @@ TEST_F(SettingsTest, DirectoriesAreStoredWithoutOneTrailingBackslash)
     }
 }
 
+// A download directory typed into the profile by hand as a Linux path goes
+// back as it was written while it still names the directory in use; once
+// the directory changes, the new one is stored in the program's form.
+TEST_F(SettingsTest, AHandTypedLinuxDownloadDirectoryIsWrittenBackAsItWasTyped)
+{
+    struct Case {
+        const char* typed;
+        const char* inMemory;
+    } cases[] = {
+        {"/tmp/new/dl", "C:\\tmp\\new\\dl\\"},
+        {"/home/ann/My Music/", "C:\\home\\ann\\My Music\\"},
+        {"C:\\tmp\\new\\dl", "C:\\tmp\\new\\dl\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        store.WriteString("Quendrix", "DownloadDirectory", c.typed);
+        LoadSettings(store, settings, process);
+        EXPECT_STREQ(process.DownloadDirectory().Text(), c.inMemory);
+        SaveSettings(store, settings, process);
+        EXPECT_EQ(store.Raw("Quendrix", "DownloadDirectory"), c.typed);
+    }
+    process.SetDownloadDirectory("/srv/other");
+    SaveSettings(store, settings, process);
+    EXPECT_EQ(store.Raw("Quendrix", "DownloadDirectory"), "C:\\srv\\other");
+}
+
 TEST_F(SettingsTest, MissingOrMisshapenBinaryKeysLeaveTheValueInMemory)
 {
     process.SetMaxUploads(9);
