@@ -463,3 +463,39 @@ TEST_F(AccountsDlgTest, EnterOnARecordOpensItAndLeavesTheDialogOpen)
     EXPECT_EQ(edited, "alpha");
     EXPECT_TRUE(accountsOpen);
 }
+
+// The account logged in gets a new password (and a new name at once): the
+// server hears the password then and there; an edit that keeps it sends
+// nothing.
+TEST_F(AccountsDlgTest, ANewPasswordOfTheAccountLoggedInGoesToTheServerAtOnce)
+{
+    server.AddUser("ann", "secret");
+    ASSERT_TRUE(LoginAs("ann", "secret"));
+    auto changes = [&] {
+        int n = 0;
+        for (const auto& m : server.ReceivedFrom("ann"))
+            n += m.type == 701;
+        return n;
+    };
+    RunAccounts({
+        EditAt(0),
+        [&] {
+            CAccountEditDlg* e = Edit();
+            if (!e)
+                return false;
+            e->nameEntry.SetText("ann at home");
+            e->passwordEntry.SetText("newsecret");
+            return true;
+        },
+        EditCommand(DID_OK),
+        [&] { return !dlg->editing; },
+        EditAt(0),
+        [&] { return Edit() != nullptr; },
+        EditCommand(DID_OK),
+        [&] { return !dlg->editing; },
+    });
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return server.SettingsOf("ann").password == "newsecret"; }, 3000));
+    testsupport::ProcessEventsFor(100);
+    EXPECT_EQ(changes(), 1);
+    EXPECT_NE(main->Accounts().Find("ann at home"), nullptr);
+}
