@@ -41,7 +41,8 @@ bool DrivenClient::Start(const std::string& rootDir, std::string& error, int tim
     // there already, as in setups from before the state directory: the tests
     // read them there, and no test writes into the user's state directory.
     for (const char* name : {"/Ostravel.log", "/ostravel.trace"})
-        close(open((WorkDir() + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        if (options.stateFilesInWorkDir)
+            close(open((WorkDir() + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     const std::string state = root + "/state";
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {

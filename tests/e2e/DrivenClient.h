@@ -19,6 +19,9 @@ struct StartOptions {
     // Off: no QUENDRIX_CONFIG_DIR; XDG_CONFIG_HOME is root/xdg-config, so the
     // profile is where an installed program keeps it.
     bool ownConfigDir = true;
+    // Off: no trace or upload log is made in the work directory beforehand,
+    // so the program writes them to its state directory, root/state/Quendrix.
+    bool stateFilesInWorkDir = true;
 };
 
 class DrivenClient {

@@ -1,6 +1,6 @@
 // The program as an installed copy meets its user: the command line, a
-// profile left beside the program by an older version, and a server given
-// for one run.
+// profile left beside the program by an older version, the trace in the
+// state directory, and a server given for one run.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
@@ -162,7 +162,8 @@ protected:
     ScenarioUser ann;
 };
 
-TEST_F(InstalledScene, ProfileBesideTheProgramMovesOnceToTheConfigDirectoryAndTheUserIsTold)
+TEST_F(InstalledScene,
+    ProfileBesideTheProgramMovesOnceToTheConfigDirectoryAndTheUserIsToldAndTheTraceGoesToTheStateDirectory)
 {
     // A copy of the program outside any build tree, as a package installs it,
     // with the profile an older version kept beside it.
@@ -178,6 +179,7 @@ TEST_F(InstalledScene, ProfileBesideTheProgramMovesOnceToTheConfigDirectoryAndTh
     StartOptions installed;
     installed.program = program;
     installed.ownConfigDir = false;
+    installed.stateFilesInWorkDir = false;
     std::string why;
     ASSERT_TRUE(client.Start(root + "/ann", why, 20000, installed)) << why;
     std::string boxes;
@@ -196,6 +198,9 @@ TEST_F(InstalledScene, ProfileBesideTheProgramMovesOnceToTheConfigDirectoryAndTh
     ASSERT_TRUE(Do(client, "click 200 206"));
     ASSERT_TRUE(WaitFor(client, 30000, "Ready", "status 0"));
     EXPECT_TRUE(server.IsOnline("ann"));
+    // The trace of the run is in the state directory, none in the current one.
+    EXPECT_GT(FileSize(root + "/ann/state/Quendrix/ostravel.trace"), 0);
+    EXPECT_FALSE(std::filesystem::exists(client.WorkDir() + "/ostravel.trace"));
     Quit();
 
     // Once only: the next start finds the profile where it is now.
