@@ -97,6 +97,22 @@ bool WithinModal(const QWidget* window, const QWidget* modal)
     return false;
 }
 
+// Whether the modal dialog blocks the window (none: a box without an
+// owner). One that waits only in its own window blocks the windows it was
+// opened from, and nothing when it has none.
+bool Blocks(const QWidget* modal, const QWidget* window)
+{
+    if (modal->windowModality() == Qt::ApplicationModal)
+        return true;
+    if (!window)
+        return false;
+    for (const QWidget* w = modal->parentWidget() ? modal->parentWidget()->window() : nullptr; w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (w == window)
+            return true;
+    return false;
+}
+
 // The window a box sits on. While a modal dialog runs, a box for any window
 // it blocks (or for none) would open behind it and take no input: it goes
 // on top of that dialog instead.
@@ -104,9 +120,17 @@ QWidget* BoxParent(HWND owner)
 {
     QWidget* ownerWidget = (owner && owner != HWND_DESKTOP) ? Widget(owner) : nullptr;
     QWidget* parent = ownerWidget ? ownerWidget->window() : nullptr;
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && !WithinModal(parent, modal))
-        parent = modal;
+    // From the dialog on top down through the ones it was opened from: a
+    // box already up on a dialog does not block a box for none.
+    for (QWidget* modal = QApplication::activeModalWidget(); modal;
+         modal = modal->parentWidget() ? modal->parentWidget()->window() : nullptr) {
+        if (modal->windowModality() == Qt::NonModal)
+            continue;
+        if (WithinModal(parent, modal))
+            break;
+        if (Blocks(modal, parent))
+            return modal;
+    }
     return parent;
 }
 

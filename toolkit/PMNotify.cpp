@@ -6,6 +6,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -32,6 +36,32 @@ std::unique_ptr<QSystemTrayIcon>& Tray()
 
 constexpr const char* Service = "org.freedesktop.Notifications";
 
+// Whether the notification service is there, learnt without ever waiting
+// on the bus (a hung bus would freeze the window): asked once, then kept
+// current as the service comes and goes. GUI thread only.
+enum class Presence { Unknown, Present, Absent };
+Presence presence = Presence::Unknown;
+QPointer<QDBusServiceWatcher> watcher;  // goes with the application
+
+void WatchTheService(QDBusConnection& bus)
+{
+    if (watcher)
+        return;
+    presence = Presence::Unknown;
+    watcher = new QDBusServiceWatcher(Service, bus, QDBusServiceWatcher::WatchForOwnerChange, qApp);
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged,
+        [](const QString&, const QString&, const QString& owner) {
+            presence = owner.isEmpty() ? Presence::Absent : Presence::Present;
+        });
+    auto* asked = new QDBusPendingCallWatcher(bus.interface()->asyncCall("NameHasOwner", QString(Service)), watcher);
+    QObject::connect(asked, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* call) {
+        QDBusPendingReply<bool> reply = *call;
+        if (!reply.isError() && presence == Presence::Unknown)
+            presence = reply.value() ? Presence::Present : Presence::Absent;
+        call->deleteLater();
+    });
+}
+
 }  // namespace
 
 bool PMNotify(const char* title, const char* text)
@@ -39,7 +69,12 @@ bool PMNotify(const char* title, const char* text)
     bool delivered = false;
     RunOnGui([&] {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(Service))
+        if (!bus.isConnected() || !bus.interface())
+            return;
+        WatchTheService(bus);
+        // Not known yet: sent all the same, a missing service only answers
+        // with an error nobody waits for.
+        if (presence == Presence::Absent)
             return;
         QDBusMessage call =
             QDBusMessage::createMethodCall(Service, "/org/freedesktop/Notifications", Service, "Notify");

@@ -136,7 +136,8 @@ void PressKey(HWND control, int qtKey)
 
 std::string ScreenshotPath(const char* name)
 {
-    std::filesystem::path dir = std::filesystem::current_path() / "screenshots";
+    // Beside the test program, wherever the tests were started from.
+    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "screenshots";
     std::filesystem::create_directories(dir);
     return (dir / name).string();
 }

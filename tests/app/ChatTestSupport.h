@@ -62,7 +62,7 @@ HWND FocusIn(HWND hwnd);
 void Type(HWND entry, const char* text, bool enter = true);
 void PressKey(HWND control, int qtKey);
 
-// Where screenshots go: under the build directory.
+// Where screenshots go: "screenshots" beside the test program.
 std::string ScreenshotPath(const char* name);
 
 class ChatFixture : public ProfileTestDir {

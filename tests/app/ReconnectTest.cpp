@@ -132,11 +132,11 @@ TEST_F(ReconnectTest, ALoginRefusedAsTooFastIsTriedAgainAfterTheNextPause)
     OpenLoggedIn();
     // As real servers do: the nick logging in again from the same address
     // this soon after its last login is refused for now, not for good.
-    server.Configure([](napstertest::WorldOptions& o) { o.loginIntervalMilliseconds = 2000; });
+    server.Configure([](napstertest::WorldOptions& o) { o.loginIntervalMilliseconds = 4000; });
     ASSERT_TRUE(server.Drop("ann"));
     ASSERT_TRUE(
         testsupport::WaitForEvents([&] { return Logins() >= 3 && main->Status() == Ready && server.IsOnline("ann"); },
-            15000))
+            20000))
         << main->LoginPage().LogText().Text();
     EXPECT_TRUE(Boxes().empty()) << "nothing for the user to decide";
     EXPECT_NE(main->LoginPage().LogText().FindText("Reconnect failed: Error logging in: Connecting too fast"), -1)

@@ -71,9 +71,9 @@ Replies NapsterTestWorld::Handle(int connection, const NapsterTestMsg& msg)
     if (c == connections.end())
         return {};
     switch (msg.type) {
-    case 2: return Trailing(HandleLogin(connection, msg.payload, false));
-    case 6: return Trailing(HandleLogin(connection, msg.payload, true));
-    case 7: return Trailing(HandleRegister(connection, msg.payload));
+    case 2: return Trailing(connection, HandleLogin(connection, msg.payload, false));
+    case 6: return Trailing(connection, HandleLogin(connection, msg.payload, true));
+    case 7: return Trailing(connection, HandleRegister(connection, msg.payload));
     case 751: return HandlePing(connection, msg.payload, false);
     case 752: return HandlePing(connection, msg.payload, true);
     default: break;
@@ -83,14 +83,14 @@ Replies NapsterTestWorld::Handle(int connection, const NapsterTestMsg& msg)
         return {};  // nothing but logins and pings before a login
     switch (msg.type) {
     case 100: return HandleAddFile(*user, msg.payload);
-    case 200: return Trailing(HandleSearch(*user, msg.payload));
-    case 203: return Trailing(HandleDownload(*user, msg.payload, false));
+    case 200: return Trailing(connection, HandleSearch(*user, msg.payload));
+    case 203: return Trailing(connection, HandleDownload(*user, msg.payload, false));
     case 500: return HandleDownload(*user, msg.payload, true);
     case 205: return HandlePrivate(*user, msg.payload);
     case 207: return HandleWatch(*user, msg.payload);
     case 303: return HandleUnwatch(*user, msg.payload);
-    case 211: return Trailing(HandleBrowse(*user, msg.payload));
-    case 215: return Trailing(HandleMd5Search(*user, msg.payload));
+    case 211: return Trailing(connection, HandleBrowse(*user, msg.payload));
+    case 215: return Trailing(connection, HandleMd5Search(*user, msg.payload));
     case 214: return One(connection, 214, Stats());
     case 218: ++user->downloads; return {};
     case 219: user->downloads = std::max(0, user->downloads - 1); return {};
@@ -101,12 +101,12 @@ Replies NapsterTestWorld::Handle(int connection, const NapsterTestMsg& msg)
     case 402: return HandlePublic(*user, msg.payload, false);
     case 824: return HandlePublic(*user, msg.payload, true);
     case 410: return HandleTopic(*user, msg.payload);
-    case 603: return Trailing(HandleWhois(*user, msg.payload));
+    case 603: return Trailing(connection, HandleWhois(*user, msg.payload));
     case 608: return HandleUploadAnswer(*user, msg.payload, true);
     case 640: return HandleBrowseDirect(*user, msg.payload);
     case 641: return HandleBrowseAccept(*user, msg.payload);
     case 619: return HandleUploadAnswer(*user, msg.payload, false);
-    case 617: return Trailing(HandleListChannels(*user));
+    case 617: return Trailing(connection, HandleListChannels(*user));
     case 320:
     case 322:
     case 323:
@@ -139,10 +139,11 @@ std::string NapsterTestWorld::Digest(const SharedFile& file) const
 }
 
 // The answer's last reply once more and a notice, to whoever asked: what a
-// client must never take for the answer of its next request.
-Replies NapsterTestWorld::Trailing(Replies out) const
+// client must never take for the answer of its next request. A request the
+// server passes on (a download request goes to the sharer) is not trailed.
+Replies NapsterTestWorld::Trailing(int asker, Replies out) const
 {
-    if (!options.trailingReplies || out.empty() || out.back().closeAfter)
+    if (!options.trailingReplies || out.empty() || out.back().closeAfter || out.back().connection != asker)
         return out;
     Outgoing last = out.back();
     out.push_back(last);

@@ -210,7 +210,7 @@ private:
     static Replies One(int connection, int type, const std::string& payload);
     std::string ChannelName(const std::string& name) const;
     std::string Digest(const SharedFile& file) const;
-    Replies Trailing(Replies out) const;
+    Replies Trailing(int asker, Replies out) const;
 
     WorldOptions options;
     std::map<int, Connection> connections;

@@ -1,6 +1,8 @@
-// napster-test-server [--port N] [--meta-port N] [--zero-digests]: the test
-// server on loopback, for trying the client by hand. --zero-digests answers
-// as servers without resume support do. Runs until interrupted.
+// napster-test-server [--port N] [--meta-port N] [--zero-digests]
+// [--login-interval SECONDS]: the test server on loopback, for trying the
+// client by hand. --zero-digests answers as servers without resume support
+// do; --login-interval refuses a nick that logs in again sooner, as real
+// servers do. Runs until interrupted.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <csignal>
 #include <cstdio>
@@ -24,7 +26,8 @@ bool ReadPort(const char* text, int* port)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: napster-test-server [--port N] [--meta-port N] [--zero-digests]\n");
+    std::fprintf(stderr,
+        "usage: napster-test-server [--port N] [--meta-port N] [--zero-digests] [--login-interval SECONDS]\n");
     return 2;
 }
 
@@ -35,6 +38,7 @@ int main(int argc, char** argv)
     int port = 8888;
     int metaPort = 8875;
     bool zeroDigests = false;
+    int loginInterval = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             if (!ReadPort(argv[++i], &port))
@@ -44,6 +48,10 @@ int main(int argc, char** argv)
                 return Usage();
         } else if (std::strcmp(argv[i], "--zero-digests") == 0) {
             zeroDigests = true;
+        } else if (std::strcmp(argv[i], "--login-interval") == 0 && i + 1 < argc) {
+            // Seconds, read as a port is: up to 65535 (some 18 hours).
+            if (!ReadPort(argv[++i], &loginInterval))
+                return Usage();
         } else {
             return Usage();
         }
@@ -58,7 +66,10 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
     napstertest::NapsterTestServer server;
-    server.Configure([&](napstertest::WorldOptions& o) { o.zeroDigests = zeroDigests; });
+    server.Configure([&](napstertest::WorldOptions& o) {
+        o.zeroDigests = zeroDigests;
+        o.loginIntervalMilliseconds = loginInterval * 1000;
+    });
     server.AddChannel("Quendrix", "Channel of the test server");
     if (!server.Start(port, metaPort)) {
         std::fprintf(stderr, "napster-test-server: %s\n", server.StartError().c_str());

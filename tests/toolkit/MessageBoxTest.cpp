@@ -202,6 +202,90 @@ TEST_F(MessageBox, WorkerBoxDuringAModalDialogOpensOnItAndCanBeAnswered)
     }
 }
 
+// Two workers' boxes while a modal dialog runs: the second must not hide
+// behind the dialog because the first is up on it.
+TEST_F(MessageBox, ASecondWorkerBoxDuringAModalDialogCanBeAnsweredToo)
+{
+    AddDemoTemplates();
+    DemoDialog modal;
+    std::atomic<int> returned{0};
+    std::thread first, second;
+    bool answered = false;
+    QTimer::singleShot(50, [&] {
+        first = std::thread([&] {
+            WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "one", "First", 0, MB_OK);
+            ++returned;
+        });
+        testsupport::WaitForEvents([] { return VisibleBox() != nullptr; }, 3000);
+        second = std::thread([&] {
+            WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "two", "Second", 0, MB_OK);
+            ++returned;
+        });
+        for (int i = 0; i < 2; ++i) {
+            QMessageBox* box = nullptr;
+            testsupport::WaitForEvents(
+                [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible() && b->text() == "two")
+                            box = b;
+                    return box != nullptr;
+                },
+                3000);
+            if (!box)
+                box = VisibleBox();
+            if (!box)
+                break;
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+            testsupport::WaitForEvents([&] { return returned.load() > i; }, 2000);
+        }
+        answered = returned == 2;
+        for (QMessageBox* box = VisibleBox(); box; box = VisibleBox())
+            box->done(0);  // let the workers go, whatever happens
+        WinDismissDlg(modal.hwnd, DID_OK);
+    });
+    modal.Process();
+    first.join();
+    second.join();
+    EXPECT_TRUE(answered) << "Enter did not answer both boxes";
+}
+
+// A dialog that waits only in its own window blocks no other window: a
+// worker's box for another window opens on that window, not on the dialog
+// (where it would hold the dialog until answered); a box without an owner
+// opens on nothing.
+TEST_F(MessageBox, WorkerBoxBesideADialogThatBlocksNoOtherWindowStaysWithItsOwner)
+{
+    AddDemoTemplates();
+    DemoDialog other;
+    other.Load();
+    for (HWND owner : {other.hwnd, HWND(HWND_DESKTOP)}) {
+        SCOPED_TRACE(owner == HWND_DESKTOP ? "no owner" : "owned by another window");
+        DemoDialog waiting;
+        waiting.ownerModalOnly = true;
+        std::thread worker;
+        QWidget* boxParent = reinterpret_cast<QWidget*>(1);
+        QWidget* waitingWidget = nullptr;
+        QTimer::singleShot(50, [&] {
+            waitingWidget = QApplication::activeModalWidget();
+            worker = std::thread(
+                [&] { WinMessageBox(HWND_DESKTOP, owner, "Search failed", "Search Error", 0, MB_OK | MB_ERROR); });
+            if (testsupport::WaitForEvents([] { return VisibleBox() != nullptr; }, 3000)) {
+                QMessageBox* box = VisibleBox();
+                boxParent = box->parentWidget();
+                box->done(0);
+            }
+            WinDismissDlg(waiting.hwnd, DID_OK);
+        });
+        waiting.Process();
+        if (worker.joinable())
+            worker.join();
+        ASSERT_NE(waitingWidget, nullptr);
+        EXPECT_NE(boxParent, waitingWidget) << "the box went onto the dialog that blocks nothing";
+        QWidget* expected = owner == HWND_DESKTOP ? nullptr : WidgetOf<QWidget>(other.hwnd)->window();
+        EXPECT_EQ(boxParent, expected);
+    }
+}
+
 // A short text under a long caption: the window manager would cut the
 // caption of a box only as wide as its text.
 TEST_F(MessageBox, BoxesAreWideEnoughForTheirCaption)

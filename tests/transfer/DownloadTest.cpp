@@ -14,6 +14,7 @@
 #include "foundation/StdFile.h"
 #include "library/FileAttributes.h"
 #include "net/SocketErrorText.h"
+#include "tests/peer/PeerTransfers.h"
 #include "tests/transfer/TransferTestSupport.h"
 #include "transfer/DownloadFile.h"
 #include "transfer/PartialDownloadSet.h"
@@ -584,6 +585,62 @@ TEST_F(DownloadTest, RefusalsOfTheServerBecomeTheErrorText)
     EXPECT_STREQ(bob.manager->ErrorText().Text(), "File unavailable");
     EXPECT_EQ(bob.manager->RequestDownload(Result(bob, "nobody", "C:\\x.mp3", 1000)), DownloadFailed);
     EXPECT_STREQ(bob.manager->ErrorText().Text(), "Error requesting download: User nobody is not online");
+}
+
+// Against a server that sends each answer's last reply once more and a 404
+// after it: every request, one right after the other, gets its own answer.
+TEST_F(DownloadTest, DownloadRequestsInARowTakeOnlyTheirOwnReplies)
+{
+    server.Configure([](napstertest::WorldOptions& o) { o.trailingReplies = true; });
+    Client& ann = MakeClient("ann");
+    Client& bob = MakeClient("bob");
+    const std::string annContent = Content(50000, 3);
+    const std::string annFile = Share(ann, "Ann.mp3", annContent);
+    const std::string vicContent = Content(60000, 4);
+    testpeer::PeerListener vic;
+    AddVirtualSharer("vic", vic.Port(), "C:\\music\\Vic.mp3", vicContent.size());
+
+    struct Step {
+        const char* nick;
+        std::string file;
+        const std::string* content;  // null: refused
+        const char* error;
+    };
+    const Step steps[] = {
+        {"nobody", "C:\\x.mp3", nullptr, "Error requesting download: User nobody is not online"},
+        {"vic", "C:\\music\\Vic.mp3", &vicContent, ""},
+        {"vic", "C:\\music\\Gone.mp3", nullptr, "File unavailable"},
+        {"vic", "C:\\music\\Vic.mp3", &vicContent, ""},
+        {"ann", annFile, &annContent, ""},
+    };
+    int round = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.nick) + " " + step.file);
+        const std::string name = step.file.substr(step.file.rfind('\\') + 1);
+        std::filesystem::remove(DownloadPath(bob, name));
+        const size_t size = step.content ? step.content->size() : 1000;
+        std::thread sharer;
+        if (step.content && std::string(step.nick) == "vic")
+            sharer = std::thread([&] {
+                testpeer::SharerScript script;
+                script.content = *step.content;
+                testpeer::ServeOneGet(vic, script);
+            });
+        CDownloadStart rc = bob.manager->RequestDownload(Result(bob, step.nick, step.file, size));
+        if (!step.content) {
+            EXPECT_EQ(rc, DownloadFailed);
+            EXPECT_STREQ(bob.manager->ErrorText().Text(), step.error);
+            continue;
+        }
+        ASSERT_EQ(rc, DownloadDirect) << bob.manager->ErrorText().Text();
+        ++round;
+        ASSERT_TRUE(
+            testsupport::WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferComplete) == round; },
+                15000));
+        if (sharer.joinable())
+            sharer.join();
+        EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, name)), *step.content));
+    }
 }
 
 struct EarlyStopCase {
