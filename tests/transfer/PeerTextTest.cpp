@@ -19,11 +19,11 @@ TEST(AnnouncedSize, EndsWhereTheExpectedSizeEnds)
     } cases[] = {
         {"20000", 20000, true, 20000, 5},
         {"20000ID3", 20000, true, 20000, 5},
-        {"200007abc", 20000, true, 20000, 5},                          // data start with a digit
-        {"20000012345678901234567", 20000, true, 20000, 5},            // longer than 64 bits as a whole
-        {"3000xyz", 20000, true, 3000, 4},                             // another size: taken as sent
-        {"2000", 20000, true, 2000, 4},                                // shorter than expected
-        {"200007abc", 0, true, 200007, 6},                             // nothing to go by
+        {"200007abc", 20000, true, 20000, 5},                // data start with a digit
+        {"20000012345678901234567", 20000, true, 20000, 5},  // longer than 64 bits as a whole
+        {"3000xyz", 20000, true, 3000, 4},                   // another size: taken as sent
+        {"2000", 20000, true, 2000, 4},                      // shorter than expected
+        {"200007abc", 0, true, 200007, 6},                   // nothing to go by
         {"INVALID REQUEST", 20000, false, 0, 0},
         {"99999999999999999999", 20000, false, 0, 0},
     };
