@@ -225,6 +225,25 @@ TEST_F(Channels, TwoUsersJoinTalkEmoteSetTheTopicAndLeave)
     EXPECT_EQ(Users(w), std::vector<std::string>{"ann"});
 }
 
+// A server that keeps the topic to the channel's operator refuses ours with
+// a notice that answers no request: it goes to the server-messages log, and
+// the user gets no box for it.
+TEST_F(Channels, ARefusedTopicIsANoticeInTheLogNotABox)
+{
+    server.Configure([](napstertest::WorldOptions& o) { o.restrictedTopics = true; });
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    PMTakeMessageBoxRecords();
+    Type(w->input.hwnd, "/topic mine now");
+    ASSERT_TRUE(testsupport::WaitForEvents([&] {
+        return std::string(main->LoginPage().LogText().Text()).find("topic failed: topic is restricted")
+               != std::string::npos;
+    }));
+    EXPECT_TRUE(PMTakeMessageBoxRecords().empty());
+    EXPECT_EQ(server.Topic("#jazz"), "Smooth jazz all day");
+    EXPECT_EQ(Text(w->hwndFrame), "Chatting on channel #jazz: Smooth jazz all day");
+}
+
 TEST_F(Channels, ClosingLeavesAndOpeningAgainJoinsWithAFreshUserList)
 {
     PMChannelWindow* w = OpenJazz();

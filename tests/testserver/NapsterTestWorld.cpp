@@ -293,7 +293,7 @@ void NapsterTestWorld::AddChannel(const std::string& name, const std::string& to
         ch->permanent = true;
         return;
     }
-    channels.push_back(Channel{ChannelName(name), topic, {}, true});
+    channels.push_back(Channel{ChannelName(name), topic, {}, true, {}});
 }
 
 void NapsterTestWorld::SetAddress(const std::string& nick, const std::string& dotted)

@@ -65,6 +65,11 @@ struct WorldOptions {
     int loginIntervalMilliseconds = 0;
     bool zeroDigests = false;      // 32 zeros as the digest in 201 and 212 (a server without resume)
     bool trailingReplies = false;  // after each request's answer, its last reply again and a 404
+    // Only a channel's operator (who made it by joining) sets its topic; the
+    // others, and everyone on a channel the server keeps, get 404 "topic
+    // failed: topic is restricted" (real servers restrict a channel's topic
+    // by its mode, which the scenes never set).
+    bool restrictedTopics = false;
 };
 
 class NapsterTestWorld {
@@ -151,6 +156,7 @@ private:
         std::string topic;
         std::vector<std::string> members;  // lower-case nicks in join order
         bool permanent = false;
+        std::string op;  // lower-case nick of whoever made it by joining
     };
     struct Connection {
         std::string address;

@@ -88,7 +88,7 @@ Replies NapsterTestWorld::HandleJoin(User& user, const std::string& payload)
     Channel* ch = FindChannel(name);
     bool made = false;
     if (ch == nullptr) {
-        channels.push_back(Channel{ChannelName(name), {}, {}, false});
+        channels.push_back(Channel{ChannelName(name), {}, {}, false, LowerAscii(user.nick)});
         ch = &channels.back();
         made = true;
     }
@@ -170,6 +170,8 @@ Replies NapsterTestWorld::HandleTopic(User& user, const std::string& payload)
     const std::string key = LowerAscii(user.nick);
     if (ch == nullptr || std::find(ch->members.begin(), ch->members.end(), key) == ch->members.end())
         return One(user.connection, 404, "You are not on channel " + name);
+    if (options.restrictedTopics && ch->op != key)
+        return One(user.connection, 404, "topic failed: topic is restricted");
     ch->topic = topic;
     Replies out;
     for (const auto& m : ch->members)

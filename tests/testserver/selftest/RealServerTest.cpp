@@ -98,6 +98,31 @@ TEST_F(RealServerTest, ChannelsBeginWithAHashAndTheirMakerHearsANotice)
     EXPECT_EQ(server.ChannelMembers("#Rock").size(), 1u);
 }
 
+TEST_F(RealServerTest, WithRestrictedTopicsOnlyTheChannelsMakerSetsItsTopic)
+{
+    server.Configure([](WorldOptions& o) { o.restrictedTopics = true; });
+    server.AddChannel("Jazz", "smooth");
+    auto ann = LoginAs(server, "ann");
+    auto bob = LoginAs(server, "bob");
+    ASSERT_TRUE(ann && bob);
+    ASSERT_TRUE(ann->Send(400, "Rock"));
+    ASSERT_TRUE(ann->Expect(404));
+    ASSERT_TRUE(bob->Send(400, "Rock"));
+    ASSERT_TRUE(bob->Expect(409));
+    ASSERT_TRUE(ann->Send(400, "Jazz"));
+    ASSERT_TRUE(ann->Expect(410));
+
+    ASSERT_TRUE(bob->Send(410, "#Rock mine now"));
+    ExpectSequence(*bob, {{404, "topic failed: topic is restricted"}});
+    ASSERT_TRUE(ann->Send(410, "#Jazz loud"));
+    ExpectSequence(*ann, {{404, "topic failed: topic is restricted"}});
+    ASSERT_TRUE(ann->Send(410, "#Rock ann's"));
+    ExpectSequence(*ann, {{410, "#Rock ann's"}});
+    ExpectSequence(*bob, {{410, "#Rock ann's"}});
+    EXPECT_EQ(server.Topic("Rock"), "ann's");
+    EXPECT_EQ(server.Topic("Jazz"), "smooth");
+}
+
 TEST_F(RealServerTest, BrowseBringsEightNoticesAndAnOfflineNickIs210And213)
 {
     auto ann = LoginAs(server, "ann");
