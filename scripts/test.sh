@@ -35,6 +35,9 @@ for lib in libqt6widgets6 libsodium23; do
 done
 scratch=$(mktemp -d)
 dpkg -x "$deb" "$scratch"
+for file in usr/share/man/man1/quendrix.1.gz usr/share/doc/quendrix/copyright; do
+  [ -f "$scratch/$file" ] || { echo "the package lacks $file" >&2; exit 1; }
+done
 "$scratch/usr/bin/quendrix" --version
 rm -rf "$scratch"
 
