@@ -442,7 +442,7 @@ int QueueFigures(CQuendrixMainDlg& main)
     bench::Figure stall("window_bench", "longest time the window did not answer, queue of 1000 kept current", "s",
         "own/anchor", "own <= 0.05 s");
     bench::Figure shown("window_bench", "queue of 1000 filled by a worker, until the Transfers page shows them", "s",
-        "own", "");
+        "own", "own <= 0.3 s");
     CDownloadQueue& queue = main.Transfers().Queue();
     CTransfersPage& page = main.TransfersPage();
     main.Server().Disconnect();

@@ -207,7 +207,7 @@ CDownloadStart CDownloadQueue::Download(const CRemoteFile& result)
         entry.reason =
             manager.Session().IsLoggedIn() ? "Waiting for a free download slot" : "Waiting for the server connection";
         entries.push_back(std::move(entry));
-        SaveLocked();
+        ChangedLocked();
         return DownloadQueued;
     }
     int32_t transferId = -1;
@@ -219,7 +219,7 @@ CDownloadStart CDownloadQueue::Download(const CRemoteFile& result)
         entry.result = std::make_unique<CRemoteFile>(result);
         entry.runningId = transferId;
         entries.push_back(std::move(entry));
-        SaveLocked();
+        ChangedLocked();
         return rc;
     }
     Estring reason = manager.ErrorText();
@@ -235,7 +235,7 @@ CDownloadStart CDownloadQueue::Download(const CRemoteFile& result)
         std::lock_guard<std::mutex> hold(guard);
         entries.push_back(std::move(entry));
         ScheduleLocked(entries.back(), reason, TransferSeconds());
-        SaveLocked();
+        ChangedLocked();
     }
     ReportOutcomes();
     return DownloadQueued;
@@ -271,7 +271,7 @@ bool CDownloadQueue::Requeue(int32_t transferId, bool findSources)
     entry.reason = findSources ? "Looking for other sources" : "Retrying";
     list.RemoveIfFinished(transferId);
     entries.push_back(std::move(entry));
-    SaveLocked();
+    ChangedLocked();
     wake.Post();
     return true;
 }
@@ -283,7 +283,7 @@ bool CDownloadQueue::Remove(int32_t id)
         if (it->id != id)
             continue;
         entries.erase(it);
-        SaveLocked();
+        ChangedLocked();
         return true;
     }
     return false;
@@ -383,7 +383,7 @@ void CDownloadQueue::Tick(int32_t now)
             ++it;
         }
         if (changed)
-            SaveLocked();
+            ChangedLocked();
     }
     if (!manager.Session().IsLoggedIn() || manager.Closing())
         return;
@@ -458,7 +458,7 @@ void CDownloadQueue::Attempt(int32_t id, int32_t now)
             OutcomeLocked(*e, false, reason);
         }
     }
-    SaveLocked();
+    ChangedLocked();
 }
 
 void CDownloadQueue::LookForSources(int32_t id, int32_t now)
@@ -502,7 +502,7 @@ void CDownloadQueue::LookForSources(int32_t id, int32_t now)
             e->reason = "No other sources: only " + nick + " has the file";
         if (e->nextTry < now)
             e->nextTry = now + RetryPause(e->attempts, manager.Settings().retryPauseSeconds);
-        SaveLocked();
+        ChangedLocked();
         return;
     }
     CRemoteFile& result = *e->result;
@@ -517,7 +517,7 @@ void CDownloadQueue::LookForSources(int32_t id, int32_t now)
     e->reason = "Other source: " + chosen->nick;
     e->nextTry = now;
     e->gaveUp = false;
-    SaveLocked();
+    ChangedLocked();
 }
 
 void CDownloadQueue::SetOutcomeHook(OutcomeHook hook)
@@ -617,6 +617,13 @@ void CDownloadQueue::SetStoreFile(const Estring& path)
         storeFile = path;
     }
     Load();
+}
+
+void CDownloadQueue::ChangedLocked()
+{
+    if (EventSem* event = changeEvent.load())
+        event->Post();
+    SaveLocked();
 }
 
 void CDownloadQueue::SaveLocked()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,6 +93,10 @@ public:
     std::vector<QueueRow> Rows(int32_t now) const;
     int Count() const;
 
+    // Posted whenever an entry comes, goes or changes its state (null:
+    // none), so that a page can show it at once instead of at its next pass.
+    void SetChangeEvent(EventSem* event) { changeEvent = event; }
+
     // Keeps the entries in this file (tab-separated text, one entry a line)
     // and loads what it holds now; entries loaded wait for their turn.
     void SetStoreFile(const Estring& path);
@@ -113,6 +118,8 @@ private:
     // Under guard.
     Entry* FindLocked(int32_t id);
     void ScheduleLocked(Entry& entry, const Estring& reason, int32_t now);
+    // The entries changed: tells the change event and saves.
+    void ChangedLocked();
     // Writes the store now, or soon when it was written a moment ago:
     // a burst of new entries costs one write, not one per entry.
     void SaveLocked();
@@ -136,6 +143,7 @@ private:
     uint32_t lastSaveMs = 0;  // under guard
     bool savedOnce = false;   // under guard
     EventSem wake;
+    std::atomic<EventSem*> changeEvent{nullptr};
     bool stopping = false;
     std::vector<DownloadOutcome> outcomes;  // under guard
     std::mutex hookGuard;

@@ -12,11 +12,13 @@ void CTransfersPage::RefreshThread()
     HAB anchor = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(anchor, 0);
     CTransferList& list = main->Transfers().Transfers();
+    CDownloadQueue& queue = main->Transfers().Queue();
     list.SetChangeEvent(&changeEvent);
+    queue.SetChangeEvent(&changeEvent);
     do {
         Refresh();
         // Once a second for the figures; at once (after a short pause that
-        // gathers a burst) when a transfer came or went.
+        // gathers a burst) when a transfer or a queue entry came or went.
         if (changeEvent.Wait(1000) == 0) {
             changeEvent.Reset();
             if (refresher.WaitForStop(50))
@@ -24,6 +26,7 @@ void CTransfersPage::RefreshThread()
         }
     } while (!refresher.WaitForStop(0));
     list.SetChangeEvent(nullptr);
+    queue.SetChangeEvent(nullptr);
     WinDestroyMsgQueue(hmq);
     WinTerminate(anchor);
 }

@@ -86,6 +86,32 @@ TEST_F(DownloadQueueTest, AFullSharerQueuesTheDownloadAndTheRetryFetchesIt)
     EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Busy.mp3")), content));
 }
 
+// A page that watches the queue hears of an entry that comes or goes at
+// once, not at its next pass.
+TEST_F(DownloadQueueTest, EntriesThatComeOrGoPostTheChangeEvent)
+{
+    Client& ann = MakeClient("ann");
+    Client& bob = MakeClient("bob");
+    const std::string content = Content(1000, 62);
+    const std::string full = Share(ann, "Busy.mp3", content);
+    ann.session->Settings().maxUploads = 0;
+    EventSem changed;
+    changed.Reset();
+    bob.manager->Queue().SetChangeEvent(&changed);
+
+    EXPECT_EQ(bob.manager->Queue().Download(Result(bob, "ann", full, content.size())), DownloadQueued);
+    EXPECT_EQ(changed.Wait(0), 0) << "queued";
+    changed.Reset();
+    std::vector<QueueRow> rows = Rows(bob);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(bob.manager->Queue().Remove(rows[0].id));
+    EXPECT_EQ(changed.Wait(0), 0) << "removed";
+    changed.Reset();
+    EXPECT_FALSE(bob.manager->Queue().Remove(rows[0].id));
+    EXPECT_NE(changed.Wait(0), 0) << "nothing changed";
+    bob.manager->Queue().SetChangeEvent(nullptr);
+}
+
 TEST_F(DownloadQueueTest, OwnLimitsQueueAndTheNextFromThatUserStartsWhenOneEnds)
 {
     Client& ann = MakeClient("ann");
