@@ -14,9 +14,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSpinBox>
-#include <QStyle>
 #include <QThread>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +24,7 @@
 #include "toolkit/internal/Geometry.h"
 #include "toolkit/internal/GuiThread.h"
 #include "toolkit/internal/HandleTable.h"
+#include "toolkit/internal/ScreenRoom.h"
 #include "toolkit/internal/Text.h"
 
 using namespace pmq;
@@ -390,47 +389,6 @@ void* WinQueryWindowPtr(HWND hwnd, LONG index)
         return e ? e->user : nullptr;
     });
 }
-
-namespace {
-
-// A top-level window goes wholly onto the screen that shows most of it (the
-// primary one when none does), its title bar included: a position from
-// another screen layout, or one worked out from the bottom edge for a
-// window taller than the room above it, must not leave it out of reach.
-void KeepOnScreen(QWidget* top)
-{
-    QRect g = top->geometry();
-    QScreen* screen = nullptr;
-    int best = 0;
-    for (QScreen* s : QGuiApplication::screens()) {
-        QRect common = s->availableGeometry().intersected(g);
-        int area = common.isEmpty() ? 0 : common.width() * common.height();
-        if (area > best) {
-            best = area;
-            screen = s;
-        }
-    }
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QMargins frame = top->windowHandle() ? top->windowHandle()->frameMargins() : QMargins();
-    if (frame.isNull()) {
-        // Not decorated yet: room for a title bar and a border.
-        int bar = top->style()->pixelMetric(QStyle::PM_TitleBarHeight);
-        frame = QMargins(4, bar > 0 ? bar : 24, 4, 4);
-    }
-    QRect room = screen->availableGeometry().marginsRemoved(frame);
-    int width = std::min(g.width(), room.width());
-    int height = std::min(g.height(), room.height());
-    int x = std::clamp(g.x(), room.left(), room.left() + room.width() - width);
-    int y = std::clamp(g.y(), room.top(), room.top() + room.height() - height);
-    QRect fitted(x, y, width, height);
-    if (fitted != g)
-        top->setGeometry(fitted);
-}
-
-}  // namespace
 
 BOOL WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl)
 {

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -121,6 +122,29 @@ TEST(FrameWindow, TitleSizeAndClientResize)
     EXPECT_EQ(swp.x, 100);
     EXPECT_EQ(swp.y, 100);
     EXPECT_EQ(swp.cx, 500);
+}
+
+// A frame the program never placed keeps the window manager's place when
+// it is shown, but is no bigger than the screen's room: its default size can
+// exceed a small or strongly scaled screen.
+TEST(FrameWindow, AFrameShownWithoutAPlaceFitsTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (bool withoutFocus : {false, true}) {
+        SCOPED_TRACE(withoutFocus ? "shown without the focus" : "shown");
+        TestFrame frame;
+        QWidget* w = WidgetOf<QWidget>(frame.hwndFrame);
+        w->resize(screen.width() * 3, screen.height() * 3);  // as a default size on a tiny screen
+        if (withoutFocus)
+            frame.ShowWithoutFocus();
+        else
+            frame.Show(true);
+        EXPECT_LE(w->width(), screen.width());
+        EXPECT_LE(w->height(), screen.height());
+        EXPECT_GT(w->width(), screen.width() / 2) << "shrunk to the room, not beyond";
+        EXPECT_FALSE(w->testAttribute(Qt::WA_Moved)) << "the window manager places it";
+        frame.Show(false);
+    }
 }
 
 // A desktop shows the windows under the program's desktop entry, with its

@@ -6,6 +6,7 @@
 
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/HandleTable.h"
+#include "toolkit/internal/ScreenRoom.h"
 
 namespace pmq {
 
@@ -23,6 +24,15 @@ void FrameWidget::changeEvent(QEvent* e)
     if (e->type() == QEvent::ActivationChange && client)
         WinSendMsg(HandleOf(client), WM_ACTIVATE, MPFROMSHORT(isActiveWindow() ? TRUE : FALSE), 0);
     QWidget::changeEvent(e);
+}
+
+void FrameWidget::setVisible(bool visible)
+{
+    // Whichever way it is shown: a frame never placed by the program keeps
+    // the window manager's place, within the screen's room.
+    if (visible && !isVisible() && !testAttribute(Qt::WA_Moved))
+        FitToScreen(this);
+    QWidget::setVisible(visible);
 }
 
 void FrameWidget::resizeEvent(QResizeEvent* e)

@@ -12,6 +12,7 @@ class FrameWidget : public QWidget {
 public:
     FrameWidget();
     void SetClient(QWidget* c) { client = c; }
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
