@@ -147,7 +147,7 @@ void CSearchPage::FillResults()
         results.AddRecords(batch, part);
         double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         double wanted = part * PartMilliseconds / std::max(took, 0.5);
-        part = static_cast<int>(std::clamp(wanted, FillPart / 8.0, FillPart * 8.0));
+        part = static_cast<int>(std::clamp(wanted, FillPart / 8.0, FillPart * 64.0));
     }
     staged.reset();
 }

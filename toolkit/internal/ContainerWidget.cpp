@@ -55,6 +55,10 @@ ContainerWidget::ContainerWidget(QWidget* parent) : QTreeView(parent), rows(new 
     setSortingEnabled(false);  // order is ours: SortBy and SortFn
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(true);
+    // Column widths fit the rows shown and some around them: Qt's own
+    // thousand rows for each column held the window some 20 ms at each fit
+    // while a long list came in.
+    header()->setResizeContentsPrecision(200);
     connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
         if (!fitting)
             FixColumn(column);
