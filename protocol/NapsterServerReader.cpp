@@ -175,6 +175,11 @@ bool CNapsterServer::OfferToRequest(const CNapsterMessage& message, bool quietly
         takes = !requestDone && waitingRequest.Takes(message.type);
         if (takes && waitingRequest.subject.Length() > 0 && NamesTheUser(message.type))
             takes = FirstFieldIs(message.payload, waitingRequest.subject);
+        // A request fails with a 404 in place of its answer, never in the
+        // middle of it: a 404 among a list's replies is a notice (a new
+        // channel's operator notice while a browse comes in).
+        if (takes && message.type == MsgError && requestAnswered)
+            takes = false;
         // A whois's 605 comes with a 404 behind it: that one is a notice.
         if (takes && !OneOfMany(message.type))
             requestDone = true;

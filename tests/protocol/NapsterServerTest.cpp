@@ -1131,4 +1131,39 @@ TEST_F(TrailingReplies, EveryRequestTakesOnlyItsOwnReplies)
     EXPECT_FALSE(session->QueryMutex().IsHeld());
 }
 
+// A notice the server sends while a list comes in (a new channel's operator
+// notice, say) is no failure of the browse or of the search for sources: the
+// list goes on to its end, and the notice reaches the window. A 404 in place
+// of the answer is still the request's failure.
+TEST_F(TrailingReplies, ANoticeAmongAListsRepliesIsNotItsFailure)
+{
+    const std::string notice = "Server 127.0.0.1 set you as operator on channel #x";
+    const std::string digest = "0123456789abcdef0123456789abcdef";
+    ASSERT_TRUE(ConnectAndLogin()) << session->ErrorText().Text();
+    server.SetHook(211, [&](const std::string&, const napstertest::NapsterTestMsg&) {
+        return std::vector<napstertest::NapsterTestMsg>{{212, "bob \"C:\\a.mp3\" " + digest + " 4000 128 44100 60"},
+            {404, notice}, {212, "bob \"C:\\b.mp3\" " + digest + " 5000 128 44100 60"}, {213, "bob 16777343"}};
+    });
+    server.SetHook(215, [&](const std::string&, const napstertest::NapsterTestMsg&) {
+        return std::vector<napstertest::NapsterTestMsg>{{216, "bob 16777343 6699 \"C:\\a.mp3\" " + digest + " 4000 3"},
+            {404, notice}, {216, "carl 16777343 6699 \"C:\\a.mp3\" " + digest + " 4000 3"}, {217, ""}};
+    });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(session->ListUser("bob")) << session->ErrorText().Text();
+        EXPECT_EQ(session->Results().Count(), 2);
+        RemoteFileList sources;
+        ASSERT_TRUE(session->FindSources(digest.c_str(), 4000, sources)) << session->ErrorText().Text();
+        EXPECT_EQ(sources.Count(), 2);
+    }
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return recorder.CountOf(404) == 4; })) << recorder.CountOf(404);
+
+    server.SetHook(211, [](const std::string&, const napstertest::NapsterTestMsg&) {
+        return std::vector<napstertest::NapsterTestMsg>{{404, "browse failed"}};
+    });
+    EXPECT_FALSE(session->ListUser("bob"));
+    EXPECT_NE(std::string(session->ErrorText().Text()).find("browse failed"), std::string::npos)
+        << session->ErrorText().Text();
+}
+
 }  // namespace
