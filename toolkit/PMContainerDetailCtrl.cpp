@@ -410,22 +410,6 @@ void PMRecordBatch::Sort()
     records = std::move(sorted);
 }
 
-void PMRecordBatch::SetText(int position, int column, const Estring& text)
-{
-    size_t at = taken + static_cast<size_t>(position);
-    if (position < 0 || at >= records.size() || column < 0 || column >= columnCount
-        || columns[column].type != CFA_STRING)
-        return;
-    Staged& r = records[at];
-    if (column >= RecordColumns(r.block))
-        return;
-    unsigned char* block = ReplaceText(r.block, column, CutText(text.Text(), columns[column].maxLength).c_str());
-    if (!block)
-        return;
-    FreeRecord(r.block);
-    r.block = block;
-}
-
 void PMRecordBatch::SetTexts(int first, int count, int column, const Estring& text)
 {
     size_t from = taken + static_cast<size_t>(std::max(first, 0));

@@ -180,10 +180,8 @@ public:
 
     // A record of the staging fields' values under the key.
     void Add(LONG key);
-    // Replaces one text of the record at the position (in the batch's
-    // order) before it is handed over.
-    void SetText(int position, int column, const Estring& text);
-    // The same text into `count` records from the position on.
+    // Replaces one text of `count` records from the position on (in the
+    // batch's order) before they are handed over.
     void SetTexts(int first, int count, int column, const Estring& text);
     int Count() const { return static_cast<int>(records.size() - taken); }
     // In the order the container shows them (its sort column when the
