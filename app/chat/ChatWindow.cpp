@@ -51,6 +51,11 @@ PMChatWindow::~PMChatWindow()
     Estring place = WindowPlaceOf(*this);
     if (place.Length() > 0)
         main->Social().SocialSettings().chatWindowPlace = place;
+    ReadUnread();
+}
+
+void PMChatWindow::ReadUnread()
+{
     if (unread > 0) {
         unread = 0;
         main->Social().UnreadChanged();
@@ -108,10 +113,7 @@ MRESULT PMChatWindow::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_ACTIVATE:
         if (SHORT1FROMMP(mp1)) {
             Mark(false);  // seen
-            if (unread > 0) {
-                unread = 0;
-                main->Social().UnreadChanged();
-            }
+            ReadUnread();
         }
         return TRUE;
     case WM_CLOSE: {

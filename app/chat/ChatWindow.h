@@ -46,6 +46,8 @@ private:
     void Mark(bool on);
     bool marked = false;
     int unread = 0;
+    // The unread messages count as read; the tray's count follows.
+    void ReadUnread();
     // A line of the conversation, with its time and in the chat's log.
     void AddLine(const Estring& line);
     bool logFailed = false;
