@@ -21,6 +21,7 @@ bool CChatPage::AddFriend(const Estring& nick)
     }
     RefreshFriends();
     main->Server().WatchUser(nick);
+    main->SettingsChanged();
     return true;
 }
 
@@ -34,6 +35,7 @@ bool CChatPage::DeleteFriend(const Estring& nick)
     friends.RemoveCurrent();
     main->Server().UnwatchUser(key);
     RefreshFriends();
+    main->SettingsChanged();
     return true;
 }
 

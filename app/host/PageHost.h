@@ -57,6 +57,9 @@ public:
     // Copies the process-wide settings into the session and the transfer
     // code; run on every change of the Configuration page.
     virtual void ApplyProcessSettings() = 0;
+    // A setting changed: every setting is written to the profile now, so
+    // that a kill right afterwards loses nothing (window thread).
+    virtual void SettingsChanged() = 0;
 
     // Shows a help panel by name; false without a help instance or panel.
     virtual bool ShowHelpPanel(const char* name) = 0;

@@ -22,6 +22,7 @@
 #include "toolkit/PMHelp.h"
 #include "toolkit/PMInit.h"
 #include "toolkit/PMMessageBox.h"
+#include "toolkit/PMSignals.h"
 #include "toolkit/PMWin.h"
 
 namespace {
@@ -47,6 +48,8 @@ int RunQuendrix()
     // thread reads the tables afterwards, and the locale is set here.
     BuildCodePageTables();
     PMInit init;
+    // A TERM, INT or HUP quits as closing the window does: settings saved.
+    PMQuitOnTerminationSignals();
     RegisterQuendrixResources();
 
     // The trace and the upload log go to the state directory, unless they

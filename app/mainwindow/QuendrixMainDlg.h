@@ -59,6 +59,9 @@ inline constexpr ULONG TimerPings = 2;
 // The tray icon's click, as a WM_COMMAND to the main window.
 inline constexpr ULONG CmdTrayIcon = 0x7F01;
 inline constexpr ULONG TimerMoveServer = 3;
+// Writes what changed without a word to the window (the window's place, the
+// Search page's lists) every few seconds.
+inline constexpr ULONG TimerSaveSettings = 4;
 
 class CQuendrixMainDlg : public PMFrameWindow, public CNapsterMessageReceiver, public CPageHost, public CSocialHost {
 public:
@@ -101,6 +104,9 @@ public:
     // The Configuration page's values in memory: copies the process-wide
     // settings into the session and the transfer code. Run on every change.
     void ApplyProcessSettings() override;
+    // Saves every setting now (only what changed reaches the file); nothing
+    // before the settings have been loaded whole.
+    void SettingsChanged() override;
 
     // CSocialHost. The user's Logout or Login: a reconnect counting down
     // gives up, and none follows until the next accepted login.
@@ -273,4 +279,5 @@ private:
     PMChannelWindowCollection channelWindows;
     HWND helpInstance = NULLHANDLE;
     std::atomic<bool> closing{false};
+    bool settingsLoaded = false;  // the constructor has applied them all
 };

@@ -43,6 +43,8 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
             PingTick();
         else if (LONGFROMMP(mp1) == TimerMoveServer)
             MoveServerTick();
+        else if (LONGFROMMP(mp1) == TimerSaveSettings)
+            SettingsChanged();
         return 0;
     case WM_LOGINRESULT: LoginResult(static_cast<CLoginOutcome>(LONGFROMMP(mp1))); return 0;
     case WM_COMMAND:

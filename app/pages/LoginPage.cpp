@@ -77,6 +77,7 @@ void CLoginPage::StartLogin()
         return;
     // The user's login takes the place of a reconnect that was counting down.
     main->Social().CancelReconnect();
+    main->SettingsChanged();  // the account chosen, among the rest
     StartLogin(name, false);
 }
 
