@@ -12,6 +12,7 @@
 
 #include "PagesTestSupport.h"
 #include "app/settings/ProcessSettings.h"
+#include "net/NetTcpSocket.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 
@@ -127,15 +128,20 @@ TEST_F(LoginPageTest, LoginWatchesFriendsAnnouncesSharesAndStartsTheUploadServer
     EXPECT_EQ(CompareNoCase(server.Watches("ann")[0].c_str(), "bob"), 0);
     EXPECT_EQ(main->Transfers().ListenPort(), listenPort);
 
-    // A second login after a logout keeps the one upload server.
+    // A second login after a logout keeps the one upload server, which
+    // moves to a port set meanwhile (as if typed with the field still in
+    // focus): the port announced is the one listened on.
     apptest::Click(main->LoginPage(), IdLogoutButton);
     EXPECT_EQ(main->Status(), Disconnected);
     EXPECT_EQ(Cell(CellShared), "");
-    ProcessSettings().SetListenPort(xfertest::FreePort());
+    int typed = xfertest::FreePort();
+    ProcessSettings().SetListenPort(typed);
     main->ApplyProcessSettings();
     PressLogin();
     EXPECT_EQ(main->Status(), Ready);
-    EXPECT_EQ(main->Transfers().ListenPort(), listenPort);
+    EXPECT_TRUE(main->LoginPage().UploadServerMade());
+    EXPECT_EQ(main->Transfers().ListenPort(), typed);
+    EXPECT_EQ(server.SettingsOf("ann").dataPort, typed);
 }
 
 TEST_F(LoginPageTest, BehindAFirewallTheUploadServerListensNowhereForTheWholeRun)
@@ -147,12 +153,37 @@ TEST_F(LoginPageTest, BehindAFirewallTheUploadServerListensNowhereForTheWholeRun
     EXPECT_TRUE(main->LoginPage().UploadServerMade());
     EXPECT_EQ(main->Transfers().ListenPort(), 0);
 
+    // Unset, the one upload server listens on the listen port from the
+    // next login on.
     apptest::Click(main->LoginPage(), IdLogoutButton);
     ProcessSettings().SetFirewalled(false);
     main->ApplyProcessSettings();
     PressLogin();
     EXPECT_EQ(main->Status(), Ready);
-    EXPECT_EQ(main->Transfers().ListenPort(), 0) << "no second upload server";
+    EXPECT_EQ(main->Transfers().ListenPort(), listenPort);
+    EXPECT_EQ(server.SettingsOf("ann").dataPort, listenPort);
+}
+
+// The port typed meanwhile cannot be had: the upload server stays where it
+// is, the user is told, and the server hears the port that is listened on.
+TEST_F(LoginPageTest, APortTypedMeanwhileThatIsTakenKeepsTheListenerAndItsPortAnnounced)
+{
+    OpenPages();
+    ASSERT_TRUE(LoginAs("ann"));
+    apptest::Click(main->LoginPage(), IdLogoutButton);
+    NetTcpSocket holder;
+    int taken = xfertest::FreePort();
+    ASSERT_EQ(holder.Listen(taken), 0);
+    ProcessSettings().SetListenPort(taken);
+    main->ApplyProcessSettings();
+    PMTakeMessageBoxRecords();
+    PressLogin();
+    EXPECT_EQ(main->Status(), Ready);
+    auto boxes = PMTakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error changing listen port");
+    EXPECT_EQ(main->Transfers().ListenPort(), listenPort);
+    EXPECT_EQ(server.SettingsOf("ann").dataPort, listenPort);
 }
 
 TEST_F(LoginPageTest, AListenPortThatReadsAsZeroMeans6699)
