@@ -10,6 +10,7 @@
 #include "toolkit/PMDialog.h"
 #include "toolkit/PMMLECtrl.h"
 
+class CNapsterAccount;
 class CPageHost;
 
 // The login thread asks the page for what only the window thread may read:
@@ -78,6 +79,8 @@ public:
     CPageHost* main;
     PMCtrl accountList;
     PMMLECtrl log;
+    // The password prompt while one runs (tests drive it through this).
+    class CPasswordPromptDlg* prompting = nullptr;
 
     // Read on the window thread for the login thread (WM_LOGINSNAPSHOT).
     struct LoginSnapshot {
@@ -97,6 +100,9 @@ private:
         bool reconnect = false;
     };
     void StartLogin();
+    // Asks for the account's password when the stored one cannot be used
+    // and stores what is typed; false when the user cancels.
+    bool AskPassword(CNapsterAccount& account);
     void LoginThread(const LoginRequest& request);
     void RunLogin(const LoginRequest& request);
     void StartUploadServer();
