@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 
 #include <fcntl.h>
@@ -201,6 +202,25 @@ BOOL PrfEndUpdate(HINI hini)
     if (--p.updates > 0 || !p.dirty)
         return TRUE;
     return Flush(p) ? TRUE : FALSE;
+}
+
+BOOL PrfDropDamagedLines(const char* fileName)
+{
+    if (!fileName || !*fileName)
+        return FALSE;
+    QString path = QString::fromUtf8(fileName);
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return FALSE;
+    QByteArray clean = pmq::WithoutBadLines(in.readAll());
+    in.close();
+    QSaveFile out(path);  // beside, synced, renamed over
+    if (!out.open(QIODevice::WriteOnly))
+        return FALSE;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (out.write(clean) != clean.size())
+        return FALSE;
+    return out.commit() ? TRUE : FALSE;
 }
 
 BOOL PrfCheckProfileFile(const char* fileName, PRFFILECHECK* check)

@@ -37,6 +37,9 @@ struct PRFFILECHECK {
 };
 // Looks at the file's text (a damaged line is one the reader skips).
 BOOL PrfCheckProfileFile(const char* fileName, PRFFILECHECK* check);
+// Rewrites the file without its damaged lines (the rest stays byte for
+// byte), replacing it whole and owner-only. Keep the old one first.
+BOOL PrfDropDamagedLines(const char* fileName);
 
 // Copies the value (or the default) with a NUL into the buffer; returns the
 // bytes written, NUL included. With no key: the application's key names, each

@@ -17,6 +17,7 @@
 #include "app/resources/Resources.h"
 #include "app/settings/PrfProfileStore.h"
 #include "app/settings/ProfilePath.h"
+#include "app/settings/ProfileRepair.h"
 #include "app/settings/SecretKeyFile.h"
 #include "foundation/CodePage.h"
 #include "toolkit/PMHelp.h"
@@ -65,10 +66,17 @@ int RunQuendrix()
     HWND help = NULLHANDLE;
     {
         Estring profilePath = ProfileFilePath();
-        auto profile = std::make_unique<CPrfProfileStore>(profilePath.Text(), init.hab);
+        // A damaged profile is kept aside before anything can write it.
+        CProfileRepair repair = RepairProfile(profilePath.Text());
         std::unique_ptr<CProfileStore> store;
-        if (profile->IsOpen())
-            store = std::move(profile);
+        if (!repair.keepInMemory) {
+            auto profile = std::make_unique<CPrfProfileStore>(profilePath.Text(), init.hab);
+            if (profile->IsOpen())
+                store = std::move(profile);
+            else if (repair.note.Length() == 0)
+                repair.note = "The settings file " + profilePath
+                              + " can be neither opened nor made: changes made now are not kept.";
+        }
         CQuendrixMainDlg main(std::move(store), SecretKeyFilePath().Text());
 
         WinSendMsg(main.hwndFrame, WM_ACTIVATE, MPFROMSHORT(TRUE), 0);
@@ -77,6 +85,10 @@ int RunQuendrix()
             Estring text = Estring("Your settings and accounts were moved from ") + movedFrom + " to "
                            + ProfileFilePath() + ", where Quendrix keeps them from now on.";
             WinMessageBox(HWND_DESKTOP, main.hwndFrame, text.Text(), "Profile moved", 0, MB_OK | MB_INFORMATION);
+        }
+        if (repair.note.Length() > 0) {
+            main.Server().ServerLog().Add(repair.note);
+            WinMessageBox(HWND_DESKTOP, main.hwndFrame, repair.note.Text(), "Settings file", 0, MB_OK | MB_WARNING);
         }
         help = CreateHelp(init.hab, main);
         main.SetHelpInstance(help);

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/settings/PrfProfileStore.h"
@@ -15,6 +17,7 @@
 #include "app/settings/QuendrixSettings.h"
 #include "tests/e2e/DrivenClient.h"
 #include "tests/e2e/ScenarioUser.h"
+#include "tests/e2e/TestFiles.h"
 #include "tests/e2e/driver/DriverProtocol.h"
 #include "tests/support/TempDirectory.h"
 
@@ -98,6 +101,42 @@ TEST(Kill, TermIntAndHupQuitAsClosingTheWindowDoes)
         ReadProfile(c, left);
         EXPECT_EQ(left.process.ListenPort(), 7346);
     }
+}
+
+// A profile left damaged (here: junk where two lines were) is kept aside and
+// the user is told at start; the rest is read, and the next start is quiet.
+TEST(Kill, ADamagedProfileIsKeptAsideAndToldAtStart)
+{
+    signal(SIGPIPE, SIG_IGN);
+    testsupport::TempDirectory dir("quendrix-damaged");
+    ASSERT_FALSE(dir.Path().empty());
+    DrivenClient c;
+    const std::string root = dir.Path() + "/ann";
+    std::filesystem::create_directories(root + "/config");
+    const std::string ini = root + "/config/Quendrix.ini";
+    const std::string text =
+        "[Quendrix]\nFriendList=bob\n\x01\x02\x03\n"
+        "a line cut sh\n[Accounts]\nann=127.0.0.1:8875,ann,pw\n";
+    std::ofstream(ini, std::ios::binary) << text;
+    std::string why;
+    ASSERT_TRUE(c.Start(root, why)) << why;
+    std::string boxes;
+    ASSERT_TRUE(WaitFor(c, 5000, "Settings file: ", "boxes", &boxes));
+    EXPECT_NE(boxes.find("2 lines of the settings file " + ini + " cannot be read (the first is line 3)"),
+        std::string::npos)
+        << boxes;
+    EXPECT_NE(boxes.find("kept as " + ini + ".bad"), std::string::npos) << boxes;
+    EXPECT_TRUE(WaitFor(c, 5000, "cannot be read", "text 200 205")) << "the Login page's log keeps the note";
+    std::string rows;
+    ASSERT_TRUE(Do(c, "rows 1037 1041", &rows));
+    EXPECT_NE(rows.find("bob"), std::string::npos) << "the good lines were read: " << rows;
+    c.Kill();
+    EXPECT_EQ(ReadWhole(ini + ".bad"), text);
+
+    ASSERT_TRUE(c.Start(root, why)) << why;
+    ASSERT_TRUE(Do(c, "boxes", &boxes));
+    EXPECT_EQ(boxes, "") << "the file written since is whole";
+    c.Kill();
 }
 
 }  // namespace

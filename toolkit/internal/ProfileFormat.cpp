@@ -326,6 +326,15 @@ ProfileTextCheck CheckProfileText(const QByteArray& bytes)
     return check;
 }
 
+QByteArray WithoutBadLines(const QByteArray& bytes)
+{
+    QByteArray out;
+    for (QByteArrayView line : LinesOf(bytes))
+        if (KindOf(line) != LineKind::Bad)
+            out.append(line.data(), line.size()).append('\n');
+    return out;
+}
+
 QSettings::Format ProfileFormat()
 {
     static const QSettings::Format format = QSettings::registerFormat("ini", Read, Write, Qt::CaseSensitive);

@@ -36,6 +36,8 @@ struct ProfileTextCheck {
     int firstBadLine = 0;  // 1-based, 0 when none
 };
 ProfileTextCheck CheckProfileText(const QByteArray& bytes);
+// The text without its bad lines; the rest stays byte for byte.
+QByteArray WithoutBadLines(const QByteArray& bytes);
 
 // Names as QSettings paths: "/" and "\" would split a name into groups.
 QString EscapeProfileName(const char* name);
