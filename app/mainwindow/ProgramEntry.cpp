@@ -94,6 +94,8 @@ int RunQuendrix()
         main.SetHelpInstance(help);
 
         main.RunMessageLoop();
+        if (int number = PMTerminationSignal())
+            std::fprintf(stderr, "Quendrix: quitting on signal %d\n", number);
 
         if (help)
             WinDestroyHelpInstance(help);
