@@ -88,8 +88,8 @@ CProfileRepair RepairProfile(const char* fileName)
     bool partly = check.state == PRF_FILE_DAMAGED && check.goodLines > 0;
     // Some lines are good: the file is copied aside and read without the
     // others. Otherwise there is nothing to read: it is moved aside.
-    bool kept = bad.Length() > 0
-                && (partly ? CopyAside(path.Text(), bad.Text()) : std::rename(path.Text(), bad.Text()) == 0);
+    bool kept =
+        bad.Length() > 0 && (partly ? CopyAside(path.Text(), bad.Text()) : std::rename(path.Text(), bad.Text()) == 0);
     // The reader skips the damaged lines anyway; without them in the file
     // the next start is not told again.
     if (kept && partly)
@@ -103,9 +103,11 @@ CProfileRepair RepairProfile(const char* fileName)
     }
     repair.keptAs = bad;
     if (partly)
-        repair.note = what + " Quendrix goes on with the rest of the settings and accounts; the file as it was is kept as "
+        repair.note = what
+                      + " Quendrix goes on with the rest of the settings and accounts; the file as it was is kept as "
                       + bad + ".";
     else
-        repair.note = what + " It was kept as " + bad + ", and Quendrix starts with the default settings and no accounts.";
+        repair.note =
+            what + " It was kept as " + bad + ", and Quendrix starts with the default settings and no accounts.";
     return repair;
 }

@@ -53,7 +53,10 @@ TEST_F(ProfileRepairTest, NothingReadableIsMovedAsideAndTheRunStartsAfresh)
     const Case cases[] = {
         {"empty", "", "is empty"},
         {"zeros after a crash", std::string(2048, '\0'), "none of its lines is a setting"},
-        {"not a profile", "\x7f" "ELF\x02\x01\x01\n\x01\x02\x03\n", "none of its lines is a setting"},
+        {"not a profile",
+            "\x7f"
+            "ELF\x02\x01\x01\n\x01\x02\x03\n",
+            "none of its lines is a setting"},
     };
     int run = 0;
     for (const Case& c : cases) {
