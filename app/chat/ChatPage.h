@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/chat/UserList.h"
+#include "app/host/WindowMessages.h"
 #include "app/settings/NickList.h"
 #include "foundation/Estring.h"
 #include "foundation/ThreadGroup.h"
@@ -10,9 +11,6 @@
 #include "toolkit/PMDialog.h"
 
 class CPageHost;
-
-// Sent by the channel-list thread to the page when its request is over.
-inline constexpr ULONG WM_CHANNELLISTDONE = WM_USER + 201;
 
 // The Chat page (dialog 1037): the friends list on the left with the nick
 // entry and "Add", the server's channel list on the right, fetched on its

@@ -11,6 +11,7 @@ class CNapsterAccountList;
 class CNapsterServer;
 class CPartialDownloadSet;
 class CPasswordCipher;
+class CSessionController;
 class CProfileStore;
 class CSocialHost;
 struct CQuendrixSettings;
@@ -46,6 +47,8 @@ public:
     virtual std::atomic<int32_t>& UploadsShown() = 0;
     virtual std::atomic<int32_t>& DownloadsShown() = 0;
 
+    // The session controller and what it owns.
+    virtual CSessionController& Session() = 0;
     virtual CNapsterServer& Server() = 0;
     virtual CTransferManager& Transfers() = 0;
     virtual CTransferSettings& TransferSettings() = 0;

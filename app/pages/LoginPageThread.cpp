@@ -5,6 +5,7 @@
 #include "app/host/PageHost.h"
 #include "app/pages/ConfigurationRules.h"
 #include "app/pages/LoginPage.h"
+#include "app/session/SessionController.h"
 #include "app/settings/ProcessSettings.h"
 #include "library/ShareList.h"
 #include "library/ShareWalkWindow.h"
@@ -53,19 +54,6 @@ void CLoginPage::Finished(CLoginOutcome outcome)
         0);
 }
 
-namespace {
-
-// The server said no to the login itself (wrong password, nick in use...):
-// trying again would only hear the same. Servers also refuse a nick that
-// logs in again from the same address within a few minutes; that one passes
-// with time, so a reconnect tries again after its next pause.
-bool IsRefusal(const Estring& errorText)
-{
-    return errorText.Left(18) == "Error logging in: " && errorText.FindText("Connecting too fast") < 0;
-}
-
-}  // namespace
-
 void CLoginPage::RunLogin(const LoginRequest& request)
 {
     CNapsterServer& server = main->Server();
@@ -89,7 +77,7 @@ void CLoginPage::RunLogin(const LoginRequest& request)
     StartUploadServer();
     if (loginWorker.StopRequested() || !server.Login(request.nick, request.password)) {
         Estring error = server.ErrorText();
-        bool refused = IsRefusal(error);
+        bool refused = main->Session().LoginRefused(error);
         // A connection whose login failed is of no use; the session drops
         // it itself on most failures, and this covers the rest.
         server.Disconnect();

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/host/WindowMessages.h"
 #include "app/pages/TransferRow.h"
 #include "foundation/EventSem.h"
 #include "foundation/ThreadGroup.h"
@@ -14,10 +15,6 @@
 #include "toolkit/PMDialog.h"
 
 class CPageHost;
-
-// The page hands the refresh thread's changes to the window thread with
-// this message (no parameters).
-inline constexpr ULONG WM_TRANSFERSCHANGED = WM_USER + 11;
 
 // The list's columns.
 enum TransferColumn : int {

@@ -48,7 +48,7 @@ TEST_F(IgnoreTest, IgnoredNicksAreNotHeardInPrivateOrInChannels)
 {
     LogInAnn();
     ASSERT_TRUE(RunUserMenuCommand(main.get(), "carl", CmdIgnore));
-    EXPECT_TRUE(main->IsIgnored("CARL"));
+    EXPECT_TRUE(main->Session().IsIgnored("CARL"));
     EXPECT_TRUE(server.WaitFor([&] { return Has(server.IgnoreList("ann"), "carl"); }, 3000));
     EXPECT_STREQ(main->ChatPage().ignoredList.ItemText(0).Text(), "carl");
 
@@ -74,7 +74,7 @@ TEST_F(IgnoreTest, IgnoredNicksAreNotHeardInPrivateOrInChannels)
 
     // Unignore from the Chat page.
     apptest::Click(main->ChatPage(), IdUnignoreButton);
-    EXPECT_FALSE(main->IsIgnored("carl"));
+    EXPECT_FALSE(main->Session().IsIgnored("carl"));
     EXPECT_TRUE(server.WaitFor([&] { return !Has(server.IgnoreList("ann"), "carl"); }, 3000));
     EXPECT_EQ(main->ChatPage().ignoredList.ItemCount(), 0);
     server.SendTo("ann", 205, "carl sorry");
@@ -91,7 +91,7 @@ TEST_F(IgnoreTest, TheServersListAndOursAreMergedAtLogin)
     main->IgnoreNick("mallory");
     PressLogin();
     ASSERT_EQ(main->Status(), Ready);
-    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->IsIgnored("eve"); }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->Session().IsIgnored("eve"); }));
     // The server's answer reaches the window while it runs its events.
     EXPECT_TRUE(testsupport::WaitForEvents([&] { return Has(server.IgnoreList("ann"), "mallory"); }));
     EXPECT_EQ(Received(322, "eve"), 0) << "what the server has is not sent again";
@@ -120,7 +120,7 @@ TEST_F(IgnoreTest, APingShowsTheRoundTripOrThatNoAnswerCame)
                 return std::vector<napstertest::NapsterTestMsg>{};
             return std::nullopt;
         });
-    main->SetPingSeconds(1);
+    main->Session().SetPingSeconds(1);
     ASSERT_TRUE(main->PingNick("quiet"));
     EXPECT_TRUE(testsupport::
             WaitForEvents([&] { return Log().find("No ping reply from quiet within 1 s") != std::string::npos; },
