@@ -38,11 +38,11 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
       profile(profileStore ? std::move(profileStore) : std::make_unique<CMemoryProfileStore>()),
       cipher(std::make_unique<CPasswordCipher>(keyFilePath ? keyFilePath : "")),
       session(*this, *profile, social, sessionSettings),
-      loginPage(this),
-      searchPage(this),
-      transfersPage(this),
-      chatPage(this),
-      configurationPage(this)
+      loginPage(*this, *this, *this, *this, *this),
+      searchPage(*this, *this, *this, *this),
+      transfersPage(*this, *this, *this),
+      chatPage(*this, *this, *this, *this),
+      configurationPage(*this, *this, *this)
 {
     CProcessSettings& process = ProcessSettings();
     process.Reset();
@@ -222,7 +222,7 @@ PMChatWindow* CQuendrixMainDlg::OpenChatWindow(const Estring& nick)
         open->Activate();
         return open;
     }
-    auto* window = new PMChatWindow(this, nick);
+    auto* window = new PMChatWindow(*this, *this, *this, nick);
     chatWindows.Insert(window);
     return window;
 }

@@ -9,8 +9,11 @@
 
 #include "app/chat/ChatPage.h"
 #include "app/chat/ChatWindowCollections.h"
-#include "app/host/PageHost.h"
-#include "app/host/SocialHost.h"
+#include "app/host/AccountsHost.h"
+#include "app/host/PeopleHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/SettingsHost.h"
+#include "app/host/WindowHost.h"
 #include "app/host/WindowMessages.h"
 #include "app/mainwindow/MainStatus.h"
 #include "app/pages/ConfigurationPage.h"
@@ -41,8 +44,8 @@ class CNapsterMessage;
 // WM_NAPSTERMESSAGE on the main thread; the controller takes what is its
 // own, the window shows the rest.
 //
-// Pages and windows reach it through CPageHost; the controller through
-// CSessionView. Any thread may call SetStatus, SetStatusCell and the
+// Pages and windows reach it through the small host interfaces of app/host/,
+// each taking those it uses; the controller through CSessionView. Any thread may call SetStatus, SetStatusCell and the
 // accessors of objects that carry their own locking (the session,
 // ProcessSettings); the rest belong to the main thread.
 //
@@ -51,8 +54,11 @@ class CNapsterMessage;
 // server message already on its way be handled.
 class CQuendrixMainDlg : public PMFrameWindow,
                          public CNapsterMessageReceiver,
-                         public CPageHost,
-                         public CSocialHost,
+                         public CWindowHost,
+                         public CSessionHost,
+                         public CSettingsHost,
+                         public CAccountsHost,
+                         public CPeopleHost,
                          private CSessionView {
 public:
     static constexpr const char* Title = "Quendrix v1.0a21";
@@ -98,31 +104,12 @@ public:
     // The session, its transfers and what keeps it going.
     CSessionController& Session() override { return session; }
 
-    // CSocialHost, handed on to the session controller.
-    void CancelReconnect() override { session.CancelReconnect(); }
-    void LoggedOut() override { session.LoggedOut(); }
-    void ChangeLinkSpeed(int8_t code) override { session.Live().ChangeLinkSpeed(code); }
-    void ChangeDataPort() override { session.Live().ChangeDataPort(); }
-    void ChangeEmail(const Estring& address) override { session.Live().ChangeEmail(address); }
-    void PasswordChanged(const Estring& account, const Estring& password) override
-    {
-        session.PasswordChanged(account, password);
-    }
-    bool IgnoreNick(const Estring& nick) override { return session.IgnoreNick(nick); }
-    bool UnignoreNick(const Estring& nick) override { return session.UnignoreNick(nick); }
-    void AccountRenamed(const Estring& oldName, const Estring& newName) override
-    {
-        session.AccountRenamed(oldName, newName);
-    }
-    bool PingNick(const Estring& nick) override { return session.PingNick(nick); }
-
     // Private messages not yet seen, over all chat windows.
     int UnreadPrivateMessages() const;
     void UnreadChanged() override;
 
     // A switch of the Configuration page changed (tray icon shown or not).
     void SocialSettingsChanged() override;
-    CSocialHost& Social() override { return *this; }
     CSocialSettings& SocialSettings() override { return social; }
 
     // CNapsterMessageReceiver: hands the message to the main thread as a
@@ -149,7 +136,7 @@ public:
     PMChatWindowCollection& ChatWindows() override { return chatWindows; }
     PMChannelWindowCollection& ChannelWindows() override { return channelWindows; }
 
-    // CPageHost: the rest of what the pages use.
+    // The rest of what the pages use.
     PMWindow& Window() override { return *this; }
     std::atomic<int32_t>& SharedCount() override { return sharedCount; }
     std::atomic<int32_t>& UploadsShown() override { return uploadsShown; }

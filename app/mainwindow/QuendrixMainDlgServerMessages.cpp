@@ -37,7 +37,7 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
         if (!window) {
             // The user may be typing elsewhere: the window must not take
             // the keys. It is marked instead.
-            window = new PMChatWindow(this, nick, false);
+            window = new PMChatWindow(*this, *this, *this, nick, false);
             chatWindows.Insert(window);
         }
         window->AddReceivedText(rest);

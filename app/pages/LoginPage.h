@@ -12,7 +12,11 @@
 #include "toolkit/PMDialog.h"
 #include "toolkit/PMMLECtrl.h"
 
-class CPageHost;
+class CAccountsHost;
+class CPeopleHost;
+class CSessionHost;
+class CSettingsHost;
+class CWindowHost;
 
 // The Login page (dialog 200): the account list, Login, Logout, Accounts,
 // Help and the server-messages log (the session's CServerLog, shown as it
@@ -21,7 +25,8 @@ class CPageHost;
 // login, the friends' watches and the share list.
 class CLoginPage : public PMDialog, public CServerLogListener {
 public:
-    explicit CLoginPage(CPageHost* mainWindow);
+    CLoginPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CAccountsHost& accounts,
+        CPeopleHost& people);
     // Ends a running login first (StopLogin).
     ~CLoginPage() override;
 
@@ -60,7 +65,15 @@ public:
     // Whether the upload server has been made (it is made once per run).
     bool UploadServerMade() const { return uploadServerMade.load(); }
 
-    CPageHost* main;
+    CWindowHost& windowHost;
+
+    CSessionHost& sessionHost;
+
+    CSettingsHost& settingsHost;
+
+    CAccountsHost& accountsHost;
+
+    CPeopleHost& peopleHost;
     PMCtrl accountList;
     PMMLECtrl log;
 

@@ -14,7 +14,9 @@
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMDialog.h"
 
-class CPageHost;
+class CPeopleHost;
+class CSessionHost;
+class CWindowHost;
 
 // The list's columns.
 enum TransferColumn : int {
@@ -35,7 +37,7 @@ enum TransferColumn : int {
 // transfer, "Clear" removes the finished ones.
 class CTransfersPage : public PMDialog {
 public:
-    explicit CTransfersPage(CPageHost* mainWindow);
+    CTransfersPage(CWindowHost& window, CSessionHost& session, CPeopleHost& people);
     // Ends the refresh thread and waits for it.
     ~CTransfersPage() override;
 
@@ -48,7 +50,11 @@ public:
     // shows and hands the differences to the window thread.
     void Refresh();
 
-    CPageHost* main;
+    CWindowHost& windowHost;
+
+    CSessionHost& sessionHost;
+
+    CPeopleHost& peopleHost;
     PMContainerDetailCtrl transfers;
     // Posted by the transfer list when a transfer comes or goes.
     EventSem changeEvent;

@@ -155,7 +155,7 @@ TEST_F(ReconnectTest, AnAccountRenamedDuringTheCountdownIsLoggedInAgainUnderItsN
     CNapsterAccount edited(*account);
     edited.name = "ann at home";
     ASSERT_TRUE(ApplyAccountEdit(main->Accounts(), account, edited, main->Profile(), main->Cipher()));
-    main->AccountRenamed("ann", "ann at home");
+    main->Session().AccountRenamed("ann", "ann at home");
 
     ASSERT_TRUE(WaitLoggedInAgain(2));
     EXPECT_EQ(main->Session().Reconnect().Account(), "ann at home");

@@ -66,8 +66,8 @@ protected:
 
     CSessionController& Make(CSessionOptions options = CSessionOptions())
     {
-        controller = std::make_unique<CSessionController>(
-            view, profile, social, prototest::FastSettings(server.MetaPort()), options);
+        controller = std::make_unique<CSessionController>(view, profile, social,
+            prototest::FastSettings(server.MetaPort()), options);
         controller->Server().SetReceiver(&inbox);
         return *controller;
     }
@@ -79,10 +79,7 @@ protected:
         controller->LoginResult(ok ? LoginAccepted : LoginFailed, reconnect, "home");
         return ok;
     }
-    void LoseConnection(const char* reason = "Connection reset by peer")
-    {
-        controller->ConnectionLost(reason);
-    }
+    void LoseConnection(const char* reason = "Connection reset by peer") { controller->ConnectionLost(reason); }
     std::vector<std::string> Log() const
     {
         std::vector<std::string> lines;
