@@ -41,7 +41,9 @@ void CChatPage::ChannelListThread()
         }
         list.AddRecords(batch);
     }
-    WinSendMsg(hwnd, WM_CHANNELLISTDONE, 0, 0);
+    // Posted, not sent: the thread ends without waiting for the window,
+    // which settles the status when it gets to it.
+    WinPostMsg(hwnd, WM_CHANNELLISTDONE, 0, 0);
     WinDestroyMsgQueue(hmq);
     WinTerminate(anchor);
 }

@@ -20,10 +20,30 @@ inline constexpr ULONG WM_LOGINRESULT = WM_USER + 13;
 // Main window, posted for the session controller from any thread: what
 // waits in its queue (download outcomes) is taken.
 inline constexpr ULONG WM_SESSIONWAKEUP = WM_USER + 14;
-// Chat page, posted by the channel-list thread at its end.
+// Chat page, posted by the channel-list thread at its end: the page settles
+// the status.
 inline constexpr ULONG WM_CHANNELLISTDONE = WM_USER + 201;
 
-static_assert(WM_CHANNELLISTDONE != WM_NAPSTERMESSAGE);
+namespace windowmessages {
+
+inline constexpr ULONG All[] = {WM_LOGINSNAPSHOT, WM_TRANSFERSCHANGED, WM_APPLYSTATUS, WM_LOGINRESULT, WM_SESSIONWAKEUP,
+    WM_CHANNELLISTDONE, WM_NAPSTERMESSAGE};
+
+constexpr bool AllDifferent()
+{
+    for (ULONG a : All) {
+        int same = 0;
+        for (ULONG b : All)
+            same += a == b;
+        if (same != 1)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace windowmessages
+
+static_assert(windowmessages::AllDifferent(), "two window messages share a number");
 
 // The main window's WM_TIMER ids: 1 to 3 are the session controller's
 // (CSessionTimer), which the window hands on.
