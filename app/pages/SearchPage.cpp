@@ -7,6 +7,7 @@
 #include "app/host/SessionHost.h"
 #include "app/host/SettingsHost.h"
 #include "app/host/WindowHost.h"
+#include "app/host/WindowMessages.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/QuendrixSettings.h"
 #include "foundation/WindowThread.h"
@@ -187,6 +188,12 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         return 0;
     }
     case WM_HELP: WinSendMsg(windowHost.Window().hwnd, WM_HELP, mp1, mp2); return 0;
+    case WM_RESULTSDROPPED:
+        // Unless another request has begun since.
+        if (windowHost.Status() == Ready)
+            windowHost.SetStatusCell(CellStatus,
+                ("Ready, " + FromInt(static_cast<int>(LONGFROMMP(mp1))) + " results dropped").Text());
+        return 0;
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

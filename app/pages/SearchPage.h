@@ -84,6 +84,7 @@ private:
     void RunSearch();
     void RunDownload(const Estring& nick, int position);
     void RunFileList(const Estring& nick);
+    // On the worker: posts WM_RESULTSDROPPED when results were dropped.
     void ShowDroppedResults();
     // The status once a worker ends (or could not start).
     void EndWork();

@@ -5,6 +5,7 @@
 
 #include "app/host/SessionHost.h"
 #include "app/host/WindowHost.h"
+#include "app/host/WindowMessages.h"
 #include "app/pages/SearchPage.h"
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
@@ -52,10 +53,10 @@ void CSearchPage::RunSearch()
 void CSearchPage::ShowDroppedResults()
 {
     // More than was asked for (a search) or than any share holds (a
-    // browse): say how many went.
+    // browse): the window says how many went when it gets to it.
     int dropped = sessionHost.Server().DroppedResults();
-    if (dropped > 0 && windowHost.Status() == Ready)
-        windowHost.SetStatusCell(CellStatus, ("Ready, " + FromInt(dropped) + " results dropped").Text());
+    if (dropped > 0)
+        WinPostMsg(hwnd, WM_RESULTSDROPPED, MPFROMLONG(dropped), 0);
 }
 
 void CSearchPage::RunDownload(const Estring& nick, int position)
