@@ -46,8 +46,8 @@ void ExpectNoSharedLetter(QWidget* window, const std::string& where)
         if (!letter)
             return;
         auto [at, fresh] = taken.emplace(letter, text);
-        EXPECT_TRUE(fresh) << "\"" << text.toStdString() << "\" and \"" << at->second.toStdString()
-                           << "\" share Alt+" << letter;
+        EXPECT_TRUE(fresh) << "\"" << text.toStdString() << "\" and \"" << at->second.toStdString() << "\" share Alt+"
+                           << letter;
     };
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(window))
