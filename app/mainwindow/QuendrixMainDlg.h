@@ -61,7 +61,7 @@ class CQuendrixMainDlg : public PMFrameWindow,
                          public CPeopleHost,
                          private CSessionView {
 public:
-    static constexpr const char* Title = "Quendrix v1.0a21";
+    static constexpr const char* Title = ClientIdentification;
 
     // profile: the open profile, owned from now on. keyFilePath: where the
     // password key lives. sessionSettings: the session's waits and
