@@ -34,12 +34,12 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
     Estring path;
     Estring failure;
     if (!::LocalPath(*record, settings.DownloadDirectory(), path, failure)) {
-        record->errorText = failure;
+        SetFailure(*record, TransferFailure::BadName, failure);
         return false;
     }
     StdFile& file = record->File();
     if (!OpenDownloadFile(file, path, failure, &record->createdFile)) {
-        record->errorText = failure;
+        SetFailure(*record, TransferFailure::LocalOpen, failure);
         return false;
     }
 
@@ -48,8 +48,8 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
     record->socket = socket;
     WatchFor(socket, *record);
     bool informed = false;  // 218 went out, so 219 must follow whatever happens
-    auto fail = [&](const Estring& text) {
-        record->errorText = text;
+    auto fail = [&](TransferFailure why, const Estring& text) {
+        SetFailure(*record, why, text);
         if (informed)
             session.Send(CNapsterMessage(MsgDownloadDoneInform));
         file.Close();
@@ -62,27 +62,28 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
     };
 
     if (closing)
-        return fail("Download not started: transfers are shutting down");
+        return fail(TransferFailure::ShuttingDown, "Download not started: transfers are shutting down");
     // A shutdown reaches no socket before its connect starts: look first.
     if (record->abortRequested)
-        return fail("Aborted by user");
+        return fail(TransferFailure::Cancelled, "Aborted by user");
     if (socket->Connect(record->ip.Text(), record->port) != 0)
-        return fail("Unable to open remote file server: " + SocketErrorText(socket->LastError()));
+        return fail(TransferFailure::ConnectFailed,
+            "Unable to open remote file server: " + SocketErrorText(socket->LastError()));
 
     char buffer[GreetingSize];
     int got = 0;
     int rc = socket->Receive(buffer, GreetingSize, &got);
     if (rc != 0)
-        return fail("Error receiving data from file server: " + SocketErrorText(rc));
+        return fail(ReceiveFailure(rc), "Error receiving data from file server: " + SocketErrorText(rc));
     if (got != 1 || buffer[0] != '1')
-        return fail("Unexpected response from file server: " + PeerText(buffer, got));
+        return fail(TransferFailure::PeerUnexpected, "Unexpected response from file server: " + PeerText(buffer, got));
 
     // "GET" goes alone: the sharer reads it with a single receive.
     socket->SetNoDelay(true);
     rc = socket->SendText("GET");
     socket->SetNoDelay(false);
     if (rc != 0)
-        return fail("Error sending request to file server: " + SocketErrorText(rc));
+        return fail(TransferFailure::SendFailed, "Error sending request to file server: " + SocketErrorText(rc));
     SleepMs(settings.getPauseMs);
 
     uint64_t localLength = file.Size();
@@ -92,21 +93,21 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
                       + FromInt64(static_cast<int64_t>(localLength) - overlap);
     rc = socket->SendText(request);
     if (rc != 0)
-        return fail("Error sending request to file server: " + SocketErrorText(rc));
+        return fail(TransferFailure::SendFailed, "Error sending request to file server: " + SocketErrorText(rc));
 
     rc = socket->Receive(buffer, SizeReplySize, &got);
     if (rc != 0)
-        return fail("Error receiving data size from file server: " + SocketErrorText(rc));
+        return fail(ReceiveFailure(rc), "Error receiving data size from file server: " + SocketErrorText(rc));
     if (buffer[0] < '0' || buffer[0] > '9')
-        return fail("File server responded: " + PeerText(buffer, got));
+        return fail(TransferFailure::PeerRefused, "File server responded: " + PeerText(buffer, got));
     int64_t size = 0;
     int digits = 0;
     if (!AnnouncedSize(buffer, got, record->size, &size, &digits))
-        return fail("File server sent a size too large: " + PeerText(buffer, got));
+        return fail(TransferFailure::BadSize, "File server sent a size too large: " + PeerText(buffer, got));
     // Resuming against a smaller file would keep bytes that are not the
     // remote file's and call the result complete.
     if (static_cast<uint64_t>(size) < localLength)
-        return fail("File server's file is smaller than the local file, not resuming");
+        return fail(TransferFailure::RemoteSmaller, "File server's file is smaller than the local file, not resuming");
     // The sharer agreed to send: from here on the server counts the download.
     session.Send(CNapsterMessage(MsgDownloadInform));
     informed = true;
@@ -130,19 +131,20 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
         } else {
             rc = socket->Receive(buffer, static_cast<int>(overlapLeft), &n);
             if (rc != 0)
-                return fail("Error receiving data from file server: " + SocketErrorText(rc));
+                return fail(ReceiveFailure(rc), "Error receiving data from file server: " + SocketErrorText(rc));
         }
         if (!OverlapMatches(file, localLength - overlapLeft, bytes, n))
-            return fail("File data missmatch, not resuming");
+            return fail(TransferFailure::DataMismatch, "File data missmatch, not resuming");
         if (bytes == leftover.data())
             leftover.erase(0, static_cast<size_t>(n));
         overlapLeft -= n;
     }
     if (file.Seek(localLength) != 0)
-        return fail("Error opening " + ShownPath(file.Name()) + ": " + SystemErrorText(file.Error()));
+        return fail(TransferFailure::LocalOpen,
+            "Error opening " + ShownPath(file.Name()) + ": " + SystemErrorText(file.Error()));
 
     if (!StartTransferThread([this, record, leftover] { DownloadThread(record, leftover); }))
-        return fail("Download not started: transfers are shutting down");
+        return fail(TransferFailure::ShuttingDown, "Download not started: transfers are shutting down");
     return true;
 }
 
@@ -179,7 +181,8 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
             if (rc != 0) {
                 // Kill shuts the socket down: that is no receive error.
                 if (!record->abortRequested)
-                    record->errorText = "Error receiving data from file server: " + SocketErrorText(rc);
+                    SetFailure(*record, ReceiveFailure(rc),
+                        "Error receiving data from file server: " + SocketErrorText(rc));
                 failed = true;
                 break;
             }
@@ -193,7 +196,8 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
             // What came after the failed write never reached the file.
             record->bytesDone = static_cast<int64_t>(file.Tell());
             if (!failed)
-                record->errorText = "Error writing " + ShownPath(file.Name()) + ": " + SystemErrorText(rc);
+                SetFailure(*record, TransferFailure::LocalWrite,
+                    "Error writing " + ShownPath(file.Name()) + ": " + SystemErrorText(rc));
             failed = true;
         }
     }
@@ -204,7 +208,8 @@ void CTransferManager::DownloadThread(CRemoteFile* record, std::string leftover)
     record->socket = nullptr;
     int closed = CloseCounting(file, *record);
     if (closed != 0 && !failed) {
-        record->errorText = "Error writing " + ShownPath(file.Name()) + ": " + SystemErrorText(closed);
+        SetFailure(*record, TransferFailure::LocalWrite,
+            "Error writing " + ShownPath(file.Name()) + ": " + SystemErrorText(closed));
         failed = true;
     }
     uint8_t final = TransferComplete;

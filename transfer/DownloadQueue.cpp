@@ -4,32 +4,28 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "foundation/Clock.h"
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
+#include "transfer/RetryPolicy.h"
 #include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
 
 namespace {
 
+CDownloadResult Queued()
+{
+    CDownloadResult queued;
+    queued.start = DownloadQueued;
+    return queued;
+}
+
 // The store is written whole; a queue filled with many entries at once is
 // written at most this often, the rest by the queue's next pass (about a
 // second later), so a crash loses no more than the last second's changes.
 constexpr uint32_t SaveIntervalMs = 1000;
-
-// Reasons that would fail the same way on every attempt.
-const char* const FinalReasons[] = {
-    "Both clients are firewalled",
-    "Error opening ",
-    "Error writing ",
-    "File data missmatch",
-    "File server's file is smaller",
-    "Transfers are shutting down",
-    "Download cancelled",
-};
 
 // The queue file holds one entry a line, its fields separated by tabs; a
 // tab, line break or backslash inside a field is written as \t, \n, \\.
@@ -104,30 +100,6 @@ CDownloadQueue::~CDownloadQueue()
         WriteStoreLocked();
 }
 
-int32_t CDownloadQueue::RetryPause(int attempts)
-{
-    static const int32_t pauses[] = {30, 60, 120, 300};
-    if (attempts < 0)
-        attempts = 0;
-    return attempts < 4 ? pauses[attempts] : 600;
-}
-
-int32_t CDownloadQueue::RetryPause(int attempts, int firstPause)
-{
-    if (firstPause <= 0 || firstPause == 30)
-        return RetryPause(attempts);
-    int64_t pause = int64_t(RetryPause(attempts)) * firstPause / 30;
-    return pause < 1 ? 1 : pause > INT32_MAX ? INT32_MAX : int32_t(pause);
-}
-
-bool CDownloadQueue::WorthRetrying(const Estring& reason)
-{
-    for (const char* start : FinalReasons)
-        if (std::strncmp(reason.Text(), start, std::strlen(start)) == 0)
-            return false;
-    return true;
-}
-
 int32_t CDownloadQueue::NewId()
 {
     // From the list's counter, so a queue row never shares a key with a record.
@@ -165,23 +137,23 @@ int CDownloadQueue::Count() const
     return static_cast<int>(entries.size());
 }
 
-void CDownloadQueue::ScheduleLocked(Entry& entry, const Estring& reason, int32_t now)
+void CDownloadQueue::ScheduleLocked(Entry& entry, const CTransferError& why, int32_t now)
 {
-    entry.reason = reason;
+    entry.reason = why.text;
     entry.runningId = -1;
     int bound = manager.Settings().retryLimit;
     if (bound > 0 && entry.attempts >= bound) {
         entry.gaveUp = true;
-        OutcomeLocked(entry, false, reason);
+        OutcomeLocked(entry, false, why);
         return;
     }
-    entry.nextTry = now + RetryPause(entry.attempts - 1, manager.Settings().retryPauseSeconds);
+    entry.nextTry = now + CRetryPolicy::Pause(entry.attempts - 1, manager.Settings().retryPauseSeconds);
     // A sharer that stays away: look for the same file elsewhere.
     if (entry.attempts >= 2 && !entry.sourcesTried && !IsEmptyDigest(entry.result->md5))
         entry.findSources = true;
 }
 
-CDownloadStart CDownloadQueue::Download(const CRemoteFile& result)
+CDownloadResult CDownloadQueue::Download(const CRemoteFile& result)
 {
     // The same file again: the waiting entry is tried at once instead of a
     // second download into the same partial file.
@@ -196,7 +168,7 @@ CDownloadStart CDownloadQueue::Download(const CRemoteFile& result)
                 e.gaveUp = false;
                 wake.Post();
             }
-            return DownloadQueued;
+            return Queued();
         }
     }
     if (!RoomFor(result.nick) || !manager.Session().IsLoggedIn()) {
@@ -208,11 +180,11 @@ CDownloadStart CDownloadQueue::Download(const CRemoteFile& result)
             manager.Session().IsLoggedIn() ? "Waiting for a free download slot" : "Waiting for the server connection";
         entries.push_back(std::move(entry));
         ChangedLocked();
-        return DownloadQueued;
+        return Queued();
     }
-    int32_t transferId = -1;
-    CDownloadStart rc = manager.RequestDownload(result, &transferId);
-    if (rc != DownloadFailed) {
+    CDownloadResult rc = manager.RequestDownload(result);
+    int32_t transferId = rc.transferId;
+    if (rc.start != DownloadFailed) {
         std::lock_guard<std::mutex> hold(guard);
         Entry entry;
         entry.id = NewId();
@@ -222,9 +194,8 @@ CDownloadStart CDownloadQueue::Download(const CRemoteFile& result)
         ChangedLocked();
         return rc;
     }
-    Estring reason = manager.ErrorText();
-    if (!WorthRetrying(reason))
-        return DownloadFailed;
+    if (!CRetryPolicy::WorthRetrying(rc.failure))
+        return rc;
     if (transferId >= 0)
         manager.Transfers().RemoveIfFinished(transferId);
     Entry entry;
@@ -234,11 +205,12 @@ CDownloadStart CDownloadQueue::Download(const CRemoteFile& result)
     {
         std::lock_guard<std::mutex> hold(guard);
         entries.push_back(std::move(entry));
-        ScheduleLocked(entries.back(), reason, TransferSeconds());
+        ScheduleLocked(entries.back(), {rc.failure, rc.text}, TransferSeconds());
         ChangedLocked();
     }
     ReportOutcomes();
-    return DownloadQueued;
+    rc.start = DownloadQueued;
+    return rc;
 }
 
 bool CDownloadQueue::Requeue(int32_t transferId, bool findSources)
@@ -257,7 +229,7 @@ bool CDownloadQueue::Requeue(int32_t transferId, bool findSources)
     if (copy->localName.Length() == 0)
         copy->localName = manager.LocalPath(*copy);
     copy->state = TransferNone;
-    copy->errorText = Estring();
+    SetFailure(*copy, TransferFailure::None, Estring());
     std::lock_guard<std::mutex> hold(guard);
     // A row of the queue already running this record takes it back itself.
     for (const Entry& e : entries)
@@ -350,7 +322,7 @@ void CDownloadQueue::Tick(int32_t now)
             }
             uint8_t state = TransferNone;
             bool listed = false;
-            Estring reason;
+            CTransferError why;
             int64_t done = 0;
             {
                 MutexSemLock holdList(list.Mutex());
@@ -358,7 +330,7 @@ void CDownloadQueue::Tick(int32_t now)
                     listed = true;
                     state = record->state;
                     if (state > TransferTransferring) {
-                        reason = record->errorText;
+                        why = {FailureOf(*record), record->errorText};
                         done = record->bytesDone;
                     }
                 }
@@ -368,18 +340,18 @@ void CDownloadQueue::Tick(int32_t now)
                 continue;
             }
             changed = true;
-            if (!listed || state != TransferFailed || !WorthRetrying(reason)) {
+            if (!listed || state != TransferFailed || !CRetryPolicy::WorthRetrying(why.failure)) {
                 // Complete, killed, cleared by the user, or failed for good:
                 // the record in the list tells the rest.
                 if (listed && (state == TransferComplete || state == TransferFailed))
-                    OutcomeLocked(*it, state == TransferComplete, reason);
+                    OutcomeLocked(*it, state == TransferComplete, why);
                 it = entries.erase(it);
                 continue;
             }
             list.RemoveIfFinished(it->runningId);
             it->bytesDone = done;
             ++it->attempts;
-            ScheduleLocked(*it, reason, now);
+            ScheduleLocked(*it, why, now);
             ++it;
         }
         if (changed)
@@ -430,32 +402,32 @@ void CDownloadQueue::Attempt(int32_t id, int32_t now)
         copy = std::make_unique<CRemoteFile>(*e->result);
         e->runningId = -2;  // starting: no other pass takes it
     }
-    int32_t transferId = -1;
-    CDownloadStart rc = manager.RequestDownload(*copy, &transferId);
-    Estring reason = rc == DownloadFailed ? manager.ErrorText() : Estring();
-    if (rc == DownloadFailed && transferId >= 0)
+    CDownloadResult rc = manager.RequestDownload(*copy);
+    int32_t transferId = rc.transferId;
+    const CTransferError why{rc.failure, rc.text};
+    if (rc.start == DownloadFailed && transferId >= 0)
         manager.Transfers().RemoveIfFinished(transferId);
     std::lock_guard<std::mutex> hold(guard);
     Entry* e = FindLocked(id);
     if (!e)
         return;  // removed meanwhile; a started record runs on by itself
-    if (rc != DownloadFailed) {
+    if (rc.start != DownloadFailed) {
         e->runningId = transferId;
         e->reason = Estring();
         if (transferId < 0)
             e->runningId = -1;
-    } else if (reason.Length() == 0 && !manager.Session().IsLoggedIn()) {
+    } else if (why.failure == TransferFailure::NotLoggedIn) {
         e->runningId = -1;
         e->reason = "Waiting for the server connection";
     } else {
         ++e->attempts;
-        if (WorthRetrying(reason)) {
-            ScheduleLocked(*e, reason, now);
+        if (CRetryPolicy::WorthRetrying(why.failure)) {
+            ScheduleLocked(*e, why, now);
         } else {
             e->runningId = -1;
-            e->reason = reason;
+            e->reason = why.text;
             e->gaveUp = true;
-            OutcomeLocked(*e, false, reason);
+            OutcomeLocked(*e, false, why);
         }
     }
     ChangedLocked();
@@ -501,7 +473,7 @@ void CDownloadQueue::LookForSources(int32_t id, int32_t now)
         else
             e->reason = "No other sources: only " + nick + " has the file";
         if (e->nextTry < now)
-            e->nextTry = now + RetryPause(e->attempts, manager.Settings().retryPauseSeconds);
+            e->nextTry = now + CRetryPolicy::Pause(e->attempts, manager.Settings().retryPauseSeconds);
         ChangedLocked();
         return;
     }
@@ -526,18 +498,17 @@ void CDownloadQueue::SetOutcomeHook(OutcomeHook hook)
     outcomeHook = std::move(hook);
 }
 
-void CDownloadQueue::OutcomeLocked(const Entry& entry, bool completed, const Estring& reason)
+void CDownloadQueue::OutcomeLocked(const Entry& entry, bool completed, const CTransferError& why)
 {
     // The user's own cancel or the program's end needs no telling.
-    if (!completed
-        && (std::strncmp(reason.Text(), "Download cancelled", 18) == 0
-            || std::strncmp(reason.Text(), "Transfers are shutting down", 27) == 0))
+    if (!completed && Deliberate(why.failure))
         return;
     DownloadOutcome outcome;
     outcome.fileName = entry.result->fileName;
     outcome.nick = entry.result->nick;
     outcome.completed = completed;
-    outcome.reason = completed ? Estring() : reason;
+    outcome.failure = completed ? TransferFailure::None : why.failure;
+    outcome.reason = completed ? Estring() : why.text;
     outcomes.push_back(std::move(outcome));
 }
 

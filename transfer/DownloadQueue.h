@@ -32,6 +32,7 @@ struct DownloadOutcome {
     Estring fileName;  // as the sharer names it
     Estring nick;
     bool completed = false;
+    TransferFailure failure = TransferFailure::None;
     Estring reason;  // why it failed
 };
 
@@ -52,18 +53,10 @@ public:
     CDownloadQueue(const CDownloadQueue&) = delete;
     CDownloadQueue& operator=(const CDownloadQueue&) = delete;
 
-    // The pause before attempt number `attempts` + 1, in seconds.
-    static int32_t RetryPause(int attempts);
-    // The same, from the settings' first pause instead of 30 s.
-    static int32_t RetryPause(int attempts, int firstPause);
-    // False for reasons that fail the same way every time (a file we
-    // cannot write, both sides firewalled, data that differ from ours).
-    static bool WorthRetrying(const Estring& reason);
-
     // Starts the download now when the limits allow, else queues it.
-    // DownloadFailed: for good (the manager's ErrorText says why); else as
-    // RequestDownload, or DownloadQueued.
-    CDownloadStart Download(const CRemoteFile& result);
+    // DownloadFailed: for good (the result says why; see CRetryPolicy);
+    // else as RequestDownload, or DownloadQueued.
+    CDownloadResult Download(const CRemoteFile& result);
     // Puts a failed record of the list back into the queue, to be tried at
     // once; with findSources it first asks the server for other sharers.
     bool Requeue(int32_t transferId, bool findSources);
@@ -117,7 +110,7 @@ private:
 
     // Under guard.
     Entry* FindLocked(int32_t id);
-    void ScheduleLocked(Entry& entry, const Estring& reason, int32_t now);
+    void ScheduleLocked(Entry& entry, const CTransferError& why, int32_t now);
     // The entries changed: tells the change event and saves.
     void ChangedLocked();
     // Writes the store now, or soon when it was written a moment ago:
@@ -131,7 +124,7 @@ private:
     void Attempt(int32_t id, int32_t now);
     void LookForSources(int32_t id, int32_t now);
     // Under guard: an outcome to tell once the lock is let go.
-    void OutcomeLocked(const Entry& entry, bool completed, const Estring& reason);
+    void OutcomeLocked(const Entry& entry, bool completed, const CTransferError& why);
     // Outside guard: tells the hook what OutcomeLocked kept.
     void ReportOutcomes();
 

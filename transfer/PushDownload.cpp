@@ -65,11 +65,11 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     Estring path;
     Estring reason;
     bool placed = ::LocalPath(*record, settings.DownloadDirectory(), path, reason);
-    auto failBeforeData = [&](const Estring& text) {
+    auto failBeforeData = [&](TransferFailure why, const Estring& text) {
         session.LogLine(number, text);
         if (record->createdFile && placed)
             RemoveEmptyDownload(path);
-        record->errorText = text;
+        SetFailure(*record, why, text);
         record->state = TransferFailed;
     };
     // A length of letters would read as 0 and pass an empty file as complete;
@@ -77,16 +77,16 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     int64_t announced = 0;
     int digits = 0;
     if (!AllDigits(lengthField) || !LeadingSize(lengthField.Text(), lengthField.Length(), &announced, &digits)) {
-        failBeforeData("Invalid file size from file server: \"" + lengthField + "\"");
+        failBeforeData(TransferFailure::BadSize, "Invalid file size from file server: \"" + lengthField + "\"");
         return;
     }
     if (!placed) {
-        failBeforeData(reason);
+        failBeforeData(TransferFailure::BadName, reason);
         return;
     }
     StdFile& file = record->File();
     if (!OpenDownloadFile(file, path, reason)) {
-        failBeforeData(reason);
+        failBeforeData(TransferFailure::LocalOpen, reason);
         return;
     }
 
@@ -109,10 +109,10 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         if (rc != 0 && record->abortRequested) {
             session.LogLine(number, "Aborted by user");
         } else if (rc == SocketConnectionClosed) {
-            record->errorText = "Unexpected end of file";
+            SetFailure(*record, TransferFailure::PeerClosed, "Unexpected end of file");
             session.LogLine(number, record->errorText);
         } else if (rc != 0) {
-            record->errorText = "Error receiving data from file server: " + SocketErrorText(rc);
+            SetFailure(*record, ReceiveFailure(rc), "Error receiving data from file server: " + SocketErrorText(rc));
             session.LogLine(number, record->errorText);
         } else {
             return false;
@@ -131,7 +131,7 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
             break;
         }
         if (!OverlapMatches(file, localLength - overlapLeft, buffer, got)) {
-            record->errorText = "File data missmatch, not resuming";
+            SetFailure(*record, TransferFailure::DataMismatch, "File data missmatch, not resuming");
             session.LogLine(number, record->errorText);
             stopped = true;
             break;
@@ -139,7 +139,8 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         session.LogLine(number, "Overlap data match verified");
         overlapLeft -= got;
         if (overlapLeft == 0 && file.Seek(localLength) != 0) {
-            record->errorText = "Error opening " + ShownPath(path) + ": " + SystemErrorText(file.Error());
+            SetFailure(*record, TransferFailure::LocalOpen,
+                "Error opening " + ShownPath(path) + ": " + SystemErrorText(file.Error()));
             stopped = true;
         }
     }
@@ -174,7 +175,8 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         if (rc != 0) {
             // What came after the failed write never reached the file.
             record->bytesDone = static_cast<int64_t>(file.Tell());
-            record->errorText = "Error writing " + ShownPath(path) + ": " + SystemErrorText(rc);
+            SetFailure(*record, TransferFailure::LocalWrite,
+                "Error writing " + ShownPath(path) + ": " + SystemErrorText(rc));
             session.LogLine(number, record->errorText);
             if (remaining == 0)
                 remaining = -1;
@@ -185,7 +187,8 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     uint8_t final = TransferComplete;
     int closed = CloseCounting(file, *record);
     if (remaining == 0 && closed != 0) {
-        record->errorText = "Error writing " + ShownPath(path) + ": " + SystemErrorText(closed);
+        SetFailure(*record, TransferFailure::LocalWrite,
+            "Error writing " + ShownPath(path) + ": " + SystemErrorText(closed));
         session.LogLine(number, record->errorText);
         remaining = -1;
     }
@@ -194,7 +197,8 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     } else {
         final = record->abortRequested ? TransferAborted : TransferFailed;
         if (final == TransferFailed && record->errorText.Length() == 0)
-            record->errorText = "See log file";
+            SetFailure(*record, remaining < 0 ? TransferFailure::RemoteSmaller : TransferFailure::PeerClosed,
+                "See log file");
     }
     if (final != TransferComplete && record->createdFile)
         RemoveEmptyDownload(path);

@@ -8,6 +8,7 @@
 
 #include "tests/transfer/TransferTestSupport.h"
 #include "transfer/DownloadQueue.h"
+#include "transfer/RetryPolicy.h"
 #include "transfer/TransferFigures.h"
 
 namespace xfertest {
@@ -24,11 +25,11 @@ protected:
     }
 };
 
-TEST(DownloadQueueRules, PausesGrowAndSomeReasonsAreFinal)
+TEST(DownloadQueueRules, PausesGrowAndSomeFailuresAreFinal)
 {
     const int32_t pauses[] = {30, 60, 120, 300, 600, 600, 600};
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(CDownloadQueue::RetryPause(i), pauses[i]) << i;
+        EXPECT_EQ(CRetryPolicy::Pause(i), pauses[i]) << i;
     // A shorter first pause (tests) scales the steps; 30 or none is the default.
     const struct {
         int first;
@@ -41,25 +42,35 @@ TEST(DownloadQueueRules, PausesGrowAndSomeReasonsAreFinal)
     };
     for (const auto& c : scaled)
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(CDownloadQueue::RetryPause(i, c.first), c.pauses[i]) << c.first << " " << i;
+            EXPECT_EQ(CRetryPolicy::Pause(i, c.first), c.pauses[i]) << c.first << " " << i;
+    using F = TransferFailure;
     struct Case {
-        const char* reason;
+        const char* name;
+        F failure;
         bool retry;
     } cases[] = {
-        {"No more downloads allowed", true},
-        {"File unavailable", true},
-        {"Unable to open remote file server: Connection refused", true},
-        {"Timeout waiting for push connection", true},
-        {"Error requesting download: User vic is not online", true},
-        {"Error receiving data from file server: Connection closed", true},
-        {"", true},
-        {"Both clients are firewalled, transfer not possible", false},
-        {"Error opening /x/y.mp3: Permission denied", false},
-        {"Error writing /x/y.mp3: No space left on device", false},
-        {"File data missmatch, not resuming", false},
+        {"sharer's queue full", F::RemoteQueueFull, true},
+        {"file unavailable", F::FileUnavailable, true},
+        {"connection refused", F::ConnectFailed, true},
+        {"push never came", F::PushNeverCame, true},
+        {"404, user not online", F::ServerError, true},
+        {"peer closed early", F::PeerClosed, true},
+        {"server lost", F::ServerLost, true},
+        {"not logged in", F::NotLoggedIn, true},
+        {"no reason", F::None, true},
+        {"both firewalled", F::BothFirewalled, false},
+        {"local file cannot be opened", F::LocalOpen, false},
+        {"local file cannot be written", F::LocalWrite, false},
+        {"overlap differs", F::DataMismatch, false},
+        {"sharer's file smaller", F::RemoteSmaller, false},
+        {"sharer's file empty", F::RemoteEmpty, false},
+        {"sharer ignores us", F::Ignored, false},
+        {"a name that is no file", F::BadName, false},
+        {"killed", F::Cancelled, false},
+        {"shutting down", F::ShuttingDown, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CDownloadQueue::WorthRetrying(c.reason), c.retry) << c.reason;
+        EXPECT_EQ(CRetryPolicy::WorthRetrying(c.failure), c.retry) << c.name;
 }
 
 TEST_F(DownloadQueueTest, AFullSharerQueuesTheDownloadAndTheRetryFetchesIt)
@@ -79,7 +90,7 @@ TEST_F(DownloadQueueTest, AFullSharerQueuesTheDownloadAndTheRetryFetchesIt)
     EXPECT_EQ(bob.Transfers().Count(), 0);  // no failed record beside the row
 
     ann.session->Settings().maxUploads = 5;
-    bob.manager->Queue().Tick(TransferSeconds() + CDownloadQueue::RetryPause(0) + 1);
+    bob.manager->Queue().Tick(TransferSeconds() + CRetryPolicy::Pause(0) + 1);
     CRemoteFile* record = Done(bob);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
@@ -238,7 +249,9 @@ TEST_F(DownloadQueueTest, OtherSourcesContinueTheSamePartialFile)
             SendBytes(s, content.substr(0, 50000));
         });
         AddVirtualSharer("vic", sharer.Port(), remote, content.size());
-        ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", remote, content.size()), &failedId), DownloadDirect);
+        CDownloadResult started = bob.manager->RequestDownload(Result(bob, "vic", remote, content.size()));
+        ASSERT_EQ(started.start, DownloadDirect) << started.text.Text();
+        failedId = started.transferId;
         CRemoteFile* record = FinishedRecord(bob);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->state, TransferFailed);
