@@ -1,8 +1,6 @@
 // The push download: a firewalled sharer connected to our upload server and
 // said "SEND"; match it to a Pending download and receive the file.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include <functional>
-
 #include "foundation/CodePage.h"
 #include "foundation/StdFile.h"
 #include "foundation/SystemError.h"
@@ -11,18 +9,12 @@
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterServer.h"
 #include "transfer/DownloadFile.h"
-#include "transfer/DownloadWriter.h"
+#include "transfer/DownloadReceiver.h"
 #include "transfer/LocalPath.h"
 #include "transfer/PeerRequest.h"
 #include "transfer/PeerText.h"
 #include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
-
-namespace {
-
-constexpr int BlockSize = 4096;
-
-}  // namespace
 
 void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t number, std::string received)
 {
@@ -31,8 +23,6 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         return;
     }
     RequestReceived(&connection);
-    char buffer[BlockSize];
-    int got = 0;
     Estring rest = PeerText(received.data(), static_cast<int>(received.size()));
     Estring nick = NextField(rest);
     Estring name = ConvertText(IncomingTable, NextField(rest));
@@ -92,8 +82,17 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
 
     session.LogLine(number, "Saving as " + path);
     uint64_t localLength = file.Size();
-    int64_t overlapLeft = OverlapOf(localLength);
-    connection.SendText(FromInt64(static_cast<int64_t>(localLength) - overlapLeft));
+    CDownloadReceiver receiver(*this, *record, connection, path, CDownloadReceiver::Handshake::Pushed, number);
+    // Refused before the offset goes out, as the direct download refuses
+    // once it has the size: nothing of the sharer's would be kept.
+    if (!receiver.AcceptSize(announced, localLength)) {
+        file.Close();
+        if (record->createdFile)
+            RemoveEmptyDownload(path);
+        record->state = TransferFailed;
+        return;
+    }
+    connection.SendText(FromInt64(static_cast<int64_t>(localLength) - OverlapOf(localLength)));
 
     int64_t remaining = announced - static_cast<int64_t>(localLength);
     record->startTime = TransferSeconds();
@@ -102,106 +101,9 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     record->state = TransferTransferring;
     session.Send(CNapsterMessage(MsgDownloadInform));
 
-    int64_t runTotal = 0;
-    bool stopped = false;  // the loop ended early and logged why
-    // A receive's failure, logged; false when the loop goes on.
-    auto receiveFailed = [&](int rc) {
-        if (rc != 0 && record->abortRequested) {
-            session.LogLine(number, "Aborted by user");
-        } else if (rc == SocketConnectionClosed) {
-            SetFailure(*record, TransferFailure::PeerClosed, "Unexpected end of file");
-            session.LogLine(number, record->errorText);
-        } else if (rc != 0) {
-            SetFailure(*record, ReceiveFailure(rc), "Error receiving data from file server: " + SocketErrorText(rc));
-            session.LogLine(number, record->errorText);
-        } else {
-            return false;
-        }
-        return true;
-    };
-    while (remaining > 0 && overlapLeft > 0) {
-        if (record->abortRequested) {
-            session.LogLine(number, "Aborted by user");
-            stopped = true;
-            break;
-        }
-        int rc = connection.Receive(buffer, static_cast<int>(overlapLeft), &got);
-        if (receiveFailed(rc)) {
-            stopped = true;
-            break;
-        }
-        if (!OverlapMatches(file, localLength - overlapLeft, buffer, got)) {
-            SetFailure(*record, TransferFailure::DataMismatch, "File data missmatch, not resuming");
-            session.LogLine(number, record->errorText);
-            stopped = true;
-            break;
-        }
-        session.LogLine(number, "Overlap data match verified");
-        overlapLeft -= got;
-        if (overlapLeft == 0 && file.Seek(localLength) != 0) {
-            SetFailure(*record, TransferFailure::LocalOpen,
-                "Error opening " + ShownPath(path) + ": " + SystemErrorText(file.Error()));
-            stopped = true;
-        }
-    }
-    if (remaining > 0 && !stopped) {
-        const std::function<bool()> stop = [&] { return record->abortRequested || closing; };
-        CDownloadWriter writer(file);
-        while (remaining > 0) {
-            if (record->abortRequested) {
-                session.LogLine(number, "Aborted by user");
-                break;
-            }
-            int room = 0;
-            char* into = writer.Room(&room, stop);
-            if (!into) {
-                if (writer.Error() == 0)
-                    session.LogLine(number, "Aborted by user");
-                break;
-            }
-            int want = remaining < BlockSize ? static_cast<int>(remaining) : BlockSize;
-            if (want > room)
-                want = room;
-            int rc = connection.Receive(into, want, &got);
-            if (receiveFailed(rc))
-                break;
-            writer.Filled(got);
-            record->bytesDone += got;
-            runTotal += got;
-            remaining -= got;
-            downloadLimiter.Take(got, stop);
-        }
-        int rc = writer.Finish();
-        if (rc != 0) {
-            // What came after the failed write never reached the file.
-            record->bytesDone = static_cast<int64_t>(file.Tell());
-            SetFailure(*record, TransferFailure::LocalWrite,
-                "Error writing " + ShownPath(path) + ": " + SystemErrorText(rc));
-            session.LogLine(number, record->errorText);
-            if (remaining == 0)
-                remaining = -1;
-        }
-    }
+    // Nothing left to receive: the overlap is not asked for either.
+    std::string none;
+    bool whole = remaining == 0 || (receiver.VerifyOverlap(localLength, none) && receiver.ReceiveRest(none, remaining));
     record->endTime = TransferSeconds();
-
-    uint8_t final = TransferComplete;
-    int closed = CloseCounting(file, *record);
-    if (remaining == 0 && closed != 0) {
-        SetFailure(*record, TransferFailure::LocalWrite,
-            "Error writing " + ShownPath(path) + ": " + SystemErrorText(closed));
-        session.LogLine(number, record->errorText);
-        remaining = -1;
-    }
-    if (remaining == 0) {
-        session.LogLine(number, "Received " + FromInt64(runTotal) + " in " + path);
-    } else {
-        final = record->abortRequested ? TransferAborted : TransferFailed;
-        if (final == TransferFailed && record->errorText.Length() == 0)
-            SetFailure(*record, remaining < 0 ? TransferFailure::RemoteSmaller : TransferFailure::PeerClosed,
-                "See log file");
-    }
-    if (final != TransferComplete && record->createdFile)
-        RemoveEmptyDownload(path);
-    record->state = final;  // the last touch: Clear may delete it from now on
-    session.Send(CNapsterMessage(MsgDownloadDoneInform));
+    receiver.Finish(whole);
 }

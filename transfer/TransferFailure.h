@@ -23,20 +23,20 @@ enum class TransferFailure : uint8_t {
     Ignored,           // a 404 refusal that will not change (the sharer ignores us)
     ServerUnexpected,  // a reply of another type, or one that cannot be read
     BothFirewalled,
-    BadName,          // the file's name names no file we could save
-    LocalOpen,        // the local file cannot be opened
-    LocalWrite,       // the local file cannot be written
-    ConnectFailed,    // the sharer could not be reached
-    PeerUnexpected,   // the sharer's greeting was not "1"
-    PeerRefused,      // the sharer answered the request with a text
-    PeerClosed,       // the sharer closed the connection early
-    ReceiveFailed,    // another receive error
-    SendFailed,       // the request could not be sent to the sharer
-    TimedOut,         // the sharer went quiet
-    BadSize,          // a size that is no number or too large
-    RemoteSmaller,    // the sharer's file is smaller than our part of it
-    RemoteEmpty,      // the sharer's file is empty though announced with a size
-    DataMismatch,     // the overlap differs from our part
+    BadName,         // the file's name names no file we could save
+    LocalOpen,       // the local file cannot be opened
+    LocalWrite,      // the local file cannot be written
+    ConnectFailed,   // the sharer could not be reached
+    PeerUnexpected,  // the sharer's greeting was not "1"
+    PeerRefused,     // the sharer answered the request with a text
+    PeerClosed,      // the sharer closed the connection early
+    ReceiveFailed,   // another receive error
+    SendFailed,      // the request could not be sent to the sharer
+    TimedOut,        // the sharer went quiet
+    BadSize,         // a size that is no number or too large
+    RemoteSmaller,   // the sharer's file is smaller than our part of it
+    RemoteEmpty,     // the sharer's file is empty though announced with a size
+    DataMismatch,    // the overlap differs from our part
     PushNeverCame,
     ShuttingDown,
     Cancelled,  // killed by the user

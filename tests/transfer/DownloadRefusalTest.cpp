@@ -20,8 +20,7 @@ TEST(DownloadRefusal, EachReplyGivesItsTextAndAFailureThatDecidesTheRetry)
     } cases[] = {
         {MsgDownloadRefused, "vic \"C:\\x.mp3\"", F::FileUnavailable, "File unavailable", true},
         {MsgRemoteQueueLimit, "vic \"C:\\x.mp3\" 1000 3", F::RemoteQueueFull, "No more downloads allowed", true},
-        {MsgError, "User vic is not online", F::ServerError, "Error requesting download: User vic is not online",
-            true},
+        {MsgError, "User vic is not online", F::ServerError, "Error requesting download: User vic is not online", true},
         {MsgError, "vic is ignoring you", F::Ignored, "Error requesting download: vic is ignoring you", false},
         {MsgError, "VIC IS IGNORING YOU", F::Ignored, "Error requesting download: VIC IS IGNORING YOU", false},
         {MsgError, "download failed: vic ignores you", F::Ignored,
