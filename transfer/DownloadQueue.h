@@ -12,16 +12,19 @@
 #include "foundation/EventSem.h"
 #include "protocol/RemoteFile.h"
 #include "transfer/DownloadStart.h"
+#include "transfer/QueueState.h"
 
 class CTransferManager;
 
-// What the Transfers page shows for a download that waits in the queue.
+// What the Transfers page shows for a download that waits in the queue;
+// the page makes the status text from state and retryIn.
 struct QueueRow {
     int32_t id = 0;  // unique among the transfer list's numbers
     Estring fileName;
     Estring nick;
-    Estring status;  // "Queued", "Retrying in 40 s", "Download Failed"
-    Estring reason;  // why it waits or gave up
+    QueueState state = QueueState::Waiting;  // never Running: that row is the record's
+    int32_t retryIn = 0;                     // seconds until its next try; 0: due
+    Estring reason;                          // why it waits or gave up
     int64_t size = 0;
     int64_t bytesDone = 0;  // of the partial file, at the last attempt
 };
@@ -90,22 +93,30 @@ public:
     // none), so that a page can show it at once instead of at its next pass.
     void SetChangeEvent(EventSem* event) { changeEvent = event; }
 
-    // Keeps the entries in this file (tab-separated text, one entry a line)
-    // and loads what it holds now; entries loaded wait for their turn.
-    void SetStoreFile(const Estring& path);
+    // Keeps the entries in this file (see CQueueStore) and loads what it
+    // holds now; entries loaded wait for their turn. Returns how many lines
+    // could not be read: they are kept in the file's name + ".bad".
+    int SetStoreFile(const Estring& path);
 
 private:
     struct Entry {
         int32_t id = 0;
         std::unique_ptr<CRemoteFile> result;
+        QueueState state = QueueState::Waiting;
+        int32_t runningId = -1;  // the record it runs as, while Running
         int attempts = 0;
         int32_t nextTry = 0;
-        int32_t runningId = -1;
         Estring reason;
-        bool gaveUp = false;
-        bool findSources = false;
+        // Other sharers were looked for once already: the queue does not
+        // look again by itself.
         bool sourcesTried = false;
         int64_t bytesDone = 0;
+
+        // Waiting, or given up: the user's commands may move it.
+        bool Idle() const
+        {
+            return state == QueueState::Waiting || state == QueueState::WaitingSources || state == QueueState::GaveUp;
+        }
     };
 
     // Under guard.
@@ -117,7 +128,7 @@ private:
     // a burst of new entries costs one write, not one per entry.
     void SaveLocked();
     void WriteStoreLocked();
-    void Load();
+    int Load();
     int32_t NewId();
     bool RoomFor(const Estring& nick);
     // Runs one attempt of the entry, outside the lock.

@@ -180,8 +180,8 @@ void CDownloadReceiver::Finish(bool whole)
         if (final == TransferAborted)
             SetFailure(record, TransferFailure::Cancelled, record.errorText);
         else if (record.errorText.Length() == 0)
-            SetFailure(record, FailureOf(record) == TransferFailure::None ? TransferFailure::ReceiveFailed
-                                                                           : FailureOf(record),
+            SetFailure(record,
+                FailureOf(record) == TransferFailure::None ? TransferFailure::ReceiveFailed : FailureOf(record),
                 handshake == Handshake::Pushed ? Estring("See log file") : Estring());
     }
     if (final != TransferComplete && record.createdFile)

@@ -84,7 +84,8 @@ TEST_F(DownloadQueueTest, AFullSharerQueuesTheDownloadAndTheRetryFetchesIt)
     EXPECT_EQ(bob.manager->Queue().Download(Result(bob, "ann", full, content.size())), DownloadQueued);
     std::vector<QueueRow> rows = Rows(bob);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(std::string(rows[0].status.Text()).rfind("Retrying in ", 0), 0u) << rows[0].status.Text();
+    EXPECT_EQ(rows[0].state, QueueState::Waiting);
+    EXPECT_GT(rows[0].retryIn, 0);
     EXPECT_STREQ(rows[0].reason.Text(), "No more downloads allowed");
     EXPECT_STREQ(rows[0].fileName.Text(), "Busy.mp3");
     EXPECT_EQ(bob.Transfers().Count(), 0);  // no failed record beside the row
@@ -139,7 +140,8 @@ TEST_F(DownloadQueueTest, OwnLimitsQueueAndTheNextFromThatUserStartsWhenOneEnds)
     EXPECT_EQ(bob.manager->Queue().Download(Result(bob, "ann", full, content.size())), DownloadQueued);
     std::vector<QueueRow> rows = Rows(bob);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_STREQ(rows[0].status.Text(), "Queued");
+    EXPECT_EQ(rows[0].state, QueueState::Waiting);
+    EXPECT_EQ(rows[0].retryIn, 0);
     EXPECT_STREQ(rows[0].reason.Text(), "Waiting for a free download slot");
     // A pass of the queue of our own, as its thread makes once a second.
     bob.manager->Queue().Tick(TransferSeconds());
@@ -164,7 +166,7 @@ TEST_F(DownloadQueueTest, TheRetryBoundEndsInAFailedRowThatCanBeTriedAgain)
     bob.manager->Queue().Tick(TransferSeconds() + 1000);
     ASSERT_TRUE(testsupport::WaitUntil([&] {
         auto r = Rows(bob);
-        return r.size() == 1 && r[0].status == "Download Failed";
+        return r.size() == 1 && r[0].state == QueueState::GaveUp;
     }));
     EXPECT_TRUE(bob.manager->Queue().RetryNow(Rows(bob)[0].id));
     EXPECT_TRUE(bob.manager->Queue().Remove(Rows(bob)[0].id));

@@ -20,37 +20,36 @@ enum class Handshake { Direct, Pushed };
 // content from the offset asked for (or from 0), up to a bound, and more.
 struct SharerCase {
     const char* name;
-    size_t localLength;        // bytes of the content already on disk
-    const char* statedSize;    // null: the content's size
-    bool fromZero;             // ignores the offset asked for (a known bug of real peers)
-    size_t sendUpTo;           // content bytes sent at most (from where it starts)
-    const char* extra;         // sent after the content
-    int silentMs;              // then stays quiet this long before closing
-    uint8_t state;             // the record's end
-    TransferFailure failure;   // and why
-    const char* directText;    // the start of its text (null: none)
-    const char* pushedText;    // the same for a pushed download
-    size_t bytesAfter;         // the local file's length afterwards
-    bool retried;              // the queue would try it again
+    size_t localLength;       // bytes of the content already on disk
+    const char* statedSize;   // null: the content's size
+    bool fromZero;            // ignores the offset asked for (a known bug of real peers)
+    size_t sendUpTo;          // content bytes sent at most (from where it starts)
+    const char* extra;        // sent after the content
+    int silentMs;             // then stays quiet this long before closing
+    uint8_t state;            // the record's end
+    TransferFailure failure;  // and why
+    const char* directText;   // the start of its text (null: none)
+    const char* pushedText;   // the same for a pushed download
+    size_t bytesAfter;        // the local file's length afterwards
+    bool retried;             // the queue would try it again
 };
 
 constexpr size_t All = SIZE_MAX;
 constexpr size_t ContentSize = 20000;
 
 const SharerCase cases[] = {
-    {"sends the whole file", 0, nullptr, false, All, "", 0, TransferComplete, TransferFailure::None, nullptr,
-        nullptr, ContentSize, false},
+    {"sends the whole file", 0, nullptr, false, All, "", 0, TransferComplete, TransferFailure::None, nullptr, nullptr,
+        ContentSize, false},
     {"resumes from the offset", 5000, nullptr, false, All, "", 0, TransferComplete, TransferFailure::None, nullptr,
         nullptr, ContentSize, false},
-    {"sends more bytes than it stated", 0, nullptr, false, All, "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", 0,
-        TransferComplete, TransferFailure::None, nullptr, nullptr, ContentSize, false},
+    {"sends more bytes than it stated", 0, nullptr, false, All, "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", 0, TransferComplete,
+        TransferFailure::None, nullptr, nullptr, ContentSize, false},
     {"closes early", 0, nullptr, false, 7000, "", 0, TransferFailed, TransferFailure::PeerClosed,
         "Error receiving data from file server: Connection closed", "Unexpected end of file", 7000, true},
     {"goes quiet half way", 0, nullptr, false, 7000, "", 2500, TransferFailed, TransferFailure::TimedOut,
         "Error receiving data from file server: ", "Error receiving data from file server: ", 7000, true},
-    {"sends from 0 whatever the offset", 5000, nullptr, true, All, "", 0, TransferFailed,
-        TransferFailure::DataMismatch, "File data missmatch, not resuming", "File data missmatch, not resuming",
-        5000, false},
+    {"sends from 0 whatever the offset", 5000, nullptr, true, All, "", 0, TransferFailed, TransferFailure::DataMismatch,
+        "File data missmatch, not resuming", "File data missmatch, not resuming", 5000, false},
     {"states a size smaller than the local part", 5000, "3000", false, 0, "", 0, TransferFailed,
         TransferFailure::RemoteSmaller, "File server's file is smaller than the local file",
         "File server's file is smaller than the local file", 5000, false},
@@ -97,7 +96,8 @@ protected:
         }
         AddVirtualSharer("vic", 0, remote, content.size());
         CDownloadResult started;
-        std::thread request([&] { started = bob.manager->RequestDownload(Result(bob, "vic", remote, content.size())); });
+        std::thread request(
+            [&] { started = bob.manager->RequestDownload(Result(bob, "vic", remote, content.size())); });
         EXPECT_TRUE(testsupport::WaitUntil([&] { return CountInState(bob, DirectionDownload, TransferPending) == 1; }));
         {
             NetTcpSocket s;
@@ -219,8 +219,7 @@ TEST_P(MisbehavingSharerTest, ASharerWithLessThanTheLocalPartIsNotRetried)
     bob.manager->Queue().SetOutcomeHook(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothHandshakes, MisbehavingSharerTest,
-    ::testing::Values(Handshake::Direct, Handshake::Pushed),
+INSTANTIATE_TEST_SUITE_P(BothHandshakes, MisbehavingSharerTest, ::testing::Values(Handshake::Direct, Handshake::Pushed),
     [](const ::testing::TestParamInfo<Handshake>& param) {
         return param.param == Handshake::Direct ? std::string("Direct") : std::string("Pushed");
     });

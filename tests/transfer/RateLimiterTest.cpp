@@ -20,10 +20,10 @@ TEST(RateLimiter, ABlockIsAFewHundredthsOfASecondOfTheCap)
     } cases[] = {
         {0, CDownloadReceiver::BlockSize, CDownloadReceiver::BlockSize},
         {-5, 1000, 1000},
-        {10, CDownloadReceiver::BlockSize, 2048},           // 512 bytes a twentieth: the least block
-        {10, 100, 100},                                     // never more than asked
-        {100, CDownloadReceiver::BlockSize, 5120},          // 100 KB/s: 5 KiB
-        {1000, CDownloadReceiver::BlockSize, 51200},        // 1 MB/s: 50 KiB
+        {10, CDownloadReceiver::BlockSize, 2048},     // 512 bytes a twentieth: the least block
+        {10, 100, 100},                               // never more than asked
+        {100, CDownloadReceiver::BlockSize, 5120},    // 100 KB/s: 5 KiB
+        {1000, CDownloadReceiver::BlockSize, 51200},  // 1 MB/s: 50 KiB
         {100000, CDownloadReceiver::BlockSize, CDownloadReceiver::BlockSize},
     };
     for (const auto& c : cases) {
