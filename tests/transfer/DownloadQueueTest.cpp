@@ -98,6 +98,21 @@ TEST_F(DownloadQueueTest, AFullSharerQueuesTheDownloadAndTheRetryFetchesIt)
     EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Busy.mp3")), content));
 }
 
+// A failure that would come back on every attempt is told at once and
+// never queued: the caller has the code and the text, nothing to read
+// from the manager afterwards.
+TEST_F(DownloadQueueTest, AFinalFailureIsReturnedWithItsReasonAndNotQueued)
+{
+    Client& ann = MakeClient("ann", true);
+    Client& bob = MakeClient("bob", true);
+    const std::string full = Share(ann, "Walled.mp3", Content(1000, 60));
+    CDownloadResult r = bob.manager->Queue().Download(Result(bob, "ann", full, 1000));
+    EXPECT_EQ(r.start, DownloadFailed);
+    EXPECT_EQ(r.failure, TransferFailure::BothFirewalled);
+    EXPECT_STREQ(r.text.Text(), "Both clients are firewalled, transfer not possible");
+    EXPECT_EQ(bob.manager->Queue().Count(), 0);
+}
+
 // A page that watches the queue hears of an entry that comes or goes at
 // once, not at its next pass.
 TEST_F(DownloadQueueTest, EntriesThatComeOrGoPostTheChangeEvent)

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -117,8 +117,8 @@ TEST(QueueStore, LinesThatCannotBeReadAreSetAsideAsTheyStood)
     std::string text = good;
     for (const auto& c : bad)
         text += c.line + "\n";
-    text += "\n\r\n";             // empty lines are no entries and not bad
-    text += body + "\r\n";        // written elsewhere: read all the same
+    text += "\n\r\n";       // empty lines are no entries and not bad
+    text += body + "\r\n";  // written elsewhere: read all the same
     QueueStoreText back = CQueueStore::Parse(text);
     EXPECT_EQ(back.entries.size(), 2u);
     ASSERT_EQ(back.badLines.size(), std::size(bad));
