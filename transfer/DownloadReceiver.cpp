@@ -178,7 +178,7 @@ void CDownloadReceiver::Finish(bool whole)
     } else {
         final = record.abortRequested ? TransferAborted : TransferFailed;
         if (final == TransferAborted)
-            SetFailure(record, TransferFailure::Cancelled, record.errorText);
+            record.failure = static_cast<uint8_t>(TransferFailure::Cancelled);
         else if (record.errorText.Length() == 0)
             SetFailure(record,
                 FailureOf(record) == TransferFailure::None ? TransferFailure::ReceiveFailed : FailureOf(record),
