@@ -62,7 +62,7 @@ inline constexpr ULONG TimerMoveServer = 3;
 
 class CQuendrixMainDlg : public PMFrameWindow, public CNapsterMessageReceiver, public CPageHost, public CSocialHost {
 public:
-    static constexpr const char* Title = "Quendrix v1.0a21";
+    static constexpr const char* Title = ClientIdentification;
 
     // profile: the open profile, owned from now on. keyFilePath: where the
     // password key lives. sessionSettings: the session's waits and
