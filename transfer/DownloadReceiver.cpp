@@ -46,6 +46,8 @@ void CDownloadReceiver::ReceiveFailed(int rc)
 {
     // Kill and the manager's end shut the socket down: no receive error.
     if (record.abortRequested) {
+        record.failure =
+            static_cast<uint8_t>(manager.Closing() ? TransferFailure::ShuttingDown : TransferFailure::Cancelled);
         Log("Aborted by user");
         return;
     }
