@@ -76,7 +76,8 @@ bool ParseServerLine(const Estring& line, Estring& host, int& port, Estring& res
     if (portStart == std::string::npos)
         return false;
     size_t portEnd = text.find_first_of(" \t", portStart);
-    std::string portText = text.substr(portStart, portEnd == std::string::npos ? std::string::npos : portEnd - portStart);
+    std::string portText =
+        text.substr(portStart, portEnd == std::string::npos ? std::string::npos : portEnd - portStart);
     int value = 0;
     if (!ReadPort(portText, value))
         return false;
@@ -118,8 +119,8 @@ const CServerEntry* CServerList::Find(const Estring& host, int port) const
     return const_cast<CServerList*>(this)->Find(host, port);
 }
 
-bool CServerList::NoteTry(
-    const Estring& host, int port, int64_t when, bool reachable, int32_t users, int32_t files, int32_t roundTripMs)
+bool CServerList::NoteTry(const Estring& host, int port, int64_t when, bool reachable, int32_t users, int32_t files,
+    int32_t roundTripMs)
 {
     CServerEntry* e = Find(host, port);
     if (!e)

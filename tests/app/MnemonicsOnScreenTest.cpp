@@ -81,11 +81,11 @@ TEST_F(MainWindowTest, NoTwoKeysOfAPageAndTheTabsShareALetter)
 TEST_F(MainWindowTest, NoTwoKeysOfTheAccountDialogsShareALetter)
 {
     CQuendrixMainDlg& w = Open();
-    CAccountsDlg accounts(&w, &w.LoginPage());
+    CAccountsDlg accounts(w, w, w, &w.LoginPage());
     accounts.Load();
     ExpectNoSharedLetter(apptest::WidgetOf(accounts.hwnd), "Accounts");
     CNapsterAccount account;
-    CAccountEditDlg edit(&w, &account, nullptr, &accounts);
+    CAccountEditDlg edit(w, w, w, &account, nullptr, &accounts);
     edit.Load();
     ExpectNoSharedLetter(apptest::WidgetOf(edit.hwnd), "Account Edit");
     WinDestroyWindow(edit.hwnd);

@@ -54,13 +54,14 @@ TEST(ServerList, ImportTakesEachServerOnceAndCountsWhatItCannotRead)
     ASSERT_TRUE(list.Add(kept));
 
     int added = 0, unreadable = 0;
-    list.Import("# a list of servers\n"
-                "one.example:8888 One\r\n"
-                "\n"
-                "kept.example:8888 Theirs\n"
-                "two.example 7777\n"
-                "one.example:8888 One again\n"
-                "not a server line\n",
+    list.Import(
+        "# a list of servers\n"
+        "one.example:8888 One\r\n"
+        "\n"
+        "kept.example:8888 Theirs\n"
+        "two.example 7777\n"
+        "one.example:8888 One again\n"
+        "not a server line\n",
         added, unreadable);
     EXPECT_EQ(added, 2);
     EXPECT_EQ(unreadable, 1);
