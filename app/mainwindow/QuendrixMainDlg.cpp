@@ -51,10 +51,15 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
     process.Reset();
     CNapsterServer& server = session.Server();
     // The download queue lives beside the key file, in the config directory.
+    Estring queueNote;
     if (keyFilePath && *keyFilePath) {
         Estring queueFile = keyFilePath;
         int slash = queueFile.FindLast('/');
-        session.Transfers().Queue().SetStoreFile(queueFile.Left(slash + 1) + "Quendrix.queue");
+        queueFile = queueFile.Left(slash + 1) + "Quendrix.queue";
+        int unread = session.Transfers().Queue().SetStoreFile(queueFile);
+        if (unread > 0)
+            queueNote = FromInt(unread) + (unread == 1 ? " line" : " lines")
+                        + " of the download queue could not be read; kept in " + queueFile + ".bad";
     }
     settings.linkSpeed = server.LinkSpeed();
     LoadSettings(*profile, settings, process);
@@ -89,6 +94,8 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
     // ones are found.
     if (accounts.Count() == 0)
         server.ServerLog().Add(FirstStartNote);
+    if (queueNote.Length() > 0)
+        server.ServerLog().Add(queueNote);
 
     server.SetReceiver(this);
     Show(true);
