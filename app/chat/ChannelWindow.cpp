@@ -45,6 +45,7 @@ PMChannelWindow::PMChannelWindow(CPageHost* mainWindow, const Estring& channelNa
     users.AddColumn("User", CFA_STRING, false, UserTextLimit);
     users.SortBy(UserColumn);
     conversation.Create(this, IdConversation, talk.x, talk.y, talk.cx, talk.cy);
+    conversation.SetLineLimit(main->Social().SocialSettings().chatScrollback);
     input.Create(this, IdChatInput, in.x, in.y, in.cx, in.cy);
     int width = 0, height = 0;
     GetSize(width, height);

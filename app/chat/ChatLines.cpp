@@ -16,23 +16,29 @@
 
 void AddChatLine(CPageHost* main, PMMLECtrl& conversation, const Estring& logName, const Estring& line, bool& logFailed)
 {
+    conversation.AppendLine(RecordChatLine(main, logName, line, logFailed));
+}
+
+Estring RecordChatLine(CPageHost* main, const Estring& logName, const Estring& line, bool& logFailed)
+{
     const CSocialSettings& social = main->Social().SocialSettings();
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     // Peer text may carry CR/LF: each message stays one line, here and in the log.
     Estring shown = VisibleControls(line);
-    conversation.AppendLine(social.chatTimes ? ChatTimePrefix(local) + shown : shown);
+    Estring timed = social.chatTimes ? ChatTimePrefix(local) + shown : shown;
     if (!social.chatLogging)
-        return;
+        return timed;
     Estring error;
     if (AppendChatLog(social.chatLogDirectory, logName, shown, local, error)) {
         logFailed = false;
-        return;
+        return timed;
     }
     if (!logFailed)
         main->Server().ServerLog().Add("Chat log of " + logName + " not written: " + error);
     logFailed = true;
+    return timed;
 }
 
 Estring WindowPlaceOf(const PMFrameWindow& window)

@@ -12,6 +12,9 @@ class PMMLECtrl;
 // (logFailed remembers it) in the server-messages log.
 void AddChatLine(CPageHost* main, PMMLECtrl& conversation, const Estring& logName, const Estring& line,
     bool& logFailed);
+// The same without a window: the line as a window would show it, written to
+// the log now (a conversation that waits for its window is logged as it comes).
+Estring RecordChatLine(CPageHost* main, const Estring& logName, const Estring& line, bool& logFailed);
 
 class PMFrameWindow;
 

@@ -27,6 +27,7 @@ PMChatWindow::PMChatWindow(CPageHost* mainWindow, const Estring& who, bool takeF
     CControlRect talk = place.Rect(ChatWindowLayout(), IdConversation);
     input.Create(this, IdChatInput, in.x, in.y, in.cx, in.cy);
     conversation.Create(this, IdConversation, talk.x, talk.y, talk.cx, talk.cy);
+    conversation.SetLineLimit(main->Social().SocialSettings().chatScrollback);
     int width = 0, height = 0;
     GetSize(width, height);
     Layout(width, height);
@@ -72,6 +73,15 @@ void PMChatWindow::AddReceivedText(const Estring& text)
 }
 
 void PMChatWindow::AddNote(const Estring& text) { AddLine("*** " + text); }
+
+void PMChatWindow::ShowKeptLines(const std::deque<Estring>& lines, int dropped)
+{
+    if (dropped > 0)
+        conversation.AppendLine(
+            "*** " + Estring::FromInt(dropped) + (dropped == 1 ? " earlier line" : " earlier lines") + " not kept");
+    for (const Estring& line : lines)
+        conversation.AppendLine(line);
+}
 
 void PMChatWindow::SendInput()
 {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <deque>
+
 #include "foundation/Estring.h"
 #include "toolkit/PMEntryFieldCtrl.h"
 #include "toolkit/PMFrameWindow.h"
@@ -35,6 +37,9 @@ public:
     void SendInput();
     // A line of the program's own (a ping's round trip, for instance).
     void AddNote(const Estring& text);
+    // The lines that waited for this window, as they were kept (with their
+    // times, already logged), after a note of those not kept.
+    void ShowKeptLines(const std::deque<Estring>& lines, int dropped);
 
     Estring nick;
     CPageHost* main;

@@ -2,6 +2,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/ChatWindowCollections.h"
 
+#include "app/chat/ChatLines.h"
+#include "app/host/PageHost.h"
+#include "app/host/SocialHost.h"
+#include "app/settings/SocialSettings.h"
+#include "protocol/NapsterServer.h"
+
 namespace {
 
 int CompareNicks(const void* key1, const void* key2)
@@ -22,6 +28,64 @@ bool PMChatWindowCollection::Remove(const Estring& nick)
 }
 
 int PMChatWindowCollection::CompareKeys(const void* key1, const void* key2) const { return CompareNicks(key1, key2); }
+
+void PMChatWindowCollection::WaitingChanged()
+{
+    if (waitingChanged)
+        waitingChanged();
+}
+
+PMChatWindow* PMChatWindowCollection::Receive(CPageHost* main, const Estring& nick, const Estring& text)
+{
+    if (PMChatWindow* open = Find(nick)) {
+        open->AddReceivedText(text);
+        return open;
+    }
+    // A conversation that waits keeps waiting until the user opens it:
+    // closing a window of a flood must not let the next one in.
+    bool wasWaiting = waiting.Contains(nick);
+    if (!wasWaiting && Count() < main->Social().SocialSettings().chatWindowLimit) {
+        PMChatWindow* window = OpenWith(main, nick, false);
+        window->AddReceivedText(text);
+        return window;
+    }
+    int dropped = waiting.Dropped();
+    // Logged now: the log has every line, also of a conversation that
+    // never gets a window.
+    waiting.Add(nick, RecordChatLine(main, nick, nick + "> " + text, waitingLogFailed));
+    if (dropped == 0 && waiting.Dropped() > 0)
+        main->Server().ServerLog().Add("Too many private conversations are waiting: the oldest are dropped");
+    if (!wasWaiting)
+        WaitingChanged();
+    return nullptr;
+}
+
+PMChatWindow* PMChatWindowCollection::Open(CPageHost* main, const Estring& nick)
+{
+    if (PMChatWindow* open = Find(nick)) {
+        open->Activate();
+        return open;
+    }
+    return OpenWith(main, nick, true);
+}
+
+PMChatWindow* PMChatWindowCollection::OpenOldestWaiting(CPageHost* main)
+{
+    std::vector<Estring> nicks = waiting.Nicks();
+    return nicks.empty() ? nullptr : Open(main, nicks.front());
+}
+
+PMChatWindow* PMChatWindowCollection::OpenWith(CPageHost* main, const Estring& nick, bool takeFocus)
+{
+    auto* window = new PMChatWindow(main, nick, takeFocus);
+    Insert(window);
+    CWaitingChats::Conversation kept;
+    if (waiting.Take(nick, kept)) {
+        window->ShowKeptLines(kept.lines, kept.droppedLines);
+        WaitingChanged();
+    }
+    return window;
+}
 
 bool PMChannelWindowCollection::Remove(const Estring& channel)
 {

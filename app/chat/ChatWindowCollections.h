@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <functional>
+
 #include "app/chat/ChannelWindow.h"
 #include "app/chat/ChatWindow.h"
+#include "app/chat/WaitingChats.h"
 #include "foundation/Estring.h"
 #include "foundation/SortedCollection.h"
 
@@ -18,9 +21,30 @@ public:
     // Destroys the nick's window; false when there is none.
     bool Remove(const Estring& nick);
 
+    // A private message from nick: shown in its window, which is made
+    // (without taking the focus) while fewer windows than the user's limit
+    // are open. Beyond the limit, and for a conversation already waiting,
+    // the line waits in Waiting() instead, and null is returned.
+    PMChatWindow* Receive(CPageHost* main, const Estring& nick, const Estring& text);
+    // The user opens nick's window: an open one comes to the front, a new
+    // one shows the lines that waited for it.
+    PMChatWindow* Open(CPageHost* main, const Estring& nick);
+    // Opens the conversation that waited longest; null when none waits.
+    PMChatWindow* OpenOldestWaiting(CPageHost* main);
+    const CWaitingChats& Waiting() const { return waiting; }
+    // Called when conversations start or stop waiting (the Chat page shows
+    // how many do).
+    std::function<void()> waitingChanged;
+
 protected:
     const void* ItemKey(PMChatWindow* item) const override { return &item->nick; }
     int CompareKeys(const void* key1, const void* key2) const override;
+
+private:
+    PMChatWindow* OpenWith(CPageHost* main, const Estring& nick, bool takeFocus);
+    void WaitingChanged();
+    CWaitingChats waiting;
+    bool waitingLogFailed = false;
 };
 
 class PMChannelWindowCollection : public TSortedCollection<PMChannelWindow> {

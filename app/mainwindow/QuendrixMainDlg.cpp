@@ -223,13 +223,7 @@ Estring CQuendrixMainDlg::StatusCell(int cell) const { return statusBar ? status
 PMChatWindow* CQuendrixMainDlg::OpenChatWindow(const Estring& nick)
 {
     AssertWindowThread("OpenChatWindow");
-    if (PMChatWindow* open = chatWindows.Find(nick)) {
-        open->Activate();
-        return open;
-    }
-    auto* window = new PMChatWindow(this, nick);
-    chatWindows.Insert(window);
-    return window;
+    return chatWindows.Open(this, nick);
 }
 
 void CQuendrixMainDlg::ShowPageHelp()

@@ -38,15 +38,10 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
         Estring nick = NextField(rest);
         if (nick.Length() == 0)
             break;  // no partner to answer: nothing to open
-        PMChatWindow* window = chatWindows.Find(nick);
-        if (!window) {
-            // The user may be typing elsewhere: the window must not take
-            // the keys. It is marked instead.
-            window = new PMChatWindow(this, nick, false);
-            chatWindows.Insert(window);
-        }
-        window->AddReceivedText(rest);
-        NotifyPrivateMessage(nick, rest, *window);
+        // A new window does not take the keys (the user may be typing
+        // elsewhere); beyond the window limit the conversation waits.
+        if (PMChatWindow* window = chatWindows.Receive(this, nick, rest))
+            NotifyPrivateMessage(nick, rest, *window);
         break;
     }
     case MsgUserOn:

@@ -57,8 +57,14 @@ to chat privately; right-click for the friend's files, information, to
 delete, ignore or ping the friend.</p>
 <p>On the right, <b>Get channel list</b> fetches the server's channels with
 their number of users and subject. Double-click a channel, or choose it and
-press <b>Join</b>, to join it in a window of its own. The channels an
+press <b>Join</b>, to join it in a window of its own; a channel typed into
+<b>Channel</b> is joined by <b>Join</b> or Enter. The channels an
 account joins after each login are set in its Account Edit dialog.</p>
+<p>At most 20 private conversations that others start open windows of
+their own (the setting ChatWindowLimit); more wait, with their lines, and
+the button beside <b>Channel</b> says how many: press it to open the one
+that waited longest. Chat and channel windows keep their last 5,000 lines
+(ChatScrollback); a chat log, when on, keeps every line.</p>
 <p><b>Ignored</b> lists the nicks you ignore (choose <i>Ignore</i> in any
 menu of a user): their private messages, channel messages and actions are
 not shown. <b>Unignore</b> takes the chosen nick off the list. The list is
