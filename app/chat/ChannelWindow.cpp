@@ -3,6 +3,7 @@
 #include "app/chat/ChannelWindow.h"
 
 #include "app/chat/ChannelWindowText.h"
+#include "app/chat/ChatCommandRun.h"
 #include "app/chat/ChatLines.h"
 #include "app/chat/ChatText.h"
 #include "app/chat/ChatWindowCollections.h"
@@ -154,17 +155,23 @@ void PMChannelWindow::HandleInputLine(const Estring& typed)
     if (line.Length() == 0)
         return;
     history.Add(line);
-    CChannelInput in = ParseChannelInput(line);
-    if (in.command.Length() == 0) {
-        if (in.text.Length() > 0)
-            main->Server().SendPublicMessage(channel, in.text, false);
-    } else if (CompareNoCase(in.command, "me") == 0) {
-        main->Server().SendPublicMessage(channel, in.text, true);
-    } else if (CompareNoCase(in.command, "topic") == 0) {
-        main->Server().SetTopic(channel, in.text);
-    } else {
-        AddLine("# Unknown command: " + in.command);
+    CChatCommand command = ParseChatCommand(line, ChatPlace::Channel);
+    switch (command.kind) {
+    case ChatCommandKind::Text:
+        if (command.text.Length() > 0)
+            main->Server().SendPublicMessage(channel, command.text, false);
+        return;
+    case ChatCommandKind::Me: main->Server().SendPublicMessage(channel, command.text, true); return;
+    default: break;
     }
+    CChatCommandSite site;
+    site.main = main;
+    site.place = ChatPlace::Channel;
+    site.channel = channel;
+    site.say = [this](const Estring& said) { AddLine(said); };
+    // Posted: this window must outlive the handling of its own input.
+    site.closeWindow = [this] { WinPostMsg(hwnd, WM_CLOSE, 0, 0); };
+    RunChatCommand(command, site);
 }
 
 void PMChannelWindow::UserListControl(USHORT code, MPARAM mp2)
@@ -230,10 +237,13 @@ MRESULT PMChannelWindow::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
         Estring shown;
         switch (SHORT2FROMMP(mp2)) {
         case VK_NEWLINE:
-        case VK_ENTER:
-            HandleInputLine(input.GetText());
+        case VK_ENTER: {
+            // Emptied first: a command may open a modal dialog or windows.
+            Estring line = input.GetText();
             input.SetText("");
+            HandleInputLine(line);
             return TRUE;
+        }
         case VK_UP:
             if (history.Up(input.GetText(), shown))
                 input.SetText(shown);

@@ -109,19 +109,7 @@ void CChatPage::ChannelListControl(USHORT code, MPARAM mp2)
     OpenChannel(channelList.ShownText(key, ChannelColName));
 }
 
-void CChatPage::OpenChannel(const Estring& name)
-{
-    if (name.Length() == 0)
-        return;
-    PMChannelWindowCollection& windows = main->ChannelWindows();
-    if (PMChannelWindow* open = windows.Find(name)) {
-        open->Activate();
-        return;
-    }
-    auto* window = new PMChannelWindow(main, name);
-    if (!windows.Add(window))
-        delete window;
-}
+void CChatPage::OpenChannel(const Estring& name) { main->ChannelWindows().Open(main, name); }
 
 void CChatPage::JoinSelectedChannel()
 {

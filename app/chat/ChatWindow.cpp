@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/ChatWindow.h"
 
+#include "app/chat/ChatCommandRun.h"
 #include "app/chat/ChatLines.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/chat/ChatWindowLayout.h"
@@ -65,9 +66,15 @@ void PMChatWindow::ReadUnread()
 
 void PMChatWindow::AddLine(const Estring& line) { AddChatLine(main, conversation, nick, line, logFailed); }
 
+Estring PMChatWindow::ReceivedLine(const Estring& from, const Estring& text)
+{
+    Estring action;
+    return PrivateActionText(text, action) ? "* " + from + " " + action : from + "> " + text;
+}
+
 void PMChatWindow::AddReceivedText(const Estring& text)
 {
-    AddLine(nick + "> " + text);
+    AddLine(ReceivedLine(nick, text));
     if (!IsActive())
         Mark(true);
 }
@@ -89,10 +96,37 @@ void PMChatWindow::SendInput()
     // An empty line would reach the other user as an empty message.
     if (text.Trim().Length() == 0)
         return;
+    // Emptied first: a command may open a modal dialog, or other windows.
+    input.SetText("");
+    Estring line = text.Trim();
+    if (line[0] != '/') {
+        SendText(text);
+        return;
+    }
+    CChatCommand command = ParseChatCommand(line, ChatPlace::Private);
+    switch (command.kind) {
+    case ChatCommandKind::Text: SendText(command.text); return;
+    case ChatCommandKind::Me:
+        if (command.text.Length() == 0)
+            return;
+        main->Server().SendPrivateMessage(nick, PrivateActionMessage(command.text));
+        AddLine("* " + main->Server().Nick() + " " + command.text);
+        return;
+    default: break;
+    }
+    CChatCommandSite site;
+    site.main = main;
+    site.place = ChatPlace::Private;
+    site.say = [this](const Estring& said) { AddLine(said); };
+    site.closeWindow = [this] { WinPostMsg(hwnd, WM_CLOSE, 0, 0); };
+    RunChatCommand(command, site);
+}
+
+void PMChatWindow::SendText(const Estring& text)
+{
     main->Server().SendPrivateMessage(nick, text);
     // The user's own lines carry the user's nick, as the other's carry theirs.
     AddLine(main->Server().Nick() + "> " + text);
-    input.SetText("");
 }
 
 void PMChatWindow::Layout(int width, int height)

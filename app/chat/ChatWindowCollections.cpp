@@ -52,7 +52,7 @@ PMChatWindow* PMChatWindowCollection::Receive(CPageHost* main, const Estring& ni
     int dropped = waiting.Dropped();
     // Logged now: the log has every line, also of a conversation that
     // never gets a window.
-    waiting.Add(nick, RecordChatLine(main, nick, nick + "> " + text, waitingLogFailed));
+    waiting.Add(nick, RecordChatLine(main, nick, PMChatWindow::ReceivedLine(nick, text), waitingLogFailed));
     if (dropped == 0 && waiting.Dropped() > 0)
         main->Server().ServerLog().Add("Too many private conversations are waiting: the oldest are dropped");
     if (!wasWaiting)
@@ -94,6 +94,22 @@ bool PMChannelWindowCollection::Remove(const Estring& channel)
         return false;
     RemoveCurrent();
     return true;
+}
+
+PMChannelWindow* PMChannelWindowCollection::Open(CPageHost* main, const Estring& channel)
+{
+    if (channel.Length() == 0)
+        return nullptr;
+    if (PMChannelWindow* open = Find(channel)) {
+        open->Activate();
+        return open;
+    }
+    auto* window = new PMChannelWindow(main, channel);
+    if (!Add(window)) {
+        delete window;
+        return nullptr;
+    }
+    return window;
 }
 
 int PMChannelWindowCollection::CompareKeys(const void* key1, const void* key2) const

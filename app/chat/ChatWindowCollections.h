@@ -53,6 +53,9 @@ public:
     bool Add(PMChannelWindow* window) { return Insert(window) == 0; }
     // Destroys the channel's window, which leaves the channel.
     bool Remove(const Estring& channel);
+    // The channel's window, which joins it, or the open one brought up;
+    // null for an empty name.
+    PMChannelWindow* Open(CPageHost* main, const Estring& channel);
 
 protected:
     const void* ItemKey(PMChannelWindow* item) const override { return &item->channel; }

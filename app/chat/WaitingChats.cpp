@@ -14,7 +14,8 @@ size_t CostOf(const Estring& line) { return static_cast<size_t>(line.Length()) +
 }  // namespace
 
 CWaitingChats::CWaitingChats(int conversationLimit, int lineLimit, size_t byteLimit)
-    : maxConversations(std::max(1, conversationLimit)), maxLinesEach(std::max(1, lineLimit)),
+    : maxConversations(std::max(1, conversationLimit)),
+      maxLinesEach(std::max(1, lineLimit)),
       maxBytes(std::max<size_t>(byteLimit, 1))
 {
 }

@@ -26,10 +26,7 @@ protected:
         ASSERT_TRUE(LoginMain("ann"));
     }
 
-    std::string WaitingButton() const
-    {
-        return Text(WinWindowFromID(main->ChatPage().hwnd, IdWaitingChatsButton));
-    }
+    std::string WaitingButton() const { return Text(WinWindowFromID(main->ChatPage().hwnd, IdWaitingChatsButton)); }
     bool WaitingButtonEnabled() const
     {
         return WinIsWindowEnabled(WinWindowFromID(main->ChatPage().hwnd, IdWaitingChatsButton));
@@ -87,8 +84,7 @@ TEST_F(ChatFlood, ThousandsOfNicksOpenOnlyTheWindowLimitTheRestWait)
     apptest::Click(main->ChatPage(), IdWaitingChatsButton);
     PMChatWindow* n2000 = main->ChatWindows().Find("n2000");
     ASSERT_NE(n2000, nullptr);
-    EXPECT_EQ(Lines(n2000->conversation.hwnd),
-        (std::vector<std::string>{"n2000> hello 2000", "n2000> still there?"}));
+    EXPECT_EQ(Lines(n2000->conversation.hwnd), (std::vector<std::string>{"n2000> hello 2000", "n2000> still there?"}));
     EXPECT_EQ(WaitingButton(), "999 conversations ~waiting");
     // Opening any nick's window from elsewhere takes its waiting lines too.
     PMChatWindow* n2999 = main->OpenChatWindow("N2999");
