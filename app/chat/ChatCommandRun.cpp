@@ -71,8 +71,8 @@ void RunChatCommand(const CChatCommand& command, const CChatCommandSite& site)
         main->Social().PingNick(nick);
         return;
     case K::Ignore:
-        site.say(main->Social().IgnoreNick(nick) ? "*** " + nick + " is ignored"
-                                                 : "*** " + nick + " is ignored already");
+        site.say(
+            main->Social().IgnoreNick(nick) ? "*** " + nick + " is ignored" : "*** " + nick + " is ignored already");
         return;
     case K::Unignore:
         site.say(main->Social().UnignoreNick(nick) ? "*** " + nick + " is no longer ignored"

@@ -55,9 +55,7 @@ Replies NapsterTestWorld::HandleChannelOp(User& user, int type, const std::strin
         return u;
     };
     switch (type) {
-    case 424:
-        ch->banned.clear();
-        return NotifyOps(*ch, by + " cleared the ban list on " + ch->name);
+    case 424: ch->banned.clear(); return NotifyOps(*ch, by + " cleared the ban list on " + ch->name);
     case 820: {
         const std::string reason = NextField(rest);
         Replies out = NotifyOps(*ch, by + " cleared channel " + ch->name + ": " + reason);
@@ -69,8 +67,8 @@ Replies NapsterTestWorld::HandleChannelOp(User& user, int type, const std::strin
             Channel* still = FindChannel(channelName);
             if (still == nullptr)
                 break;
-            Replies gone =
-                PutOut(users.at(m), *still, "You were kicked from channel " + channelName + " by " + by + ": " + reason);
+            Replies gone = PutOut(users.at(m), *still,
+                "You were kicked from channel " + channelName + " by " + by + ": " + reason);
             out.insert(out.end(), gone.begin(), gone.end());
         }
         return out;
@@ -95,7 +93,8 @@ Replies NapsterTestWorld::HandleChannelOp(User& user, int type, const std::strin
             return One(user.connection, 404, "channel unban failed: no such ban");
         if (type == 422)
             ch->banned.insert(key);
-        return NotifyOps(*ch, by + (type == 422 ? " banned " : " unbanned ") + nick + " from " + ch->name + ": " + reason);
+        return NotifyOps(*ch,
+            by + (type == 422 ? " banned " : " unbanned ") + nick + " from " + ch->name + ": " + reason);
     }
     case 10213:
     case 10214: {
@@ -109,7 +108,8 @@ Replies NapsterTestWorld::HandleChannelOp(User& user, int type, const std::strin
             ch->muzzled.insert(LowerAscii(nick));
         else
             ch->muzzled.erase(LowerAscii(nick));
-        Replies out = NotifyOps(*ch, by + " " + un + "muzzled " + target->nick + " on channel " + ch->name + ": " + reason);
+        Replies out =
+            NotifyOps(*ch, by + " " + un + "muzzled " + target->nick + " on channel " + ch->name + ": " + reason);
         if (target->connection >= 0)
             out.push_back(Outgoing{target->connection,
                 {404, by + " " + un + "muzzled you on channel " + ch->name + ": " + reason}});
