@@ -9,6 +9,7 @@
 
 #include "ChatTestSupport.h"
 #include "MainWindowFixture.h"
+#include "ScreenshotCheck.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/SocialSettings.h"
@@ -70,6 +71,10 @@ TEST_F(ChatFlood, ThousandsOfNicksOpenOnlyTheWindowLimitTheRestWait)
     EXPECT_EQ(WaitingButton(), "1000 conversations ~waiting");
     EXPECT_TRUE(WaitingButtonEnabled());
     EXPECT_NE(main->LoginPage().LogText().FindText("the oldest are dropped"), -1);
+    // The longest count the button shows fits it.
+    main->ChatPage().TurnToPage();
+    testsupport::ProcessEventsFor(50);
+    EXPECT_TRUE(apptest::Shoot(main->hwndFrame, ScreenshotPath("chat-page-waiting.png")));
 
     // A conversation that waits keeps waiting, also once a window closed.
     main->ChatWindows().Remove("n0");
