@@ -100,6 +100,10 @@ void PMChannelWindow::RemoveUser(const Estring& nick)
 
 void PMChannelWindow::ChannelMessage(const CNapsterMessage& message)
 {
+    if (message.Type() == MsgLeaveChannel) {
+        PutOut();
+        return;
+    }
     CChannelUpdate update = InterpretChannelMessage(channel, message.Type(), message.Payload());
     if (update.line.Length() > 0)
         AddLine(update.line);
@@ -138,11 +142,36 @@ void PMChannelWindow::ConnectionLost(const Estring& note)
 
 void PMChannelWindow::ServerNotice(const Estring& text) { conversation.AppendLine("*** " + text); }
 
+void PMChannelWindow::PutOut()
+{
+    if (out)
+        return;
+    out = true;
+    users.RemoveAllRecords();
+    nicks.clear();
+    AddLine("*** You are no longer on " + channel + " (/join " + channel + " joins again)");
+    SetTitle(ChannelWindowTitle(channel) + " (not joined)");
+}
+
+void PMChannelWindow::JoinAgain()
+{
+    if (!out)
+        return;
+    out = false;
+    SetTitle(ChannelWindowTitle(channel));
+    main->Server().JoinChannel(channel);
+}
+
 void PMChannelWindow::Rejoin()
 {
     if (!away)
         return;
     away = false;
+    // Put out by the server: a new login does not force the way back in.
+    if (out) {
+        SetTitle(ChannelWindowTitle(channel) + " (not joined)");
+        return;
+    }
     SetTitle(ChannelWindowTitle(channel));
     AddLine("*** Connected again: joining " + channel);
     main->Server().JoinChannel(channel);

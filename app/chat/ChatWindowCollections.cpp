@@ -101,6 +101,7 @@ PMChannelWindow* PMChannelWindowCollection::Open(CPageHost* main, const Estring&
     if (channel.Length() == 0)
         return nullptr;
     if (PMChannelWindow* open = Find(channel)) {
+        open->JoinAgain();
         open->Activate();
         return open;
     }

@@ -53,8 +53,8 @@ public:
     bool Add(PMChannelWindow* window) { return Insert(window) == 0; }
     // Destroys the channel's window, which leaves the channel.
     bool Remove(const Estring& channel);
-    // The channel's window, which joins it, or the open one brought up;
-    // null for an empty name.
+    // The channel's window, which joins it, or the open one brought up (and
+    // joined again when the server had put us out); null for an empty name.
     PMChannelWindow* Open(CPageHost* main, const Estring& channel);
 
 protected:

@@ -50,6 +50,7 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
         chatPage.SetFriendOnline(nick, message.Type() == MsgUserOn);
         NotifyFriend(nick, message.Type() == MsgUserOn);
     } break;
+    case MsgLeaveChannel:  // the server put us out (a kick)
     case MsgPublicMessage:
     case MsgUserJoined:
     case MsgUserLeft:

@@ -238,3 +238,23 @@ TEST_F(ChatCommands, EnterInTheChannelFieldJoinsTheTypedChannelNotAFriend)
     EXPECT_TRUE(AnnSent(400, "#folk"));
     EXPECT_EQ(main->ChatPage().Friends().Count(), 0) << "no friend was added";
 }
+
+TEST_F(ChatCommands, AWindowPutOutOfItsChannelSaysSoAndJoinBringsItBack)
+{
+    PMChannelWindow* rock = JoinTyped("#rock");
+    ASSERT_NE(rock, nullptr);
+    ASSERT_TRUE(BobJoins(rock, 2));
+    // What a kick (or a clear) sends to the user put out.
+    ASSERT_TRUE(server.SendTo("ann", 401, "#rock"));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return rock->Out(); }));
+    EXPECT_EQ(rock->UserCount(), 0);
+    EXPECT_EQ(Text(rock->hwndFrame), "Chatting on channel #rock (not joined)");
+    EXPECT_TRUE(HasLine(rock->conversation.hwnd, "*** You are no longer on #rock (/join #rock joins again)"));
+    int joins = static_cast<int>(FromAnn(400).size());
+
+    Type(rock->input.hwnd, "/join #rock");
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return static_cast<int>(FromAnn(400).size()) == joins + 1; }));
+    EXPECT_FALSE(rock->Out());
+    EXPECT_EQ(Text(rock->hwndFrame), "Chatting on channel #rock");
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return rock->UserCount() >= 1; }));
+}
