@@ -4,9 +4,10 @@
 
 #include "app/chat/ChatWindowCollections.h"
 #include "app/chat/UserMenuCommand.h"
-#include "app/host/PageHost.h"
-#include "app/host/SocialHost.h"
+#include "app/host/PeopleHost.h"
+#include "app/host/SessionHost.h"
 #include "app/resources/ResourceIds.h"
+#include "app/session/SessionController.h"
 #include "net/SocketErrorText.h"
 #include "protocol/NapsterServer.h"
 
@@ -24,7 +25,7 @@ void Help(const CChatCommandSite& site)
 
 void Part(const CChatCommand& command, const CChatCommandSite& site)
 {
-    PMChannelWindowCollection& windows = site.main->ChannelWindows();
+    PMChannelWindowCollection& windows = site.people->ChannelWindows();
     const Estring& name = command.target;
     PMChannelWindow* window = name.Length() > 0 ? windows.Find(name) : windows.Find(site.channel);
     if (!window) {
@@ -40,7 +41,7 @@ void Part(const CChatCommand& command, const CChatCommandSite& site)
 
 void ChannelRequest(const CChatCommand& command, const CChatCommandSite& site)
 {
-    int error = site.main->Server().Send(ChannelCommandMessage(command, site.channel));
+    int error = site.session->Server().Send(ChannelCommandMessage(command, site.channel));
     if (error != 0)
         site.say("# Not sent: " + SocketErrorText(error));
 }
@@ -49,34 +50,35 @@ void ChannelRequest(const CChatCommand& command, const CChatCommandSite& site)
 
 void RunChatCommand(const CChatCommand& command, const CChatCommandSite& site)
 {
-    CPageHost* main = site.main;
+    CSessionHost& session = *site.session;
+    CPeopleHost& people = *site.people;
     const Estring& nick = command.target;
     switch (command.kind) {
     case K::Text:
     case K::Me: return;  // the window's own
-    case K::Topic: main->Server().SetTopic(site.channel, command.text); return;
-    case K::Join: main->ChannelWindows().Open(main, nick); return;
+    case K::Topic: session.Server().SetTopic(site.channel, command.text); return;
+    case K::Join: people.OpenChannelWindow(nick); return;
     case K::Part: Part(command, site); return;
     case K::Msg:
-        main->Server().SendPrivateMessage(nick, command.text);
+        session.Server().SendPrivateMessage(nick, command.text);
         site.say("-> " + nick + ": " + command.text);
         return;
     case K::Query:
-        if (PMChatWindow* window = main->OpenChatWindow(nick); window && command.text.Length() > 0)
+        if (PMChatWindow* window = people.OpenChatWindow(nick); window && command.text.Length() > 0)
             window->SendText(command.text);
         return;
-    case K::Whois: RunUserMenuCommand(main, nick, CmdUserInfo); return;
+    case K::Whois: RunUserMenuCommand(session, people, nick, CmdUserInfo); return;
     case K::Ping:
         site.say("*** Pinging " + nick);
-        main->Social().PingNick(nick);
+        session.Session().PingNick(nick);
         return;
     case K::Ignore:
         site.say(
-            main->Social().IgnoreNick(nick) ? "*** " + nick + " is ignored" : "*** " + nick + " is ignored already");
+            session.Session().IgnoreNick(nick) ? "*** " + nick + " is ignored" : "*** " + nick + " is ignored already");
         return;
     case K::Unignore:
-        site.say(main->Social().UnignoreNick(nick) ? "*** " + nick + " is no longer ignored"
-                                                   : "*** " + nick + " was not ignored");
+        site.say(session.Session().UnignoreNick(nick) ? "*** " + nick + " is no longer ignored"
+                                                      : "*** " + nick + " was not ignored");
         return;
     case K::Help: Help(site); return;
     case K::Kick:

@@ -6,11 +6,13 @@
 #include "app/chat/ChatCommand.h"
 #include "foundation/Estring.h"
 
-class CPageHost;
+class CPeopleHost;
+class CSessionHost;
 
 // The window a command was typed in, and how the command answers there.
 struct CChatCommandSite {
-    CPageHost* main = nullptr;
+    CSessionHost* session = nullptr;
+    CPeopleHost* people = nullptr;
     ChatPlace place = ChatPlace::Channel;
     Estring channel;                          // a channel window's channel
     std::function<void(const Estring&)> say;  // a line in the window

@@ -4,14 +4,22 @@
 
 #include "app/chat/ChatPageColumns.h"
 #include "app/chat/ChatWindowCollections.h"
-#include "app/host/PageHost.h"
-#include "app/host/SocialHost.h"
+#include "app/host/PeopleHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/SettingsHost.h"
+#include "app/host/WindowHost.h"
 #include "app/resources/ResourceIds.h"
+#include "app/session/SessionController.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMIcons.h"
 #include "toolkit/PMWin.h"
 
-CChatPage::CChatPage(CPageHost* mainWindow) : PMDialog(DlgChat, &mainWindow->Window()), main(mainWindow)
+CChatPage::CChatPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CPeopleHost& people)
+    : PMDialog(DlgChat, &window.Window()),
+      windowHost(window),
+      sessionHost(session),
+      settingsHost(settings),
+      peopleHost(people)
 {
     onlineIcon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, IdOnlinePointer);
 }
@@ -22,7 +30,7 @@ CChatPage::~CChatPage()
     // disconnecting the session ends that wait at once.
     if (queryThreads.Running() != 0) {
         queryThreads.RequestStop();
-        main->Server().Disconnect();
+        sessionHost.Server().Disconnect();
     }
     queryThreads.Join();
     if (onlineIcon)
@@ -37,7 +45,7 @@ void CChatPage::OnInit()
     nickEntry.Bind(this, IdFriendEntry);
     ignoredList.Bind(this, IdIgnoredList);
     channelEntry.Bind(this, IdJoinChannelEntry);
-    main->ChatWindows().waitingChanged = [this] { ShowWaitingChats(); };
+    peopleHost.ChatWindows().waitingChanged = [this] { ShowWaitingChats(); };
     ShowWaitingChats();
     channelList.Bind(this, IdChannelList);
     channelList.AddColumn("Channel", CFA_STRING, true);
@@ -87,7 +95,7 @@ MRESULT CChatPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         default: break;
         }
         return 0;
-    case WM_HELP: WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2); return 0;
+    case WM_HELP: WinSendMsg(windowHost.Window().hwnd, WM_HELP, mp1, mp2); return 0;
     case WM_CHANNELLISTDONE: ChannelListDone(); return 0;
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
@@ -96,7 +104,7 @@ MRESULT CChatPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 void CChatPage::ChannelListControl(USHORT code, MPARAM mp2)
 {
     if (code == CN_HELP) {
-        WinSendMsg(main->Window().hwnd, WM_HELP, 0, 0);
+        WinSendMsg(windowHost.Window().hwnd, WM_HELP, 0, 0);
         return;
     }
     if (code != CN_ENTER)
@@ -109,7 +117,10 @@ void CChatPage::ChannelListControl(USHORT code, MPARAM mp2)
     OpenChannel(channelList.ShownText(key, ChannelColName));
 }
 
-void CChatPage::OpenChannel(const Estring& name) { main->ChannelWindows().Open(main, name); }
+void CChatPage::OpenChannel(const Estring& name)
+{
+    peopleHost.ChannelWindows().Open(windowHost, sessionHost, settingsHost, peopleHost, name);
+}
 
 void CChatPage::JoinSelectedChannel()
 {
@@ -146,12 +157,12 @@ void CChatPage::UnignoreChosen()
 {
     Estring nick = ignoredList.GetText();
     if (nick.Length() > 0)
-        main->Social().UnignoreNick(nick);
+        sessionHost.Session().UnignoreNick(nick);
 }
 
 void CChatPage::ShowWaitingChats()
 {
-    int count = main->ChatWindows().Waiting().Count();
+    int count = peopleHost.ChatWindows().Waiting().Count();
     Estring text = count == 0   ? Estring("No conversations ~waiting")
                    : count == 1 ? Estring("1 conversation ~waiting")
                                 : Estring::FromInt(count) + " conversations ~waiting";
@@ -159,4 +170,4 @@ void CChatPage::ShowWaitingChats()
     WinEnableWindow(WinWindowFromID(hwnd, IdWaitingChatsButton), count > 0);
 }
 
-void CChatPage::OpenWaitingChat() { main->ChatWindows().OpenOldestWaiting(main); }
+void CChatPage::OpenWaitingChat() { peopleHost.ChatWindows().OpenOldestWaiting(sessionHost, settingsHost, peopleHost); }

@@ -6,19 +6,21 @@
 #include "app/chat/ChatLines.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/chat/ChatWindowLayout.h"
-#include "app/host/PageHost.h"
-#include "app/host/SocialHost.h"
+#include "app/host/PeopleHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/SettingsHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
 #include "app/settings/SocialSettings.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMWin.h"
 
-PMChatWindow::PMChatWindow(CPageHost* mainWindow, const Estring& who, bool takeFocus)
-    : PMFrameWindow(IdChatIcon), nick(who), main(mainWindow)
+PMChatWindow::PMChatWindow(CSessionHost& session, CSettingsHost& settings, CPeopleHost& people, const Estring& who,
+    bool takeFocus)
+    : PMFrameWindow(IdChatIcon), nick(who), sessionHost(session), settingsHost(settings), peopleHost(people)
 {
     SetTitle("Chatting with " + nick);
-    RestoreWindowPlace(*this, main->Social().SocialSettings().chatWindowPlace);
+    RestoreWindowPlace(*this, settingsHost.SocialSettings().chatWindowPlace);
     if (takeFocus)
         Show(true);
     else
@@ -28,7 +30,7 @@ PMChatWindow::PMChatWindow(CPageHost* mainWindow, const Estring& who, bool takeF
     CControlRect talk = place.Rect(ChatWindowLayout(), IdConversation);
     input.Create(this, IdChatInput, in.x, in.y, in.cx, in.cy);
     conversation.Create(this, IdConversation, talk.x, talk.y, talk.cx, talk.cy);
-    conversation.SetLineLimit(main->Social().SocialSettings().chatScrollback);
+    conversation.SetLineLimit(settingsHost.SocialSettings().chatScrollback);
     int width = 0, height = 0;
     GetSize(width, height);
     Layout(width, height);
@@ -52,7 +54,7 @@ PMChatWindow::~PMChatWindow()
 {
     Estring place = WindowPlaceOf(*this);
     if (place.Length() > 0)
-        main->Social().SocialSettings().chatWindowPlace = place;
+        settingsHost.SocialSettings().chatWindowPlace = place;
     ReadUnread();
 }
 
@@ -60,11 +62,14 @@ void PMChatWindow::ReadUnread()
 {
     if (unread > 0) {
         unread = 0;
-        main->Social().UnreadChanged();
+        peopleHost.UnreadChanged();
     }
 }
 
-void PMChatWindow::AddLine(const Estring& line) { AddChatLine(main, conversation, nick, line, logFailed); }
+void PMChatWindow::AddLine(const Estring& line)
+{
+    AddChatLine(sessionHost, settingsHost, conversation, nick, line, logFailed);
+}
 
 Estring PMChatWindow::ReceivedLine(const Estring& from, const Estring& text)
 {
@@ -109,13 +114,14 @@ void PMChatWindow::SendInput()
     case ChatCommandKind::Me:
         if (command.text.Length() == 0)
             return;
-        main->Server().SendPrivateMessage(nick, PrivateActionMessage(command.text));
-        AddLine("* " + main->Server().Nick() + " " + command.text);
+        sessionHost.Server().SendPrivateMessage(nick, PrivateActionMessage(command.text));
+        AddLine("* " + sessionHost.Server().Nick() + " " + command.text);
         return;
     default: break;
     }
     CChatCommandSite site;
-    site.main = main;
+    site.session = &sessionHost;
+    site.people = &peopleHost;
     site.place = ChatPlace::Private;
     site.say = [this](const Estring& said) { AddLine(said); };
     site.closeWindow = [this] { WinPostMsg(hwnd, WM_CLOSE, 0, 0); };
@@ -124,9 +130,9 @@ void PMChatWindow::SendInput()
 
 void PMChatWindow::SendText(const Estring& text)
 {
-    main->Server().SendPrivateMessage(nick, text);
+    sessionHost.Server().SendPrivateMessage(nick, text);
     // The user's own lines carry the user's nick, as the other's carry theirs.
-    AddLine(main->Server().Nick() + "> " + text);
+    AddLine(sessionHost.Server().Nick() + "> " + text);
 }
 
 void PMChatWindow::Layout(int width, int height)
@@ -163,7 +169,7 @@ MRESULT PMChatWindow::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_CLOSE: {
         // Removing destroys this window: nothing of it may be used after.
         Estring key = nick;
-        main->ChatWindows().Remove(key);
+        peopleHost.ChatWindows().Remove(key);
         return TRUE;
     }
     default: return PMFrameWindow::WindowProc(h, msg, mp1, mp2);

@@ -3,8 +3,10 @@
 #include "app/chat/ChatWindowCollections.h"
 
 #include "app/chat/ChatLines.h"
-#include "app/host/PageHost.h"
-#include "app/host/SocialHost.h"
+#include "app/host/PeopleHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/SettingsHost.h"
+#include "app/host/WindowHost.h"
 #include "app/settings/SocialSettings.h"
 #include "protocol/NapsterServer.h"
 
@@ -35,7 +37,8 @@ void PMChatWindowCollection::WaitingChanged()
         waitingChanged();
 }
 
-PMChatWindow* PMChatWindowCollection::Receive(CPageHost* main, const Estring& nick, const Estring& text)
+PMChatWindow* PMChatWindowCollection::Receive(CSessionHost& session, CSettingsHost& settings, CPeopleHost& people,
+    const Estring& nick, const Estring& text)
 {
     if (PMChatWindow* open = Find(nick)) {
         open->AddReceivedText(text);
@@ -44,40 +47,44 @@ PMChatWindow* PMChatWindowCollection::Receive(CPageHost* main, const Estring& ni
     // A conversation that waits keeps waiting until the user opens it:
     // closing a window of a flood must not let the next one in.
     bool wasWaiting = waiting.Contains(nick);
-    if (!wasWaiting && Count() < main->Social().SocialSettings().chatWindowLimit) {
-        PMChatWindow* window = OpenWith(main, nick, false);
+    if (!wasWaiting && Count() < settings.SocialSettings().chatWindowLimit) {
+        PMChatWindow* window = OpenWith(session, settings, people, nick, false);
         window->AddReceivedText(text);
         return window;
     }
     int dropped = waiting.Dropped();
     // Logged now: the log has every line, also of a conversation that
     // never gets a window.
-    waiting.Add(nick, RecordChatLine(main, nick, PMChatWindow::ReceivedLine(nick, text), waitingLogFailed));
+    waiting.Add(nick,
+        RecordChatLine(session, settings, nick, PMChatWindow::ReceivedLine(nick, text), waitingLogFailed));
     if (dropped == 0 && waiting.Dropped() > 0)
-        main->Server().ServerLog().Add("Too many private conversations are waiting: the oldest are dropped");
+        session.Server().ServerLog().Add("Too many private conversations are waiting: the oldest are dropped");
     if (!wasWaiting)
         WaitingChanged();
     return nullptr;
 }
 
-PMChatWindow* PMChatWindowCollection::Open(CPageHost* main, const Estring& nick)
+PMChatWindow* PMChatWindowCollection::Open(CSessionHost& session, CSettingsHost& settings, CPeopleHost& people,
+    const Estring& nick)
 {
     if (PMChatWindow* open = Find(nick)) {
         open->Activate();
         return open;
     }
-    return OpenWith(main, nick, true);
+    return OpenWith(session, settings, people, nick, true);
 }
 
-PMChatWindow* PMChatWindowCollection::OpenOldestWaiting(CPageHost* main)
+PMChatWindow* PMChatWindowCollection::OpenOldestWaiting(CSessionHost& session, CSettingsHost& settings,
+    CPeopleHost& people)
 {
     std::vector<Estring> nicks = waiting.Nicks();
-    return nicks.empty() ? nullptr : Open(main, nicks.front());
+    return nicks.empty() ? nullptr : Open(session, settings, people, nicks.front());
 }
 
-PMChatWindow* PMChatWindowCollection::OpenWith(CPageHost* main, const Estring& nick, bool takeFocus)
+PMChatWindow* PMChatWindowCollection::OpenWith(CSessionHost& session, CSettingsHost& settings, CPeopleHost& people,
+    const Estring& nick, bool takeFocus)
 {
-    auto* window = new PMChatWindow(main, nick, takeFocus);
+    auto* window = new PMChatWindow(session, settings, people, nick, takeFocus);
     Insert(window);
     CWaitingChats::Conversation kept;
     if (waiting.Take(nick, kept)) {
@@ -96,7 +103,8 @@ bool PMChannelWindowCollection::Remove(const Estring& channel)
     return true;
 }
 
-PMChannelWindow* PMChannelWindowCollection::Open(CPageHost* main, const Estring& channel)
+PMChannelWindow* PMChannelWindowCollection::Open(CWindowHost& window, CSessionHost& session, CSettingsHost& settings,
+    CPeopleHost& people, const Estring& channel)
 {
     if (channel.Length() == 0)
         return nullptr;
@@ -105,12 +113,12 @@ PMChannelWindow* PMChannelWindowCollection::Open(CPageHost* main, const Estring&
         open->Activate();
         return open;
     }
-    auto* window = new PMChannelWindow(main, channel);
-    if (!Add(window)) {
-        delete window;
+    auto* made = new PMChannelWindow(window, session, settings, people, channel);
+    if (!Add(made)) {
+        delete made;
         return nullptr;
     }
-    return window;
+    return made;
 }
 
 int PMChannelWindowCollection::CompareKeys(const void* key1, const void* key2) const

@@ -9,6 +9,11 @@
 #include "foundation/Estring.h"
 #include "foundation/SortedCollection.h"
 
+class CPeopleHost;
+class CSessionHost;
+class CSettingsHost;
+class CWindowHost;
+
 // The open chat windows by nick, and the open channel windows by channel
 // name, letter case and a leading '#' ignored. Each collection owns its windows: removing an
 // entry, or destroying the collection, destroys the window.
@@ -25,12 +30,13 @@ public:
     // (without taking the focus) while fewer windows than the user's limit
     // are open. Beyond the limit, and for a conversation already waiting,
     // the line waits in Waiting() instead, and null is returned.
-    PMChatWindow* Receive(CPageHost* main, const Estring& nick, const Estring& text);
+    PMChatWindow* Receive(CSessionHost& session, CSettingsHost& settings, CPeopleHost& people, const Estring& nick,
+        const Estring& text);
     // The user opens nick's window: an open one comes to the front, a new
     // one shows the lines that waited for it.
-    PMChatWindow* Open(CPageHost* main, const Estring& nick);
+    PMChatWindow* Open(CSessionHost& session, CSettingsHost& settings, CPeopleHost& people, const Estring& nick);
     // Opens the conversation that waited longest; null when none waits.
-    PMChatWindow* OpenOldestWaiting(CPageHost* main);
+    PMChatWindow* OpenOldestWaiting(CSessionHost& session, CSettingsHost& settings, CPeopleHost& people);
     const CWaitingChats& Waiting() const { return waiting; }
     // Called when conversations start or stop waiting (the Chat page shows
     // how many do).
@@ -41,7 +47,8 @@ protected:
     int CompareKeys(const void* key1, const void* key2) const override;
 
 private:
-    PMChatWindow* OpenWith(CPageHost* main, const Estring& nick, bool takeFocus);
+    PMChatWindow* OpenWith(CSessionHost& session, CSettingsHost& settings, CPeopleHost& people, const Estring& nick,
+        bool takeFocus);
     void WaitingChanged();
     CWaitingChats waiting;
     bool waitingLogFailed = false;
@@ -55,7 +62,8 @@ public:
     bool Remove(const Estring& channel);
     // The channel's window, which joins it, or the open one brought up (and
     // joined again when the server had put us out); null for an empty name.
-    PMChannelWindow* Open(CPageHost* main, const Estring& channel);
+    PMChannelWindow* Open(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CPeopleHost& people,
+        const Estring& channel);
 
 protected:
     const void* ItemKey(PMChannelWindow* item) const override { return &item->channel; }

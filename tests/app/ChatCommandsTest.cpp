@@ -12,6 +12,7 @@
 #include "MainWindowFixture.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/resources/ResourceIds.h"
+#include "app/session/SessionController.h"
 #include "toolkit/PMWin.h"
 
 using namespace chattest;
@@ -182,12 +183,12 @@ TEST_F(ChatCommands, CommandsInAPrivateWindow)
 
     Type(w->input.hwnd, "/ignore carl");
     EXPECT_TRUE(HasLine(talk, "*** carl is ignored"));
-    EXPECT_TRUE(main->IsIgnored("carl"));
+    EXPECT_TRUE(main->Session().IsIgnored("carl"));
     Type(w->input.hwnd, "/ignore carl");
     EXPECT_TRUE(HasLine(talk, "*** carl is ignored already"));
     Type(w->input.hwnd, "/unignore carl");
     EXPECT_TRUE(HasLine(talk, "*** carl is no longer ignored"));
-    EXPECT_FALSE(main->IsIgnored("carl"));
+    EXPECT_FALSE(main->Session().IsIgnored("carl"));
 
     Type(w->input.hwnd, "/query dave hello dave");
     PMChatWindow* dave = main->ChatWindows().Find("dave");

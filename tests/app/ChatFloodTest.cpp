@@ -12,6 +12,7 @@
 #include "ScreenshotCheck.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/resources/ResourceIds.h"
+#include "app/session/SessionController.h"
 #include "app/settings/SocialSettings.h"
 #include "toolkit/PMWin.h"
 
@@ -50,7 +51,7 @@ TEST_F(ChatFlood, ThousandsOfNicksOpenOnlyTheWindowLimitTheRestWait)
     EXPECT_EQ(main->SocialSettings().chatWindowLimit, 20) << "the default";
     EXPECT_EQ(WaitingButton(), "No conversations ~waiting");
     EXPECT_FALSE(WaitingButtonEnabled());
-    main->IgnoreNick("spam");
+    main->Session().IgnoreNick("spam");
     for (int i = 0; i < 3000; ++i) {
         ASSERT_TRUE(server.SendTo("ann", 205, "n" + std::to_string(i) + " hello " + std::to_string(i)));
         if (i % 10 == 0) {
