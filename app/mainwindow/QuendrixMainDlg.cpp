@@ -25,6 +25,9 @@ const char* const FirstStartNote =
     "current list of OpenNap servers (the OpenNap networks publish them), then in Accounts, New choose \"Other\" "
     "and type it as host:port (host:8875 asks that host's meta-server).";
 
+// How often what changed without a word reaches the profile.
+constexpr ULONG SaveSettingsMs = 5000;
+
 // The frame's size on a first start, when no "WindowPos" was saved.
 constexpr int FirstWidth = 720;
 constexpr int FirstHeight = 520;
@@ -91,6 +94,8 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
     Show(true);
     UpdateTray();
     SetStatus(Disconnected);
+    settingsLoaded = true;
+    WinStartTimer(0, hwnd, TimerSaveSettings, SaveSettingsMs);
 }
 
 CQuendrixMainDlg::~CQuendrixMainDlg()
@@ -102,6 +107,7 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
     for (ULONG timer = TimerSessionFirst; timer <= TimerSessionLast; ++timer)
         WinStopTimer(0, hwnd, timer);
     PMShowTrayIcon(hwnd, CmdTrayIcon, false);
+    WinStopTimer(0, hwnd, TimerSaveSettings);
     server.ServerLog().SetListener(nullptr);
     // Settings are saved after the login thread has ended: it no longer
     // changes what is saved. The upload server and the transfer threads end
@@ -138,8 +144,16 @@ void CQuendrixMainDlg::ApplyWindowPos()
     PlaceFrame(pos.x, pos.y, pos.cx, pos.cy);
 }
 
+void CQuendrixMainDlg::SettingsChanged()
+{
+    if (settingsLoaded && !closing)
+        SaveAll();
+}
+
 void CQuendrixMainDlg::SaveAll()
 {
+    // Many keys, one replacement of the file.
+    CProfileUpdate update(*profile);
     settings.linkSpeed = session.Server().LinkSpeed();
     settings.friendList = chatPage.FriendsText();
     settings.bitRate = searchPage.QualitySelection();
