@@ -116,25 +116,23 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
         return;
     }
     RequestReceived(&connection);
-    Estring raw = PeerText(received.data(), static_cast<int>(received.size()));
-    Estring line = ConvertText(IncomingTable, raw);
-    Estring rest = line;
-    Estring nick = NextField(rest);
-    Estring canonical = NextField(rest);
-    Estring offsetField = NextField(rest);
+    PeerLine request;
+    // A line still not whole at its longest has no offset worth reading.
+    bool offsetFits = ParsePeerLine(received, request) == PeerParse::Whole;
+    const Estring& nick = request.nick;
+    Estring canonical = request.fileName;
     if (RefusesNick(nick)) {
         session.LogLine(number, "upload to " + nick + " refused: the user is ignored");
         connection.SendText(InvalidRequest);
         return;
     }
-    // A number too large for 64 bits would wrap to some offset the peer
-    // never asked for.
-    int64_t offset = 0;
-    if (!ToInt64(offsetField, &offset)) {
-        session.LogLine(number, "request for bad offset: " + offsetField);
+    if (!offsetFits) {
+        session.LogLine(number, "request for bad offset: " + request.numberField);
         connection.SendText(InvalidRequest);
         return;
     }
+    const int64_t offset = request.number;
+    const Estring& offsetField = request.numberField;
 
     if (MakeFullPath(canonical) != 0) {
         session.LogLine(number, "request for bad file: " + canonical);
@@ -151,10 +149,8 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
             announced = *entry;
     }
     // A local name that is not UTF-8 went out byte for byte; it comes back so.
-    if (announced.Length() == 0 && raw != line) {
-        Estring rawRest = raw;
-        NextField(rawRest);
-        Estring rawName = NextField(rawRest);
+    if (announced.Length() == 0 && request.rawFileName != request.fileName) {
+        Estring rawName = request.rawFileName;
         MutexSemLock hold(session.SharedListLock());
         if (MakeFullPath(rawName) == 0)
             if (Estring* entry = session.SharedList().Lookup(rawName))
@@ -186,7 +182,7 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
     session.LogLine(number, "sending " + announced + " to " + nick + " from offset " + offsetField);
     int32_t start = TransferSeconds();
 
-    auto* record = new CRemoteFile(&session, CNapsterMessage(MsgUploadRequest, line), Estring());
+    auto* record = new CRemoteFile(&session, CNapsterMessage(MsgUploadRequest, request.text), Estring());
     record->transferId = number;
     record->startTime = start;
     // Never past the end, so the row never shows more than the file.
