@@ -56,6 +56,9 @@ public:
     // the connection is dropped. Real peers send it at once; 30 s leaves
     // room for a slow link without letting idle connections pile up.
     std::atomic<int> requestSeconds{30};
+    // How long a 608 keeps an upload slot for the nick it answered, waiting
+    // for its GET or push request: as long as a downloader waits for a push.
+    std::atomic<int> uploadPromiseSeconds{90};
 
 private:
     mutable MutexSem lock;

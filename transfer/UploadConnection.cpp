@@ -49,12 +49,14 @@ bool CTransferManager::RefusesNick(const Estring& nick) const
 
 bool CTransferManager::UploadRoomFor(const Estring& nick)
 {
+    return !RefusesNick(nick) && uploadSlots.HasRoom(nick, session.Settings().maxUploads, UploadsPerUser());
+}
+
+CUploadSlots::Ticket CTransferManager::TakeUploadSlot(const Estring& nick, const Estring& fileName)
+{
     if (RefusesNick(nick))
-        return false;
-    int all = 0;
-    int theirs = 0;
-    transfers.CountUploads(nick, &all, &theirs);
-    return all < session.Settings().maxUploads && theirs < UploadsPerUser();
+        return CUploadSlots::NoTicket;
+    return uploadSlots.Take(nick, fileName, session.Settings().maxUploads, UploadsPerUser());
 }
 
 bool CTransferManager::AcceptsUpload(const Estring& nick, Estring& fileName)
@@ -77,7 +79,12 @@ void CTransferManager::AnswerUploadRequest(const CNapsterMessage& message)
     Estring rest = message.payload;
     Estring nick = NextField(rest);
     Estring fileName = NextField(rest);
-    if (AcceptsUpload(nick, fileName))
+    // Asked and promised in one step, so that 607s arriving together pass
+    // the limits one by one.
+    bool accepted = MakeFullPath(fileName) == 0 && !RefusesNick(nick) && session.IsShared(fileName)
+                    && uploadSlots.Promise(nick, fileName, session.Settings().maxUploads, UploadsPerUser(),
+                        static_cast<uint32_t>(settings.uploadPromiseSeconds.load()) * 1000u);
+    if (accepted)
         session.Send(CNapsterMessage(MsgUploadAck, message.payload));
     else
         RefuseUpload(nick, fileName);
@@ -161,6 +168,13 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
         connection.SendText(InvalidRequest);
         return;
     }
+    // Counted against the limits whether or not the server asked first.
+    CUploadSlotHold slot(uploadSlots, TakeUploadSlot(nick, announced));
+    if (!slot.Held()) {
+        session.LogLine(number, "upload to " + nick + " refused: the upload limit is reached");
+        connection.SendText(InvalidRequest);
+        return;
+    }
     StdFile file;
     if (file.Open(announced.Text(), 0, DenyWrite) != 0) {
         session.LogLine(number, "request for bad file: " + canonical);
@@ -192,7 +206,7 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
     record->ip = connection.PeerName();
     record->direction = DirectionUpload;
     record->state = TransferTransferring;
-    if (!transfers.InsertNumbered(record)) {
+    if (!slot.List(record, true)) {
         delete record;
         return;
     }

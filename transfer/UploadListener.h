@@ -12,7 +12,7 @@ class CTransferManager;
 // manager destroys it first, before anything the connections use.
 class UploadListener {
 public:
-    // Binds and listens at once (every local address, backlog 5) so that
+    // Binds and listens at once (every local address, backlog SOMAXCONN) so that
     // the port is reachable when the constructor returns; port 0 does not
     // listen. A failure leaves Listening() false and accepts nothing.
     UploadListener(int port, CTransferManager& manager);

@@ -71,7 +71,10 @@ TEST(PeerRequestParser, ReadsTheFieldsOfARequestLine)
         {"bob \"C:\\So", PeerParse::NeedMore, "", "", "", 0},
         {"", PeerParse::NeedMore, "", "", "", 0},
         // Text ends at a NUL, so what follows it is not the offset.
-        {std::string("bob \"C:\\Song.mp3\" 12\0" "34", 22), PeerParse::Whole, "bob", "C:\\Song.mp3", "12", 12},
+        {std::string("bob \"C:\\Song.mp3\" 12\0"
+                     "34",
+             22),
+            PeerParse::Whole, "bob", "C:\\Song.mp3", "12", 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
