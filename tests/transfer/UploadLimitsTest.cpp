@@ -161,7 +161,8 @@ TEST_F(UploadLimitsTest, APushTakesThePromisedSlot)
     ASSERT_EQ(silent.Listen(0), 0);
     server.SendTo("ann", MsgUploadRequest, "bob \"" + full + "\"");
     ASSERT_EQ(Answers("ann", 1), std::vector<bool>{true});
-    const std::string push = " 16777343 " + std::to_string(silent.LocalPort()) + " \"" + full + "\" " + TestMd5 + " 4000 0";
+    const std::string push =
+        " 16777343 " + std::to_string(silent.LocalPort()) + " \"" + full + "\" " + TestMd5 + " 4000 0";
     server.SendTo("ann", MsgAltDownloadAck, "bob" + push);
     server.SendTo("ann", MsgAltDownloadAck, "carl" + push);
     std::vector<bool> answers = Answers("ann", 2);
