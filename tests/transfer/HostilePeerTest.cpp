@@ -185,5 +185,38 @@ TEST_F(HostilePeerTest, AFloodOfForgedPushRequestsStartsFewPushUploads)
     EXPECT_EQ(ann.Transfers().Count(), CTransferManager::MaxStartingPushUploads);
 }
 
+// Forged push requests whose downloader refuses the connection at once:
+// each fails, and the failed rows collapse (one per nick and file) and stay
+// bounded in all instead of one row per request.
+TEST_F(HostilePeerTest, AFloodOfFailingPushUploadsLeavesFewRows)
+{
+    Client& ann = MakeClient("ann", true);
+    ann.session->Settings().maxUploads = 1000;
+    const std::string full = Share(ann, "Wanted.mp3", Content(1000, 55));
+    const std::string tail = " 16777343 " + std::to_string(FreePort()) + " \"" + full + "\" " + TestMd5 + " 1000 0";
+    constexpr int Forged = 1000;
+    for (int i = 0; i < Forged; ++i) {
+        server.SendTo("ann", MsgAltDownloadAck, "bob" + tail);
+        server.SendTo("ann", MsgAltDownloadAck, "n" + std::to_string(i) + tail);
+    }
+    // Messages are handled in order: once these figures are in, every
+    // request was dealt with; then the last pushes end.
+    server.SendTo("ann", MsgStats, "7 70 700");
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return std::string(ann.session->Statistics().Text()) == "7 70 700"; }, 60000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        int all = 0;
+        int bob = 0;
+        ann.Transfers().CountUploads("bob", &all, &bob);
+        return all == 0;
+    }));
+    MutexSemLock hold(ann.Transfers().Mutex());
+    EXPECT_LE(ann.Transfers().Count(), CTransferList::MaxFailedUploadRows + CTransferManager::MaxStartingPushUploads);
+    int bobRows = 0;
+    for (int i = 0; i < ann.Transfers().Count(); ++i)
+        bobRows += std::string(ann.Transfers().ItemAt(i)->nick.Text()) == "bob";
+    EXPECT_LE(bobRows, CTransferManager::MaxStartingPushUploads);
+}
+
 }  // namespace
 }  // namespace xfertest
