@@ -120,6 +120,12 @@ public:
 
     // The handler of one accepted connection, run on its own thread.
     void ServeConnection(std::unique_ptr<NetTcpSocket> connection, int32_t number);
+    // Starts ServeConnection on a thread of its own, counted against the
+    // settings' connectionThreadLimit; false (the connection closed and
+    // logged) when no thread could be started.
+    bool StartConnectionThread(std::unique_ptr<NetTcpSocket> connection, int32_t number);
+    // Connection threads running now.
+    int ConnectionThreads() const { return connectionThreads.load(); }
     // After "SEND": matches the peer's push to a Pending download and
     // receives it on this thread. received: what came after the word.
     void ServePushDownload(NetTcpSocket& connection, int32_t number, std::string received);
@@ -205,6 +211,7 @@ private:
     std::condition_variable browseArrived;
     std::shared_ptr<PendingBrowse> pendingBrowse;
     std::atomic<int> listPushes{0};
+    std::atomic<int> connectionThreads{0};
     // True while the nick may have one more upload.
     bool UploadRoomFor(const Estring& nick);
     // A slot for an upload the nick asked for without a promise, or the one

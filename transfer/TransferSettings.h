@@ -59,6 +59,11 @@ public:
     // How long a 608 keeps an upload slot for the nick it answered, waiting
     // for its GET or push request: as long as a downloader waits for a push.
     std::atomic<int> uploadPromiseSeconds{90};
+    // Connection threads of the upload server at once; at the bound the
+    // accept thread waits for one to end and newcomers wait in the listen
+    // queue. The waiting, uploading and browsing connections have bounds of
+    // their own well below it: this one holds whatever else comes.
+    std::atomic<int> connectionThreadLimit{200};
 
 private:
     mutable MutexSem lock;

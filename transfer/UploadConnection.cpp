@@ -90,6 +90,23 @@ void CTransferManager::AnswerUploadRequest(const CNapsterMessage& message)
         RefuseUpload(nick, fileName);
 }
 
+bool CTransferManager::StartConnectionThread(std::unique_ptr<NetTcpSocket> connection, int32_t number)
+{
+    ++connectionThreads;
+    NetTcpSocket* raw = connection.release();
+    bool started = StartTransferThread([this, raw, number] {
+        ServeConnection(std::unique_ptr<NetTcpSocket>(raw), number);
+        --connectionThreads;
+    });
+    if (!started) {
+        --connectionThreads;
+        session.LogLine(number, "No thread for the connection from " + raw->PeerAddress());
+        Unwatch(raw);
+        delete raw;
+    }
+    return started;
+}
+
 void CTransferManager::ServeConnection(std::unique_ptr<NetTcpSocket> connection, int32_t number)
 {
     connection->SetTimeout(settings.socketTimeoutSeconds);

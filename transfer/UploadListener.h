@@ -27,6 +27,8 @@ public:
 private:
     // How often the accept thread looks for overdue requests.
     static constexpr int SweepMs = 1000;
+    // How often it looks again while the connection threads are at their bound.
+    static constexpr int ThreadLimitPauseMs = 20;
 
     void AcceptLoop();
 

@@ -218,5 +218,34 @@ TEST_F(HostilePeerTest, AFloodOfFailingPushUploadsLeavesFewRows)
     EXPECT_LE(bobRows, CTransferManager::MaxStartingPushUploads);
 }
 
+// Connection threads have a bound: at it, a newcomer waits in the listen
+// queue, ungreeted, and is served as soon as a connection ends.
+TEST_F(HostilePeerTest, ConnectionThreadsAreBoundedAndNewcomersWaitTheirTurn)
+{
+    Client& ann = MakeClient("ann");
+    ann.settings.socketTimeoutSeconds = LongSeconds;
+    ann.settings.connectionThreadLimit = 3;
+    ann.session->Settings().maxUploads = 10;
+    const std::string content = Content(16 << 20, 57);
+    const std::string full = Share(ann, "Held.mp3", content);
+    // Three uploads to downloaders that read nothing hold three threads.
+    std::vector<std::unique_ptr<NetTcpSocket>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(Greeted(ann.listenPort));
+        ASSERT_TRUE(held.back());
+        SendWordThenRequest(*held.back(), "GET", "peer" + std::to_string(i) + " \"" + full + "\" 0");
+    }
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ann.manager->ConnectionThreads() == 3; }));
+    NetTcpSocket late;
+    late.SetTimeout(1);
+    ASSERT_EQ(late.Connect("127.0.0.1", ann.listenPort), 0) << "the listen queue takes it";
+    EXPECT_EQ(WhenClosed(late, 1), SocketTimedOut) << "no greeting while the threads are at their bound";
+    EXPECT_TRUE(LogHas("Too many connections at once"));
+    EXPECT_EQ(ann.manager->ConnectionThreads(), 3);
+    held.pop_back();
+    late.SetTimeout(10);
+    EXPECT_EQ(Receive(late), "1");
+}
+
 }  // namespace
 }  // namespace xfertest
