@@ -61,8 +61,8 @@ public:
     std::atomic<int> uploadPromiseSeconds{90};
     // Connection threads of the upload server at once; at the bound the
     // accept thread waits for one to end and newcomers wait in the listen
-    // queue. The waiting, uploading and browsing connections have bounds of
-    // their own well below it: this one holds whatever else comes.
+    // queue. Waiting and uploading connections have bounds of their own
+    // below it: this one holds whatever else comes.
     std::atomic<int> connectionThreadLimit{200};
 
 private:
