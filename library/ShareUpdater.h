@@ -56,7 +56,7 @@ private:
     Estring directories;  // under guard, as are the four below
     bool recurse = false;
     uint64_t generation = 0;
-    uint64_t finished = 0;  // the generation last walked to its end
+    uint64_t finished = 0;         // the generation last walked to its end
     std::vector<Estring> removed;  // not yet told to the server
     bool threadStarted = false;
     // Last, so that the thread is gone before anything it uses.

@@ -62,8 +62,8 @@ TEST_F(ShareChangeTest, ARemovedDirectoryIsRefusedAtOnceAndAnAddedOneAnnounced)
     EXPECT_FALSE(main->Server().IsShared(four.c_str())) << "refused from the moment the text changed";
     EXPECT_EQ(Get(four), "INVALID REQUEST");
     // The walk thread reaches the status bar through the window thread.
-    EXPECT_TRUE(testsupport::WaitForEvents(
-        [&] { return server.SharedCount("ann") == 1 && Listed("four.mp3").empty(); }, 5000));
+    EXPECT_TRUE(
+        testsupport::WaitForEvents([&] { return server.SharedCount("ann") == 1 && Listed("four.mp3").empty(); }, 5000));
     EXPECT_TRUE(testsupport::WaitForEvents([&] { return Cell(CellShared) == "Shared: 1"; }, 5000)) << Cell(CellShared);
 
     page.shareDirectory.SetText((Path("share") + ";" + Path("more")).c_str());
