@@ -148,6 +148,28 @@ std::vector<Estring> CNapsterServer::SharedPayloads()
     return sharedPayloads;
 }
 
+std::vector<Estring> CNapsterServer::RemoveShared(const std::function<bool(const Estring& path)>& unshare)
+{
+    std::vector<Estring> removed;
+    MutexSemLock hold(sharedListLock);
+    sharedList.Select(0);
+    while (Estring* path = sharedList.ItemAt(sharedList.Cursor())) {
+        if (unshare(*path)) {
+            removed.push_back(*path);
+            sharedList.RemoveCurrent();
+        } else {
+            sharedList.Select(sharedList.Cursor() + 1);
+        }
+    }
+    // An announcement starts with its quoted path.
+    std::erase_if(sharedPayloads, [&](const Estring& payload) {
+        Estring rest = payload;
+        Estring path = NextField(rest);
+        return sharedList.Lookup(path) == nullptr;
+    });
+    return removed;
+}
+
 bool CNapsterServer::IsShared(const Estring& path)
 {
     MutexSemLock hold(sharedListLock);
