@@ -351,10 +351,14 @@ void PMContainerDetailCtrl::Show(uint32_t slot)
 bool PMContainerDetailCtrl::AddRecord(LONG key)
 {
     return CallOnGui<bool>(false, [&] {
-        if (store->Find(key) != RecordStore::None)
-            return false;
         unsigned char* block = Pack();
+        if (!block)
+            return false;
         uint32_t slot = store->Add(key, block);
+        if (slot == RecordStore::None) {
+            FreeRecord(block);  // the key is there already
+            return false;
+        }
         if (deferred) {
             store->At(slot).flags = Pending;
             pending.push_back(slot);

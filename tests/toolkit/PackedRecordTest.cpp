@@ -118,3 +118,20 @@ TEST(RecordStore, KeysInAnyOrderAreFoundAndWalkedFromTheLargest)
     EXPECT_NE(store.Add(9999, nullptr), RecordStore::None);
     EXPECT_NE(store.Find(9999), RecordStore::None);
 }
+
+// A key past the sorted array's last is taken without a search, unless a
+// waiting key is above it: once the highest keys are removed, a waiting
+// key can be past the array's end and is still refused as present.
+TEST(RecordStore, AKeyPastTheLastIsRefusedWhileItWaits)
+{
+    RecordStore store;
+    ASSERT_NE(store.Add(1, nullptr), RecordStore::None);
+    ASSERT_NE(store.Add(5, nullptr), RecordStore::None);
+    ASSERT_NE(store.Add(3, nullptr), RecordStore::None);  // waits: below 5
+    store.Remove(store.Find(5));
+    EXPECT_EQ(store.Add(3, nullptr), RecordStore::None) << "3 waits, above the array's last";
+    EXPECT_NE(store.Add(4, nullptr), RecordStore::None);
+    EXPECT_EQ(store.Add(4, nullptr), RecordStore::None);
+    EXPECT_NE(store.Add(6, nullptr), RecordStore::None);
+    EXPECT_EQ(store.Count(), 4);
+}
