@@ -71,14 +71,21 @@ TEST(PackedRecord, EveryColumnComesBackAsStaged)
     EXPECT_EQ(RecordValue(block, count), 0u) << "a column the record does not have";
     EXPECT_STREQ(RecordText(block, count, scratch), "");
 
-    // One text replaced, the others untouched.
-    unsigned char* replaced = ReplaceText(block, 1, "127.0.0.1");
-    for (int c = 0; c < count; ++c) {
-        SCOPED_TRACE(c);
-        EXPECT_EQ(RecordValue(replaced, c), cells[c].value);
-        EXPECT_STREQ(RecordText(replaced, c, scratch), c == 1 ? "127.0.0.1" : cells[c].kept);
+    // One text replaced, the others untouched: texts of every kind, in
+    // place of a short one, a hex one and the last one.
+    for (int column : {0, 1, 6, count - 2}) {
+        for (const char* text : {"127.0.0.1", "", "fedcba9876543210fedcba9876543210", escapeStart.c_str()}) {
+            SCOPED_TRACE(std::to_string(column) + " " + text);
+            unsigned char* replaced = ReplaceText(block, column, text);
+            ASSERT_NE(replaced, nullptr);
+            for (int c = 0; c < count; ++c) {
+                SCOPED_TRACE(c);
+                EXPECT_EQ(RecordValue(replaced, c), cells[c].value);
+                EXPECT_STREQ(RecordText(replaced, c, scratch), c == column ? text : cells[c].kept);
+            }
+            FreeRecord(replaced);
+        }
     }
-    FreeRecord(replaced);
     FreeRecord(block);
 }
 

@@ -33,21 +33,6 @@ bool IsLowerHex(const char* text, size_t n)
 
 int Digit(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
 
-void PutText(std::string& out, const char* text, size_t n)
-{
-    if (IsLowerHex(text, n)) {
-        out += static_cast<char>(HexMark);
-        out += static_cast<char>(n);
-        for (size_t i = 0; i < n; i += 2)
-            out += static_cast<char>((Digit(text[i]) << 4) | Digit(text[i + 1]));
-        return;
-    }
-    if (n > 0 && static_cast<unsigned char>(text[0]) >= Escape)
-        out += static_cast<char>(Escape);
-    out.append(text, n);
-    out += '\0';
-}
-
 const unsigned char* SkipValue(const unsigned char* p)
 {
     while (*p & 0x80)
@@ -69,21 +54,6 @@ const unsigned char* ColumnAt(const unsigned char* block, int column)
     for (int c = 0; c < column; ++c)
         p = SkipText(SkipValue(p));
     return p;
-}
-
-unsigned char* Copy(const std::string& bytes)
-{
-    auto* block = static_cast<unsigned char*>(std::malloc(bytes.size()));
-    if (block)
-        std::copy(bytes.begin(), bytes.end(), block);  // binary: no closing zero of its own
-    return block;
-}
-
-std::string& Scratch()
-{
-    thread_local std::string bytes;
-    bytes.clear();
-    return bytes;
 }
 
 }  // namespace
@@ -231,14 +201,18 @@ const char* RecordText(const unsigned char* block, int column, std::string& scra
 unsigned char* ReplaceText(const unsigned char* block, int column, const char* text)
 {
     int count = RecordColumns(block);
-    std::string& out = Scratch();
     const unsigned char* start = SkipValue(ColumnAt(block, column));
     const unsigned char* end = SkipText(start);
     const unsigned char* last = ColumnAt(block, count);
-    out.append(reinterpret_cast<const char*>(block), static_cast<size_t>(start - block));
-    PutText(out, text, std::strlen(text));
-    out.append(reinterpret_cast<const char*>(end), static_cast<size_t>(last - end));
-    return Copy(out);
+    size_t n = std::strlen(text);
+    size_t head = static_cast<size_t>(start - block), tail = static_cast<size_t>(last - end);
+    auto* fresh = static_cast<unsigned char*>(std::malloc(head + TextBytes(text, n) + tail));
+    if (!fresh)
+        return nullptr;
+    std::memcpy(fresh, block, head);
+    unsigned char* out = PutTextAt(fresh + head, text, n);
+    std::memcpy(out, end, tail);
+    return fresh;
 }
 
 }  // namespace pmq
