@@ -16,6 +16,7 @@
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
 #include "app/settings/PrfProfileStore.h"
+#include "app/settings/ProfileLock.h"
 #include "app/settings/ProfilePath.h"
 #include "app/settings/SecretKeyFile.h"
 #include "foundation/CodePage.h"
@@ -62,6 +63,19 @@ int RunQuendrix()
     HWND help = NULLHANDLE;
     {
         Estring profilePath = ProfileFilePath();
+        // One copy per profile; a directory that cannot hold the lock file
+        // (read-only) runs as before.
+        CProfileLock lock;
+        Estring profileDir = ProfileDirectoryOf(profilePath.Text());
+        if (!lock.Take(profileDir.Text()) && lock.Why() == CProfileLock::Failure::HeldByAnother) {
+            Estring text = Estring("Quendrix is already running with the settings in ") + profileDir;
+            if (lock.HolderPid() > 0)
+                text = text + " (process " + Estring::FromInt64(lock.HolderPid()) + ")";
+            text = text + ". Use its window, or start this copy with --config-dir DIR for a profile of its own.";
+            std::fprintf(stderr, "quendrix: %s\n", text.Text());
+            WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.Text(), "Quendrix is already running", 0, MB_OK | MB_ERROR);
+            return 1;
+        }
         auto profile = std::make_unique<CPrfProfileStore>(profilePath.Text(), init.hab);
         std::unique_ptr<CProfileStore> store;
         if (profile->IsOpen())

@@ -81,6 +81,10 @@ Estring ConfigDirectory()
 
 Estring StateDirectory()
 {
+    // A copy with a profile of its own keeps its trace and log beside it, so
+    // that two copies never write into one trace.
+    if (const char* own = OwnConfigDirectory())
+        return WithSlash(own);
     const char* xdg = std::getenv("XDG_STATE_HOME");
     if (xdg && xdg[0] == '/')
         return WithSlash(xdg) + "Quendrix/";

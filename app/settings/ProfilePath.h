@@ -17,8 +17,9 @@ inline constexpr const char* ConfigDirectoryVariable = "QUENDRIX_CONFIG_DIR";
 // "/"; empty when no home is known.
 Estring ConfigDirectory();
 
-// $XDG_STATE_HOME/Quendrix/, or ~/.local/state/Quendrix/ when that variable
-// is unset or not absolute: the trace and the upload log. Ends with "/";
+// $QUENDRIX_CONFIG_DIR when set; else $XDG_STATE_HOME/Quendrix/, or
+// ~/.local/state/Quendrix/ when that variable is unset or not absolute: the
+// trace and the upload log. Ends with "/";
 // empty when no home is known.
 Estring StateDirectory();
 

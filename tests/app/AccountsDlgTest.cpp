@@ -31,7 +31,7 @@ protected:
     // Runs the Accounts dialog with the steps, then Done.
     void RunAccounts(std::vector<std::function<bool()>> steps)
     {
-        dlg = std::make_unique<CAccountsDlg>(main.get(), &main->LoginPage());
+        dlg = std::make_unique<CAccountsDlg>(*main, *main, *main, &main->LoginPage());
         steps.insert(steps.begin(), [&] { return dlg->hwnd != NULLHANDLE; });
         steps.push_back([&] {
             if (dlg->editing)

@@ -147,6 +147,10 @@ TEST_F(ProfilePathTest, StateDirectoryFollowsXdgStateHomeOrHome)
     EXPECT_STREQ(StateDirectory().Text(), (Path("home") + "/.local/state/Quendrix/").c_str());
     unsetenv("XDG_STATE_HOME");
     EXPECT_STREQ(StateDirectory().Text(), (Path("home") + "/.local/state/Quendrix/").c_str());
+    // A copy with a profile of its own keeps its trace and log there.
+    setenv(ConfigDirectoryVariable, Path("own").c_str(), 1);
+    EXPECT_STREQ(StateDirectory().Text(), (Path("own") + "/").c_str());
+    unsetenv(ConfigDirectoryVariable);
     if (old)
         setenv("XDG_STATE_HOME", saved.c_str(), 1);
 }
