@@ -5,8 +5,8 @@
 //    the sorted list on the Search page (anchor: the session alone receiving
 //    the same bytes), the longest time the window did not answer (anchor: a
 //    plain model/view list filled on the window thread in parts of 2,000),
-//    and the heap held per result by session and list, a fresh window each
-//    run;
+//    and the heap held per result by session and list with the growth of
+//    the process's resident memory, a fresh window each run;
 //  - a channel of 5,000 users, from their arrival to the full user list;
 //  - a flood of 5,000 messages to that channel, CPU per message;
 //  - 1,000 new transfers, from their arrival to the Transfers page;
@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -184,6 +185,7 @@ struct Browse {
     double seconds = -1;
     double stall = 0;
     double bytesPerResult = 0;
+    double residentPerResult = 0;
 };
 
 // The real Search page: from ListUserFiles to the sorted list shown.
@@ -207,11 +209,16 @@ Browse PageBrowse(CQuendrixMainDlg& main, const std::string& bytes, int files)
     // wait belongs to the login, not to the browse, so it passes first.
     RunGuiUntil([] { return false; }, (main.Server().Settings().trailSettleMilliseconds + 20) / 1000.0);
     double heap = bench::HeapBytes();
+    // What earlier runs freed goes back to the system first, or the list
+    // would grow into it unseen.
+    malloc_trim(0);
+    double resident = bench::ResidentBytes();
     auto start = Clock::now();
     page.ListUserFiles("bob");
     b.stall = RunGuiUntil([&] { return page.WorkersRunning() == 0; });
     b.seconds = Seconds(start);
     b.bytesPerResult = (bench::HeapBytes() - heap) / files;
+    b.residentPerResult = (bench::ResidentBytes() - resident) / files;
     if (page.results.RecordCount() != files) {
         std::fprintf(stderr, "the page shows %d of %d\n", page.results.RecordCount(), files);
         b.seconds = -1;
@@ -278,6 +285,8 @@ int BrowseFigures(const std::function<std::unique_ptr<CQuendrixMainDlg>()>& make
         "own <= 0.05 s");
     bench::Figure memory("window_bench", "heap per result held by session and Search page, " + count, "bytes",
         "own/wire", "own <= 400");
+    bench::Figure resident("window_bench", "process memory growth per result, browse of " + count, "bytes", "own/wire",
+        "");
     const double wire = static_cast<double>(bytes.size()) / files;
     for (int i = 0; i < bench::Runs(); ++i) {
         double alone = 0, plainStall = 0;
@@ -302,10 +311,12 @@ int BrowseFigures(const std::function<std::unique_ptr<CQuendrixMainDlg>()>& make
         time.Add(alone, page.seconds, page.seconds / alone);
         stall.Add(plainStall, page.stall, page.stall / plainStall);
         memory.Add(wire, page.bytesPerResult, page.bytesPerResult / wire);
+        resident.Add(wire, page.residentPerResult, page.residentPerResult / wire);
     }
     time.Print();
     stall.Print();
     memory.Print();
+    resident.Print();
     return 0;
 }
 
