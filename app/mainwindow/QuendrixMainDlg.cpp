@@ -25,6 +25,9 @@ const char* const FirstStartNote =
     "current list of OpenNap servers (the OpenNap networks publish them), then in Accounts, New choose \"Other\" "
     "and type it as host:port (host:8875 asks that host's meta-server).";
 
+// How often what changed without a word reaches the profile.
+constexpr ULONG SaveSettingsMs = 5000;
+
 // The frame's size on a first start, when no "WindowPos" was saved.
 constexpr int FirstWidth = 720;
 constexpr int FirstHeight = 520;
@@ -48,10 +51,15 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
     process.Reset();
     CNapsterServer& server = session.Server();
     // The download queue lives beside the key file, in the config directory.
+    Estring queueNote;
     if (keyFilePath && *keyFilePath) {
         Estring queueFile = keyFilePath;
         int slash = queueFile.FindLast('/');
-        session.Transfers().Queue().SetStoreFile(queueFile.Left(slash + 1) + "Quendrix.queue");
+        queueFile = queueFile.Left(slash + 1) + "Quendrix.queue";
+        int unread = session.Transfers().Queue().SetStoreFile(queueFile);
+        if (unread > 0)
+            queueNote = FromInt(unread) + (unread == 1 ? " line" : " lines")
+                        + " of the download queue could not be read; kept in " + queueFile + ".bad";
     }
     settings.linkSpeed = server.LinkSpeed();
     LoadSettings(*profile, settings, process);
@@ -86,11 +94,15 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
     // ones are found.
     if (accounts.Count() == 0)
         server.ServerLog().Add(FirstStartNote);
+    if (queueNote.Length() > 0)
+        server.ServerLog().Add(queueNote);
 
     server.SetReceiver(this);
     Show(true);
     UpdateTray();
     SetStatus(Disconnected);
+    settingsLoaded = true;
+    WinStartTimer(0, hwnd, TimerSaveSettings, SaveSettingsMs);
 }
 
 CQuendrixMainDlg::~CQuendrixMainDlg()
@@ -102,6 +114,7 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
     for (ULONG timer = TimerSessionFirst; timer <= TimerSessionLast; ++timer)
         WinStopTimer(0, hwnd, timer);
     PMShowTrayIcon(hwnd, CmdTrayIcon, false);
+    WinStopTimer(0, hwnd, TimerSaveSettings);
     server.ServerLog().SetListener(nullptr);
     // Settings are saved after the login thread has ended: it no longer
     // changes what is saved. The upload server and the transfer threads end
@@ -138,8 +151,16 @@ void CQuendrixMainDlg::ApplyWindowPos()
     PlaceFrame(pos.x, pos.y, pos.cx, pos.cy);
 }
 
+void CQuendrixMainDlg::SettingsChanged()
+{
+    if (settingsLoaded && !closing)
+        SaveAll();
+}
+
 void CQuendrixMainDlg::SaveAll()
 {
+    // Many keys, one replacement of the file.
+    CProfileUpdate update(*profile);
     settings.linkSpeed = session.Server().LinkSpeed();
     settings.friendList = chatPage.FriendsText();
     settings.bitRate = searchPage.QualitySelection();
@@ -218,13 +239,13 @@ Estring CQuendrixMainDlg::StatusCell(int cell) const { return statusBar ? status
 PMChatWindow* CQuendrixMainDlg::OpenChatWindow(const Estring& nick)
 {
     AssertWindowThread("OpenChatWindow");
-    if (PMChatWindow* open = chatWindows.Find(nick)) {
-        open->Activate();
-        return open;
-    }
-    auto* window = new PMChatWindow(*this, *this, *this, nick);
-    chatWindows.Insert(window);
-    return window;
+    return chatWindows.Open(*this, *this, *this, nick);
+}
+
+PMChannelWindow* CQuendrixMainDlg::OpenChannelWindow(const Estring& channel)
+{
+    AssertWindowThread("OpenChannelWindow");
+    return channelWindows.Open(*this, *this, *this, *this, channel);
 }
 
 void CQuendrixMainDlg::ShowPageHelp()

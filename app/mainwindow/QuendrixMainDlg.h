@@ -52,6 +52,10 @@ class CNapsterMessage;
 // Destroy it on the main thread after the message loop has ended (calls
 // from other threads then return at once), or, in tests, after letting any
 // server message already on its way be handled.
+// Writes what changes without a word to the window (its place, the Search
+// page's lists) every few seconds; the session's timers come before it.
+inline constexpr ULONG TimerSaveSettings = TimerSessionLast + 1;
+
 class CQuendrixMainDlg : public PMFrameWindow,
                          public CNapsterMessageReceiver,
                          public CWindowHost,
@@ -85,6 +89,7 @@ public:
     // The nick's chat window, made and shown when there is none; an open one
     // is brought to the top with the focus.
     PMChatWindow* OpenChatWindow(const Estring& nick) override;
+    PMChannelWindow* OpenChannelWindow(const Estring& channel) override;
 
     // Shows the help panel of the page on top ("Login", ... "Configuration").
     void ShowPageHelp();
@@ -100,6 +105,9 @@ public:
     // The Configuration page's values in memory: copies the process-wide
     // settings into the session and the transfer code. Run on every change.
     void ApplyProcessSettings() override;
+    // Saves every setting now (only what changed reaches the file); nothing
+    // before the settings have been loaded whole.
+    void SettingsChanged() override;
 
     // The session, its transfers and what keeps it going.
     CSessionController& Session() override { return session; }
@@ -208,4 +216,5 @@ private:
     PMChannelWindowCollection channelWindows;
     HWND helpInstance = NULLHANDLE;
     std::atomic<bool> closing{false};
+    bool settingsLoaded = false;  // the constructor has applied them all
 };

@@ -56,6 +56,11 @@ inline constexpr ULONG IdChannelListButton = 1048;
 inline constexpr ULONG IdJoinChannelButton = 1150;
 inline constexpr ULONG IdIgnoredList = 1151;
 inline constexpr ULONG IdUnignoreButton = 1152;
+// A channel joined by its typed name, and the private conversations that
+// wait for a window (ids 1400-1419 belong to chat).
+inline constexpr ULONG IdJoinNameLabel = 1400;
+inline constexpr ULONG IdJoinChannelEntry = 1401;
+inline constexpr ULONG IdWaitingChatsButton = 1402;
 
 // Configuration page.
 inline constexpr ULONG DlgConfiguration = 317;
@@ -97,6 +102,11 @@ inline constexpr ULONG IdOtherServerEntry = 1070;
 inline constexpr ULONG IdRegisterProgress = 1074;
 inline constexpr ULONG IdAccountEditHelp = 1061;
 inline constexpr ULONG IdJoinChannels = 1076;  // channels joined after each login
+
+// Password prompt at login, when the stored password cannot be used.
+inline constexpr ULONG DlgPasswordPrompt = 1180;
+inline constexpr ULONG IdPasswordPromptText = 1181;
+inline constexpr ULONG IdPasswordPromptEntry = 1182;
 
 // The Account Edit dialog's service button names the default meta-server's
 // host: keep the label and the value together.
