@@ -19,6 +19,7 @@ CNapsterServer::CNapsterServer(const CNapsterSettings& initial)
           DenyNone)
 {
     linkSpeed = static_cast<int8_t>(ToInt(ReadTextSetting("LinkSpeed", IniFileName)));
+    connection.Trace().SetRotateBytes(settings.traceRotateBytes);
 }
 
 CNapsterServer::~CNapsterServer()
