@@ -42,7 +42,7 @@ void CAccountEditDlg::OnInit()
     nameEntry.SetTextLimit(60);
     nickEntry.SetTextLimit(30);
     passwordEntry.SetTextLimit(30);
-    serverEntry.SetTextLimit(32);
+    serverEntry.SetTextLimit(100);  // a listed server's whole host:port
 
     nameEntry.SetText(account->name);
     nickEntry.SetText(account->nick);
