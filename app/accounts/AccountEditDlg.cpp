@@ -53,7 +53,9 @@ void CAccountEditDlg::OnInit()
         otherServer.SetChecked(true);
         serverEntry.SetText(account->server);
     }
-    if (account->name.Length() == 0)
+    // A new account (also one the server list names for a server) offers
+    // to register its nick.
+    if (self == nullptr)
         createOnServer.SetChecked(true);
     else
         createOnServer.Show(false);

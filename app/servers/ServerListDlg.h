@@ -44,8 +44,9 @@ public:
 
     // The explanation a first start shows.
     static const char* const FirstStartText;
-    // Where the bundled test server listens (tests point it elsewhere).
-    int bundledPort = 8888;
+    // Where the bundled test server listens; tests point it elsewhere
+    // before the window opens.
+    static inline int bundledPort = 8888;
 
     CWindowHost& windowHost;
     CSessionHost& sessionHost;

@@ -11,10 +11,10 @@ class CServerList;
 
 // What one login found of its server; the login thread fills it in.
 struct CServerTry {
-    Estring asked;           // the account's server text, as the login used it
-    Estring address;         // the server connected to, empty when none was
-    bool viaMeta = false;    // the address is a meta-server's answer
-    bool loggedIn = false;   // the server took the login
+    Estring asked;             // the account's server text, as the login used it
+    Estring address;           // the server connected to, empty when none was
+    bool viaMeta = false;      // the address is a meta-server's answer
+    bool loggedIn = false;     // the server took the login
     int32_t roundTripMs = -1;  // the login exchange, -1 when it did not finish
 };
 
