@@ -37,7 +37,7 @@ const PMControlTemplate accountEditControls[] = {
 };
 
 const PMControlTemplate serverListControls[] = {
-    {K::MLE, IdServerIntro, "", 6, 150, 368, 40, MLS_READONLY | MLS_WORDWRAP},
+    {K::MLE, IdServerIntro, "", 6, 150, 368, 52, MLS_READONLY | MLS_WORDWRAP},
     {K::Container, IdServerContainer, "", 6, 26, 368, 120, WS_TABSTOP},
     {K::PushButton, IdConnectServer, "~Connect", 6, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
     {K::PushButton, IdAddServer, "~Add", 54, 6, 44, 14, WS_TABSTOP},
@@ -95,7 +95,7 @@ const PMDialogTemplate dialogs[] = {
     {DlgAccounts, "Accounts", 0, 0, 260, 150, 0, accountsControls},
     {DlgAccountEdit, "Account Edit", 0, 0, 230, 166, 0, accountEditControls},
     {DlgUserInfo, "User Info", 0, 0, 200, 162, 0, userInfoControls},
-    {DlgServerList, "Servers", 0, 0, 380, 196, 0, serverListControls},
+    {DlgServerList, "Servers", 0, 0, 380, 208, 0, serverListControls},
     {DlgServerEdit, "Server", 0, 0, 200, 102, 0, serverEditControls},
     {DlgServerImport, "Import Servers", 0, 0, 260, 166, 0, serverImportControls},
 };

@@ -41,10 +41,7 @@ protected:
     }
 
     CServerListDlg* Dlg() { return main->LoginPage().ServerList(); }
-    bool Shown()
-    {
-        return Dlg() && Dlg()->hwnd && WinIsWindowVisible(Dlg()->hwnd);
-    }
+    bool Shown() { return Dlg() && Dlg()->hwnd && WinIsWindowVisible(Dlg()->hwnd); }
     CServerEditDlg* Edit() { return Dlg() && Dlg()->editing && Dlg()->editing->hwnd ? Dlg()->editing : nullptr; }
     CServerImportDlg* Import()
     {
@@ -120,9 +117,9 @@ protected:
     // The server entry of the test server, added through the dialog.
     void AddTestServer(const char* name)
     {
-        ASSERT_TRUE(Run({Press(IdAddServer),
-            FillServer("127.0.0.1", std::to_string(server.Port()).c_str(), name, "Test Net"),
-            PressIn([this] { return Edit(); }, DID_OK), Closed([this] { return Edit(); })}));
+        ASSERT_TRUE(
+            Run({Press(IdAddServer), FillServer("127.0.0.1", std::to_string(server.Port()).c_str(), name, "Test Net"),
+                PressIn([this] { return Edit(); }, DID_OK), Closed([this] { return Edit(); })}));
     }
 };
 
@@ -322,8 +319,9 @@ TEST_F(ServerListDlgTest, TheListAndItsTriesSurviveARestart)
     ASSERT_TRUE(Run({Press(IdAddServer), FillServer("nap.example.org", "8888", "Far", "Far Net"),
         PressIn([this] { return Edit(); }, DID_OK), Closed([this] { return Edit(); })}));
     ASSERT_TRUE(Run({Select(0), Press(IdConnectServer)}));
-    ASSERT_TRUE(testsupport::WaitForEvents(
-        [&] { return main->Status() == Ready && main->Servers().Entries()[0].users > 0; }, 8000));
+    ASSERT_TRUE(
+        testsupport::WaitForEvents([&] { return main->Status() == Ready && main->Servers().Entries()[0].users > 0; },
+            8000));
     CServerEntry tried = main->Servers().Entries()[0];
     Close();
 
@@ -340,4 +338,5 @@ TEST_F(ServerListDlgTest, TheListAndItsTriesSurviveARestart)
     EXPECT_EQ(again.roundTripMs, tried.roundTripMs);
     EXPECT_EQ(Dlg()->list.RecordCount(), 2);
     EXPECT_EQ(Dlg()->list.ShownText(1, 1), "nap.example.org:8888");
+    Screenshot(Dlg()->hwnd, "server-list.png");
 }
