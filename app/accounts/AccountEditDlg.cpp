@@ -77,9 +77,17 @@ bool CAccountEditDlg::TakeEntries()
         nickEntry.SetFocus();
         return false;
     }
+    Estring password = passwordEntry.GetText();
+    problem = PasswordProblem(password, account->passwordUnreadable);
+    if (problem.Length() > 0) {
+        WinMessageBox(HWND_DESKTOP, hwnd, problem.Text(), "Password", 0, MB_OK | MB_ERROR);
+        passwordEntry.SetFocus();
+        return false;
+    }
     account->name = name;
     account->nick = nick;
-    account->password = passwordEntry.GetText();
+    account->password = password;
+    account->passwordUnreadable = false;
     account->server = defaultServer.IsChecked() ? Estring(DefaultMetaServer) : serverEntry.GetText();
     CNickList channels;
     channels.SetText(joinChannels.GetText());

@@ -6,6 +6,7 @@
 #include "app/chat/UserMenuCommand.h"
 #include "app/host/PeopleHost.h"
 #include "app/host/SessionHost.h"
+#include "app/host/SettingsHost.h"
 #include "app/host/WindowHost.h"
 #include "app/resources/ResourceIds.h"
 #include "foundation/WindowThread.h"
@@ -23,6 +24,7 @@ bool CChatPage::AddFriend(const Estring& nick)
     }
     RefreshFriends();
     sessionHost.Server().WatchUser(nick);
+    settingsHost.SettingsChanged();
     return true;
 }
 
@@ -36,6 +38,7 @@ bool CChatPage::DeleteFriend(const Estring& nick)
     friends.RemoveCurrent();
     sessionHost.Server().UnwatchUser(key);
     RefreshFriends();
+    settingsHost.SettingsChanged();
     return true;
 }
 

@@ -16,6 +16,9 @@ public:
     // Copies the process-wide settings into the session and the transfer
     // code; run on every change of the Configuration page.
     virtual void ApplyProcessSettings() = 0;
+    // A setting changed: every setting is written to the profile now, so
+    // that a kill right afterwards loses nothing (window thread).
+    virtual void SettingsChanged() = 0;
 
     virtual ~CSettingsHost() = default;
 };

@@ -29,6 +29,9 @@ const char* const FirstStartNote =
     "networks publish them; most run OpenNap-NG). To try the program on this machine, start quendrix-test-server "
     "(installed with the program; in a source checkout scripts/run.sh starts it) and connect to 127.0.0.1:8888.";
 
+// How often what changed without a word reaches the profile.
+constexpr ULONG SaveSettingsMs = 5000;
+
 // The frame's size on a first start, when no "WindowPos" was saved.
 constexpr int FirstWidth = 720;
 constexpr int FirstHeight = 520;
@@ -52,10 +55,15 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
     process.Reset();
     CNapsterServer& server = session.Server();
     // The download queue lives beside the key file, in the config directory.
+    Estring queueNote;
     if (keyFilePath && *keyFilePath) {
         Estring queueFile = keyFilePath;
         int slash = queueFile.FindLast('/');
-        session.Transfers().Queue().SetStoreFile(queueFile.Left(slash + 1) + "Quendrix.queue");
+        queueFile = queueFile.Left(slash + 1) + "Quendrix.queue";
+        int unread = session.Transfers().Queue().SetStoreFile(queueFile);
+        if (unread > 0)
+            queueNote = FromInt(unread) + (unread == 1 ? " line" : " lines")
+                        + " of the download queue could not be read; kept in " + queueFile + ".bad";
     }
     settings.linkSpeed = server.LinkSpeed();
     LoadSettings(*profile, settings, process);
@@ -93,11 +101,15 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
     bool firstStart = accounts.Count() == 0;
     if (firstStart)
         server.ServerLog().Add(FirstStartNote);
+    if (queueNote.Length() > 0)
+        server.ServerLog().Add(queueNote);
 
     server.SetReceiver(this);
     Show(true);
     UpdateTray();
     SetStatus(Disconnected);
+    settingsLoaded = true;
+    WinStartTimer(0, hwnd, TimerSaveSettings, SaveSettingsMs);
     if (firstStart) {
         loginPage.ShowServerList(true);
         // The main window keeps the keyboard: the list stands beside it.
@@ -114,6 +126,7 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
     for (ULONG timer = TimerSessionFirst; timer <= TimerSessionLast; ++timer)
         WinStopTimer(0, hwnd, timer);
     PMShowTrayIcon(hwnd, CmdTrayIcon, false);
+    WinStopTimer(0, hwnd, TimerSaveSettings);
     server.ServerLog().SetListener(nullptr);
     // Settings are saved after the login thread has ended: it no longer
     // changes what is saved. The upload server and the transfer threads end
@@ -150,8 +163,16 @@ void CQuendrixMainDlg::ApplyWindowPos()
     PlaceFrame(pos.x, pos.y, pos.cx, pos.cy);
 }
 
+void CQuendrixMainDlg::SettingsChanged()
+{
+    if (settingsLoaded && !closing)
+        SaveAll();
+}
+
 void CQuendrixMainDlg::SaveAll()
 {
+    // Many keys, one replacement of the file.
+    CProfileUpdate update(*profile);
     settings.linkSpeed = session.Server().LinkSpeed();
     settings.friendList = chatPage.FriendsText();
     settings.bitRate = searchPage.QualitySelection();

@@ -54,6 +54,10 @@ class CNapsterMessage;
 // Destroy it on the main thread after the message loop has ended (calls
 // from other threads then return at once), or, in tests, after letting any
 // server message already on its way be handled.
+// Writes what changes without a word to the window (its place, the Search
+// page's lists) every few seconds; the session's timers come before it.
+inline constexpr ULONG TimerSaveSettings = TimerSessionLast + 1;
+
 class CQuendrixMainDlg : public PMFrameWindow,
                          public CNapsterMessageReceiver,
                          public CWindowHost,
@@ -103,6 +107,9 @@ public:
     // The Configuration page's values in memory: copies the process-wide
     // settings into the session and the transfer code. Run on every change.
     void ApplyProcessSettings() override;
+    // Saves every setting now (only what changed reaches the file); nothing
+    // before the settings have been loaded whole.
+    void SettingsChanged() override;
 
     // The session, its transfers and what keeps it going.
     CSessionController& Session() override { return session; }
@@ -219,4 +226,5 @@ private:
     PMChannelWindowCollection channelWindows;
     HWND helpInstance = NULLHANDLE;
     std::atomic<bool> closing{false};
+    bool settingsLoaded = false;  // the constructor has applied them all
 };

@@ -39,6 +39,8 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_TIMER:
         if (ULONG id = LONGFROMMP(mp1); id >= TimerSessionFirst && id <= TimerSessionLast)
             session.TimerFired(static_cast<CSessionTimer>(id));
+        else if (LONGFROMMP(mp1) == TimerSaveSettings)
+            SettingsChanged();
         return 0;
     case WM_LOGINRESULT:
         NoteServerTry(static_cast<CLoginOutcome>(LONGFROMMP(mp1)));

@@ -77,7 +77,13 @@ void CConfigurationPage::OnInit()
 MRESULT CConfigurationPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
-    case WM_CONTROL: Changed(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)); return 0;
+    case WM_CONTROL:
+        Changed(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+        // In the profile at once: a kill right after a change loses nothing
+        // (only what changed is written).
+        if (initialised)
+            settingsHost.SettingsChanged();
+        return 0;
     case WM_COMMAND: return 0;  // Enter must not dismiss the page
     case WM_HELP: WinSendMsg(windowHost.Window().hwnd, WM_HELP, mp1, mp2); return 0;
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);

@@ -16,8 +16,8 @@ class CWindowHost;
 
 // The Configuration page (dialog 317): link speed, download and share
 // directories, recurse, listen port, firewalled and max uploads. Every
-// change takes effect in memory at once; the values reach the profile at
-// program end.
+// change takes effect in memory at once and is written to the profile at
+// once.
 class CConfigurationPage : public PMDialog {
 public:
     CConfigurationPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings);

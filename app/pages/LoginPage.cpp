@@ -4,6 +4,7 @@
 
 #include "app/accounts/AccountsDlg.h"
 #include "app/accounts/AccountsDlgRules.h"
+#include "app/accounts/PasswordPromptDlg.h"
 #include "app/host/AccountsHost.h"
 #include "app/host/PeopleHost.h"
 #include "app/host/SessionHost.h"
@@ -12,6 +13,7 @@
 #include "app/resources/ResourceIds.h"
 #include "app/servers/ServerListDlg.h"
 #include "app/session/SessionController.h"
+#include "app/settings/AccountStore.h"
 #include "app/settings/NapsterAccount.h"
 #include "app/settings/ProcessSettings.h"
 #include "app/settings/QuendrixSettings.h"
@@ -45,6 +47,13 @@ void CLoginPage::OnInit()
     log.Bind(this, IdLoginLog);
     FillAccountList();
     CServerLog& serverLog = sessionHost.Server().ServerLog();
+    // Said once at start; each login then asks for the password it needs.
+    if (int unreadable = UnreadablePasswords(accountsHost.Accounts()); unreadable > 0) {
+        Estring what = unreadable == 1 ? Estring("The stored password of 1 account")
+                                       : "The stored passwords of " + Estring::FromInt(unreadable) + " accounts";
+        serverLog.Add(what + " could not be read. " + accountsHost.Cipher().KeyProblem() + " Quendrix asks for "
+                      + (unreadable == 1 ? "it" : "them") + " at login.");
+    }
     for (const Estring& line : serverLog.Lines())
         log.AppendLine(line);
     serverLog.SetListener(this);
@@ -94,6 +103,7 @@ void CLoginPage::StartLogin()
         return;
     // The user's login takes the place of a reconnect that was counting down.
     sessionHost.Session().CancelReconnect();
+    settingsHost.SettingsChanged();  // the account chosen, among the rest
     StartLogin(name, false);
 }
 
@@ -104,7 +114,7 @@ bool CLoginPage::StartLogin(const Estring& name, bool reconnect, const Estring& 
     // thread starts up must not start another.
     if (LoginRunning())
         return false;
-    const CNapsterAccount* chosen = accountsHost.Accounts().Find(name.Text());
+    CNapsterAccount* chosen = accountsHost.Accounts().Find(name.Text());
     // An account from an older profile may hold a nick servers misread
     // (a space would send the rest as the password).
     if (chosen) {
@@ -115,6 +125,11 @@ bool CLoginPage::StartLogin(const Estring& name, bool reconnect, const Estring& 
             return false;
         }
     }
+    // A stored password that could not be read, or none: the login would
+    // send an empty one, so the user is asked (a reconnect follows a login
+    // that had one).
+    if (chosen && !reconnect && !AskPassword(*chosen))
+        return false;
     loginAccount = name;
     loginIsReconnect = reconnect;
     LoginRequest request{false, {}, {}, {}, reconnect};
@@ -133,6 +148,23 @@ bool CLoginPage::StartLogin(const Estring& name, bool reconnect, const Estring& 
         windowHost.SetStatus(Disconnected);
         return false;
     }
+    return true;
+}
+
+bool CLoginPage::AskPassword(CNapsterAccount& account)
+{
+    Estring why = PasswordPromptText(account, accountsHost.Cipher());
+    if (why.Length() == 0)
+        return true;
+    CPasswordPromptDlg prompt(why, this);
+    prompting = &prompt;
+    ULONG result = prompt.Process();
+    prompting = nullptr;
+    if (result != DID_OK)
+        return false;
+    account.password = prompt.Password();
+    account.passwordUnreadable = false;
+    SaveAccount(accountsHost.Profile(), account, accountsHost.Cipher());
     return true;
 }
 

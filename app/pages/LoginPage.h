@@ -22,6 +22,7 @@ class CServerListHost;
 class CSessionHost;
 class CSettingsHost;
 class CWindowHost;
+class CNapsterAccount;
 
 // The Login page (dialog 200): the account list, Login, Logout, Accounts,
 // Servers, Help and the server-messages log (the session's CServerLog, shown as it
@@ -93,6 +94,8 @@ public:
     CServerListHost& serverListHost;
     PMCtrl accountList;
     PMMLECtrl log;
+    // The password prompt while one runs (tests drive it through this).
+    class CPasswordPromptDlg* prompting = nullptr;
 
     // Read on the window thread for the login thread (WM_LOGINSNAPSHOT).
     struct LoginSnapshot {
@@ -112,6 +115,9 @@ private:
         bool reconnect = false;
     };
     void StartLogin();
+    // Asks for the account's password when the stored one cannot be used
+    // and stores what is typed; false when the user cancels.
+    bool AskPassword(CNapsterAccount& account);
     void LoginThread(const LoginRequest& request);
     void RunLogin(const LoginRequest& request);
     void StartUploadServer();

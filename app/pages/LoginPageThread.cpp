@@ -148,8 +148,6 @@ void CLoginPage::CheckDirectories(const LoginSnapshot& snapshot)
 
 void CLoginPage::StartUploadServer()
 {
-    if (uploadServerMade.load())
-        return;
     CProcessSettings& process = ProcessSettings();
     int port = 0;
     if (!process.Firewalled()) {
@@ -157,12 +155,29 @@ void CLoginPage::StartUploadServer()
         if (port == 0)
             port = CProcessSettings::DefaultListenPort;
     }
-    uploadServerMade = true;
-    if (!sessionHost.Transfers().StartUploadListener(port)) {
-        // Logging in still works; only other users cannot reach our files.
-        Estring text = Estring("Unable to listen on port ") + FromInt(port)
-                       + ": other users cannot download from you until the program is started again.";
-        WinMessageBox(HWND_DESKTOP, hwnd, text.Text(), "Error starting upload server", 0, MB_OK | MB_WARNING);
+    CTransferManager& transfers = sessionHost.Transfers();
+    if (!uploadServerMade.load()) {
+        uploadServerMade = true;
+        if (!transfers.StartUploadListener(port)) {
+            // Logging in still works; only other users cannot reach our files.
+            Estring text = Estring("Unable to listen on port ") + FromInt(port)
+                           + ": other users cannot download from you until the program is started again.";
+            WinMessageBox(HWND_DESKTOP, hwnd, text.Text(), "Error starting upload server", 0, MB_OK | MB_WARNING);
+        }
+        return;
+    }
+    // The port typed on the Configuration page is the one listened on, also
+    // when the field still has the focus; the one upload server moves.
+    if (port == transfers.ListenPort())
+        return;
+    if (!transfers.MoveUploadListener(port)) {
+        int inUse = transfers.ListenPort();
+        Estring text =
+            "Unable to listen on port " + FromInt(port) + ": uploads still come in on port " + FromInt(inUse) + ".";
+        WinMessageBox(HWND_DESKTOP, hwnd, text.Text(), "Error changing listen port", 0, MB_OK | MB_WARNING);
+        // The server is told the port that is listened on.
+        if (inUse != 0)
+            sessionHost.Server().Settings().listenPort = inUse;
     }
 }
 

@@ -61,6 +61,14 @@ const PMControlTemplate serverEditControls[] = {
     {K::PushButton, DID_CANCEL, "Canc~el", 54, 6, 44, 14, WS_TABSTOP},
 };
 
+const PMControlTemplate passwordPromptControls[] = {
+    {K::Static, IdPasswordPromptText, "", 6, 46, 218, 40, DT_WORDBREAK},
+    {K::Static, IdLabel, "~Password", 6, 28, 60, 9},
+    {K::EntryField, IdPasswordPromptEntry, "", 70, 27, 100, 12, ES_UNREADABLE | WS_TABSTOP, 30},
+    {K::PushButton, DID_OK, "O~K", 6, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
+    {K::PushButton, DID_CANCEL, "Canc~el", 54, 6, 44, 14, WS_TABSTOP},
+};
+
 const PMControlTemplate serverImportControls[] = {
     {K::Static, IdLabel, "~File", 6, 148, 30, 9},
     {K::EntryField, IdImportFile, "", 40, 147, 214, 12, WS_TABSTOP, 256},
@@ -98,6 +106,7 @@ const PMDialogTemplate dialogs[] = {
     {DlgServerList, "Servers", 0, 0, 380, 208, 0, serverListControls},
     {DlgServerEdit, "Server", 0, 0, 200, 102, 0, serverEditControls},
     {DlgServerImport, "Import Servers", 0, 0, 260, 166, 0, serverImportControls},
+    {DlgPasswordPrompt, "Password", 0, 0, 230, 92, 0, passwordPromptControls},
 };
 
 // Chat window: input along the bottom, conversation above it.

@@ -182,19 +182,3 @@ bool MakeOwnerDirectory(const char* directory)
     struct stat st;
     return stat(dir.Text(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-
-bool CreateProfileFile(const char* path)
-{
-    Estring p(path);
-    int slash = p.FindLast('/');
-    if (slash > 0 && !MakeOwnerDirectory(p.Left(slash).Text()))
-        return false;
-    int fd = open(p.Text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-        // A strict umask may have taken the owner's write bit too.
-        fchmod(fd, 0600);
-        close(fd);
-        return true;
-    }
-    return errno == EEXIST;
-}

@@ -45,7 +45,3 @@ bool MoveProfileToConfigDirectory(const char* executableDir, const char* configD
 
 // Makes the directory and any missing parents, new ones owner-only (0700).
 bool MakeOwnerDirectory(const char* directory);
-
-// Creates the profile empty and readable by its owner only (0600) when it
-// does not exist, with its directory; an existing file is left as it is.
-bool CreateProfileFile(const char* path);
