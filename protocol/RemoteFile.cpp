@@ -122,6 +122,19 @@ const char* LinkSpeedText(int code)
 
 void ParseMd5Field(const char* text, unsigned char (&md5)[16]) { ParseMd5Bytes(text, md5); }
 
+bool ResultLineReadable(const Estring& payload)
+{
+    const char* text = payload.Text();
+    int quotes = 0;
+    for (int i = 0; i < payload.Length(); ++i) {
+        if (text[i] == '\0')
+            return false;
+        if (text[i] == '"')
+            ++quotes;
+    }
+    return quotes % 2 == 0;
+}
+
 CRemoteFile::CRemoteFile(CNapsterServer* owner, const CNapsterMessage& message, const SharedText& text,
     const CRemoteFile* like)
     : searchText(text), session(owner)

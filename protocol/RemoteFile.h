@@ -102,6 +102,10 @@ private:
 // Search or browse results in arrival order; owns its records.
 class RemoteFileList : public TObjectStore<CRemoteFile> {};
 
+// Whether a result line (a 201, 212 or 216 payload, or a line of a direct
+// browse) can be read as one: no NUL inside it and its quotes balanced.
+bool ResultLineReadable(const Estring& payload);
+
 // Reads a signature field: two hexadecimal digits per byte for half the
 // field's length, at most 16 bytes; later bytes keep their value.
 void ParseMd5Field(const char* text, unsigned char (&md5)[16]);

@@ -15,17 +15,6 @@
 
 namespace {
 
-// The text for a reply that is not the 204 the request waits for.
-Estring RefusalText(const CNapsterMessage& reply)
-{
-    switch (reply.type) {
-    case MsgDownloadRefused: return "File unavailable";
-    case MsgError: return "Error requesting download: " + reply.payload;
-    case MsgRemoteQueueLimit: return "No more downloads allowed";
-    default: return "Unexpected response to download request " + FromInt(reply.type) + ": " + reply.payload;
-    }
-}
-
 void Diagnostic(const char* line)
 {
     std::printf("%s\n", line);
@@ -69,36 +58,16 @@ CDownloadStart CTransferManager::RunDownloadRequest(const CRemoteFile& result, i
             return DownloadFailed;
         }
     }
-    Estring payload = result.nick + " \"" + result.fileName + "\"";
-
-    CQueryLock lock(session, "Get", {MsgDownloadAck, MsgDownloadRefused, MsgRemoteQueueLimit, MsgError}, result.nick);
-    // The server looks the name up by the bytes it was announced with.
-    CNapsterMessage request(MsgDownloadReq, payload);
-    request.utf8 = result.utf8Name;
-    int rc = session.Send(request);
-    if (rc != 0) {
-        SetError("Error sending download request: " + SocketErrorText(rc));
+    // The session holds the request lock only while the answer is quick:
+    // searches go on while a slow server asks the sharer.
+    CDownloadAnswer answer;
+    CSessionResult asked = session.RequestDownload(result.nick, result.fileName, result.utf8Name, answer, &closing);
+    if (!asked) {
+        SetError(asked.text);
         return DownloadFailed;
     }
-    CNapsterMessage reply;
-    rc = WaitDownloadReply(reply);
-    if (rc != 0) {
-        SetError("Error waiting for download response: " + SocketErrorText(rc));
-        return DownloadFailed;
-    }
-    if (reply.type != MsgDownloadAck) {
-        SetError(RefusalText(reply));
-        return DownloadFailed;
-    }
-    Estring rest = reply.payload;
-    NextField(rest);
-    Estring ip;
-    int64_t port = 0;
-    // A number that does not fit would wrap to some other peer.
-    if (!NextAddressField(rest, &ip) || !NextNumberField(rest, 0, UINT16_MAX, &port)) {
-        SetError("Invalid address in download response: " + reply.payload);
-        return DownloadFailed;
-    }
+    Estring ip = answer.ip;
+    int64_t port = answer.port;
 
     if (port != 0) {
         auto* copy = new CRemoteFile(result);
@@ -152,10 +121,12 @@ CDownloadStart CTransferManager::RunDownloadRequest(const CRemoteFile& result, i
             RemoveEmptyDownload(path);
         return DownloadFailed;
     };
-    request.type = MsgAltDownloadReq;
-    rc = session.Send(request);
-    if (rc != 0) {
-        SetError("Error sending download request: " + SocketErrorText(rc));
+    // Held through the push wait: the server's refusals (206, 620, 404)
+    // are this request's answers.
+    CQueryLock lock(session, "Get", {MsgDownloadRefused, MsgRemoteQueueLimit, MsgError}, result.nick);
+    CSessionResult pushAsked = session.RequestPush(result.nick, result.fileName, result.utf8Name);
+    if (!pushAsked) {
+        SetError(pushAsked.text);
         return gaveUp();
     }
     auto* copy = new CRemoteFile(result);
@@ -173,19 +144,6 @@ CDownloadStart CTransferManager::RunDownloadRequest(const CRemoteFile& result, i
         *transferId = copy->transferId;
     CDownloadStart pushed = WaitForPush(copy);
     return pushed == DownloadFailed ? gaveUp() : pushed;
-}
-
-// The reply wait in one-second slices, so that a closing manager is not
-// kept waiting for the whole time-out.
-int CTransferManager::WaitDownloadReply(CNapsterMessage& reply)
-{
-    int rc = SocketTimedOut;
-    for (int second = 0; second < settings.replySeconds && !closing; ++second) {
-        rc = session.WaitReply(reply, 1);
-        if (rc != SocketTimedOut)
-            return rc;
-    }
-    return rc;
 }
 
 CDownloadStart CTransferManager::WaitForPush(CRemoteFile* record)
@@ -215,7 +173,7 @@ CDownloadStart CTransferManager::WaitForPush(CRemoteFile* record)
         CNapsterMessage reply;
         int rc = session.WaitReply(reply, 0);
         if (rc == 0) {
-            failure = RefusalText(reply);
+            failure = CNapsterServer::DownloadRefusal(reply).text;
             break;
         }
         // Without the server the request cannot be sent again or refused:

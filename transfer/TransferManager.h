@@ -173,7 +173,6 @@ public:
 private:
     void SetError(const Estring& text);
     CDownloadStart RunDownloadRequest(const CRemoteFile& result, int32_t* transferId);
-    int WaitDownloadReply(CNapsterMessage& reply);
     CDownloadStart WaitForPush(CRemoteFile* record);
     void DownloadThread(CRemoteFile* record, std::string leftover);
     void PushUploadThread(CRemoteFile* record, Estring announcedPath);

@@ -53,19 +53,6 @@ void CLoginPage::Finished(CLoginOutcome outcome)
         0);
 }
 
-namespace {
-
-// The server said no to the login itself (wrong password, nick in use...):
-// trying again would only hear the same. Servers also refuse a nick that
-// logs in again from the same address within a few minutes; that one passes
-// with time, so a reconnect tries again after its next pause.
-bool IsRefusal(const Estring& errorText)
-{
-    return errorText.Left(18) == "Error logging in: " && errorText.FindText("Connecting too fast") < 0;
-}
-
-}  // namespace
-
 void CLoginPage::RunLogin(const LoginRequest& request)
 {
     CNapsterServer& server = main->Server();
@@ -87,9 +74,16 @@ void CLoginPage::RunLogin(const LoginRequest& request)
         return;
     }
     StartUploadServer();
-    if (loginWorker.StopRequested() || !server.Login(request.nick, request.password)) {
-        Estring error = server.ErrorText();
-        bool refused = IsRefusal(error);
+    CSessionResult login;
+    if (!loginWorker.StopRequested())
+        login = server.Login(request.nick, request.password);
+    if (loginWorker.StopRequested() || !login) {
+        Estring error = login.text;
+        // The server said no to the login itself (wrong password, nick in
+        // use...): trying again would only hear the same. A nick that logs
+        // in again too soon is refused "too fast"; that passes with time,
+        // so a reconnect tries again after its next pause.
+        bool refused = login.failure == SessionFailure::Refused;
         // A connection whose login failed is of no use; the session drops
         // it itself on most failures, and this covers the rest.
         server.Disconnect();
