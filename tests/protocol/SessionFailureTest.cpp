@@ -53,8 +53,8 @@ TEST_F(SessionFailures, EachRequestSaysWhatWentWrong)
             [](CNapsterServer& s) { return s.Login("zoe", "wrong"); }, false, SessionFailure::Refused,
             "Error logging in: Invalid password"},
         {"a search without a login", [] {},
-            [](CNapsterServer& s) { return s.Search("x", BitRateFilter{}, NoLinkSpeedFilter); },
-            false, SessionFailure::NotConnected, ""},
+            [](CNapsterServer& s) { return s.Search("x", BitRateFilter{}, NoLinkSpeedFilter); }, false,
+            SessionFailure::NotConnected, ""},
         {"a browse of someone offline", [] {}, [](CNapsterServer& s) { return s.ListUser("nobody"); }, true,
             SessionFailure::NotOnline, "nobody is not online"},
         {"a whois the server refuses",
@@ -62,9 +62,10 @@ TEST_F(SessionFailures, EachRequestSaysWhatWentWrong)
                 server.SetHook(603, [](const std::string&, const Msg&) { return std::vector<Msg>{{404, "go away"}}; });
             },
             [&](CNapsterServer& s) { return s.Whois("bob", info); }, true, SessionFailure::ServerError, "go away"},
-        {"a search that is never answered", [&] { server.SetHook(200, [](auto&, auto&) { return std::vector<Msg>{}; }); },
-            [](CNapsterServer& s) { return s.Search("x", BitRateFilter{}, NoLinkSpeedFilter); },
-            true, SessionFailure::TimedOut, "Error waiting for search response: Connection timed out"},
+        {"a search that is never answered",
+            [&] { server.SetHook(200, [](auto&, auto&) { return std::vector<Msg>{}; }); },
+            [](CNapsterServer& s) { return s.Search("x", BitRateFilter{}, NoLinkSpeedFilter); }, true,
+            SessionFailure::TimedOut, "Error waiting for search response: Connection timed out"},
         // Last: the interval then holds for every login.
         {"a login too soon",
             [&] {
