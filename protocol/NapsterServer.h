@@ -250,6 +250,8 @@ private:
     // request it answers; false when there is none.
     bool OfferToDetached(const CNapsterMessage& message);
     void ForgetDetached(const std::shared_ptr<DetachedRequest>& waiter);
+    // A note in the server-messages log when result lines were dropped.
+    void NoteUnreadableResults();
     CSessionResult AskMetaServer(Estring& serverText);
     void ReaderLoop(std::shared_ptr<Reader> reader);
     void Dispatch(Reader& reader, CNapsterMessage& message);

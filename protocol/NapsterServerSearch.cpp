@@ -22,6 +22,13 @@ void Observe(CResultsObserver* observer, const RemoteFileList& results, int& tol
 
 }  // namespace
 
+void CNapsterServer::NoteUnreadableResults()
+{
+    int unreadable = unreadableResults.load();
+    if (unreadable > 0)
+        serverLog.Add(FromInt(unreadable) + " result lines that could not be read were dropped");
+}
+
 CSessionResult CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter)
 {
     if (!loggedIn)
@@ -42,7 +49,7 @@ CSessionResult CNapsterServer::Search(const Estring& text, const BitRateFilter& 
         if (rc != 0)
             return WaitFailed(rc, "Error waiting for search response: ");
         if (reply.type == MsgFound) {
-            if (!ResultLineReadable(reply.payload)) {
+            if (!ResultLineReadable(reply)) {
                 ++unreadableResults;
                 continue;
             }
@@ -56,8 +63,10 @@ CSessionResult CNapsterServer::Search(const Estring& text, const BitRateFilter& 
                 ++droppedResults;
             continue;
         }
-        if (reply.type == MsgSearchEnd)
+        if (reply.type == MsgSearchEnd) {
+            NoteUnreadableResults();
             return {};
+        }
         if (reply.type == MsgError)
             return Failed(ServerTextFailure(reply.payload), reply.payload);
         return Failed(SessionFailure::BadAnswer,
@@ -88,7 +97,7 @@ CSessionResult CNapsterServer::ListUser(const Estring& user, CResultsObserver* o
             return WaitFailed(rc, "Error waiting for browse response: ");
         switch (reply.type) {
         case MsgUserFile: {
-            if (!ResultLineReadable(reply.payload)) {
+            if (!ResultLineReadable(reply)) {
                 ++unreadableResults;
                 break;
             }
@@ -119,6 +128,7 @@ CSessionResult CNapsterServer::ListUser(const Estring& user, CResultsObserver* o
             const SharedText shared(address);
             for (int i = 0; i < results.Count(); ++i)
                 results.ItemAt(i)->ip = shared;
+            NoteUnreadableResults();
             return {};
         }
         case MsgLoginError: HandOver(reply); break;
@@ -147,7 +157,7 @@ CSessionResult CNapsterServer::FindSources(const Estring& md5Text, int64_t size,
             return WaitFailed(rc, "Error waiting for source response: ");
         switch (reply.type) {
         case MsgMd5SearchMatch: {
-            if (!ResultLineReadable(reply.payload))
+            if (!ResultLineReadable(reply))
                 break;
             auto source = std::make_unique<CRemoteFile>(this, reply, searchText);
             if (source->numbersFit)

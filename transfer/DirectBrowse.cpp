@@ -146,6 +146,11 @@ bool CTransferManager::ReadBrowseList(NetTcpSocket& connection, std::string buff
     while (NextLine(connection, buffer, from, line)) {
         if (line.empty())
             return true;
+        // A NUL or an unbalanced quote would make a junk row.
+        if (!ResultLineReadable(line.data(), static_cast<int>(line.size()))) {
+            ++into.unreadable;
+            continue;
+        }
         Estring& payload = message.payload;
         payload = nick;
         payload.Append(" ", 1);
@@ -160,10 +165,6 @@ bool CTransferManager::ReadBrowseList(NetTcpSocket& connection, std::string buff
             text.Append(line.data(), static_cast<int>(line.size()));
             message.utf8 = IncomingTextInPlace(text);
             payload.Append(std::as_const(text).Text(), text.Length());
-        }
-        if (!ResultLineReadable(payload)) {
-            ++into.unreadable;
-            continue;
         }
         auto result = std::make_unique<CRemoteFile>(&session, message, searchText, last);
         if (!result->numbersFit || result->fileName.Length() == 0)

@@ -51,8 +51,8 @@ void CSearchPage::RunSearch()
 void CSearchPage::ShowDroppedResults()
 {
     // More than was asked for (a search) or than any share holds (a
-    // browse): say how many went.
-    int dropped = main->Server().DroppedResults();
+    // browse), or lines that could not be read: say how many went.
+    int dropped = main->Server().DroppedResults() + main->Server().UnreadableResults();
     if (dropped > 0 && main->Status() == Ready)
         main->SetStatusCell(CellStatus, ("Ready, " + FromInt(dropped) + " results dropped").Text());
 }

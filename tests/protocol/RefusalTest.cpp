@@ -149,3 +149,38 @@ TEST_F(Refusals, ALateDownloadAnswerReachesItsRequest)
 }
 
 }  // namespace
+
+namespace {
+
+// Result lines that cannot be read are dropped and counted, for a search
+// and for a browse, and the rest is kept.
+TEST_F(Refusals, UnreadableResultLinesAreDroppedAndCounted)
+{
+    ASSERT_TRUE(ConnectAndLogin());
+    const std::string good = "\"C:\\music\\Good.mp3\" 0123456789abcdef0123456789abcdef 1000 128 44100 60";
+    std::string nul = "\"C:\\music\\Nul.mp3\" 00 1000 128 44100 60";
+    nul += '\0';
+    nul += "x";
+    const std::string open = "\"C:\\music\\Open.mp3 00 1000 128 44100 60";
+    server.SetHook(200, [&](const std::string&, const Msg&) {
+        return std::vector<Msg>{{201, good + " bob 16777343 3"}, {201, nul + " bob 16777343 3"},
+            {201, open + " bob 16777343 3"}, {202, ""}};
+    });
+    server.SetHook(211, [&](const std::string&, const Msg&) {
+        return std::vector<Msg>{{212, "bob " + nul}, {212, "bob " + good}, {212, "bob " + open}, {213, "bob 16777343"}};
+    });
+    ASSERT_TRUE(session->Search("x", BitRateFilter{}, NoLinkSpeedFilter));
+    ASSERT_EQ(session->Results().Count(), 1);
+    EXPECT_STREQ(session->Results().ItemAt(0)->fileName.Text(), "C:\\music\\Good.mp3");
+    EXPECT_EQ(session->UnreadableResults(), 2);
+    std::vector<Estring> notes = session->ServerLog().Lines();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_NE(notes.back().FindText("2 result lines that could not be read were dropped"), -1);
+    ASSERT_TRUE(session->ListUser("bob"));
+    ASSERT_EQ(session->Results().Count(), 1);
+    EXPECT_EQ(session->UnreadableResults(), 2);
+    ASSERT_TRUE(session->Search("x", BitRateFilter{}, NoLinkSpeedFilter));
+    EXPECT_EQ(session->UnreadableResults(), 2);
+}
+
+}  // namespace
