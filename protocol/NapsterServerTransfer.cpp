@@ -100,8 +100,18 @@ CSessionResult CNapsterServer::RequestDownload(const Estring& user, const Estrin
         ~Forget() { session.ForgetDetached(waiter); }
     } forget{*this, waiter};
     const uint32_t limit = static_cast<uint32_t>(std::max(settings.downloadAnswerSeconds, 0)) * 1000u;
-    std::unique_lock<std::mutex> hold(waiter->guard);
-    while (!waiter->answered) {
+    const auto slice = std::chrono::milliseconds(std::max(settings.pollMilliseconds, 1));
+    for (;;) {
+        {
+            // Never held while the state guard is taken: the reader takes
+            // the two the other way round.
+            std::unique_lock<std::mutex> hold(waiter->guard);
+            if (waiter->arrived.wait_for(hold, slice, [&] { return waiter->answered; })) {
+                CNapsterMessage reply = waiter->answer;
+                hold.unlock();
+                return DownloadReply(reply, answer);
+            }
+        }
         if (stop && stop->load())
             return Failed(SessionFailure::Cancelled, "Transfers are shutting down");
         int lost = 0;
@@ -115,15 +125,9 @@ CSessionResult CNapsterServer::RequestDownload(const Estring& user, const Estrin
         }
         if (lost != 0)
             return WaitFailed(lost, "Error waiting for download response: ");
-        uint32_t waited = MilliSeconds() - began;
-        if (waited >= limit)
+        if (MilliSeconds() - began >= limit)
             return WaitFailed(SocketTimedOut, "Error waiting for download response: ");
-        uint32_t slice = std::min(static_cast<uint32_t>(std::max(settings.pollMilliseconds, 1)), limit - waited);
-        waiter->arrived.wait_for(hold, std::chrono::milliseconds(slice));
     }
-    CNapsterMessage reply = waiter->answer;
-    hold.unlock();
-    return DownloadReply(reply, answer);
 }
 
 CSessionResult CNapsterServer::RequestPush(const Estring& user, const Estring& fileName, bool utf8)
