@@ -261,6 +261,35 @@ TEST_F(DirectBrowseTest, APeerThatAcceptsAndThenFailsIsLeftToTheServerBrowse)
     }
 }
 
+// Lines of a direct browse that cannot be read are dropped and counted.
+TEST_F(DirectBrowseTest, UnreadableListLinesAreDroppedAndCounted)
+{
+    Client& bob = MakeClient("bob");
+    server.AddUser("eve", "evesecret");
+    testpeer::PeerListener data;
+    testpeer::PeerServerLink eve;
+    ASSERT_TRUE(eve.Login(server.Port(), "eve", "evesecret", data.Port()));
+    const std::string good = "\"C:\\eve\\One.mp3\" " + std::string(TestMd5) + "-1000 1000 128 44100 281";
+    std::string nul = "\"C:\\eve\\Two.mp3\" 00 1000 128 44100 281";
+    nul.insert(10, 1, '\0');
+    const std::string open = "\"C:\\eve\\Three.mp3 00 1000 128 44100 281";
+    std::thread peer([&] {
+        testpeer::ServerMessage request;
+        if (!eve.Wait(MsgBrowseDirect, request, 5000) || !eve.Send(MsgBrowseDirectAccept, "bob"))
+            return;
+        if (auto s = data.Accept(5000)) {
+            s->Send("1");
+            s->ReceiveExactly(7);
+            s->Send("eve\n" + nul + "\n" + good + "\n" + open + "\n\n");
+        }
+    });
+    EXPECT_TRUE(bob.manager->BrowseDirect("eve"));
+    peer.join();
+    ASSERT_EQ(bob.session->Results().Count(), 1);
+    EXPECT_STREQ(bob.session->Results().ItemAt(0)->fileName.Text(), "C:\\eve\\One.mp3");
+    EXPECT_EQ(bob.session->UnreadableResults(), 2);
+}
+
 // A port that takes no connection and refuses none, as a filtered one: a
 // listener whose backlog is full, so the system drops further SYNs.
 class FullListener {
