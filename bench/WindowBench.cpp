@@ -32,6 +32,7 @@
 
 #include "app/chat/ChannelWindow.h"
 #include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/pages/TransferRow.h"
 #include "app/resources/Resources.h"
 #include "app/settings/PrfProfileStore.h"
 #include "bench/BenchFigures.h"
@@ -326,7 +327,7 @@ int ChannelFigures(CQuendrixMainDlg& main)
             return 1;
         main.SetStatus(Ready);
         auto start = Clock::now();
-        auto* window = new PMChannelWindow(&main, "Bench");
+        auto* window = new PMChannelWindow(main, main, main, main, "Bench");
         main.ChannelWindows().Insert(window);
         RunGuiUntil([&] { return window->UserCount() == users; });
         double ownShown = Seconds(start);
@@ -476,8 +477,9 @@ int QueueFigures(CQuendrixMainDlg& main)
         for (const QueueRow& row : queue.Rows(now)) {
             std::string text = page.transfers.ShownText(row.id, TransferColStatus).Text();
             int shownWait = std::atoi(text.c_str() + std::min<size_t>(text.size(), 12));
-            int wait = std::atoi(std::string(row.status.Text()).c_str() + std::min<size_t>(row.status.Length(), 12));
-            if (text.compare(0, 8, std::string(row.status.Text()), 0, 8) != 0 || std::abs(shownWait - wait) > 2)
+            const Estring status = QueueStatusText(row.state, row.retryIn);
+            int wait = std::atoi(std::string(status.Text()).c_str() + std::min<size_t>(status.Length(), 12));
+            if (text.compare(0, 8, std::string(status.Text()), 0, 8) != 0 || std::abs(shownWait - wait) > 2)
                 ++stale;
         }
         if (stale > 0)

@@ -44,6 +44,8 @@ CSessionResult CNapsterServer::DownloadRefusal(const CNapsterMessage& reply)
 CSessionResult CNapsterServer::DownloadReply(const CNapsterMessage& reply, CDownloadAnswer& answer)
 {
     if (reply.type != MsgDownloadAck) {
+        answer.refused = true;
+        answer.reply = reply;
         CSessionResult refused = DownloadRefusal(reply);
         return Failed(refused.failure, refused.text);
     }

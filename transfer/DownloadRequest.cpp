@@ -10,10 +10,30 @@
 #include "protocol/NapsterServer.h"
 #include "protocol/QueryLock.h"
 #include "transfer/DownloadFile.h"
+#include "transfer/DownloadRefusal.h"
 #include "transfer/LocalPath.h"
 #include "transfer/TransferManager.h"
 
 namespace {
+
+// The failure of a download request the session reports (a refusal by a
+// reply is told by the reply itself).
+TransferFailure RequestFailure(SessionFailure failure)
+{
+    switch (failure) {
+    case SessionFailure::None: return TransferFailure::None;
+    case SessionFailure::NotConnected: return TransferFailure::NotLoggedIn;
+    case SessionFailure::TimedOut: return TransferFailure::ServerTimedOut;
+    case SessionFailure::Cancelled: return TransferFailure::ShuttingDown;
+    case SessionFailure::BadAnswer: return TransferFailure::ServerUnexpected;
+    case SessionFailure::Refused: return TransferFailure::FileUnavailable;
+    case SessionFailure::QueueFull: return TransferFailure::RemoteQueueFull;
+    case SessionFailure::TooFast:
+    case SessionFailure::NotOnline:
+    case SessionFailure::ServerError: return TransferFailure::ServerError;
+    default: return TransferFailure::ServerLost;
+    }
+}
 
 void Diagnostic(const char* line)
 {
@@ -23,48 +43,58 @@ void Diagnostic(const char* line)
 
 }  // namespace
 
-CDownloadStart CTransferManager::RequestDownload(const CRemoteFile& result, int32_t* transferId)
+CDownloadResult CTransferManager::RequestDownload(const CRemoteFile& result)
 {
-    if (transferId)
-        *transferId = -1;
     {
         std::lock_guard<std::mutex> hold(requestGuard);
         if (closing) {
-            SetError("Transfers are shutting down");
-            return DownloadFailed;
+            CDownloadResult refused;
+            return Failed(refused, TransferFailure::ShuttingDown, "Transfers are shutting down");
         }
         ++requestsRunning;
     }
-    CDownloadStart started = RunDownloadRequest(result, transferId);
+    CDownloadResult started = RunDownloadRequest(result);
     std::lock_guard<std::mutex> hold(requestGuard);
     --requestsRunning;
     requestsEnded.notify_all();
     return started;
 }
 
-CDownloadStart CTransferManager::RunDownloadRequest(const CRemoteFile& result, int32_t* transferId)
+CDownloadResult CTransferManager::Failed(CDownloadResult& result, TransferFailure failure, const Estring& text)
 {
+    result.start = DownloadFailed;
+    result.failure = failure;
+    result.text = text;
+    SetError(text);
+    return result;
+}
+
+CDownloadResult CTransferManager::RunDownloadRequest(const CRemoteFile& result)
+{
+    CDownloadResult outcome;
     // A reason left from an earlier request must not explain this one: a
     // request made while logged out fails with no text of its own.
     SetError(Estring());
     if (!session.IsLoggedIn())
-        return DownloadFailed;
+        return Failed(outcome, TransferFailure::NotLoggedIn, Estring());
     if (result.ip.Length() > 0) {
         PingOptions ping;
         ping.timeLimitMs = settings.pingTimeLimitMs;
         ping.stop = &closing;
-        if (PingTime(result.ip.Text(), ping) < 0) {
-            SetError(closing ? "Transfers are shutting down" : "No response to PING");
-            return DownloadFailed;
-        }
+        if (PingTime(result.ip.Text(), ping) < 0)
+            return closing ? Failed(outcome, TransferFailure::ShuttingDown, "Transfers are shutting down")
+                           : Failed(outcome, TransferFailure::NoPing, "No response to PING");
     }
     // The session holds the request lock only while the answer is quick:
     // searches go on while a slow server asks the sharer.
     CDownloadAnswer answer;
     CSessionResult asked = session.RequestDownload(result.nick, result.fileName, result.utf8Name, answer, &closing);
     if (!asked) {
-        SetError(asked.text);
-        return DownloadFailed;
+        if (answer.refused) {
+            CTransferError refusal = DownloadRefusal(answer.reply);
+            return Failed(outcome, refusal.failure, refusal.text);
+        }
+        return Failed(outcome, RequestFailure(asked.failure), asked.text);
     }
     Estring ip = answer.ip;
     int64_t port = answer.port;
@@ -77,41 +107,37 @@ CDownloadStart CTransferManager::RunDownloadRequest(const CRemoteFile& result, i
         copy->direction = DirectionDownload;
         if (!transfers.AddTransfer(copy)) {
             delete copy;
-            SetError("Error requesting download: the transfer list refused the record");
-            return DownloadFailed;
+            return Failed(outcome, TransferFailure::ServerUnexpected,
+                "Error requesting download: the transfer list refused the record");
         }
-        if (transferId)
-            *transferId = copy->transferId;
+        outcome.transferId = copy->transferId;
         if (!StartDirectDownload(copy, session.Nick())) {
             if (copy->abortRequested && !closing) {
                 copy->state = TransferAborted;
-                return DownloadKilled;
+                outcome.start = DownloadKilled;
+                outcome.failure = TransferFailure::Cancelled;
+                return outcome;
             }
-            SetError(copy->errorText);
+            Failed(outcome, FailureOf(*copy), copy->errorText);
             copy->state = TransferFailed;
-            return DownloadFailed;
+            return outcome;
         }
-        return DownloadDirect;
+        outcome.start = DownloadDirect;
+        return outcome;
     }
 
-    if (session.Settings().firewalled) {
-        SetError("Both clients are firewalled, transfer not possible");
-        return DownloadFailed;
-    }
+    if (session.Settings().firewalled)
+        return Failed(outcome, TransferFailure::BothFirewalled, "Both clients are firewalled, transfer not possible");
     Diagnostic("Behind firewall, sending alternate download request");
     Estring path;
     Estring reason;
-    if (!::LocalPath(result, settings.DownloadDirectory(), path, reason)) {
-        SetError(reason);
-        return DownloadFailed;
-    }
+    if (!::LocalPath(result, settings.DownloadDirectory(), path, reason))
+        return Failed(outcome, TransferFailure::BadName, reason);
     bool created = false;
     {
         StdFile file;
-        if (!OpenDownloadFile(file, path, reason, &created)) {
-            SetError(reason);
-            return DownloadFailed;
-        }
+        if (!OpenDownloadFile(file, path, reason, &created))
+            return Failed(outcome, TransferFailure::LocalOpen, reason);
         if (file.Size() == 0)
             WriteDownloadAttributes(file, FromInt64(result.size), result);
     }
@@ -119,14 +145,14 @@ CDownloadStart CTransferManager::RunDownloadRequest(const CRemoteFile& result, i
     auto gaveUp = [&] {
         if (created)
             RemoveEmptyDownload(path);
-        return DownloadFailed;
+        return outcome;
     };
     // Held through the push wait: the server's refusals (206, 620, 404)
     // are this request's answers.
     CQueryLock lock(session, "Get", {MsgDownloadRefused, MsgRemoteQueueLimit, MsgError}, result.nick);
     CSessionResult pushAsked = session.RequestPush(result.nick, result.fileName, result.utf8Name);
     if (!pushAsked) {
-        SetError(pushAsked.text);
+        Failed(outcome, TransferFailure::ServerLost, pushAsked.text);
         return gaveUp();
     }
     auto* copy = new CRemoteFile(result);
@@ -137,18 +163,18 @@ CDownloadStart CTransferManager::RunDownloadRequest(const CRemoteFile& result, i
     copy->createdFile = created;
     if (!transfers.AddTransfer(copy)) {
         delete copy;
-        SetError("Error requesting download: the transfer list refused the record");
+        Failed(outcome, TransferFailure::ServerUnexpected,
+            "Error requesting download: the transfer list refused the record");
         return gaveUp();
     }
-    if (transferId)
-        *transferId = copy->transferId;
-    CDownloadStart pushed = WaitForPush(copy);
-    return pushed == DownloadFailed ? gaveUp() : pushed;
+    outcome.transferId = copy->transferId;
+    WaitForPush(copy, outcome);
+    return outcome.start == DownloadFailed ? gaveUp() : outcome;
 }
 
-CDownloadStart CTransferManager::WaitForPush(CRemoteFile* record)
+void CTransferManager::WaitForPush(CRemoteFile* record, CDownloadResult& outcome)
 {
-    Estring failure = "Timeout waiting for push connection";
+    CTransferError failure{TransferFailure::PushNeverCame, "Timeout waiting for push connection"};
     bool stopped = false;
     for (int turn = 0; turn < settings.pushWaitTurns && !stopped; ++turn) {
         // Each turn in short slices, so that Kill and Stop are seen at once.
@@ -156,10 +182,11 @@ CDownloadStart CTransferManager::WaitForPush(CRemoteFile* record)
             int slice = settings.pushTurnMilliseconds - waited;
             if (record->pushEvent.Wait(slice < StopCheckMs ? slice : StopCheckMs) == 0) {
                 Diagnostic("Push connection received");
-                return DownloadPushed;
+                outcome.start = DownloadPushed;
+                return;
             }
             if (closing) {
-                failure = "Download cancelled: transfers are shutting down";
+                failure = {TransferFailure::ShuttingDown, "Download cancelled: transfers are shutting down"};
                 stopped = true;
                 break;
             }
@@ -173,13 +200,13 @@ CDownloadStart CTransferManager::WaitForPush(CRemoteFile* record)
         CNapsterMessage reply;
         int rc = session.WaitReply(reply, 0);
         if (rc == 0) {
-            failure = CNapsterServer::DownloadRefusal(reply).text;
+            failure = DownloadRefusal(reply);
             break;
         }
         // Without the server the request cannot be sent again or refused:
         // the queue tries once more when the session is back.
         if (rc != SocketTimedOut) {
-            failure = "Connection to the server lost while waiting for the push";
+            failure = {TransferFailure::ServerLost, "Connection to the server lost while waiting for the push"};
             break;
         }
     }
@@ -190,18 +217,22 @@ CDownloadStart CTransferManager::WaitForPush(CRemoteFile* record)
         MutexSemLock hold(transfers.Mutex());
         if (record->pushEvent.Wait(0) == 0) {
             Diagnostic("Push connection received");
-            return DownloadPushed;
+            outcome.start = DownloadPushed;
+            return;
         }
         killed = record->abortRequested && !closing;
         if (killed) {
+            SetFailure(*record, TransferFailure::Cancelled, Estring());
             record->state = TransferAborted;
         } else {
-            record->errorText = failure;
+            SetFailure(*record, failure.failure, failure.text);
             record->state = TransferFailed;
         }
     }
-    if (killed)
-        return DownloadKilled;
-    SetError(failure);
-    return DownloadFailed;
+    if (killed) {
+        outcome.start = DownloadKilled;
+        outcome.failure = TransferFailure::Cancelled;
+        return;
+    }
+    Failed(outcome, failure.failure, failure.text);
 }

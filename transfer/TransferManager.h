@@ -62,17 +62,19 @@ public:
     // The caps on the total upload and download rates (the settings' KB/s).
     CRateLimiter& UploadLimiter() { return uploadLimiter; }
     CRateLimiter& DownloadLimiter() { return downloadLimiter; }
-    // Why the last RequestDownload failed (empty when it gave no reason).
+    // Why the last BrowseDirect or RequestDownload failed (empty when it
+    // gave no reason), for those who show the last failure of the
+    // session; RequestDownload's caller has its own in the result.
     Estring ErrorText() const;
 
     // Asks the server where the result is and starts the download (see
     // CDownloadStart; never DownloadQueued). Blocks the calling worker
-    // thread, during a push wait up to about 90 seconds. The record it
-    // listed, if any, gets its number in *transferId (-1 when none).
-    CDownloadStart RequestDownload(const CRemoteFile& result, int32_t* transferId = nullptr);
+    // thread, during a push wait up to about 90 seconds. The result names
+    // the record it listed, if any, and on failure why.
+    CDownloadResult RequestDownload(const CRemoteFile& result);
     // Connects to the record's peer, requests the file, checks the overlap
-    // and starts the download thread. On false the record's errorText says
-    // why, and the caller sets the failed state.
+    // and starts the download thread. On false the record's failure and
+    // errorText say why, and the caller sets the failed state.
     bool StartDirectDownload(CRemoteFile* record, const Estring& ownNick);
     // Where the record is saved (see LocalPath.h); empty when refused.
     Estring LocalPath(const CRemoteFile& record) const;
@@ -175,8 +177,10 @@ public:
 
 private:
     void SetError(const Estring& text);
-    CDownloadStart RunDownloadRequest(const CRemoteFile& result, int32_t* transferId);
-    CDownloadStart WaitForPush(CRemoteFile* record);
+    CDownloadResult RunDownloadRequest(const CRemoteFile& result);
+    // The request's failure: kept as the last error text, and returned.
+    CDownloadResult Failed(CDownloadResult& result, TransferFailure failure, const Estring& text);
+    void WaitForPush(CRemoteFile* record, CDownloadResult& result);
     void DownloadThread(CRemoteFile* record, std::string leftover);
     void PushUploadThread(CRemoteFile* record, Estring announcedPath);
     void ServeGet(NetTcpSocket& connection, int32_t number, std::string received);
