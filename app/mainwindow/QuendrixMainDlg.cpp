@@ -239,13 +239,13 @@ Estring CQuendrixMainDlg::StatusCell(int cell) const { return statusBar ? status
 PMChatWindow* CQuendrixMainDlg::OpenChatWindow(const Estring& nick)
 {
     AssertWindowThread("OpenChatWindow");
-    if (PMChatWindow* open = chatWindows.Find(nick)) {
-        open->Activate();
-        return open;
-    }
-    auto* window = new PMChatWindow(*this, *this, *this, nick);
-    chatWindows.Insert(window);
-    return window;
+    return chatWindows.Open(*this, *this, *this, nick);
+}
+
+PMChannelWindow* CQuendrixMainDlg::OpenChannelWindow(const Estring& channel)
+{
+    AssertWindowThread("OpenChannelWindow");
+    return channelWindows.Open(*this, *this, *this, *this, channel);
 }
 
 void CQuendrixMainDlg::ShowPageHelp()

@@ -89,6 +89,7 @@ public:
     // The nick's chat window, made and shown when there is none; an open one
     // is brought to the top with the focus.
     PMChatWindow* OpenChatWindow(const Estring& nick) override;
+    PMChannelWindow* OpenChannelWindow(const Estring& channel) override;
 
     // Shows the help panel of the page on top ("Login", ... "Configuration").
     void ShowPageHelp();

@@ -56,6 +56,11 @@ inline constexpr ULONG IdChannelListButton = 1048;
 inline constexpr ULONG IdJoinChannelButton = 1150;
 inline constexpr ULONG IdIgnoredList = 1151;
 inline constexpr ULONG IdUnignoreButton = 1152;
+// A channel joined by its typed name, and the private conversations that
+// wait for a window (ids 1400-1419 belong to chat).
+inline constexpr ULONG IdJoinNameLabel = 1400;
+inline constexpr ULONG IdJoinChannelEntry = 1401;
+inline constexpr ULONG IdWaitingChatsButton = 1402;
 
 // Configuration page.
 inline constexpr ULONG DlgConfiguration = 317;

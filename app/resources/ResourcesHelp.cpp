@@ -57,8 +57,14 @@ to chat privately; right-click for the friend's files, information, to
 delete, ignore or ping the friend.</p>
 <p>On the right, <b>Get channel list</b> fetches the server's channels with
 their number of users and subject. Double-click a channel, or choose it and
-press <b>Join</b>, to join it in a window of its own. The channels an
+press <b>Join</b>, to join it in a window of its own; a channel typed into
+<b>Channel</b> is joined by <b>Join</b> or Enter. The channels an
 account joins after each login are set in its Account Edit dialog.</p>
+<p>At most 20 private conversations that others start open windows of
+their own (the setting ChatWindowLimit); more wait, with their lines, and
+the button beside <b>Channel</b> says how many: press it to open the one
+that waited longest. Chat and channel windows keep their last 5,000 lines
+(ChatScrollback); a chat log, when on, keeps every line.</p>
 <p><b>Ignored</b> lists the nicks you ignore (choose <i>Ignore</i> in any
 menu of a user): their private messages, channel messages and actions are
 not shown. <b>Unignore</b> takes the chosen nick off the list. The list is
@@ -113,8 +119,20 @@ that is logged in is told to the server at once.</p>)";
 const char channelHelp[] = R"(<h2>Channel window</h2>
 <p>Type a line and press Enter to send it to the channel. Commands start
 with a slash: <b>/me</b> <i>text</i> sends an action, <b>/topic</b>
-<i>text</i> sets the channel's topic. Up and Down bring back the lines you
-typed before. Tab after the first letters of a nick completes it.</p>
+<i>text</i> sets the channel's topic; <b>/help</b> lists them all. Up and
+Down bring back the lines you typed before. Tab after the first letters of
+a nick completes it. A line that starts with two slashes is sent from the
+second one on.</p>
+<p>In chat and channel windows alike: <b>/join</b> <i>#channel</i>,
+<b>/part</b> [<i>#channel</i>], <b>/msg</b> <i>nick text</i>,
+<b>/query</b> <i>nick</i> (a private window), <b>/whois</b> <i>nick</i>,
+<b>/ping</b> <i>nick</i>, <b>/ignore</b> and <b>/unignore</b> <i>nick</i>,
+<b>/me</b> <i>text</i>. A channel's operators also have <b>/kick</b>
+<i>nick [reason]</i>, <b>/ban</b> and <b>/unban</b> <i>nick</i>,
+<b>/clearbans</b>, <b>/op</b> and <b>/deop</b>, <b>/voice</b> and
+<b>/devoice</b>, <b>/muzzle</b> and <b>/unmuzzle</b>, <b>/invite</b>
+<i>nick</i> and <b>/clear</b>; the server refuses them to anyone else and
+says so. A command it does not know, the window says so; nothing is sent.</p>
 <p>The list on the left shows the channel's users: double-click one to chat
 privately, right-click for more.</p>
 <p>Closing the window leaves the channel. While the program is logged out

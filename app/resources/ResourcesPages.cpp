@@ -50,7 +50,10 @@ const PMControlTemplate transfersControls[] = {
 
 const PMControlTemplate chatControls[] = {
     {K::Container, IdFriendList, "", 6, 26, 114, 138, WS_TABSTOP},
-    {K::Container, IdChannelList, "", 126, 26, 228, 138, WS_TABSTOP},
+    {K::Container, IdChannelList, "", 126, 44, 228, 120, WS_TABSTOP},
+    {K::Static, IdJoinNameLabel, "C~hannel", 126, 28, 34, 10},
+    {K::EntryField, IdJoinChannelEntry, "", 162, 27, 60, 12, WS_TABSTOP, 64},
+    {K::PushButton, IdWaitingChatsButton, "No conversations ~waiting", 226, 26, 128, 14, WS_TABSTOP},
     {K::Static, 1040, "Nic~k", 6, 8, 20, 10},
     {K::EntryField, IdFriendEntry, "", 28, 7, 58, 12, WS_TABSTOP, 32},
     {K::PushButton, IdAddFriendButton, "~Add", 90, 6, 30, 14, BS_DEFAULT | WS_TABSTOP},
