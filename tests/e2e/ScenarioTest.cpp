@@ -173,9 +173,11 @@ TEST_F(Scenario, Step2_SearchSortAndDownload)
             sizes.push_back(r.size() > 2 ? std::atoll(r[2].c_str()) : -1);
         return sizes;
     };
-    for (int turn = 0; turn < 50 && !std::is_sorted(bySize(rows).begin(), bySize(rows).end()); ++turn)
-        Do(a, "waitfor 100 \"\" rows 110 115", &rows);
     auto sizes = bySize(rows);
+    for (int turn = 0; turn < 50 && !std::is_sorted(sizes.begin(), sizes.end()); ++turn) {
+        Do(a, "waitfor 100 \"\" rows 110 115", &rows);
+        sizes = bySize(rows);
+    }
     EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end())) << rows;
     world->Shot(a, "02-search-by-size");
 
