@@ -326,7 +326,7 @@ int ChannelFigures(CQuendrixMainDlg& main)
             return 1;
         main.SetStatus(Ready);
         auto start = Clock::now();
-        auto* window = new PMChannelWindow(&main, "Bench");
+        auto* window = new PMChannelWindow(main, main, main, main, "Bench");
         main.ChannelWindows().Insert(window);
         RunGuiUntil([&] { return window->UserCount() == users; });
         double ownShown = Seconds(start);

@@ -3,8 +3,9 @@
 # libraries (Qt 6 base, libsodium, the C++ runtime).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quendrix)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Quendrix developers <quendrix@localhost>")
+# The version the program names itself by (v1.0a21), in the order Debian sorts it.
+set(CPACK_PACKAGE_VERSION 1.0~a21)
+set(CPACK_PACKAGE_CONTACT "Quendrix developers <developers@quendrix.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop client for the Napster file-sharing network")
 set(CPACK_PACKAGE_DESCRIPTION "Quendrix logs in to Napster (OpenNap) servers, searches for MP3 files and
 browses other users' files, downloads them directly or pushed by a firewalled

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config qt6-base-dev libgtest-dev libgmock-dev
           libbenchmark-dev libsodium-dev lame xvfb xauth
           clang libclang-rt-14-dev
-          dpkg-dev file desktop-file-utils appstream clang-format clang-tidy git)
+          dpkg-dev file desktop-file-utils appstream clang-format clang-tidy git lintian)
 
 missing=()
 for p in "${packages[@]}"; do

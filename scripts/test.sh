@@ -78,10 +78,18 @@ for lib in libqt6widgets6 libsodium23; do
 done
 scratch=$(mktemp -d)
 dpkg -x "$deb" "$scratch"
-for file in usr/share/man/man1/quendrix.1.gz usr/share/doc/quendrix/copyright; do
+for file in usr/share/man/man1/quendrix.1.gz usr/share/doc/quendrix/copyright \
+            usr/bin/quendrix-test-server usr/share/man/man1/quendrix-test-server.1.gz; do
   [ -f "$scratch/$file" ] || { echo "the package lacks $file" >&2; exit 1; }
 done
 "$scratch/usr/bin/quendrix" --version
+# The bundled server answers a wrong option with its usage, under its installed name.
+if "$scratch/usr/bin/quendrix-test-server" --frobnicate 2>"$scratch/usage"; then
+  echo "quendrix-test-server took a wrong option" >&2; exit 1
+fi
+grep -q "usage: quendrix-test-server" "$scratch/usage" || { cat "$scratch/usage" >&2; exit 1; }
+# Debian's own checks of the package: errors fail the run, warnings are listed.
+lintian --fail-on error "$deb"
 rm -rf "$scratch"
 
 step "Everything under AddressSanitizer and UndefinedBehaviorSanitizer"

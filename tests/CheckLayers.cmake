@@ -3,6 +3,8 @@
 # foundation <- net <- protocol <- library, transfer <- toolkit <- app.
 # The independent test peer (tests/peer) includes none of the program's
 # headers: it checks the program against the protocol, not against itself.
+# The session (app/session) includes no window header, and the program's own
+# window message numbers are all in app/host/WindowMessages.h.
 set(allowed_foundation foundation)
 set(allowed_net foundation net)
 set(allowed_protocol foundation net protocol)
@@ -33,6 +35,25 @@ foreach(dir ${layers})
       endif()
     endforeach()
   endforeach()
+endforeach()
+# The session runs without windows: no window-layer header in app/session/.
+file(GLOB session_files ${ROOT}/app/session/*.h ${ROOT}/app/session/*.cpp)
+foreach(f ${session_files})
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"(toolkit|app/(pages|chat|accounts|mainwindow|resources))/")
+  if(lines)
+    list(APPEND bad "${f}: the session includes a window header: ${lines}")
+  endif()
+endforeach()
+# Window message numbers of the program's own are kept in one registry.
+file(GLOB_RECURSE program_files ${ROOT}/app/*.h ${ROOT}/app/*.cpp ${ROOT}/toolkit/*.h ${ROOT}/toolkit/*.cpp)
+foreach(f ${program_files})
+  if(f MATCHES "/app/host/WindowMessages\\.h$" OR f MATCHES "/toolkit/PMMessages\\.h$")
+    continue()
+  endif()
+  file(STRINGS ${f} lines REGEX "WM_USER[ \t]*\\+")
+  if(lines)
+    list(APPEND bad "${f}: a window message number outside app/host/WindowMessages.h: ${lines}")
+  endif()
 endforeach()
 file(GLOB peer_files ${ROOT}/tests/peer/*.h ${ROOT}/tests/peer/*.cpp)
 foreach(f ${peer_files})

@@ -4,8 +4,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -20,6 +27,8 @@ namespace {
 struct Profile {
     QString path;
     std::unique_ptr<QSettings> settings;
+    int updates = 0;     // PrfBeginUpdate calls not yet ended
+    bool dirty = false;  // written during an update, not yet flushed
 };
 
 std::mutex profileMutex;
@@ -33,11 +42,63 @@ QString KeyPath(const char* app, const char* key) { return Escape(app) + '/' + E
 
 void OwnerOnly(const QString& path) { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); }
 
+// QSettings writes the whole file beside it, syncs it and renames it over
+// the old one.
 bool Flush(Profile& p)
 {
+    p.dirty = false;
     p.settings->sync();
     OwnerOnly(p.path);
     return p.settings->status() == QSettings::NoError;
+}
+
+// After a write: to the file now, or at the end of the update.
+bool Written(Profile& p)
+{
+    if (p.updates > 0) {
+        p.dirty = true;
+        return true;
+    }
+    return Flush(p);
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// A new profile: owner-only and holding its first line from the start, so
+// that an empty file is never one of ours. Made beside and linked into
+// place, which never replaces a file that another copy made meanwhile.
+bool CreateProfileFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray header = pmq::ProfileHeader();
+    QByteArray temp = native + ".XXXXXX";
+    int fd = mkstemp(temp.data());  // 0600
+    if (fd < 0)
+        return false;
+    bool written = WriteAll(fd, header.constData(), size_t(header.size())) && fsync(fd) == 0;
+    written = close(fd) == 0 && written;
+    bool placed = written && (link(temp.constData(), native.constData()) == 0 || errno == EEXIST);
+    unlink(temp.constData());
+    if (placed || !written)
+        return placed;
+    // File systems without hard links: an exclusive create.
+    fd = open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return errno == EEXIST;
+    written = WriteAll(fd, header.constData(), size_t(header.size())) && fsync(fd) == 0;
+    return close(fd) == 0 && written;
 }
 
 QSettings* Find(HINI hini)
@@ -96,14 +157,9 @@ HINI PrfOpenProfile(HAB, const char* fileName)
     if (!fileName || !*fileName)
         return NULLHANDLE;
     QString path = QString::fromUtf8(fileName);
-    if (!QFileInfo::exists(path)) {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            return NULLHANDLE;
-        f.close();
-        OwnerOnly(path);
-    }
-    if (!QFileInfo(path).isReadable())
+    if (!QFileInfo::exists(path) && !CreateProfileFile(path))
+        return NULLHANDLE;
+    if (!QFileInfo(path).isReadable() || QFileInfo(path).isDir())
         return NULLHANDLE;
     std::lock_guard lock(profileMutex);
     HINI h = nextProfile++;
@@ -119,8 +175,99 @@ BOOL PrfCloseProfile(HINI hini)
     auto it = profiles.find(hini);
     if (it == profiles.end())
         return FALSE;
-    Flush(it->second);
+    // Every write outside an update is in the file already.
+    if (it->second.dirty)
+        Flush(it->second);
     profiles.erase(it);
+    return TRUE;
+}
+
+BOOL PrfBeginUpdate(HINI hini)
+{
+    std::lock_guard lock(profileMutex);
+    auto it = profiles.find(hini);
+    if (it == profiles.end())
+        return FALSE;
+    ++it->second.updates;
+    return TRUE;
+}
+
+BOOL PrfEndUpdate(HINI hini)
+{
+    std::lock_guard lock(profileMutex);
+    auto it = profiles.find(hini);
+    if (it == profiles.end() || it->second.updates == 0)
+        return FALSE;
+    Profile& p = it->second;
+    if (--p.updates > 0 || !p.dirty)
+        return TRUE;
+    return Flush(p) ? TRUE : FALSE;
+}
+
+BOOL PrfDropDamagedLines(const char* fileName)
+{
+    if (!fileName || !*fileName)
+        return FALSE;
+    QString path = QString::fromUtf8(fileName);
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return FALSE;
+    QByteArray clean = pmq::WithoutBadLines(in.readAll());
+    in.close();
+    QSaveFile out(path);  // beside, synced, renamed over
+    if (!out.open(QIODevice::WriteOnly))
+        return FALSE;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (out.write(clean) != clean.size())
+        return FALSE;
+    return out.commit() ? TRUE : FALSE;
+}
+
+BOOL PrfCheckProfileFile(const char* fileName, PRFFILECHECK* check)
+{
+    if (!fileName || !*fileName || !check)
+        return FALSE;
+    *check = PRFFILECHECK{};
+    int fd = open(fileName, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        check->systemError = errno;
+        check->state = errno == ENOENT ? PRF_FILE_MISSING : PRF_FILE_UNREADABLE;
+        return TRUE;
+    }
+    QByteArray bytes;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0;
+    if (ok && S_ISDIR(st.st_mode)) {
+        ok = false;
+        errno = EISDIR;
+    }
+    char buffer[65536];
+    while (ok) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    if (!ok)
+        check->systemError = errno;
+    close(fd);
+    if (!ok) {
+        check->state = PRF_FILE_UNREADABLE;
+        return TRUE;
+    }
+    if (bytes.trimmed().isEmpty()) {
+        check->state = PRF_FILE_EMPTY;
+        return TRUE;
+    }
+    pmq::ProfileTextCheck text = pmq::CheckProfileText(bytes);
+    check->goodLines = ULONG(text.goodLines);
+    check->badLines = ULONG(text.badLines);
+    check->firstBadLine = ULONG(text.firstBadLine);
+    check->state = text.badLines > 0 ? PRF_FILE_DAMAGED : PRF_FILE_GOOD;
     return TRUE;
 }
 
@@ -167,13 +314,25 @@ BOOL PrfWriteProfileString(HINI hini, const char* app, const char* key, const ch
     if (it == profiles.end() || !app)
         return FALSE;
     QSettings* s = it->second.settings.get();
-    if (!key)
+    if (!key) {
+        s->beginGroup(Escape(app));
+        bool there = !s->allKeys().isEmpty();
+        s->endGroup();
+        if (!there)
+            return TRUE;
         s->remove(Escape(app));
-    else if (!value)
+    } else if (!value) {
+        if (!s->contains(KeyPath(app, key)))
+            return TRUE;
         s->remove(KeyPath(app, key));
-    else
-        s->setValue(KeyPath(app, key), QString::fromUtf8(value));
-    return Flush(it->second) ? TRUE : FALSE;
+    } else {
+        QString text = QString::fromUtf8(value);
+        QVariant old = s->value(KeyPath(app, key));
+        if (old.isValid() && old.typeId() != QMetaType::QByteArray && old.toString() == text)
+            return TRUE;  // as it stands: the file stays as it is
+        s->setValue(KeyPath(app, key), text);
+    }
+    return Written(it->second) ? TRUE : FALSE;
 }
 
 BOOL PrfQueryProfileSize(HINI hini, const char* app, const char* key, ULONG* size)
@@ -210,9 +369,16 @@ BOOL PrfWriteProfileData(HINI hini, const char* app, const char* key, const void
     if (it == profiles.end() || !app || !key)
         return FALSE;
     QSettings* s = it->second.settings.get();
-    if (!data)
+    if (!data) {
+        if (!s->contains(KeyPath(app, key)))
+            return TRUE;
         s->remove(KeyPath(app, key));
-    else
-        s->setValue(KeyPath(app, key), QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size)));
-    return Flush(it->second) ? TRUE : FALSE;
+    } else {
+        QByteArray bytes(static_cast<const char*>(data), static_cast<qsizetype>(size));
+        QVariant old = s->value(KeyPath(app, key));
+        if (old.isValid() && old.typeId() == QMetaType::QByteArray && old.toByteArray() == bytes)
+            return TRUE;
+        s->setValue(KeyPath(app, key), bytes);
+    }
+    return Written(it->second) ? TRUE : FALSE;
 }

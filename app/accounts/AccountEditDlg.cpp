@@ -3,7 +3,9 @@
 #include "app/accounts/AccountEditDlg.h"
 
 #include "app/accounts/AccountsDlgRules.h"
-#include "app/host/PageHost.h"
+#include "app/host/AccountsHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/WindowHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/NickList.h"
 #include "app/settings/SocialSettings.h"
@@ -11,9 +13,14 @@
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 
-CAccountEditDlg::CAccountEditDlg(CPageHost* mainWindow, CNapsterAccount* editedAccount,
-    const CNapsterAccount* listAccount, PMWindow* ownerWindow)
-    : PMDialog(DlgAccountEdit, ownerWindow), main(mainWindow), account(editedAccount), self(listAccount)
+CAccountEditDlg::CAccountEditDlg(CWindowHost& window, CSessionHost& session, CAccountsHost& accounts,
+    CNapsterAccount* editedAccount, const CNapsterAccount* listAccount, PMWindow* ownerWindow)
+    : PMDialog(DlgAccountEdit, ownerWindow),
+      windowHost(window),
+      sessionHost(session),
+      accountsHost(accounts),
+      account(editedAccount),
+      self(listAccount)
 {
 }
 
@@ -30,7 +37,7 @@ void CAccountEditDlg::OnInit()
     okButton.Bind(this, DID_OK);
     cancelButton.Bind(this, DID_CANCEL);
     joinChannels.Bind(this, IdJoinChannels);
-    joinChannels.SetText(LoadAccountList(main->Profile(), ProfileAppJoinChannels, account->name));
+    joinChannels.SetText(LoadAccountList(accountsHost.Profile(), ProfileAppJoinChannels, account->name));
 
     nameEntry.SetTextLimit(60);
     nickEntry.SetTextLimit(30);
@@ -55,7 +62,7 @@ void CAccountEditDlg::OnInit()
 bool CAccountEditDlg::TakeEntries()
 {
     Estring name = nameEntry.GetText();
-    Estring problem = AccountNameProblem(main->Accounts(), name, self);
+    Estring problem = AccountNameProblem(accountsHost.Accounts(), name, self);
     if (problem.Length() > 0) {
         WinMessageBox(HWND_DESKTOP, hwnd, problem.Text(), "Account Name", 0, MB_OK | MB_ERROR);
         nameEntry.SetFocus();
@@ -68,9 +75,17 @@ bool CAccountEditDlg::TakeEntries()
         nickEntry.SetFocus();
         return false;
     }
+    Estring password = passwordEntry.GetText();
+    problem = PasswordProblem(password, account->passwordUnreadable);
+    if (problem.Length() > 0) {
+        WinMessageBox(HWND_DESKTOP, hwnd, problem.Text(), "Password", 0, MB_OK | MB_ERROR);
+        passwordEntry.SetFocus();
+        return false;
+    }
     account->name = name;
     account->nick = nick;
-    account->password = passwordEntry.GetText();
+    account->password = password;
+    account->passwordUnreadable = false;
     account->server = defaultServer.IsChecked() ? Estring(DefaultMetaServer) : serverEntry.GetText();
     CNickList channels;
     channels.SetText(joinChannels.GetText());
@@ -91,7 +106,7 @@ MRESULT CAccountEditDlg::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
                 okButton.Enable(false);
                 cancelButton.Enable(false);
                 registering = true;
-                sessionSettings = main->Server().Settings();
+                sessionSettings = sessionHost.Server().Settings();
                 if (registration.StartWindowThread([this] { RegistrationThread(); }) < 0) {
                     registering = false;
                     okButton.Enable(true);
@@ -105,7 +120,7 @@ MRESULT CAccountEditDlg::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (registering.load())
             return 0;
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
-    case WM_HELP: main->ShowHelpPanel("accountedit"); return 0;
+    case WM_HELP: windowHost.ShowHelpPanel("accountedit"); return 0;
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

@@ -9,7 +9,9 @@
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
-class CPageHost;
+class CAccountsHost;
+class CSessionHost;
+class CWindowHost;
 
 // The Account Edit dialog (1060), modal: name, nick, password, the server
 // (the default meta-server or another one) and, for a new account, "Create
@@ -19,7 +21,8 @@ class CAccountEditDlg : public PMDialog {
 public:
     // account: the values to edit, written on OK; not owned. self: the
     // list's account being edited, null for a new one (its name may stay).
-    CAccountEditDlg(CPageHost* mainWindow, CNapsterAccount* account, const CNapsterAccount* self, PMWindow* owner);
+    CAccountEditDlg(CWindowHost& window, CSessionHost& session, CAccountsHost& accounts, CNapsterAccount* account,
+        const CNapsterAccount* self, PMWindow* owner);
     ~CAccountEditDlg() override = default;
 
     void OnInit() override;
@@ -27,7 +30,11 @@ public:
 
     bool Registering() const { return registering.load(); }
 
-    CPageHost* main;
+    CWindowHost& windowHost;
+
+    CSessionHost& sessionHost;
+
+    CAccountsHost& accountsHost;
     CNapsterAccount* account;
     const CNapsterAccount* self;
     PMCtrl nameEntry;

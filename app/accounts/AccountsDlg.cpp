@@ -3,18 +3,20 @@
 #include "app/accounts/AccountsDlg.h"
 
 #include <cstring>
-#include "app/host/SocialHost.h"
+#include "app/host/AccountsHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/WindowHost.h"
+#include "app/session/SessionController.h"
 
 #include "app/accounts/AccountEditDlg.h"
 #include "app/accounts/AccountsDlgRules.h"
-#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/AccountStore.h"
 #include "app/settings/SocialSettings.h"
 #include "toolkit/PMWin.h"
 
-CAccountsDlg::CAccountsDlg(CPageHost* mainWindow, PMWindow* ownerWindow)
-    : PMDialog(DlgAccounts, ownerWindow), main(mainWindow)
+CAccountsDlg::CAccountsDlg(CWindowHost& window, CSessionHost& session, CAccountsHost& accounts, PMWindow* ownerWindow)
+    : PMDialog(DlgAccounts, ownerWindow), windowHost(window), sessionHost(session), accountsHost(accounts)
 {
 }
 
@@ -29,7 +31,7 @@ void CAccountsDlg::OnInit()
 
 CNapsterAccount* CAccountsDlg::AccountOf(LONG key)
 {
-    CNapsterAccountList& accounts = main->Accounts();
+    CNapsterAccountList& accounts = accountsHost.Accounts();
     if (key < 0 || key >= accounts.Count())
         return nullptr;
     return accounts.ItemAt(key);
@@ -39,7 +41,7 @@ void CAccountsDlg::Fill()
 {
     list.RemoveAllRecords();
     list.EnableUpdate(false);
-    CNapsterAccountList& accounts = main->Accounts();
+    CNapsterAccountList& accounts = accountsHost.Accounts();
     for (int i = 0; i < accounts.Count(); ++i) {
         const CNapsterAccount* account = accounts.ItemAt(i);
         list.columns[0].text = account->name;
@@ -48,13 +50,13 @@ void CAccountsDlg::Fill()
         list.AddRecord(i);
     }
     list.EnableUpdate(true);
-    main->AccountsChanged();
+    accountsHost.AccountsChanged();
 }
 
 void CAccountsDlg::NewAccount()
 {
     auto* account = new CNapsterAccount("", DefaultMetaServer);
-    CAccountEditDlg edit(main, account, nullptr, this);
+    CAccountEditDlg edit(windowHost, sessionHost, accountsHost, account, nullptr, this);
     editing = &edit;
     ULONG result = edit.Process();
     editing = nullptr;
@@ -63,8 +65,8 @@ void CAccountsDlg::NewAccount()
         return;
     }
     Estring name = account->name;
-    if (AddNewAccount(main->Accounts(), account, main->Profile(), main->Cipher()))
-        SaveAccountList(main->Profile(), ProfileAppJoinChannels, name, edit.channelsTyped);
+    if (AddNewAccount(accountsHost.Accounts(), account, accountsHost.Profile(), accountsHost.Cipher()))
+        SaveAccountList(accountsHost.Profile(), ProfileAppJoinChannels, name, edit.channelsTyped);
     Fill();
 }
 
@@ -74,11 +76,11 @@ void CAccountsDlg::DeleteSelected()
     if (account == nullptr)
         return;
     Estring name = account->name;
-    CNapsterAccountList& accounts = main->Accounts();
+    CNapsterAccountList& accounts = accountsHost.Accounts();
     if (accounts.Find(name.Text()) == nullptr)
         return;
-    DeleteAccountKey(main->Profile(), name.Text());
-    main->Social().AccountRenamed(name, Estring());
+    DeleteAccountKey(accountsHost.Profile(), name.Text());
+    sessionHost.Session().AccountRenamed(name, Estring());
     accounts.RemoveCurrent();
     Fill();
 }
@@ -91,7 +93,7 @@ void CAccountsDlg::EditAccount(LONG key)
     // The dialog edits a copy: the list's account changes only once the
     // new values are known to fit (a rename must not take another's name).
     CNapsterAccount edited(*account);
-    CAccountEditDlg edit(main, &edited, account, this);
+    CAccountEditDlg edit(windowHost, sessionHost, accountsHost, &edited, account, this);
     editing = &edit;
     ULONG result = edit.Process();
     editing = nullptr;
@@ -99,19 +101,19 @@ void CAccountsDlg::EditAccount(LONG key)
         return;
     Estring oldName = account->name;
     Estring oldPassword = account->password;
-    if (ApplyAccountEdit(main->Accounts(), account, edited, main->Profile(), main->Cipher())) {
+    if (ApplyAccountEdit(accountsHost.Accounts(), account, edited, accountsHost.Profile(), accountsHost.Cipher())) {
         // The per-account lists follow a rename; the session hears of a new
         // password when the account is the one logged in.
         if (std::strcmp(oldName.Text(), edited.name.Text()) != 0)
-            main->Social().AccountRenamed(oldName, edited.name);
+            sessionHost.Session().AccountRenamed(oldName, edited.name);
         if (!(edited.password == oldPassword))
-            main->Social().PasswordChanged(edited.name, edited.password);
-        SaveAccountList(main->Profile(), ProfileAppJoinChannels, edited.name, edit.channelsTyped);
+            sessionHost.Session().PasswordChanged(edited.name, edited.password);
+        SaveAccountList(accountsHost.Profile(), ProfileAppJoinChannels, edited.name, edit.channelsTyped);
     }
     Fill();
-    if (CNapsterAccount* moved = main->Accounts().Find(edited.name.Text())) {
-        for (int i = 0; i < main->Accounts().Count(); ++i)
-            if (main->Accounts().ItemAt(i) == moved)
+    if (CNapsterAccount* moved = accountsHost.Accounts().Find(edited.name.Text())) {
+        for (int i = 0; i < accountsHost.Accounts().Count(); ++i)
+            if (accountsHost.Accounts().ItemAt(i) == moved)
                 list.SelectRecord(i);
     }
 }
@@ -133,7 +135,7 @@ MRESULT CAccountsDlg::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
             return 0;
         }
         return WinDefDlgProc(hwnd, msg, mp1, mp2);
-    case WM_HELP: main->ShowHelpPanel("Accounts"); return 0;
+    case WM_HELP: windowHost.ShowHelpPanel("Accounts"); return 0;
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

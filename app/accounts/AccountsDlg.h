@@ -6,14 +6,16 @@
 
 class CAccountEditDlg;
 class CNapsterAccount;
-class CPageHost;
+class CAccountsHost;
+class CSessionHost;
+class CWindowHost;
 
 // The Accounts dialog (1054), modal, opened from the Login page: the
 // accounts in name order with New, Delete (without confirmation) and edit
 // on double-click. Every change reaches the profile at once.
 class CAccountsDlg : public PMDialog {
 public:
-    CAccountsDlg(CPageHost* mainWindow, PMWindow* owner);
+    CAccountsDlg(CWindowHost& window, CSessionHost& session, CAccountsHost& accounts, PMWindow* owner);
     ~CAccountsDlg() override = default;
 
     void OnInit() override;
@@ -26,7 +28,11 @@ public:
     // Edits the account shown under the record key.
     void EditAccount(LONG key);
 
-    CPageHost* main;
+    CWindowHost& windowHost;
+
+    CSessionHost& sessionHost;
+
+    CAccountsHost& accountsHost;
     PMContainerDetailCtrl list;
     // The Account Edit dialog while one runs (tests drive it through this).
     CAccountEditDlg* editing = nullptr;

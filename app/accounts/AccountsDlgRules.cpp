@@ -38,6 +38,18 @@ Estring NickProblem(const Estring& nick)
     return Estring();
 }
 
+Estring PasswordProblem(const Estring& password, bool unreadable)
+{
+    if (password.Length() == 0) {
+        if (unreadable)
+            return "The stored password of this account could not be read. Type the password again.";
+        return "The account needs a password: without one the server would take the data port for the password.";
+    }
+    if (password.Find(' ') >= 0)
+        return "A password cannot hold a space: the server would read the rest as the data port.";
+    return Estring();
+}
+
 bool AddNewAccount(CNapsterAccountList& accounts, CNapsterAccount* account, CProfileStore& store,
     CPasswordCipher& cipher)
 {
@@ -70,6 +82,7 @@ bool ApplyAccountEdit(CNapsterAccountList& accounts, CNapsterAccount* account, c
     target->server = edited.server;
     target->nick = edited.nick;
     target->password = edited.password;
+    target->passwordUnreadable = edited.passwordUnreadable;
     // Profile keys are case-sensitive, so even a change of letter case needs
     // the old key gone, or the next start could read the stale one first.
     if (std::strcmp(oldName.Text(), target->name.Text()) != 0)

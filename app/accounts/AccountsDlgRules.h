@@ -23,6 +23,12 @@ inline constexpr int MaxNickLength = 19;
 // % $ * ? " , (a space would end the nick early in the login message).
 Estring NickProblem(const Estring& nick);
 
+// Why servers could not take the password, or empty when they can: the
+// login line is split at spaces, so an empty password (or one with a space)
+// would make the server read the data port, or a part of the password, as
+// the password. unreadable: the stored one could not be read.
+Estring PasswordProblem(const Estring& password, bool unreadable = false);
+
 // Inserts a new account and saves its key. The list takes the account; on
 // false (a name already there) the account is destroyed and nothing changes.
 bool AddNewAccount(CNapsterAccountList& accounts, CNapsterAccount* account, CProfileStore& store,

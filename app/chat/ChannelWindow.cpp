@@ -8,8 +8,10 @@
 #include "app/chat/ChatWindowCollections.h"
 #include "app/chat/ChatWindowLayout.h"
 #include "app/chat/UserMenuCommand.h"
-#include "app/host/PageHost.h"
-#include "app/host/SocialHost.h"
+#include "app/host/PeopleHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/SettingsHost.h"
+#include "app/host/WindowHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
 #include "app/settings/SocialSettings.h"
@@ -29,12 +31,18 @@ constexpr int InitialHeight = 340;
 
 }  // namespace
 
-PMChannelWindow::PMChannelWindow(CPageHost* mainWindow, const Estring& channelName)
-    : PMFrameWindow(IdChatIcon), channel(channelName), main(mainWindow)
+PMChannelWindow::PMChannelWindow(CWindowHost& window, CSessionHost& session, CSettingsHost& settings,
+    CPeopleHost& people, const Estring& channelName)
+    : PMFrameWindow(IdChatIcon),
+      channel(channelName),
+      windowHost(window),
+      sessionHost(session),
+      settingsHost(settings),
+      peopleHost(people)
 {
     SetTitle(ChannelWindowTitle(channel));
     WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, InitialWidth, InitialHeight, SWP_SIZE);
-    RestoreWindowPlace(*this, main->Social().SocialSettings().channelWindowPlace);
+    RestoreWindowPlace(*this, settingsHost.SocialSettings().channelWindowPlace);
     Show(true);
     CDluPlacer place(this);
     std::span<const PMControlTemplate> layout = ChannelWindowLayout();
@@ -50,15 +58,15 @@ PMChannelWindow::PMChannelWindow(CPageHost* mainWindow, const Estring& channelNa
     GetSize(width, height);
     Layout(width, height);
     input.SetFocus();
-    main->Server().JoinChannel(channel);
+    sessionHost.Server().JoinChannel(channel);
 }
 
 PMChannelWindow::~PMChannelWindow()
 {
     Estring place = WindowPlaceOf(*this);
     if (place.Length() > 0)
-        main->Social().SocialSettings().channelWindowPlace = place;
-    main->Server().LeaveChannel(channel);
+        settingsHost.SocialSettings().channelWindowPlace = place;
+    sessionHost.Server().LeaveChannel(channel);
 }
 
 Estring PMChannelWindow::UserAt(int index) const
@@ -109,7 +117,10 @@ void PMChannelWindow::ChannelMessage(const CNapsterMessage& message)
         SetTitle(update.title);
 }
 
-void PMChannelWindow::AddLine(const Estring& line) { AddChatLine(main, conversation, channel, line, logFailed); }
+void PMChannelWindow::AddLine(const Estring& line)
+{
+    AddChatLine(sessionHost, settingsHost, conversation, channel, line, logFailed);
+}
 
 bool PMChannelWindow::CompleteInput()
 {
@@ -143,7 +154,7 @@ void PMChannelWindow::Rejoin()
     away = false;
     SetTitle(ChannelWindowTitle(channel));
     AddLine("*** Connected again: joining " + channel);
-    main->Server().JoinChannel(channel);
+    sessionHost.Server().JoinChannel(channel);
 }
 
 void PMChannelWindow::HandleInputLine(const Estring& typed)
@@ -156,11 +167,11 @@ void PMChannelWindow::HandleInputLine(const Estring& typed)
     CChannelInput in = ParseChannelInput(line);
     if (in.command.Length() == 0) {
         if (in.text.Length() > 0)
-            main->Server().SendPublicMessage(channel, in.text, false);
+            sessionHost.Server().SendPublicMessage(channel, in.text, false);
     } else if (CompareNoCase(in.command, "me") == 0) {
-        main->Server().SendPublicMessage(channel, in.text, true);
+        sessionHost.Server().SendPublicMessage(channel, in.text, true);
     } else if (CompareNoCase(in.command, "topic") == 0) {
-        main->Server().SetTopic(channel, in.text);
+        sessionHost.Server().SetTopic(channel, in.text);
     } else {
         AddLine("# Unknown command: " + in.command);
     }
@@ -178,7 +189,7 @@ void PMChannelWindow::UserListControl(USHORT code, MPARAM mp2)
         if (nick.Length() == 0)
             return;
         users.SelectRecord(key);
-        main->OpenChatWindow(nick);
+        peopleHost.OpenChatWindow(nick);
         return;
     }
     case CN_CONTEXTMENU: {
@@ -202,7 +213,7 @@ void PMChannelWindow::MenuCommand(USHORT command)
     // A copy: the commands may open windows and dialogs that outlive a
     // later right-click.
     Estring nick = contextUser;
-    RunUserMenuCommand(main, nick, command);
+    RunUserMenuCommand(sessionHost, peopleHost, nick, command);
 }
 
 void PMChannelWindow::Layout(int width, int height)
@@ -255,12 +266,12 @@ MRESULT PMChannelWindow::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
             UserListControl(SHORT2FROMMP(mp1), mp2);
         return TRUE;
     case WM_COMMAND: MenuCommand(SHORT1FROMMP(mp1)); return TRUE;
-    case WM_HELP: main->ShowHelpPanel("channelwin"); return TRUE;
+    case WM_HELP: windowHost.ShowHelpPanel("channelwin"); return TRUE;
     case WM_SIZE: Layout(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)); return TRUE;
     case WM_CLOSE: {
         // Removing destroys this window, which leaves the channel.
         Estring key = channel;
-        main->ChannelWindows().Remove(key);
+        peopleHost.ChannelWindows().Remove(key);
         return TRUE;
     }
     default: return PMFrameWindow::WindowProc(h, msg, mp1, mp2);

@@ -11,7 +11,10 @@
 #include "toolkit/PMMLECtrl.h"
 
 class CNapsterMessage;
-class CPageHost;
+class CPeopleHost;
+class CSessionHost;
+class CSettingsHost;
+class CWindowHost;
 
 // One channel: its users on the left, the conversation on the right, the
 // input field below. It joins the channel when it is made and leaves it
@@ -21,7 +24,8 @@ class PMChannelWindow : public PMFrameWindow {
 public:
     // Shown at once, with the focus in the input field. The creator adds it
     // to the main window's channel windows.
-    PMChannelWindow(CPageHost* mainWindow, const Estring& channelName);
+    PMChannelWindow(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CPeopleHost& people,
+        const Estring& channelName);
     ~PMChannelWindow() override;
 
     MRESULT WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
@@ -48,7 +52,10 @@ public:
     Estring UserAt(int index) const;
 
     Estring channel;
-    CPageHost* main;
+    CWindowHost& windowHost;
+    CSessionHost& sessionHost;
+    CSettingsHost& settingsHost;
+    CPeopleHost& peopleHost;
     PMContainerDetailCtrl users;
     PMMLECtrl conversation;
     PMEntryFieldCtrl input;

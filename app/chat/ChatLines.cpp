@@ -5,8 +5,8 @@
 #include <ctime>
 
 #include "app/chat/ChatText.h"
-#include "app/host/PageHost.h"
-#include "app/host/SocialHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/SettingsHost.h"
 #include "app/settings/SocialSettings.h"
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterServer.h"
@@ -14,9 +14,10 @@
 #include "toolkit/PMMLECtrl.h"
 #include "toolkit/PMWin.h"
 
-void AddChatLine(CPageHost* main, PMMLECtrl& conversation, const Estring& logName, const Estring& line, bool& logFailed)
+void AddChatLine(CSessionHost& sessionHost, CSettingsHost& settingsHost, PMMLECtrl& conversation,
+    const Estring& logName, const Estring& line, bool& logFailed)
 {
-    const CSocialSettings& social = main->Social().SocialSettings();
+    const CSocialSettings& social = settingsHost.SocialSettings();
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -31,7 +32,7 @@ void AddChatLine(CPageHost* main, PMMLECtrl& conversation, const Estring& logNam
         return;
     }
     if (!logFailed)
-        main->Server().ServerLog().Add("Chat log of " + logName + " not written: " + error);
+        sessionHost.Server().ServerLog().Add("Chat log of " + logName + " not written: " + error);
     logFailed = true;
 }
 

@@ -3,15 +3,16 @@
 
 #include "foundation/Estring.h"
 
-class CPageHost;
+class CSessionHost;
+class CSettingsHost;
 class PMMLECtrl;
 
 // Adds one line to a chat or channel window's conversation: with the time
 // before it when the user wants times, and to the chat's log file when chat
 // logging is on. A log that cannot be written is said once per window
 // (logFailed remembers it) in the server-messages log.
-void AddChatLine(CPageHost* main, PMMLECtrl& conversation, const Estring& logName, const Estring& line,
-    bool& logFailed);
+void AddChatLine(CSessionHost& sessionHost, CSettingsHost& settingsHost, PMMLECtrl& conversation,
+    const Estring& logName, const Estring& line, bool& logFailed);
 
 class PMFrameWindow;
 

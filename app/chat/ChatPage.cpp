@@ -4,14 +4,22 @@
 
 #include "app/chat/ChatPageColumns.h"
 #include "app/chat/ChatWindowCollections.h"
-#include "app/host/PageHost.h"
-#include "app/host/SocialHost.h"
+#include "app/host/PeopleHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/SettingsHost.h"
+#include "app/host/WindowHost.h"
 #include "app/resources/ResourceIds.h"
+#include "app/session/SessionController.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMIcons.h"
 #include "toolkit/PMWin.h"
 
-CChatPage::CChatPage(CPageHost* mainWindow) : PMDialog(DlgChat, &mainWindow->Window()), main(mainWindow)
+CChatPage::CChatPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CPeopleHost& people)
+    : PMDialog(DlgChat, &window.Window()),
+      windowHost(window),
+      sessionHost(session),
+      settingsHost(settings),
+      peopleHost(people)
 {
     onlineIcon = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, IdOnlinePointer);
 }
@@ -22,7 +30,7 @@ CChatPage::~CChatPage()
     // disconnecting the session ends that wait at once.
     if (queryThreads.Running() != 0) {
         queryThreads.RequestStop();
-        main->Server().Disconnect();
+        sessionHost.Server().Disconnect();
     }
     queryThreads.Join();
     if (onlineIcon)
@@ -77,7 +85,7 @@ MRESULT CChatPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         default: break;
         }
         return 0;
-    case WM_HELP: WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2); return 0;
+    case WM_HELP: WinSendMsg(windowHost.Window().hwnd, WM_HELP, mp1, mp2); return 0;
     case WM_CHANNELLISTDONE: ChannelListDone(); return 0;
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
@@ -86,7 +94,7 @@ MRESULT CChatPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 void CChatPage::ChannelListControl(USHORT code, MPARAM mp2)
 {
     if (code == CN_HELP) {
-        WinSendMsg(main->Window().hwnd, WM_HELP, 0, 0);
+        WinSendMsg(windowHost.Window().hwnd, WM_HELP, 0, 0);
         return;
     }
     if (code != CN_ENTER)
@@ -103,12 +111,12 @@ void CChatPage::OpenChannel(const Estring& name)
 {
     if (name.Length() == 0)
         return;
-    PMChannelWindowCollection& windows = main->ChannelWindows();
+    PMChannelWindowCollection& windows = peopleHost.ChannelWindows();
     if (PMChannelWindow* open = windows.Find(name)) {
         open->Activate();
         return;
     }
-    auto* window = new PMChannelWindow(main, name);
+    auto* window = new PMChannelWindow(windowHost, sessionHost, settingsHost, peopleHost, name);
     if (!windows.Add(window))
         delete window;
 }
@@ -140,5 +148,5 @@ void CChatPage::UnignoreChosen()
 {
     Estring nick = ignoredList.GetText();
     if (nick.Length() > 0)
-        main->Social().UnignoreNick(nick);
+        sessionHost.Session().UnignoreNick(nick);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/chat/UserList.h"
+#include "app/host/WindowMessages.h"
 #include "app/settings/NickList.h"
 #include "foundation/Estring.h"
 #include "foundation/ThreadGroup.h"
@@ -9,10 +10,10 @@
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
-class CPageHost;
-
-// Sent by the channel-list thread to the page when its request is over.
-inline constexpr ULONG WM_CHANNELLISTDONE = WM_USER + 201;
+class CPeopleHost;
+class CSessionHost;
+class CSettingsHost;
+class CWindowHost;
 
 // The Chat page (dialog 1037): the friends list on the left with the nick
 // entry and "Add", the server's channel list on the right, fetched on its
@@ -24,7 +25,7 @@ inline constexpr ULONG WM_CHANNELLISTDONE = WM_USER + 201;
 // (friends list), ChatPageChannels.cpp (channel-list thread).
 class CChatPage : public PMDialog {
 public:
-    explicit CChatPage(CPageHost* mainWindow);
+    CChatPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CPeopleHost& people);
     // Waits for its request threads (and the user information queries);
     // run it after the message loop has ended, or once they are done.
     ~CChatPage() override;
@@ -60,7 +61,13 @@ public:
     // The channel list's thread, and the user information queries.
     CThreadGroup& QueryThreads() { return queryThreads; }
 
-    CPageHost* main;
+    CWindowHost& windowHost;
+
+    CSessionHost& sessionHost;
+
+    CSettingsHost& settingsHost;
+
+    CPeopleHost& peopleHost;
     PMContainerDetailCtrl friendList;
     PMContainerDetailCtrl channelList;
     PMCtrl nickEntry;

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/ChatPage.h"
 #include "app/chat/ChatPageColumns.h"
-#include "app/host/PageHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/WindowHost.h"
 #include "foundation/WindowThread.h"
 #include "protocol/ChannelList.h"
 #include "protocol/NapsterServer.h"
@@ -11,9 +12,9 @@
 bool CChatPage::GetChannelList()
 {
     AssertWindowThread("GetChannelList");
-    main->SetStatus(Searching);
+    windowHost.SetStatus(Searching);
     if (queryThreads.Start([this] { ChannelListThread(); }) < 0) {
-        main->SetStatus(Ready);
+        windowHost.SetStatus(Ready);
         return false;
     }
     return true;
@@ -24,7 +25,7 @@ void CChatPage::ChannelListThread()
 {
     HAB anchor = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(anchor, 0);
-    CNapsterServer& server = main->Server();
+    CNapsterServer& server = sessionHost.Server();
     PMContainerDetailCtrl& list = channelList;
     list.RemoveAllRecords();
     if (server.ListChannels()) {
@@ -40,7 +41,9 @@ void CChatPage::ChannelListThread()
         }
         list.AddRecords(batch);
     }
-    WinSendMsg(hwnd, WM_CHANNELLISTDONE, 0, 0);
+    // Posted, not sent: the thread ends without waiting for the window,
+    // which settles the status when it gets to it.
+    WinPostMsg(hwnd, WM_CHANNELLISTDONE, 0, 0);
     WinDestroyMsgQueue(hmq);
     WinTerminate(anchor);
 }
@@ -50,6 +53,6 @@ void CChatPage::ChannelListDone()
     // A connection lost meanwhile has set Disconnected: keep that. This runs
     // on the main thread, as the connection-lost handling does, so the two
     // cannot interleave.
-    if (main->Status() == Searching)
-        main->SetStatus(Ready);
+    if (windowHost.Status() == Searching)
+        windowHost.SetStatus(Ready);
 }

@@ -4,7 +4,10 @@
 #include "app/chat/ChatPageColumns.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/chat/UserMenuCommand.h"
-#include "app/host/PageHost.h"
+#include "app/host/PeopleHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/SettingsHost.h"
+#include "app/host/WindowHost.h"
 #include "app/resources/ResourceIds.h"
 #include "foundation/WindowThread.h"
 #include "protocol/NapsterServer.h"
@@ -20,7 +23,8 @@ bool CChatPage::AddFriend(const Estring& nick)
         return false;
     }
     RefreshFriends();
-    main->Server().WatchUser(nick);
+    sessionHost.Server().WatchUser(nick);
+    settingsHost.SettingsChanged();
     return true;
 }
 
@@ -32,8 +36,9 @@ bool CChatPage::DeleteFriend(const Estring& nick)
     if (!friends.Find(key.Text()))
         return false;
     friends.RemoveCurrent();
-    main->Server().UnwatchUser(key);
+    sessionHost.Server().UnwatchUser(key);
     RefreshFriends();
+    settingsHost.SettingsChanged();
     return true;
 }
 
@@ -98,10 +103,10 @@ void CChatPage::FriendListControl(USHORT code, MPARAM mp2)
         if (key < 0 || key >= friends.Count())
             return;
         friendList.SelectRecord(key);
-        main->OpenChatWindow(friends.ItemAt(key)->nick);
+        peopleHost.OpenChatWindow(friends.ItemAt(key)->nick);
         return;
     }
-    case CN_HELP: WinSendMsg(main->Window().hwnd, WM_HELP, 0, 0); return;
+    case CN_HELP: WinSendMsg(windowHost.Window().hwnd, WM_HELP, 0, 0); return;
     default: return;
     }
 }
@@ -115,5 +120,5 @@ void CChatPage::FriendCommand(USHORT command)
     if (command == CmdDeleteFriend)
         DeleteFriend(nick);
     else
-        RunUserMenuCommand(main, nick, command);
+        RunUserMenuCommand(sessionHost, peopleHost, nick, command);
 }

@@ -5,19 +5,21 @@
 #include "app/chat/ChatLines.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/chat/ChatWindowLayout.h"
-#include "app/host/PageHost.h"
-#include "app/host/SocialHost.h"
+#include "app/host/PeopleHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/SettingsHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
 #include "app/settings/SocialSettings.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMWin.h"
 
-PMChatWindow::PMChatWindow(CPageHost* mainWindow, const Estring& who, bool takeFocus)
-    : PMFrameWindow(IdChatIcon), nick(who), main(mainWindow)
+PMChatWindow::PMChatWindow(CSessionHost& session, CSettingsHost& settings, CPeopleHost& people, const Estring& who,
+    bool takeFocus)
+    : PMFrameWindow(IdChatIcon), nick(who), sessionHost(session), settingsHost(settings), peopleHost(people)
 {
     SetTitle("Chatting with " + nick);
-    RestoreWindowPlace(*this, main->Social().SocialSettings().chatWindowPlace);
+    RestoreWindowPlace(*this, settingsHost.SocialSettings().chatWindowPlace);
     if (takeFocus)
         Show(true);
     else
@@ -50,7 +52,7 @@ PMChatWindow::~PMChatWindow()
 {
     Estring place = WindowPlaceOf(*this);
     if (place.Length() > 0)
-        main->Social().SocialSettings().chatWindowPlace = place;
+        settingsHost.SocialSettings().chatWindowPlace = place;
     ReadUnread();
 }
 
@@ -58,11 +60,14 @@ void PMChatWindow::ReadUnread()
 {
     if (unread > 0) {
         unread = 0;
-        main->Social().UnreadChanged();
+        peopleHost.UnreadChanged();
     }
 }
 
-void PMChatWindow::AddLine(const Estring& line) { AddChatLine(main, conversation, nick, line, logFailed); }
+void PMChatWindow::AddLine(const Estring& line)
+{
+    AddChatLine(sessionHost, settingsHost, conversation, nick, line, logFailed);
+}
 
 void PMChatWindow::AddReceivedText(const Estring& text)
 {
@@ -79,9 +84,9 @@ void PMChatWindow::SendInput()
     // An empty line would reach the other user as an empty message.
     if (text.Trim().Length() == 0)
         return;
-    main->Server().SendPrivateMessage(nick, text);
+    sessionHost.Server().SendPrivateMessage(nick, text);
     // The user's own lines carry the user's nick, as the other's carry theirs.
-    AddLine(main->Server().Nick() + "> " + text);
+    AddLine(sessionHost.Server().Nick() + "> " + text);
     input.SetText("");
 }
 
@@ -119,7 +124,7 @@ MRESULT PMChatWindow::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_CLOSE: {
         // Removing destroys this window: nothing of it may be used after.
         Estring key = nick;
-        main->ChatWindows().Remove(key);
+        peopleHost.ChatWindows().Remove(key);
         return TRUE;
     }
     default: return PMFrameWindow::WindowProc(h, msg, mp1, mp2);

@@ -6,7 +6,9 @@
 #include "toolkit/PMFrameWindow.h"
 #include "toolkit/PMMLECtrl.h"
 
-class CPageHost;
+class CPeopleHost;
+class CSessionHost;
+class CSettingsHost;
 
 // A private conversation with one nick: the conversation above, the input
 // field below. Enter sends the line; what the other user writes arrives
@@ -18,7 +20,8 @@ public:
     // other user's message (takeFocus false) leaves the focus where the
     // user is typing and is marked instead. The creator adds it to the main
     // window's chat windows.
-    PMChatWindow(CPageHost* mainWindow, const Estring& nick, bool takeFocus = true);
+    PMChatWindow(CSessionHost& session, CSettingsHost& settings, CPeopleHost& people, const Estring& nick,
+        bool takeFocus = true);
     ~PMChatWindow() override;
 
     MRESULT WindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
@@ -37,7 +40,9 @@ public:
     void AddNote(const Estring& text);
 
     Estring nick;
-    CPageHost* main;
+    CSessionHost& sessionHost;
+    CSettingsHost& settingsHost;
+    CPeopleHost& peopleHost;
     PMMLECtrl conversation;
     PMEntryFieldCtrl input;
 

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/UserInfoDlg.h"
 
-#include "app/host/PageHost.h"
+#include "app/host/PeopleHost.h"
+#include "app/host/SessionHost.h"
 #include "app/resources/ResourceIds.h"
 #include "foundation/ThreadGroup.h"
 #include "protocol/NapsterServer.h"
@@ -58,8 +59,8 @@ void QueryThread(const CUserInfoQuery& query)
 
 }  // namespace
 
-PMUserInfoDlg::PMUserInfoDlg(CPageHost* mainWindow, const Estring& who)
-    : PMDialog(DlgUserInfo, nullptr), nick(who), main(mainWindow)
+PMUserInfoDlg::PMUserInfoDlg(CSessionHost& session, CPeopleHost& people, const Estring& who)
+    : PMDialog(DlgUserInfo, nullptr), nick(who), sessionHost(session), peopleHost(people)
 {
     // A slow server may take minutes to answer: the chat and channel
     // windows stay usable meanwhile, only this window waits.
@@ -83,7 +84,7 @@ void PMUserInfoDlg::OnInit()
     ok.SetFocus();
 
     CUserInfoQuery query;
-    query.server = &main->Server();
+    query.server = &sessionHost.Server();
     query.nick = nick;
     query.dialog = hwnd;
     query.userLevel = userLevel.hwnd;
@@ -94,7 +95,7 @@ void PMUserInfoDlg::OnInit()
     query.uploads = uploads.hwnd;
     query.client = client.hwnd;
     query.linkSpeed = linkSpeed.hwnd;
-    queryThread = main->QueryThreads().Start([query] { QueryThread(query); });
+    queryThread = peopleHost.QueryThreads().Start([query] { QueryThread(query); });
 }
 
 MRESULT PMUserInfoDlg::DialogProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefDlgProc(h, msg, mp1, mp2); }

@@ -5,7 +5,8 @@
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
-class CPageHost;
+class CPeopleHost;
+class CSessionHost;
 
 // "User Info" for one nick: a whois on a thread of its own fills the eight
 // fields. Run it modally with Process(). The dialog may be closed before the
@@ -13,13 +14,14 @@ class CPageHost;
 // never reused, so a late answer lands nowhere.
 class PMUserInfoDlg : public PMDialog {
 public:
-    PMUserInfoDlg(CPageHost* mainWindow, const Estring& nick);
+    PMUserInfoDlg(CSessionHost& session, CPeopleHost& people, const Estring& nick);
 
     void OnInit() override;
     MRESULT DialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) override;
 
     Estring nick;
-    CPageHost* main;
+    CSessionHost& sessionHost;
+    CPeopleHost& peopleHost;
     PMCtrl group;
     PMCtrl userLevel, onlineTime, status, sharedFiles, downloads, uploads, client, linkSpeed;
     int queryThread = -1;

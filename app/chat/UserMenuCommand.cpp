@@ -3,24 +3,25 @@
 #include "app/chat/UserMenuCommand.h"
 
 #include "app/chat/UserInfoDlg.h"
-#include "app/host/PageHost.h"
-#include "app/host/SocialHost.h"
+#include "app/host/PeopleHost.h"
+#include "app/host/SessionHost.h"
 #include "app/resources/ResourceIds.h"
+#include "app/session/SessionController.h"
 
-bool RunUserMenuCommand(CPageHost* main, const Estring& nick, ULONG command)
+bool RunUserMenuCommand(CSessionHost& sessionHost, CPeopleHost& peopleHost, const Estring& nick, ULONG command)
 {
     switch (command) {
     case CmdUserInfo: {
-        PMUserInfoDlg dialog(main, nick);
+        PMUserInfoDlg dialog(sessionHost, peopleHost, nick);
         dialog.Process();
         return true;
     }
-    case CmdListFiles: main->ListUserFiles(nick); return true;
-    case CmdChat: main->OpenChatWindow(nick); return true;
-    case CmdAddFriend: main->AddFriend(nick); return true;
-    case CmdIgnore: main->Social().IgnoreNick(nick); return true;
-    case CmdUnignore: main->Social().UnignoreNick(nick); return true;
-    case CmdPing: main->Social().PingNick(nick); return true;
+    case CmdListFiles: peopleHost.ListUserFiles(nick); return true;
+    case CmdChat: peopleHost.OpenChatWindow(nick); return true;
+    case CmdAddFriend: peopleHost.AddFriend(nick); return true;
+    case CmdIgnore: sessionHost.Session().IgnoreNick(nick); return true;
+    case CmdUnignore: sessionHost.Session().UnignoreNick(nick); return true;
+    case CmdPing: sessionHost.Session().PingNick(nick); return true;
     default: return false;
     }
 }

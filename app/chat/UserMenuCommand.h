@@ -4,9 +4,10 @@
 #include "foundation/Estring.h"
 #include "toolkit/PMTypes.h"
 
-class CPageHost;
+class CPeopleHost;
+class CSessionHost;
 
 // The entries every pop-up menu of a user has in common, wherever the nick
 // was right-clicked: user info, list files, chat, add to friends. False,
 // doing nothing, for any other command; the caller handles that one itself.
-bool RunUserMenuCommand(CPageHost* main, const Estring& nick, ULONG command);
+bool RunUserMenuCommand(CSessionHost& sessionHost, CPeopleHost& peopleHost, const Estring& nick, ULONG command);

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/mainwindow/CommandLine.h"
 
+#include "protocol/NapsterSettings.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -97,11 +99,5 @@ std::string CommandLineUsage(const char* programName)
         "  --version           show the version and exit\n";
 }
 
-std::string CommandLineVersion()
-{
-#ifdef QUENDRIX_VERSION
-    return std::string("Quendrix ") + QUENDRIX_VERSION + "\n";
-#else
-    return "Quendrix\n";
-#endif
-}
+// The name the window's title and the login give, so that all three agree.
+std::string CommandLineVersion() { return std::string(ClientIdentification) + "\n"; }

@@ -16,12 +16,15 @@
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
 #include "app/settings/PrfProfileStore.h"
+#include "app/settings/ProfileLock.h"
 #include "app/settings/ProfilePath.h"
+#include "app/settings/ProfileRepair.h"
 #include "app/settings/SecretKeyFile.h"
 #include "foundation/CodePage.h"
 #include "toolkit/PMHelp.h"
 #include "toolkit/PMInit.h"
 #include "toolkit/PMMessageBox.h"
+#include "toolkit/PMSignals.h"
 #include "toolkit/PMWin.h"
 
 namespace {
@@ -47,6 +50,8 @@ int RunQuendrix()
     // thread reads the tables afterwards, and the locale is set here.
     BuildCodePageTables();
     PMInit init;
+    // A TERM, INT or HUP quits as closing the window does: settings saved.
+    PMQuitOnTerminationSignals();
     RegisterQuendrixResources();
 
     // The trace and the upload log go to the state directory, unless they
@@ -62,10 +67,30 @@ int RunQuendrix()
     HWND help = NULLHANDLE;
     {
         Estring profilePath = ProfileFilePath();
-        auto profile = std::make_unique<CPrfProfileStore>(profilePath.Text(), init.hab);
+        // One copy per profile; a directory that cannot hold the lock file
+        // (read-only) runs as before.
+        CProfileLock lock;
+        Estring profileDir = ProfileDirectoryOf(profilePath.Text());
+        if (!lock.Take(profileDir.Text()) && lock.Why() == CProfileLock::Failure::HeldByAnother) {
+            Estring text = Estring("Quendrix is already running with the settings in ") + profileDir;
+            if (lock.HolderPid() > 0)
+                text = text + " (process " + Estring::FromInt64(lock.HolderPid()) + ")";
+            text = text + ". Use its window, or start this copy with --config-dir DIR for a profile of its own.";
+            std::fprintf(stderr, "quendrix: %s\n", text.Text());
+            WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.Text(), "Quendrix is already running", 0, MB_OK | MB_ERROR);
+            return 1;
+        }
+        // A damaged profile is kept aside before anything can write it.
+        CProfileRepair repair = RepairProfile(profilePath.Text());
         std::unique_ptr<CProfileStore> store;
-        if (profile->IsOpen())
-            store = std::move(profile);
+        if (!repair.keepInMemory) {
+            auto profile = std::make_unique<CPrfProfileStore>(profilePath.Text(), init.hab);
+            if (profile->IsOpen())
+                store = std::move(profile);
+            else if (repair.note.Length() == 0)
+                repair.note = "The settings file " + profilePath
+                              + " can be neither opened nor made: changes made now are not kept.";
+        }
         CQuendrixMainDlg main(std::move(store), SecretKeyFilePath().Text());
 
         WinSendMsg(main.hwndFrame, WM_ACTIVATE, MPFROMSHORT(TRUE), 0);
@@ -75,10 +100,16 @@ int RunQuendrix()
                            + ProfileFilePath() + ", where Quendrix keeps them from now on.";
             WinMessageBox(HWND_DESKTOP, main.hwndFrame, text.Text(), "Profile moved", 0, MB_OK | MB_INFORMATION);
         }
+        if (repair.note.Length() > 0) {
+            main.Server().ServerLog().Add(repair.note);
+            WinMessageBox(HWND_DESKTOP, main.hwndFrame, repair.note.Text(), "Settings file", 0, MB_OK | MB_WARNING);
+        }
         help = CreateHelp(init.hab, main);
         main.SetHelpInstance(help);
 
         main.RunMessageLoop();
+        if (int number = PMTerminationSignal())
+            std::fprintf(stderr, "Quendrix: quitting on signal %d\n", number);
 
         if (help)
             WinDestroyHelpInstance(help);

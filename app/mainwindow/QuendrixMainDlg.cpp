@@ -25,6 +25,9 @@ const char* const FirstStartNote =
     "current list of OpenNap servers (the OpenNap networks publish them), then in Accounts, New choose \"Other\" "
     "and type it as host:port (host:8875 asks that host's meta-server).";
 
+// How often what changed without a word reaches the profile.
+constexpr ULONG SaveSettingsMs = 5000;
+
 // The frame's size on a first start, when no "WindowPos" was saved.
 constexpr int FirstWidth = 720;
 constexpr int FirstHeight = 520;
@@ -34,27 +37,24 @@ constexpr int FirstHeight = 520;
 CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, const char* keyFilePath,
     const CNapsterSettings& sessionSettings)
     : PMFrameWindow(IdProgramIcon),
-      profile(std::move(profileStore)),
+      // Without a profile the run goes on with the defaults and keeps nothing.
+      profile(profileStore ? std::move(profileStore) : std::make_unique<CMemoryProfileStore>()),
       cipher(std::make_unique<CPasswordCipher>(keyFilePath ? keyFilePath : "")),
-      server(sessionSettings),
-      transferManager(server, transferSettings),
-      loginPage(this),
-      searchPage(this),
-      transfersPage(this),
-      chatPage(this),
-      configurationPage(this)
+      session(*this, *profile, social, sessionSettings),
+      loginPage(*this, *this, *this, *this, *this),
+      searchPage(*this, *this, *this, *this),
+      transfersPage(*this, *this, *this),
+      chatPage(*this, *this, *this, *this),
+      configurationPage(*this, *this, *this)
 {
-    // Without a profile the run goes on with the defaults and keeps nothing.
-    if (!profile)
-        profile = std::make_unique<CMemoryProfileStore>();
-
     CProcessSettings& process = ProcessSettings();
     process.Reset();
+    CNapsterServer& server = session.Server();
     // The download queue lives beside the key file, in the config directory.
     if (keyFilePath && *keyFilePath) {
         Estring queueFile = keyFilePath;
         int slash = queueFile.FindLast('/');
-        transferManager.Queue().SetStoreFile(queueFile.Left(slash + 1) + "Quendrix.queue");
+        session.Transfers().Queue().SetStoreFile(queueFile.Left(slash + 1) + "Quendrix.queue");
     }
     settings.linkSpeed = server.LinkSpeed();
     LoadSettings(*profile, settings, process);
@@ -83,30 +83,31 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
     LoadSelectedAccount(*profile, settings);
     if (settings.selectedAccount >= 0)
         loginPage.SelectAccount(settings.selectedAccount);
-    LoadAccountLists();
+    session.LoadAccountLists();
 
     // A newcomer's first start: where the default server is, and where real
     // ones are found.
     if (accounts.Count() == 0)
         server.ServerLog().Add(FirstStartNote);
 
-    transferManager.Queue().SetOutcomeHook([this](const DownloadOutcome& outcome) { DownloadEnded(outcome); });
     server.SetReceiver(this);
     Show(true);
     UpdateTray();
     SetStatus(Disconnected);
+    settingsLoaded = true;
+    WinStartTimer(0, hwnd, TimerSaveSettings, SaveSettingsMs);
 }
 
 CQuendrixMainDlg::~CQuendrixMainDlg()
 {
     // No server message reaches a window that is going.
     closing = true;
+    CNapsterServer& server = session.Server();
     server.SetReceiver(nullptr);
-    transferManager.Queue().SetOutcomeHook(nullptr);
-    WinStopTimer(0, hwnd, TimerReconnect);
-    WinStopTimer(0, hwnd, TimerPings);
+    for (ULONG timer = TimerSessionFirst; timer <= TimerSessionLast; ++timer)
+        WinStopTimer(0, hwnd, timer);
     PMShowTrayIcon(hwnd, CmdTrayIcon, false);
-    WinStopTimer(0, hwnd, TimerMoveServer);
+    WinStopTimer(0, hwnd, TimerSaveSettings);
     server.ServerLog().SetListener(nullptr);
     // Settings are saved after the login thread has ended: it no longer
     // changes what is saved. The upload server and the transfer threads end
@@ -115,14 +116,14 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
     // Transfers stop now, and the listen port is free: a page worker that
     // waits for a push or a peer gives up at once instead of holding the
     // pages' destruction up.
-    transferManager.Stop();
+    session.Transfers().Stop();
     statusBar.reset();
     SaveAll();
     channelWindows.Clear();
     chatWindows.Clear();
-    // The pages, the notebook, the partial downloads, the session (which
-    // ends its reader thread) and the accounts go in that order with the
-    // members; the frame goes last.
+    // The pages, the notebook, the session controller (its partial
+    // downloads, then the session, which ends its reader thread) and the
+    // accounts go in that order with the members; the frame goes last.
 }
 
 void CQuendrixMainDlg::LoadFriends()
@@ -143,9 +144,17 @@ void CQuendrixMainDlg::ApplyWindowPos()
     PlaceFrame(pos.x, pos.y, pos.cx, pos.cy);
 }
 
+void CQuendrixMainDlg::SettingsChanged()
+{
+    if (settingsLoaded && !closing)
+        SaveAll();
+}
+
 void CQuendrixMainDlg::SaveAll()
 {
-    settings.linkSpeed = server.LinkSpeed();
+    // Many keys, one replacement of the file.
+    CProfileUpdate update(*profile);
+    settings.linkSpeed = session.Server().LinkSpeed();
     settings.friendList = chatPage.FriendsText();
     settings.bitRate = searchPage.QualitySelection();
     settings.speed = searchPage.SpeedSelection();
@@ -227,7 +236,7 @@ PMChatWindow* CQuendrixMainDlg::OpenChatWindow(const Estring& nick)
         open->Activate();
         return open;
     }
-    auto* window = new PMChatWindow(this, nick);
+    auto* window = new PMChatWindow(*this, *this, *this, nick);
     chatWindows.Insert(window);
     return window;
 }
@@ -257,17 +266,5 @@ void CQuendrixMainDlg::ListUserFiles(const Estring& nick)
 void CQuendrixMainDlg::ApplyProcessSettings()
 {
     AssertWindowThread("ApplyProcessSettings");
-    CProcessSettings& process = ProcessSettings();
-    transferSettings.SetDownloadDirectory(process.DownloadDirectory().Text());
-    CNapsterSettings& session = server.Settings();
-    session.listenPort = process.ListenPort();
-    session.firewalled = process.Firewalled();
-    session.maxUploads = process.MaxUploads();
-    transferSettings.maxDownloads = process.maxDownloads.load();
-    transferSettings.maxDownloadsPerUser = process.maxDownloadsPerUser.load();
-    transferSettings.maxUploadsPerUser = process.maxUploadsPerUser.load();
-    transferSettings.retryLimit = process.retryLimit.load();
-    transferSettings.retryPauseSeconds = process.retryPauseSeconds.load();
-    transferSettings.uploadRateKBps = process.uploadRateKBps.load();
-    transferSettings.downloadRateKBps = process.downloadRateKBps.load();
+    session.ApplyProcessSettings();
 }

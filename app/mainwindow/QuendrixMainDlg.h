@@ -9,60 +9,63 @@
 
 #include "app/chat/ChatPage.h"
 #include "app/chat/ChatWindowCollections.h"
-#include "app/host/PageHost.h"
-#include "app/host/SocialHost.h"
+#include "app/host/AccountsHost.h"
+#include "app/host/PeopleHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/SettingsHost.h"
+#include "app/host/WindowHost.h"
+#include "app/host/WindowMessages.h"
 #include "app/mainwindow/MainStatus.h"
-#include "app/mainwindow/ReconnectPlan.h"
 #include "app/pages/ConfigurationPage.h"
 #include "app/pages/LoginPage.h"
 #include "app/pages/SearchPage.h"
 #include "app/pages/TransfersPage.h"
+#include "app/session/SessionController.h"
+#include "app/session/SessionView.h"
 #include "app/settings/NapsterAccount.h"
-#include "app/settings/NickList.h"
 #include "app/settings/PasswordCipher.h"
 #include "app/settings/ProfileStore.h"
 #include "app/settings/QuendrixSettings.h"
 #include "app/settings/SocialSettings.h"
 #include "foundation/Estring.h"
 #include "protocol/NapsterMessageReceiver.h"
-#include "protocol/NapsterServer.h"
 #include "toolkit/PMFrameWindow.h"
-#include "toolkit/PMMessages.h"
 #include "toolkit/PMNotebookCtrl.h"
 #include "toolkit/PMStatusBar.h"
-#include "transfer/PartialDownloadSet.h"
-#include "transfer/TransferManager.h"
-#include "transfer/TransferSettings.h"
 
 class CNapsterMessage;
 
-// The program's one main window: it owns the session, the accounts, the
-// notebook with the five pages, the status bar and the chat and channel
-// windows; it loads the settings when it is built and saves them when it
-// goes. It is the session's receiver: every server message that no request
-// waits for reaches WindowProc as WM_NAPSTERMESSAGE on the main thread.
+// The program's one main window: it owns the accounts, the session
+// controller (the session, the transfers, the partial downloads and what
+// keeps the session going), the notebook with the five pages, the status bar,
+// the tray icon and the chat and channel windows; it loads the settings when
+// it is built and saves them when it goes. It is the session's receiver:
+// every server message that no request waits for reaches WindowProc as
+// WM_NAPSTERMESSAGE on the main thread; the controller takes what is its
+// own, the window shows the rest.
 //
-// Pages and windows reach it through CPageHost. Any thread may call
-// SetStatus, SetStatusCell and the accessors of objects that carry their own
-// locking (the session, ProcessSettings); the rest belong to the main thread.
+// Pages and windows reach it through the small host interfaces of app/host/,
+// each taking those it uses; the controller through CSessionView. Any thread may call SetStatus, SetStatusCell and the
+// accessors of objects that carry their own locking (the session,
+// ProcessSettings); the rest belong to the main thread.
 //
 // Destroy it on the main thread after the message loop has ended (calls
 // from other threads then return at once), or, in tests, after letting any
 // server message already on its way be handled.
-// Sent to the main window by SetStatus: mp1 is the code asked for.
-inline constexpr ULONG WM_APPLYSTATUS = WM_USER + 12;
-// Posted by the download queue's hook: outcomes wait in downloadOutcomes.
-inline constexpr ULONG WM_DOWNLOADOUTCOME = WM_USER + 14;
-// The main window's WM_TIMER ids.
-inline constexpr ULONG TimerReconnect = 1;
-inline constexpr ULONG TimerPings = 2;
-// The tray icon's click, as a WM_COMMAND to the main window.
-inline constexpr ULONG CmdTrayIcon = 0x7F01;
-inline constexpr ULONG TimerMoveServer = 3;
+// Writes what changes without a word to the window (its place, the Search
+// page's lists) every few seconds; the session's timers come before it.
+inline constexpr ULONG TimerSaveSettings = TimerSessionLast + 1;
 
-class CQuendrixMainDlg : public PMFrameWindow, public CNapsterMessageReceiver, public CPageHost, public CSocialHost {
+class CQuendrixMainDlg : public PMFrameWindow,
+                         public CNapsterMessageReceiver,
+                         public CWindowHost,
+                         public CSessionHost,
+                         public CSettingsHost,
+                         public CAccountsHost,
+                         public CPeopleHost,
+                         private CSessionView {
 public:
-    static constexpr const char* Title = "Quendrix v1.0a21";
+    static constexpr const char* Title = ClientIdentification;
 
     // profile: the open profile, owned from now on. keyFilePath: where the
     // password key lives. sessionSettings: the session's waits and
@@ -101,40 +104,12 @@ public:
     // The Configuration page's values in memory: copies the process-wide
     // settings into the session and the transfer code. Run on every change.
     void ApplyProcessSettings() override;
+    // Saves every setting now (only what changed reaches the file); nothing
+    // before the settings have been loaded whole.
+    void SettingsChanged() override;
 
-    // CSocialHost. The user's Logout or Login: a reconnect counting down
-    // gives up, and none follows until the next accepted login.
-    void CancelReconnect() override;
-    void LoggedOut() override;
-    CReconnectPlan& Reconnect() { return reconnect; }
-    // The length of the countdown's second (tests shorten it).
-    void SetReconnectTickMs(int ms) { reconnectTickMs = ms; }
-
-    // QuendrixMainDlgLiveSettings.cpp: told to the server at once while
-    // logged in (700-703), otherwise kept for the next login. The data port
-    // comes from the Configuration page's port and firewall settings and
-    // moves the upload listener too.
-    void ChangeLinkSpeed(int8_t code) override;
-    void ChangeDataPort() override;
-    void ChangeEmail(const Estring& address) override;
-    // The account's password was edited: the server hears of it when the
-    // account is the one logged in.
-    void PasswordChanged(const Estring& account, const Estring& password) override;
-    // QuendrixMainDlgSocial.cpp. The ignore list of the account logged in
-    // (or chosen): kept in the profile, sent to the server while logged
-    // in; false when nothing changed.
-    bool IgnoreNick(const Estring& nick) override;
-    bool UnignoreNick(const Estring& nick) override;
-    bool IsIgnored(const Estring& nick) const;
-    const CNickList& Ignored() const { return ignored; }
-    // The per-account lists follow a renamed account (empty: deleted).
-    void AccountRenamed(const Estring& oldName, const Estring& newName) override;
-    // Sends 751; the round trip or the lack of an answer within
-    // PingSeconds shows in the nick's chat window or the Login page's log.
-    bool PingNick(const Estring& nick) override;
-    void SetPingSeconds(int seconds) { pingSeconds = seconds; }
-    // A line about the nick: in its chat window when open, else in the log.
-    void NoteForUser(const Estring& nick, const Estring& text);
+    // The session, its transfers and what keeps it going.
+    CSessionController& Session() override { return session; }
 
     // Private messages not yet seen, over all chat windows.
     int UnreadPrivateMessages() const;
@@ -142,7 +117,6 @@ public:
 
     // A switch of the Configuration page changed (tray icon shown or not).
     void SocialSettingsChanged() override;
-    CSocialHost& Social() override { return *this; }
     CSocialSettings& SocialSettings() override { return social; }
 
     // CNapsterMessageReceiver: hands the message to the main thread as a
@@ -151,14 +125,14 @@ public:
     // A run of them in one WM_NAPSTERMESSAGE (mp2 the count).
     void NapsterMessages(const CNapsterMessage* messages, int count) override;
 
-    CNapsterServer& Server() override { return server; }
+    CNapsterServer& Server() override { return session.Server(); }
     CNapsterAccountList& Accounts() override { return accounts; }
     CProfileStore& Profile() override { return *profile; }
     CPasswordCipher& Cipher() override { return *cipher; }
     CQuendrixSettings& Settings() override { return settings; }
-    CTransferSettings& TransferSettings() override { return transferSettings; }
-    CTransferManager& Transfers() override { return transferManager; }
-    CPartialDownloadSet& PartialDownloads() override { return partialDownloads; }
+    CTransferSettings& TransferSettings() override { return session.TransferSettings(); }
+    CTransferManager& Transfers() override { return session.Transfers(); }
+    CPartialDownloadSet& PartialDownloads() override { return session.PartialDownloads(); }
     PMNotebookCtrl& Notebook() { return notebook; }
     PMStatusBar* StatusBar() { return statusBar.get(); }
     CLoginPage& LoginPage() { return loginPage; }
@@ -169,7 +143,7 @@ public:
     PMChatWindowCollection& ChatWindows() override { return chatWindows; }
     PMChannelWindowCollection& ChannelWindows() override { return channelWindows; }
 
-    // CPageHost: the rest of what the pages use.
+    // The rest of what the pages use.
     PMWindow& Window() override { return *this; }
     std::atomic<int32_t>& SharedCount() override { return sharedCount; }
     std::atomic<int32_t>& UploadsShown() override { return uploadsShown; }
@@ -188,57 +162,39 @@ public:
     std::atomic<int32_t> downloadsShown{0};
 
 private:
+    // CSessionView: what the session controller shows (QuendrixMainDlgSessionView.cpp).
+    void SetStatusCell(int cell, const Estring& text) override { SetStatusCell(cell, text.Text()); }
+    void ShowBox(const Estring& text, const char* caption, CSessionBox kind) override;
+    void StartTimer(CSessionTimer timer, int ms) override;
+    void StopTimer(CSessionTimer timer) override;
+    bool StartLogin(const Estring& account, const Estring& server) override;
+    Estring LoginAccount() const override { return loginPage.LoginAccount(); }
+    Estring ChosenAccount() const override { return loginPage.AccountText(); }
+    bool UploadServerMade() const override { return loginPage.UploadServerMade(); }
+    void ChannelsLost(const Estring& line) override;
+    void RejoinChannels() override;
+    void ChannelNotice(const Estring& channel, const Estring& text) override;
+    void JoinChannel(const Estring& channel) override;
+    void ShowIgnored(const CNickList& nicks) override { chatPage.ShowIgnored(nicks); }
+    bool NoteInChatWindow(const Estring& nick, const Estring& text) override;
+    void PostWakeUp() override;
+
     void LoadFriends();
     void ApplyWindowPos();
     void SaveAll();
     void LayoutClient(int width, int height);
     void LayoutPages();
     void HandleServerMessage(const CNapsterMessage& message);
-    // QuendrixMainDlgServerNotices.cpp: what answers no request goes to the
-    // server-messages log, and what the server says about the session.
-    bool HandleServerNotice(const CNapsterMessage& message);
-    void NoticeToChannels(const Estring& text);
-    void ShowStatistics(const Estring& payload);
-    void MoveToServer(const Estring& serverText, const char* why);
-    void MoveServerTick();
-    // Set by the server's word that someone else took our nick (or a kill):
-    // the lost connection that follows is not one to come back from alone.
-    bool sessionKilled = false;
-    // Where a redirect or cycle sends the next login; empty for none.
-    Estring movingTo;
-    void ShowServerBox(const Estring& text, const char* caption);
     // Closing the frame: true to quit; with transfers running the user is
     // asked first.
     bool QuitWanted();
     void ApplyStatus(uint8_t asked);
-    // QuendrixMainDlgReconnect.cpp: the lost connection, the login's
-    // outcome, the countdown and what follows an accepted login.
-    void ConnectionLost(const Estring& reason);
-    void LoginResult(CLoginOutcome outcome);
-    void ReconnectTick();
-    void ShowReconnectCountdown();
-    void AfterLogin();
-    void NoteAnnouncedPort();
-    Estring ListAccount() const;
-    void LoadAccountLists();
-    void SaveIgnored();
-    // Gives the upload server the ignore list when the user refuses them uploads.
-    void RefuseIgnoredUploads();
-    void JoinListedChannels();
-    void AfterLoginLists();
-    void RequestServerIgnoreList();
-    void ResumeDownloads();
-    void PingTick();
-    bool HandleSocialMessage(const CNapsterMessage& message);
     // QuendrixMainDlgNotify.cpp: desktop notifications and the tray icon.
     void NotifyPrivateMessage(const Estring& nick, const Estring& text, PMChatWindow& window);
     void NotifyFriend(const Estring& nick, bool online);
-    // On the queue's thread: keeps the outcome for the window thread.
-    void DownloadEnded(const DownloadOutcome& outcome);
-    // On the window thread: notifies what DownloadEnded kept.
+    // On the window thread: notifies the downloads that ended.
     void NotifyDownloads();
     void UpdateTray();
-    bool FromIgnored(const CNapsterMessage& message) const;
 
     std::atomic<uint8_t> status{Disconnected};
     CNapsterAccountList accounts;
@@ -246,22 +202,8 @@ private:
     std::unique_ptr<CPasswordCipher> cipher;
     CQuendrixSettings settings;
     CSocialSettings social;
-    CReconnectPlan reconnect;
-    int announcedPort = -1;  // the data port the server was told last
-    CNickList ignored;
-    CNickList serverIgnored;  // what the server's 321s named this login
-    Estring listsAccount;     // the account whose lists are loaded
-    int pingSeconds = 30;
-    int reconnectTickMs = 1000;
-    std::mutex outcomesLock;
-    std::vector<DownloadOutcome> downloadOutcomes;  // under outcomesLock
-    CTransferSettings transferSettings;
-    CNapsterServer server;
-    // The transfer side of the session: the transfer list, downloads and the
-    // upload server, which the login starts at the first successful
-    // connection (StartUploadListener) and which then runs to the end.
-    CTransferManager transferManager;
-    CPartialDownloadSet partialDownloads;
+    // The one session of the run, with its transfers and partial downloads.
+    CSessionController session;
     PMNotebookCtrl notebook;
     CLoginPage loginPage;
     CSearchPage searchPage;
@@ -273,4 +215,5 @@ private:
     PMChannelWindowCollection channelWindows;
     HWND helpInstance = NULLHANDLE;
     std::atomic<bool> closing{false};
+    bool settingsLoaded = false;  // the constructor has applied them all
 };

@@ -1,7 +1,6 @@
 // The main window's desktop notifications and tray icon.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 #include "app/chat/UserList.h"
@@ -30,28 +29,9 @@ void CQuendrixMainDlg::NotifyFriend(const Estring& nick, bool online)
     PMNotify((nick + (online ? " is online" : " went offline")).Text(), "");
 }
 
-void CQuendrixMainDlg::DownloadEnded(const DownloadOutcome& outcome)
-{
-    if (closing)
-        return;
-    bool first = false;
-    {
-        std::lock_guard<std::mutex> hold(outcomesLock);
-        first = downloadOutcomes.empty();
-        downloadOutcomes.push_back(outcome);
-    }
-    // One message carries all that came before the window took them.
-    if (first)
-        WinPostMsg(hwnd, WM_DOWNLOADOUTCOME, 0, 0);
-}
-
 void CQuendrixMainDlg::NotifyDownloads()
 {
-    std::vector<DownloadOutcome> outcomes;
-    {
-        std::lock_guard<std::mutex> hold(outcomesLock);
-        outcomes.swap(downloadOutcomes);
-    }
+    std::vector<DownloadOutcome> outcomes = session.TakeDownloadOutcomes();
     if (!social.notifyDownloads)
         return;
     for (const DownloadOutcome& outcome : outcomes) {
@@ -96,4 +76,10 @@ void CQuendrixMainDlg::UpdateTray()
         tip +=
             " - " + Estring::FromInt(unread) + (unread == 1 ? " unread private message" : " unread private messages");
     PMSetTrayToolTip(tip.Text());
+}
+
+void CQuendrixMainDlg::SocialSettingsChanged()
+{
+    session.SocialSettingsChanged();
+    UpdateTray();
 }

@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/mainwindow/QuendrixMainDlg.h"
 #include "protocol/NapsterMessage.h"
-#include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 
 // What the main window does with each server message the session hands
@@ -22,14 +21,10 @@ void CQuendrixMainDlg::NapsterMessages(const CNapsterMessage* messages, int coun
     WinSendMsg(hwnd, WM_NAPSTERMESSAGE, MPFROMP(messages), MPFROMLONG(count));
 }
 
-void CQuendrixMainDlg::ShowServerBox(const Estring& text, const char* caption)
-{
-    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.Text(), caption, 0, MB_OK | MB_ERROR);
-}
-
 void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
 {
-    if (FromIgnored(message) || HandleServerNotice(message) || HandleSocialMessage(message))
+    // Ignored senders, notices, pings and the ignore list are the session's.
+    if (session.HandleMessage(message))
         return;
     Estring rest = message.Payload();
     switch (message.Type()) {
@@ -42,7 +37,7 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
         if (!window) {
             // The user may be typing elsewhere: the window must not take
             // the keys. It is marked instead.
-            window = new PMChatWindow(this, nick, false);
+            window = new PMChatWindow(*this, *this, *this, nick, false);
             chatWindows.Insert(window);
         }
         window->AddReceivedText(rest);
@@ -68,13 +63,13 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
             window->ChannelMessage(CNapsterMessage(message.Type(), rest));
         break;
     }
-    case MsgMotd: server.ServerLog().Add(message.Payload().TrimRight()); break;
+    case MsgMotd: session.Server().ServerLog().Add(message.Payload().TrimRight()); break;
     case MsgWall: {
         Estring sender = NextField(rest);
-        server.ServerLog().Add("Broadcast message from " + sender + ": " + rest.TrimRight());
+        session.Server().ServerLog().Add("Broadcast message from " + sender + ": " + rest.TrimRight());
         break;
     }
-    case MsgConnectionLost: ConnectionLost(message.Payload()); break;
+    case MsgConnectionLost: session.ConnectionLost(message.Payload()); break;
     default: break;
     }
 }

@@ -35,16 +35,17 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
         // Nonzero keeps the program running: the user chose to stay.
         return QuitWanted() ? 0 : MRFROMLONG(1);
     case WM_APPLYSTATUS: ApplyStatus(static_cast<uint8_t>(SHORT1FROMMP(mp1))); return 0;
-    case WM_DOWNLOADOUTCOME: NotifyDownloads(); return 0;
+    case WM_SESSIONWAKEUP: NotifyDownloads(); return 0;
     case WM_TIMER:
-        if (LONGFROMMP(mp1) == TimerReconnect)
-            ReconnectTick();
-        else if (LONGFROMMP(mp1) == TimerPings)
-            PingTick();
-        else if (LONGFROMMP(mp1) == TimerMoveServer)
-            MoveServerTick();
+        if (ULONG id = LONGFROMMP(mp1); id >= TimerSessionFirst && id <= TimerSessionLast)
+            session.TimerFired(static_cast<CSessionTimer>(id));
+        else if (LONGFROMMP(mp1) == TimerSaveSettings)
+            SettingsChanged();
         return 0;
-    case WM_LOGINRESULT: LoginResult(static_cast<CLoginOutcome>(LONGFROMMP(mp1))); return 0;
+    case WM_LOGINRESULT:
+        session.LoginResult(static_cast<CLoginOutcome>(LONGFROMMP(mp1)), loginPage.LoginIsReconnect(),
+            loginPage.LoginAccount());
+        return 0;
     case WM_COMMAND:
         if (SHORT1FROMMP(mp1) == CmdTrayIcon) {
             // The tray icon opens the main window; the messages count as read.
@@ -138,7 +139,7 @@ void CQuendrixMainDlg::LayoutPages()
 
 bool CQuendrixMainDlg::QuitWanted()
 {
-    CTransferList& list = transferManager.Transfers();
+    CTransferList& list = session.Transfers().Transfers();
     // Connecting and waiting for a push count too: quitting stops them as well.
     int downloads = 0, uploads = 0, ofNick = 0;
     list.CountDownloads(Estring(), &downloads, &ofNick);

@@ -2,12 +2,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/ConfigurationPage.h"
 
-#include "app/host/SocialHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/SettingsHost.h"
+#include "app/host/WindowHost.h"
+#include "app/session/SessionController.h"
 #include "foundation/Paths.h"
 
 #include "app/pages/ConfigurationRules.h"
 
-#include "app/host/PageHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/ProcessSettings.h"
 #include "app/settings/QuendrixSettings.h"
@@ -15,8 +17,8 @@
 #include "toolkit/PMTemplates.h"
 #include "toolkit/PMWin.h"
 
-CConfigurationPage::CConfigurationPage(CPageHost* mainWindow)
-    : PMDialog(DlgConfiguration, &mainWindow->Window()), main(mainWindow)
+CConfigurationPage::CConfigurationPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings)
+    : PMDialog(DlgConfiguration, &window.Window()), windowHost(window), sessionHost(session), settingsHost(settings)
 {
 }
 
@@ -31,7 +33,7 @@ void CConfigurationPage::OnInit()
     notes.Bind(this, IdConfigurationNotes);
 
     CProcessSettings& process = ProcessSettings();
-    int code = main->Server().LinkSpeed();  // NOLINT(bugprone-signed-char-misuse): -1 is "unknown"
+    int code = sessionHost.Server().LinkSpeed();  // NOLINT(bugprone-signed-char-misuse): -1 is "unknown"
     if (code >= 0 && code <= static_cast<int>(IdLinkSpeedLast - IdLinkSpeedFirst))
         PMCtrl(this, IdLinkSpeedFirst + code).SetChecked(true);
 
@@ -44,8 +46,8 @@ void CConfigurationPage::OnInit()
     if (CompareNoCase(shown.Left(3), "C:\\") == 0)
         shown = DrivePathToPosix(shown.Text());
     downloadDirectory.SetText(shown);
-    shareDirectory.SetText(main->Settings().shareDirectory);
-    recurse.SetChecked(main->Settings().recurseSubdirs);
+    shareDirectory.SetText(settingsHost.Settings().shareDirectory);
+    recurse.SetChecked(settingsHost.Settings().recurseSubdirs);
     listenPort.SetText(Estring::FromInt(process.ListenPort()));
     firewalled.SetChecked(process.Firewalled());
     maxUploads.SetLimits(0, 1000);
@@ -66,7 +68,7 @@ void CConfigurationPage::OnInit()
         control.SetValue(value->load());
     }
     InitSocial();
-    main->ApplyProcessSettings();
+    settingsHost.ApplyProcessSettings();
     downloadNote = DownloadDirectoryProblem(downloadDirectory.GetText());
     shareNote = ShareDirectoryProblems(shareDirectory.GetText());
     ShowNotes();
@@ -75,9 +77,15 @@ void CConfigurationPage::OnInit()
 MRESULT CConfigurationPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
-    case WM_CONTROL: Changed(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)); return 0;
+    case WM_CONTROL:
+        Changed(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+        // In the profile at once: a kill right after a change loses nothing
+        // (only what changed is written).
+        if (initialised)
+            settingsHost.SettingsChanged();
+        return 0;
     case WM_COMMAND: return 0;  // Enter must not dismiss the page
-    case WM_HELP: WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2); return 0;
+    case WM_HELP: WinSendMsg(windowHost.Window().hwnd, WM_HELP, mp1, mp2); return 0;
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }
@@ -91,7 +99,7 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
     if (id >= IdLinkSpeedFirst && id <= IdLinkSpeedLast) {
         // While logged in the server hears of it at once, else at the next login.
         if (code == BN_CLICKED)
-            main->Social().ChangeLinkSpeed(static_cast<int8_t>(id - IdLinkSpeedFirst));
+            sessionHost.Session().Live().ChangeLinkSpeed(static_cast<int8_t>(id - IdLinkSpeedFirst));
         return;
     }
     if (SocialChanged(id, code))
@@ -114,12 +122,12 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
         break;
     case IdShareDirectory:
         if (code == EN_CHANGE) {
-            main->Settings().shareDirectory = shareDirectory.GetText();
+            settingsHost.Settings().shareDirectory = shareDirectory.GetText();
             shareNote = ShareDirectoryProblems(shareDirectory.GetText());
             ShowNotes();
         }
         break;
-    case IdRecurse: main->Settings().recurseSubdirs = recurse.IsChecked(); break;
+    case IdRecurse: settingsHost.Settings().recurseSubdirs = recurse.IsChecked(); break;
     case IdListenPort:
         if (code == EN_CHANGE)
             ListenPortTyped();
@@ -134,7 +142,7 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
         break;
     case IdFirewalled:
         process.SetFirewalled(firewalled.IsChecked());
-        main->ApplyProcessSettings();
+        settingsHost.ApplyProcessSettings();
         ListenPortDone();
         return;
     case IdMaxUploads:
@@ -154,7 +162,7 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
         break;
     default: return;
     }
-    main->ApplyProcessSettings();
+    settingsHost.ApplyProcessSettings();
 }
 
 void CConfigurationPage::ListenPortTyped()

@@ -10,15 +10,17 @@
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
-class CPageHost;
+class CSessionHost;
+class CSettingsHost;
+class CWindowHost;
 
 // The Configuration page (dialog 317): link speed, download and share
 // directories, recurse, listen port, firewalled and max uploads. Every
-// change takes effect in memory at once; the values reach the profile at
-// program end.
+// change takes effect in memory at once and is written to the profile at
+// once.
 class CConfigurationPage : public PMDialog {
 public:
-    explicit CConfigurationPage(CPageHost* mainWindow);
+    CConfigurationPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings);
     ~CConfigurationPage() override = default;
 
     void OnInit() override;
@@ -29,7 +31,11 @@ public:
     // free room goes below the controls).
     void KeepAtTop(int pageHeight);
 
-    CPageHost* main;
+    CWindowHost& windowHost;
+
+    CSessionHost& sessionHost;
+
+    CSettingsHost& settingsHost;
     PMCtrl downloadDirectory;
     PMCtrl shareDirectory;
     PMCtrl recurse;

@@ -2,9 +2,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/ConfigurationPage.h"
 
-#include "app/host/PageHost.h"
-#include "app/host/SocialHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/SettingsHost.h"
 #include "app/resources/ResourceIds.h"
+#include "app/session/SessionController.h"
 #include "app/settings/SocialSettings.h"
 #include "toolkit/PMWin.h"
 
@@ -35,7 +36,7 @@ void CConfigurationPage::InitSocial()
 {
     chatLogDirectory.Bind(this, IdChatLogDirectory);
     email.Bind(this, IdEmail);
-    CSocialSettings& social = main->Social().SocialSettings();
+    CSocialSettings& social = settingsHost.SocialSettings();
     for (const CSwitch& s : Switches)
         PMCtrl(this, s.id).SetChecked(social.*s.flag);
     chatLogDirectory.SetText(social.chatLogDirectory);
@@ -44,14 +45,14 @@ void CConfigurationPage::InitSocial()
 
 bool CConfigurationPage::SocialChanged(USHORT id, USHORT code)
 {
-    CSocialSettings& social = main->Social().SocialSettings();
+    CSocialSettings& social = settingsHost.SocialSettings();
     for (const CSwitch& s : Switches) {
         if (s.id != id)
             continue;
         bool on = PMCtrl(this, s.id).IsChecked();
         if (social.*s.flag != on) {
             social.*s.flag = on;
-            main->Social().SocialSettingsChanged();
+            settingsHost.SocialSettingsChanged();
         }
         return true;
     }
@@ -63,10 +64,10 @@ bool CConfigurationPage::SocialChanged(USHORT id, USHORT code)
     case IdEmail:
         // Told to the server once typed, not at every letter.
         if (code == EN_KILLFOCUS)
-            main->Social().ChangeEmail(email.GetText());
+            sessionHost.Session().Live().ChangeEmail(email.GetText());
         return true;
     default: return false;
     }
 }
 
-void CConfigurationPage::ListenPortDone() { main->Social().ChangeDataPort(); }
+void CConfigurationPage::ListenPortDone() { sessionHost.Session().Live().ChangeDataPort(); }

@@ -4,9 +4,15 @@
 
 #include "app/accounts/AccountsDlg.h"
 #include "app/accounts/AccountsDlgRules.h"
-#include "app/host/PageHost.h"
-#include "app/host/SocialHost.h"
+#include "app/accounts/PasswordPromptDlg.h"
+#include "app/host/AccountsHost.h"
+#include "app/host/PeopleHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/SettingsHost.h"
+#include "app/host/WindowHost.h"
 #include "app/resources/ResourceIds.h"
+#include "app/session/SessionController.h"
+#include "app/settings/AccountStore.h"
 #include "app/settings/NapsterAccount.h"
 #include "app/settings/ProcessSettings.h"
 #include "app/settings/QuendrixSettings.h"
@@ -15,11 +21,20 @@
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 
-CLoginPage::CLoginPage(CPageHost* mainWindow) : PMDialog(DlgLogin, &mainWindow->Window()), main(mainWindow) {}
+CLoginPage::CLoginPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CAccountsHost& accounts,
+    CPeopleHost& people)
+    : PMDialog(DlgLogin, &window.Window()),
+      windowHost(window),
+      sessionHost(session),
+      settingsHost(settings),
+      accountsHost(accounts),
+      peopleHost(people)
+{
+}
 
 CLoginPage::~CLoginPage()
 {
-    main->Server().ServerLog().SetListener(nullptr);
+    sessionHost.Server().ServerLog().SetListener(nullptr);
     StopLogin();
 }
 
@@ -28,7 +43,14 @@ void CLoginPage::OnInit()
     accountList.Bind(this, IdAccountList);
     log.Bind(this, IdLoginLog);
     FillAccountList();
-    CServerLog& serverLog = main->Server().ServerLog();
+    CServerLog& serverLog = sessionHost.Server().ServerLog();
+    // Said once at start; each login then asks for the password it needs.
+    if (int unreadable = UnreadablePasswords(accountsHost.Accounts()); unreadable > 0) {
+        Estring what = unreadable == 1 ? Estring("The stored password of 1 account")
+                                       : "The stored passwords of " + Estring::FromInt(unreadable) + " accounts";
+        serverLog.Add(what + " could not be read. " + accountsHost.Cipher().KeyProblem() + " Quendrix asks for "
+                      + (unreadable == 1 ? "it" : "them") + " at login.");
+    }
     for (const Estring& line : serverLog.Lines())
         log.AppendLine(line);
     serverLog.SetListener(this);
@@ -42,23 +64,23 @@ MRESULT CLoginPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case IdLoginButton: StartLogin(); break;
         case IdLogoutButton:
             // The user's own logout: no reconnect follows.
-            main->Social().LoggedOut();
-            main->SetStatus(Disconnected);
-            main->Server().Disconnect();
+            sessionHost.Session().LoggedOut();
+            windowHost.SetStatus(Disconnected);
+            sessionHost.Server().Disconnect();
             break;
         case IdAccountsButton: {
-            CAccountsDlg accounts(main, this);
+            CAccountsDlg accounts(windowHost, sessionHost, accountsHost, this);
             accounts.Process();
             break;
         }
         }
         return 0;  // so that Enter never dismisses the page
-    case WM_HELP: WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2); return 0;
+    case WM_HELP: WinSendMsg(windowHost.Window().hwnd, WM_HELP, mp1, mp2); return 0;
     case WM_LOGINSNAPSHOT: {
         auto* snapshot = static_cast<LoginSnapshot*>(PVOIDFROMMP(mp1));
-        snapshot->friends = main->FriendsText();
-        snapshot->shareDirectory = main->Settings().shareDirectory;
-        snapshot->recurse = main->Settings().recurseSubdirs;
+        snapshot->friends = peopleHost.FriendsText();
+        snapshot->shareDirectory = settingsHost.Settings().shareDirectory;
+        snapshot->recurse = settingsHost.Settings().recurseSubdirs;
         return 0;
     }
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
@@ -76,7 +98,8 @@ void CLoginPage::StartLogin()
     if (LoginRunning())
         return;
     // The user's login takes the place of a reconnect that was counting down.
-    main->Social().CancelReconnect();
+    sessionHost.Session().CancelReconnect();
+    settingsHost.SettingsChanged();  // the account chosen, among the rest
     StartLogin(name, false);
 }
 
@@ -87,7 +110,7 @@ bool CLoginPage::StartLogin(const Estring& name, bool reconnect, const Estring& 
     // thread starts up must not start another.
     if (LoginRunning())
         return false;
-    const CNapsterAccount* chosen = main->Accounts().Find(name.Text());
+    CNapsterAccount* chosen = accountsHost.Accounts().Find(name.Text());
     // An account from an older profile may hold a nick servers misread
     // (a space would send the rest as the password).
     if (chosen) {
@@ -98,6 +121,11 @@ bool CLoginPage::StartLogin(const Estring& name, bool reconnect, const Estring& 
             return false;
         }
     }
+    // A stored password that could not be read, or none: the login would
+    // send an empty one, so the user is asked (a reconnect follows a login
+    // that had one).
+    if (chosen && !reconnect && !AskPassword(*chosen))
+        return false;
     loginAccount = name;
     loginIsReconnect = reconnect;
     LoginRequest request{false, {}, {}, {}, reconnect};
@@ -110,12 +138,29 @@ bool CLoginPage::StartLogin(const Estring& name, bool reconnect, const Estring& 
         request.nick = account->nick;
         request.password = account->password;
     }
-    main->SetStatus(LoggingIn);
+    windowHost.SetStatus(LoggingIn);
     loginWorker.Restart();
     if (loginWorker.Start([this, request] { LoginThread(request); }) < 0) {
-        main->SetStatus(Disconnected);
+        windowHost.SetStatus(Disconnected);
         return false;
     }
+    return true;
+}
+
+bool CLoginPage::AskPassword(CNapsterAccount& account)
+{
+    Estring why = PasswordPromptText(account, accountsHost.Cipher());
+    if (why.Length() == 0)
+        return true;
+    CPasswordPromptDlg prompt(why, this);
+    prompting = &prompt;
+    ULONG result = prompt.Process();
+    prompting = nullptr;
+    if (result != DID_OK)
+        return false;
+    account.password = prompt.Password();
+    account.passwordUnreadable = false;
+    SaveAccount(accountsHost.Profile(), account, accountsHost.Cipher());
     return true;
 }
 
@@ -125,7 +170,7 @@ void CLoginPage::StopLogin()
     if (!LoginRunning())
         return;
     loginWorker.RequestStop();
-    main->Server().Disconnect();  // ends the thread's waits on the server
+    sessionHost.Server().Disconnect();  // ends the thread's waits on the server
     loginWorker.Join();
 }
 
@@ -134,7 +179,7 @@ void CLoginPage::FillAccountList()
     AssertWindowThread("FillAccountList");
     Estring previous = accountList.GetText();
     accountList.DeleteAllItems();
-    CNapsterAccountList& accounts = main->Accounts();
+    CNapsterAccountList& accounts = accountsHost.Accounts();
     int select = -1;
     for (int i = 0; i < accounts.Count(); ++i) {
         const CNapsterAccount* account = accounts.ItemAt(i);

@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "app/host/WindowMessages.h"
+#include "app/session/LoginOutcome.h"
 #include "foundation/Estring.h"
 #include "foundation/ThreadGroup.h"
 #include "protocol/ServerLog.h"
@@ -10,24 +12,12 @@
 #include "toolkit/PMDialog.h"
 #include "toolkit/PMMLECtrl.h"
 
-class CPageHost;
-
-// The login thread asks the page for what only the window thread may read:
-// mp1 points to a CLoginPage::LoginSnapshot to fill.
-inline constexpr ULONG WM_LOGINSNAPSHOT = WM_USER + 10;
-// Posted by the login thread to the main window when the login is over:
-// mp1 is a CLoginOutcome. An accepted login is told before the friends'
-// watches and the share list go out.
-inline constexpr ULONG WM_LOGINRESULT = WM_USER + 13;
-
-enum CLoginOutcome : ULONG {
-    LoginAccepted = 0,
-    LoginRefused = 1,  // the server answered the login with an error
-    LoginFailed = 2,   // no connection, or it broke off: worth trying again
-    LoginCancelled = 3,
-    // Posted after the accepted login's share list has gone out.
-    LoginSharesSent = 4,
-};
+class CAccountsHost;
+class CPeopleHost;
+class CSessionHost;
+class CSettingsHost;
+class CWindowHost;
+class CNapsterAccount;
 
 // The Login page (dialog 200): the account list, Login, Logout, Accounts,
 // Help and the server-messages log (the session's CServerLog, shown as it
@@ -36,7 +26,8 @@ enum CLoginOutcome : ULONG {
 // login, the friends' watches and the share list.
 class CLoginPage : public PMDialog, public CServerLogListener {
 public:
-    explicit CLoginPage(CPageHost* mainWindow);
+    CLoginPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CAccountsHost& accounts,
+        CPeopleHost& people);
     // Ends a running login first (StopLogin).
     ~CLoginPage() override;
 
@@ -75,9 +66,19 @@ public:
     // Whether the upload server has been made (it is made once per run).
     bool UploadServerMade() const { return uploadServerMade.load(); }
 
-    CPageHost* main;
+    CWindowHost& windowHost;
+
+    CSessionHost& sessionHost;
+
+    CSettingsHost& settingsHost;
+
+    CAccountsHost& accountsHost;
+
+    CPeopleHost& peopleHost;
     PMCtrl accountList;
     PMMLECtrl log;
+    // The password prompt while one runs (tests drive it through this).
+    class CPasswordPromptDlg* prompting = nullptr;
 
     // Read on the window thread for the login thread (WM_LOGINSNAPSHOT).
     struct LoginSnapshot {
@@ -97,6 +98,9 @@ private:
         bool reconnect = false;
     };
     void StartLogin();
+    // Asks for the account's password when the stored one cannot be used
+    // and stores what is typed; false when the user cancels.
+    bool AskPassword(CNapsterAccount& account);
     void LoginThread(const LoginRequest& request);
     void RunLogin(const LoginRequest& request);
     void StartUploadServer();

@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <cstdio>
 
-#include "app/host/PageHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/WindowHost.h"
 #include "app/pages/ConfigurationRules.h"
 #include "app/pages/LoginPage.h"
+#include "app/session/SessionController.h"
 #include "app/settings/ProcessSettings.h"
 #include "library/ShareList.h"
 #include "library/ShareWalkWindow.h"
@@ -20,7 +22,7 @@ namespace {
 // Login page.
 class CLoginShareWindow : public CShareWalkWindow {
 public:
-    CLoginShareWindow(CPageHost& mainWindow, HWND page) : main(mainWindow), owner(page) {}
+    CLoginShareWindow(CWindowHost& window, HWND page) : main(window), owner(page) {}
 
     uint8_t Status() override { return main.Status(); }
     int32_t SharedCount() override { return main.SharedCount().load(); }
@@ -32,7 +34,7 @@ public:
     }
 
 private:
-    CPageHost& main;
+    CWindowHost& main;
     HWND owner;
 };
 
@@ -49,28 +51,15 @@ void CLoginPage::LoginThread(const LoginRequest& request)
 
 void CLoginPage::Finished(CLoginOutcome outcome)
 {
-    WinPostMsg(main->Window().hwnd, WM_LOGINRESULT, MPFROMLONG(loginWorker.StopRequested() ? LoginCancelled : outcome),
-        0);
+    WinPostMsg(windowHost.Window().hwnd, WM_LOGINRESULT,
+        MPFROMLONG(loginWorker.StopRequested() ? LoginCancelled : outcome), 0);
 }
-
-namespace {
-
-// The server said no to the login itself (wrong password, nick in use...):
-// trying again would only hear the same. Servers also refuse a nick that
-// logs in again from the same address within a few minutes; that one passes
-// with time, so a reconnect tries again after its next pause.
-bool IsRefusal(const Estring& errorText)
-{
-    return errorText.Left(18) == "Error logging in: " && errorText.FindText("Connecting too fast") < 0;
-}
-
-}  // namespace
 
 void CLoginPage::RunLogin(const LoginRequest& request)
 {
-    CNapsterServer& server = main->Server();
+    CNapsterServer& server = sessionHost.Server();
     if (!request.found || loginWorker.StopRequested()) {
-        main->SetStatus(Disconnected);
+        windowHost.SetStatus(Disconnected);
         Finished(request.found ? LoginCancelled : LoginRefused);
         return;
     }
@@ -80,7 +69,7 @@ void CLoginPage::RunLogin(const LoginRequest& request)
     Estring serverText = request.server;
     // The status says what happened before the box waits for the user.
     if (!server.Connect(serverText)) {
-        main->SetStatus(Disconnected);
+        windowHost.SetStatus(Disconnected);
         if (!loginWorker.StopRequested() && !request.reconnect)
             WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Connecting", 0, MB_OK | MB_NOICON);
         Finished(LoginFailed);
@@ -89,22 +78,22 @@ void CLoginPage::RunLogin(const LoginRequest& request)
     StartUploadServer();
     if (loginWorker.StopRequested() || !server.Login(request.nick, request.password)) {
         Estring error = server.ErrorText();
-        bool refused = IsRefusal(error);
+        bool refused = sessionHost.Session().LoginRefused(error);
         // A connection whose login failed is of no use; the session drops
         // it itself on most failures, and this covers the rest.
         server.Disconnect();
-        main->SetStatus(Disconnected);
+        windowHost.SetStatus(Disconnected);
         if (!loginWorker.StopRequested() && (refused || !request.reconnect))
             WinMessageBox(HWND_DESKTOP, hwnd, error.Text(), "Error Logging In", 0, MB_OK | MB_NOICON);
         Finished(refused ? LoginRefused : LoginFailed);
         return;
     }
 
-    main->SetStatusCell(CellServer, (Estring("Server: ") + server.ServerAddress()).Text());
-    main->ShowLoggedInNick(request.nick);
-    main->SetStatus(Ready);
+    windowHost.SetStatusCell(CellServer, (Estring("Server: ") + server.ServerAddress()).Text());
+    windowHost.ShowLoggedInNick(request.nick);
+    windowHost.SetStatus(Ready);
     // Queued downloads that waited for a session go on now.
-    main->Transfers().Queue().SessionIsBack();
+    sessionHost.Transfers().Queue().SessionIsBack();
     Finished(LoginAccepted);
 
     LoginSnapshot snapshot;
@@ -137,8 +126,6 @@ void CLoginPage::CheckDirectories(const LoginSnapshot& snapshot)
 
 void CLoginPage::StartUploadServer()
 {
-    if (uploadServerMade.load())
-        return;
     CProcessSettings& process = ProcessSettings();
     int port = 0;
     if (!process.Firewalled()) {
@@ -146,27 +133,44 @@ void CLoginPage::StartUploadServer()
         if (port == 0)
             port = CProcessSettings::DefaultListenPort;
     }
-    uploadServerMade = true;
-    if (!main->Transfers().StartUploadListener(port)) {
-        // Logging in still works; only other users cannot reach our files.
-        Estring text = Estring("Unable to listen on port ") + FromInt(port)
-                       + ": other users cannot download from you until the program is started again.";
-        WinMessageBox(HWND_DESKTOP, hwnd, text.Text(), "Error starting upload server", 0, MB_OK | MB_WARNING);
+    CTransferManager& transfers = sessionHost.Transfers();
+    if (!uploadServerMade.load()) {
+        uploadServerMade = true;
+        if (!transfers.StartUploadListener(port)) {
+            // Logging in still works; only other users cannot reach our files.
+            Estring text = Estring("Unable to listen on port ") + FromInt(port)
+                           + ": other users cannot download from you until the program is started again.";
+            WinMessageBox(HWND_DESKTOP, hwnd, text.Text(), "Error starting upload server", 0, MB_OK | MB_WARNING);
+        }
+        return;
+    }
+    // The port typed on the Configuration page is the one listened on, also
+    // when the field still has the focus; the one upload server moves.
+    if (port == transfers.ListenPort())
+        return;
+    if (!transfers.MoveUploadListener(port)) {
+        int inUse = transfers.ListenPort();
+        Estring text =
+            "Unable to listen on port " + FromInt(port) + ": uploads still come in on port " + FromInt(inUse) + ".";
+        WinMessageBox(HWND_DESKTOP, hwnd, text.Text(), "Error changing listen port", 0, MB_OK | MB_WARNING);
+        // The server is told the port that is listened on.
+        if (inUse != 0)
+            sessionHost.Server().Settings().listenPort = inUse;
     }
 }
 
 void CLoginPage::AnnounceShares(const LoginSnapshot& snapshot)
 {
-    CLoginShareWindow window(*main, hwnd);
+    CLoginShareWindow window(windowHost, hwnd);
     Estring rest = snapshot.shareDirectory.Trim();
     while (rest.Length() > 0 && !loginWorker.StopRequested()) {
         int semicolon = rest.Find(';');
         Estring directory = (semicolon < 0 ? rest : rest.Left(semicolon)).Trim();
         rest = semicolon < 0 ? Estring() : rest.Mid(semicolon + 1);
-        if (!UploadShareList(main->Server(), window, snapshot.recurse, directory))
+        if (!UploadShareList(sessionHost.Server(), window, snapshot.recurse, directory))
             break;
     }
     // Also when nothing could be shared: the cell says so rather than staying blank.
-    if (!loginWorker.StopRequested() && main->Status() != Disconnected)
-        main->SetStatusCell(CellShared, ("Shared: " + FromInt(main->SharedCount().load())).Text());
+    if (!loginWorker.StopRequested() && windowHost.Status() != Disconnected)
+        windowHost.SetStatusCell(CellShared, ("Shared: " + FromInt(windowHost.SharedCount().load())).Text());
 }

@@ -3,7 +3,11 @@
 #include "app/pages/SearchPage.h"
 
 #include "app/chat/UserMenuCommand.h"
-#include "app/host/PageHost.h"
+#include "app/host/PeopleHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/SettingsHost.h"
+#include "app/host/WindowHost.h"
+#include "app/host/WindowMessages.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/QuendrixSettings.h"
 #include "foundation/WindowThread.h"
@@ -13,14 +17,21 @@
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
 
-CSearchPage::CSearchPage(CPageHost* mainWindow) : PMDialog(DlgSearch, &mainWindow->Window()), main(mainWindow) {}
+CSearchPage::CSearchPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CPeopleHost& people)
+    : PMDialog(DlgSearch, &window.Window()),
+      windowHost(window),
+      sessionHost(session),
+      settingsHost(settings),
+      peopleHost(people)
+{
+}
 
 CSearchPage::~CSearchPage()
 {
     if (workers.Running() == 0)
         return;
     workers.RequestStop();
-    main->Server().Disconnect();
+    sessionHost.Server().Disconnect();
     workers.Join();
 }
 
@@ -37,7 +48,7 @@ void CSearchPage::OnInit()
     songEntry.SetTextLimit(100);
     filterEntry.SetTextLimit(100);
 
-    const CQuendrixSettings& s = main->Settings();
+    const CQuendrixSettings& s = settingsHost.Settings();
     for (int i = 0; i < QualityItemCount; ++i)
         qualityList.InsertItem(QualityItemText(i));
     qualityList.SelectItem(s.bitRate);
@@ -61,7 +72,7 @@ int CSearchPage::SpeedSelection() const { return speedList.SelectedItem(); }
 
 void CSearchPage::SortResults(int field)
 {
-    main->Settings().sortField = field;
+    settingsHost.Settings().sortField = field;
     results.SortBy(field);
 }
 
@@ -69,7 +80,7 @@ void CSearchPage::ListUserFiles(const Estring& nick)
 {
     AssertWindowThread("ListUserFiles");
     contextNick = nick;
-    main->SetStatus(Searching);
+    windowHost.SetStatus(Searching);
     if (!StartWorker(Work::FileList, nick, -1))
         EndWork();
 }
@@ -84,20 +95,20 @@ void CSearchPage::EndWork()
     // Ready only while logged in: a browse chosen from a menu after a logout,
     // or a search whose connection was lost, must not offer searching and
     // take the Login button away.
-    if (main->Server().IsLoggedIn())
-        main->SetStatus(Ready);
-    else if (main->LoginRunning())
-        main->SetStatus(LoggingIn);
-    else if (main->Status() != Reconnecting)
-        main->SetStatus(Disconnected);
+    if (sessionHost.Server().IsLoggedIn())
+        windowHost.SetStatus(Ready);
+    else if (windowHost.LoginRunning())
+        windowHost.SetStatus(LoggingIn);
+    else if (windowHost.Status() != Reconnecting)
+        windowHost.SetStatus(Disconnected);
 }
 
 void CSearchPage::DownloadResult(LONG key)
 {
-    if (key < 0 || main->Status() != Ready)
+    if (key < 0 || windowHost.Status() != Ready)
         return;
     chosenResult = key;
-    main->SetStatus(InitiatingDownload);
+    windowHost.SetStatus(InitiatingDownload);
     if (!StartWorker(Work::Download, results.ShownText(key, SearchColNick), key))
         EndWork();
 }
@@ -111,7 +122,7 @@ void CSearchPage::ShowContextMenu(PRECORDCORE record)
     results.SelectRecord(key);
     // The shown text, not the staging fields: a worker may be filling them.
     contextNick = results.ShownText(key, SearchColNick);
-    int field = main->Settings().sortField;
+    int field = settingsHost.Settings().sortField;
     if (field >= 0)
         PMPopupMenuAtPointer(hwnd, MenuSearchResult, {ULONG(500 + field)});
     else
@@ -126,7 +137,7 @@ void CSearchPage::ContextCommand(ULONG command)
     else if (command == CmdListFiles)
         ListUserFiles(contextNick);
     else
-        RunUserMenuCommand(main, contextNick, command);
+        RunUserMenuCommand(sessionHost, peopleHost, contextNick, command);
 }
 
 MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -136,7 +147,7 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         USHORT id = SHORT1FROMMP(mp1);
         switch (id) {
         case IdSearchButton:
-            main->SetStatus(Searching);
+            windowHost.SetStatus(Searching);
             if (!StartWorker(Work::Search, Estring(), -1))
                 EndWork();
             break;
@@ -160,7 +171,7 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         USHORT id = SHORT1FROMMP(mp1);
         USHORT code = SHORT2FROMMP(mp1);
         if (code == BN_CLICKED && (id == IdCompareEqual || id == IdCompareMin || id == IdCompareMax)) {
-            main->Settings().bitRateCompare = id == IdCompareEqual ? 0 : id == IdCompareMin ? 1 : 2;
+            settingsHost.Settings().bitRateCompare = id == IdCompareEqual ? 0 : id == IdCompareMin ? 1 : 2;
         } else if (id == IdResultFilter && code == EN_CHANGE) {
             results.SetFilter(filterEntry.GetText());
         } else if (id == IdResultList && code == CN_ENTER) {
@@ -170,13 +181,19 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
             ShowContextMenu(static_cast<PRECORDCORE>(PVOIDFROMMP(mp2)));
         } else if (id == IdResultList && code == CN_SORTED) {
             // A header click: the sort menu shows that column from now on.
-            main->Settings().sortField = SHORT1FROMMP(mp2);
+            settingsHost.Settings().sortField = SHORT1FROMMP(mp2);
         } else if (id == IdResultList && code == CN_HELP) {
-            WinSendMsg(main->Window().hwnd, WM_HELP, 0, 0);
+            WinSendMsg(windowHost.Window().hwnd, WM_HELP, 0, 0);
         }
         return 0;
     }
-    case WM_HELP: WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2); return 0;
+    case WM_HELP: WinSendMsg(windowHost.Window().hwnd, WM_HELP, mp1, mp2); return 0;
+    case WM_RESULTSDROPPED:
+        // Unless another request has begun since.
+        if (windowHost.Status() == Ready)
+            windowHost.SetStatusCell(CellStatus,
+                ("Ready, " + FromInt(static_cast<int>(LONGFROMMP(mp1))) + " results dropped").Text());
+        return 0;
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

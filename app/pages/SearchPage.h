@@ -13,7 +13,10 @@
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
-class CPageHost;
+class CPeopleHost;
+class CSessionHost;
+class CSettingsHost;
+class CWindowHost;
 
 // The Search page (dialog 110): the words, quality, compare and speed
 // choices, "Search" and the result list, which also shows a user's files.
@@ -21,7 +24,7 @@ class CPageHost;
 // (SearchPageThreads.cpp); the list shows the session's result list.
 class CSearchPage : public PMDialog {
 public:
-    explicit CSearchPage(CPageHost* mainWindow);
+    CSearchPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CPeopleHost& people);
     // Waits for a running worker thread (after disconnecting the session,
     // which ends its waits).
     ~CSearchPage() override;
@@ -53,7 +56,13 @@ public:
     // Worker threads of the page that have not ended yet.
     int WorkersRunning() const { return workers.Running(); }
 
-    CPageHost* main;
+    CWindowHost& windowHost;
+
+    CSessionHost& sessionHost;
+
+    CSettingsHost& settingsHost;
+
+    CPeopleHost& peopleHost;
     PMCtrl songEntry;
     PMCtrl qualityList;
     PMCtrl speedList;
@@ -75,6 +84,7 @@ private:
     void RunSearch();
     void RunDownload(const Estring& nick, int position);
     void RunFileList(const Estring& nick);
+    // On the worker: posts WM_RESULTSDROPPED when results were dropped.
     void ShowDroppedResults();
     // The status once a worker ends (or could not start).
     void EndWork();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/host/PageHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/WindowHost.h"
+#include "app/host/WindowMessages.h"
 #include "app/pages/SearchPage.h"
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
@@ -34,13 +36,13 @@ void CSearchPage::RunSearch()
 {
     Estring words = songEntry.GetText();
     int32_t bitRate = ToInt(qualityList.GetText());
-    CPartialDownloadSet& partials = main->PartialDownloads();
-    partials.Rebuild(main->TransferSettings().DownloadDirectory());
+    CPartialDownloadSet& partials = sessionHost.PartialDownloads();
+    partials.Rebuild(sessionHost.TransferSettings().DownloadDirectory());
     BitRateFilter filter =
         SearchBitRateFilter(bitRate, compareEqual.IsChecked(), compareMin.IsChecked(), compareMax.IsChecked());
     uint8_t speed = SearchSpeedCondition(speedList.SelectedItem());
 
-    CNapsterServer& server = main->Server();
+    CNapsterServer& server = sessionHost.Server();
     if (!server.Search(words, filter, speed))
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
     FillResults();
@@ -51,15 +53,15 @@ void CSearchPage::RunSearch()
 void CSearchPage::ShowDroppedResults()
 {
     // More than was asked for (a search) or than any share holds (a
-    // browse): say how many went.
-    int dropped = main->Server().DroppedResults();
-    if (dropped > 0 && main->Status() == Ready)
-        main->SetStatusCell(CellStatus, ("Ready, " + FromInt(dropped) + " results dropped").Text());
+    // browse): the window says how many went when it gets to it.
+    int dropped = sessionHost.Server().DroppedResults();
+    if (dropped > 0)
+        WinPostMsg(hwnd, WM_RESULTSDROPPED, MPFROMLONG(dropped), 0);
 }
 
 void CSearchPage::RunDownload(const Estring& nick, int position)
 {
-    CNapsterServer& server = main->Server();
+    CNapsterServer& server = sessionHost.Server();
     const CRemoteFile* chosen = server.Results().ItemAt(position);
     // A browse may have replaced the list since the double click: never
     // download a file other than the one the user chose.
@@ -68,9 +70,9 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
         return;
     }
     CRemoteFile result(*chosen);
-    if (const PartialDownload* partial = main->PartialDownloads().Find(result.md5, result.fileName, result.size))
+    if (const PartialDownload* partial = sessionHost.PartialDownloads().Find(result.md5, result.fileName, result.size))
         result.localName = partial->path;
-    CTransferManager& transfers = main->Transfers();
+    CTransferManager& transfers = sessionHost.Transfers();
     // A download that cannot start now waits in the queue with its reason;
     // only what would fail the same way again is an error.
     if (transfers.Queue().Download(result) == DownloadFailed) {
@@ -84,7 +86,7 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
 
 void CSearchPage::RunFileList(const Estring& nick)
 {
-    CNapsterServer& server = main->Server();
+    CNapsterServer& server = sessionHost.Server();
     // Rows are staged while the results still arrive.
     struct Stager : CResultsObserver {
         explicit Stager(CSearchPage& p) : page(p) {}
@@ -94,7 +96,7 @@ void CSearchPage::RunFileList(const Estring& nick)
     staged.reset();
     // Straight from the user's client where it allows it; through the
     // server when it refuses, fails or does not answer in a few seconds.
-    if (!main->Transfers().BrowseDirect(nick, &stager) && !server.ListUser(nick, &stager))
+    if (!sessionHost.Transfers().BrowseDirect(nick, &stager) && !server.ListUser(nick, &stager))
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Error getting file list", 0,
             MB_OK | MB_ERROR);
     FillResults();
@@ -106,7 +108,7 @@ void CSearchPage::StageResults(const RemoteFileList& list, int from)
 {
     if (!staged)
         staged = std::make_unique<PMRecordBatch>(results);
-    CPartialDownloadSet& partials = main->PartialDownloads();
+    CPartialDownloadSet& partials = sessionHost.PartialDownloads();
     for (int i = from; i < list.Count(); ++i) {
         const CRemoteFile* result = list.ItemAt(i);
         bool partial = partials.Find(result->md5, result->fileName, result->size) != nullptr;
@@ -120,7 +122,7 @@ void CSearchPage::FillResults()
     results.RemoveAllRecords();
     // The rows are made and sorted here, and go to the window in parts that
     // each take it a few milliseconds, so it keeps answering meanwhile.
-    RemoteFileList& list = main->Server().Results();
+    RemoteFileList& list = sessionHost.Server().Results();
     int done = staged ? staged->Count() : 0;
     if (done > list.Count()) {
         staged.reset();  // not of this list

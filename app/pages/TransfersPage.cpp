@@ -3,7 +3,9 @@
 #include "app/pages/TransfersPage.h"
 
 #include "app/chat/UserMenuCommand.h"
-#include "app/host/PageHost.h"
+#include "app/host/PeopleHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/WindowHost.h"
 #include "app/resources/ResourceIds.h"
 #include "foundation/Paths.h"
 #include "foundation/WindowThread.h"
@@ -13,7 +15,8 @@
 #include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
 
-CTransfersPage::CTransfersPage(CPageHost* mainWindow) : PMDialog(DlgTransfers, &mainWindow->Window()), main(mainWindow)
+CTransfersPage::CTransfersPage(CWindowHost& window, CSessionHost& session, CPeopleHost& people)
+    : PMDialog(DlgTransfers, &window.Window()), windowHost(window), sessionHost(session), peopleHost(people)
 {
 }
 
@@ -51,7 +54,7 @@ void CTransfersPage::StopRefresh()
 
 bool CTransfersPage::ContextNick(Estring& nick)
 {
-    CTransferList& list = main->Transfers().Transfers();
+    CTransferList& list = sessionHost.Transfers().Transfers();
     list.Lock();
     const CRemoteFile* record = list.Lookup(&contextId);
     if (record != nullptr)
@@ -59,7 +62,7 @@ bool CTransfersPage::ContextNick(Estring& nick)
     list.Unlock();
     if (record != nullptr)
         return true;
-    for (const QueueRow& row : main->Transfers().Queue().Rows(TransferSeconds()))
+    for (const QueueRow& row : sessionHost.Transfers().Queue().Rows(TransferSeconds()))
         if (row.id == contextId) {
             nick = row.nick;
             return true;
@@ -72,12 +75,12 @@ void CTransfersPage::ContextCommand(ULONG command)
     Estring nick;
     if (!ContextNick(nick))
         return;
-    RunUserMenuCommand(main, nick, command);
+    RunUserMenuCommand(sessionHost, peopleHost, nick, command);
 }
 
 void CTransfersPage::TransferCommand(ULONG command, int32_t id)
 {
-    CTransferManager& manager = main->Transfers();
+    CTransferManager& manager = sessionHost.Transfers();
     CDownloadQueue& queue = manager.Queue();
     CTransferList& list = manager.Transfers();
     bool queued = queue.Contains(id);
@@ -128,10 +131,10 @@ MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case IdKillButton: {
             LONG key = transfers.SelectedKey();
             if (key >= 0)
-                main->Transfers().Kill(key);
+                sessionHost.Transfers().Kill(key);
             break;
         }
-        case IdClearButton: main->Transfers().Transfers().RemoveFinished(); break;
+        case IdClearButton: sessionHost.Transfers().Transfers().RemoveFinished(); break;
         case CmdRetryTransfer:
         case CmdRemoveTransfer:
         case CmdFindSources:
@@ -160,12 +163,12 @@ MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
                 PMPopupMenuAtPointer(hwnd, MenuTransfer, {}, reason.Text());
             }
         } else if (id == IdTransferList && code == CN_HELP) {
-            WinSendMsg(main->Window().hwnd, WM_HELP, 0, 0);
+            WinSendMsg(windowHost.Window().hwnd, WM_HELP, 0, 0);
         }
         return 0;
     }
     case WM_TRANSFERSCHANGED: ApplyChanges(); return 0;
-    case WM_HELP: WinSendMsg(main->Window().hwnd, WM_HELP, mp1, mp2); return 0;
+    case WM_HELP: WinSendMsg(windowHost.Window().hwnd, WM_HELP, mp1, mp2); return 0;
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

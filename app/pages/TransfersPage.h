@@ -7,17 +7,16 @@
 #include <mutex>
 #include <vector>
 
+#include "app/host/WindowMessages.h"
 #include "app/pages/TransferRow.h"
 #include "foundation/EventSem.h"
 #include "foundation/ThreadGroup.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMDialog.h"
 
-class CPageHost;
-
-// The page hands the refresh thread's changes to the window thread with
-// this message (no parameters).
-inline constexpr ULONG WM_TRANSFERSCHANGED = WM_USER + 11;
+class CPeopleHost;
+class CSessionHost;
+class CWindowHost;
 
 // The list's columns.
 enum TransferColumn : int {
@@ -38,7 +37,7 @@ enum TransferColumn : int {
 // transfer, "Clear" removes the finished ones.
 class CTransfersPage : public PMDialog {
 public:
-    explicit CTransfersPage(CPageHost* mainWindow);
+    CTransfersPage(CWindowHost& window, CSessionHost& session, CPeopleHost& people);
     // Ends the refresh thread and waits for it.
     ~CTransfersPage() override;
 
@@ -51,7 +50,11 @@ public:
     // shows and hands the differences to the window thread.
     void Refresh();
 
-    CPageHost* main;
+    CWindowHost& windowHost;
+
+    CSessionHost& sessionHost;
+
+    CPeopleHost& peopleHost;
     PMContainerDetailCtrl transfers;
     // Posted by the transfer list when a transfer comes or goes.
     EventSem changeEvent;

@@ -1,6 +1,7 @@
 // Keeping the Transfers page current from a worker.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "app/host/PageHost.h"
+#include "app/host/SessionHost.h"
+#include "app/host/WindowHost.h"
 #include "app/pages/TransfersPage.h"
 #include "foundation/WindowThread.h"
 #include "toolkit/PMWin.h"
@@ -11,8 +12,8 @@ void CTransfersPage::RefreshThread()
 {
     HAB anchor = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(anchor, 0);
-    CTransferList& list = main->Transfers().Transfers();
-    CDownloadQueue& queue = main->Transfers().Queue();
+    CTransferList& list = sessionHost.Transfers().Transfers();
+    CDownloadQueue& queue = sessionHost.Transfers().Queue();
     list.SetChangeEvent(&changeEvent);
     queue.SetChangeEvent(&changeEvent);
     do {
@@ -34,7 +35,7 @@ void CTransfersPage::RefreshThread()
 void CTransfersPage::Refresh()
 {
     auto changes = std::make_unique<Changes>();
-    CTransferManager& manager = main->Transfers();
+    CTransferManager& manager = sessionHost.Transfers();
     Estring directory = manager.Settings().DownloadDirectory();
     int32_t now = TransferSeconds();
     int32_t uploads = 0;
@@ -89,12 +90,12 @@ void CTransfersPage::Refresh()
         }
     }
 
-    if (uploads != main->UploadsShown().load() || !countsShown) {
-        main->UploadsShown() = uploads;
+    if (uploads != windowHost.UploadsShown().load() || !countsShown) {
+        windowHost.UploadsShown() = uploads;
         changes->uploadsChanged = true;
     }
-    if (downloads != main->DownloadsShown().load() || !countsShown) {
-        main->DownloadsShown() = downloads;
+    if (downloads != windowHost.DownloadsShown().load() || !countsShown) {
+        windowHost.DownloadsShown() = downloads;
         changes->downloadsChanged = true;
     }
     countsShown = true;
@@ -158,7 +159,7 @@ void CTransfersPage::ApplyChanges()
     if (many)
         transfers.EnableUpdate(true);
     if (changes->uploadsChanged)
-        main->SetStatusCell(CellUploads, (Estring("Uploads: ") + FromInt(changes->uploads)).Text());
+        windowHost.SetStatusCell(CellUploads, (Estring("Uploads: ") + FromInt(changes->uploads)).Text());
     if (changes->downloadsChanged)
-        main->SetStatusCell(CellDownloads, (Estring("Downloads: ") + FromInt(changes->downloads)).Text());
+        windowHost.SetStatusCell(CellDownloads, (Estring("Downloads: ") + FromInt(changes->downloads)).Text());
 }

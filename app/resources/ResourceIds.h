@@ -98,6 +98,11 @@ inline constexpr ULONG IdRegisterProgress = 1074;
 inline constexpr ULONG IdAccountEditHelp = 1061;
 inline constexpr ULONG IdJoinChannels = 1076;  // channels joined after each login
 
+// Password prompt at login, when the stored password cannot be used.
+inline constexpr ULONG DlgPasswordPrompt = 1180;
+inline constexpr ULONG IdPasswordPromptText = 1181;
+inline constexpr ULONG IdPasswordPromptEntry = 1182;
+
 // The Account Edit dialog's service button names the default meta-server's
 // host: keep the label and the value together.
 inline constexpr const char* DefaultMetaServerLabel = "~Napster (127.0.0.1)";

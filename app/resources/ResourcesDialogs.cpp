@@ -36,6 +36,14 @@ const PMControlTemplate accountEditControls[] = {
     {K::PushButton, IdAccountEditHelp, "~Help", 180, 6, 44, 14, BS_HELP | WS_TABSTOP},
 };
 
+const PMControlTemplate passwordPromptControls[] = {
+    {K::Static, IdPasswordPromptText, "", 6, 46, 218, 40, DT_WORDBREAK},
+    {K::Static, IdLabel, "~Password", 6, 28, 60, 9},
+    {K::EntryField, IdPasswordPromptEntry, "", 70, 27, 100, 12, ES_UNREADABLE | WS_TABSTOP, 30},
+    {K::PushButton, DID_OK, "O~K", 6, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
+    {K::PushButton, DID_CANCEL, "Canc~el", 54, 6, 44, 14, WS_TABSTOP},
+};
+
 const PMControlTemplate userInfoControls[] = {
     {K::GroupBox, IdUserInfoGroup, "Nick", 6, 26, 188, 130},
     {K::Static, IdLabel, "~User level", 14, 134, 60, 9},
@@ -61,6 +69,7 @@ const PMDialogTemplate dialogs[] = {
     {DlgAccounts, "Accounts", 0, 0, 260, 150, 0, accountsControls},
     {DlgAccountEdit, "Account Edit", 0, 0, 230, 166, 0, accountEditControls},
     {DlgUserInfo, "User Info", 0, 0, 200, 162, 0, userInfoControls},
+    {DlgPasswordPrompt, "Password", 0, 0, 230, 92, 0, passwordPromptControls},
 };
 
 // Chat window: input along the bottom, conversation above it.

@@ -31,7 +31,8 @@ int LoadAccounts(CProfileStore& store, CNapsterAccountList& accounts, CPasswordC
         account->server = TakeAccountField(value);
         account->nick = TakeAccountField(value);
         Estring stored = TakeAccountField(value);
-        if (!cipher.Open(stored.Text(), account->password) && refusedPasswords)
+        account->passwordUnreadable = !cipher.Open(stored.Text(), account->password);
+        if (account->passwordUnreadable && refusedPasswords)
             ++*refusedPasswords;
     }
     return accounts.Count();
@@ -55,3 +56,11 @@ bool SaveAccount(CProfileStore& store, const CNapsterAccount& account, CPassword
 }
 
 bool DeleteAccountKey(CProfileStore& store, const char* name) { return store.DeleteKey(ProfileAppAccounts, name); }
+
+int UnreadablePasswords(CNapsterAccountList& accounts)
+{
+    int n = 0;
+    for (int i = 0; i < accounts.Count(); ++i)
+        n += accounts.ItemAt(i)->passwordUnreadable ? 1 : 0;
+    return n;
+}

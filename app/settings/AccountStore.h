@@ -8,8 +8,8 @@
 // Fills the list from application "Accounts": every key name becomes an
 // account (a name equal to an earlier one apart from letter case is skipped),
 // then each value is taken apart into server, nick and password. A password
-// field that is sealed but cannot be opened leaves the password empty and is
-// counted in *refusedPasswords. Returns the number of accounts in the list.
+// field that is sealed but cannot be opened leaves the password empty, marks
+// the account passwordUnreadable and is counted in *refusedPasswords. Returns the number of accounts in the list.
 int LoadAccounts(CProfileStore& store, CNapsterAccountList& accounts, CPasswordCipher& cipher,
     int* refusedPasswords = nullptr);
 
@@ -20,6 +20,9 @@ int LoadAccounts(CProfileStore& store, CNapsterAccountList& accounts, CPasswordC
 bool SaveAccount(CProfileStore& store, const CNapsterAccount& account, CPasswordCipher& cipher);
 
 bool DeleteAccountKey(CProfileStore& store, const char* name);
+
+// How many accounts of the list have a stored password that could not be read.
+int UnreadablePasswords(CNapsterAccountList& accounts);
 
 // The stored value for the account with an already sealed password field.
 Estring AccountValue(const CNapsterAccount& account, const char* storedPassword);

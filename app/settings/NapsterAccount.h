@@ -16,6 +16,10 @@ public:
     Estring server;  // "host:port" of the meta-server, or of the server itself
     Estring nick;
     Estring password;  // in memory only in the clear
+    // Not stored: the profile holds a sealed password that could not be
+    // opened (no key, another key); password is then empty and the user
+    // is asked for it.
+    bool passwordUnreadable = false;
 };
 
 // The accounts in name order, names unique ignoring the case of A-Z.

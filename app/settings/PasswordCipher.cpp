@@ -20,6 +20,8 @@ bool CPasswordCipher::HaveKey(bool create)
     return keyLoaded;
 }
 
+Estring CPasswordCipher::KeyProblem() const { return SecretKeyProblem(keyPath.Text()); }
+
 bool CPasswordCipher::IsSealed(const char* stored)
 {
     return stored && std::strncmp(stored, SealedPrefix, std::strlen(SealedPrefix)) == 0

@@ -36,6 +36,9 @@ public:
 
     static bool IsSealed(const char* stored);
 
+    // Why sealed passwords cannot be opened (SecretKeyProblem of the key file).
+    Estring KeyProblem() const;
+
 private:
     bool HaveKey(bool create);
 

@@ -10,10 +10,12 @@
 
 CPrfProfileStore::CPrfProfileStore(const char* path, HAB hab)
 {
-    // The profile service makes the file but not its directory, and the
-    // file must be owner-only from its first byte on.
-    if (CreateProfileFile(path))
-        hini = PrfOpenProfile(hab, path);
+    // The profile service makes the file, owner-only from its first byte
+    // on, but not its directory.
+    Estring p(path ? path : "");
+    int slash = p.FindLast('/');
+    if (p.Length() > 0 && (slash <= 0 || MakeOwnerDirectory(p.Left(slash).Text())))
+        hini = PrfOpenProfile(hab, p.Text());
 }
 
 CPrfProfileStore::~CPrfProfileStore() { Close(); }
@@ -78,4 +80,16 @@ bool CPrfProfileStore::KeyNames(const char* app, EstringStore& names)
     for (const char* p = buffer.data(); p < buffer.data() + size && *p; p += std::strlen(p) + 1)
         names.Add(new Estring(p));
     return names.Count() > 0;
+}
+
+void CPrfProfileStore::BeginUpdate()
+{
+    if (IsOpen())
+        PrfBeginUpdate(hini);
+}
+
+void CPrfProfileStore::EndUpdate()
+{
+    if (IsOpen())
+        PrfEndUpdate(hini);
 }

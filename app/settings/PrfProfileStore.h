@@ -6,11 +6,12 @@
 
 // The program's profile file, through the toolkit's profile API. The handle
 // stays open from construction to destruction; every write reaches the file
-// at once.
+// at once (outside an update), replacing it whole.
 class CPrfProfileStore : public CProfileStore {
 public:
     // Creates the file owner-only (with an owner-only directory) when it is
-    // missing, then opens it. Check IsOpen: the program carries on without
+    // missing, then opens it. An existing file is opened as it stands: look
+    // at it first (CheckProfile). Check IsOpen: the program carries on without
     // a profile when it cannot be opened.
     explicit CPrfProfileStore(const char* path, HAB hab = NULLHANDLE);
     ~CPrfProfileStore() override;
@@ -29,6 +30,8 @@ public:
     bool WriteData(const char* app, const char* key, const void* data, uint32_t length) override;
     bool DeleteKey(const char* app, const char* key) override;
     bool KeyNames(const char* app, EstringStore& names) override;
+    void BeginUpdate() override;
+    void EndUpdate() override;
 
 private:
     HINI hini = NULLHANDLE;

@@ -81,6 +81,10 @@ Estring ConfigDirectory()
 
 Estring StateDirectory()
 {
+    // A copy with a profile of its own keeps its trace and log beside it, so
+    // that two copies never write into one trace.
+    if (const char* own = OwnConfigDirectory())
+        return WithSlash(own);
     const char* xdg = std::getenv("XDG_STATE_HOME");
     if (xdg && xdg[0] == '/')
         return WithSlash(xdg) + "Quendrix/";
@@ -177,20 +181,4 @@ bool MakeOwnerDirectory(const char* directory)
     }
     struct stat st;
     return stat(dir.Text(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool CreateProfileFile(const char* path)
-{
-    Estring p(path);
-    int slash = p.FindLast('/');
-    if (slash > 0 && !MakeOwnerDirectory(p.Left(slash).Text()))
-        return false;
-    int fd = open(p.Text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-        // A strict umask may have taken the owner's write bit too.
-        fchmod(fd, 0600);
-        close(fd);
-        return true;
-    }
-    return errno == EEXIST;
 }

@@ -17,8 +17,9 @@ inline constexpr const char* ConfigDirectoryVariable = "QUENDRIX_CONFIG_DIR";
 // "/"; empty when no home is known.
 Estring ConfigDirectory();
 
-// $XDG_STATE_HOME/Quendrix/, or ~/.local/state/Quendrix/ when that variable
-// is unset or not absolute: the trace and the upload log. Ends with "/";
+// $QUENDRIX_CONFIG_DIR when set; else $XDG_STATE_HOME/Quendrix/, or
+// ~/.local/state/Quendrix/ when that variable is unset or not absolute: the
+// trace and the upload log. Ends with "/";
 // empty when no home is known.
 Estring StateDirectory();
 
@@ -44,7 +45,3 @@ bool MoveProfileToConfigDirectory(const char* executableDir, const char* configD
 
 // Makes the directory and any missing parents, new ones owner-only (0700).
 bool MakeOwnerDirectory(const char* directory);
-
-// Creates the profile empty and readable by its owner only (0600) when it
-// does not exist, with its directory; an existing file is left as it is.
-bool CreateProfileFile(const char* path);

@@ -28,6 +28,23 @@ public:
     // The application's key names in the profile's order; false when the
     // application has none or cannot be read.
     virtual bool KeyNames(const char* app, EstringStore& names) = 0;
+
+    // Writes between the two reach the file together at the end (once for
+    // many keys); calls nest. A store in memory has nothing to gather.
+    virtual void BeginUpdate() {}
+    virtual void EndUpdate() {}
+};
+
+// One update of the store for the lifetime of the object.
+class CProfileUpdate {
+public:
+    explicit CProfileUpdate(CProfileStore& profileStore) : store(profileStore) { store.BeginUpdate(); }
+    ~CProfileUpdate() { store.EndUpdate(); }
+    CProfileUpdate(const CProfileUpdate&) = delete;
+    CProfileUpdate& operator=(const CProfileUpdate&) = delete;
+
+private:
+    CProfileStore& store;
 };
 
 // Decimal keys: text read with ToInt, so a value that is not a number reads

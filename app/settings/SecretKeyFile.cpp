@@ -93,6 +93,19 @@ bool ReadSecretKey(const char* path, unsigned char (&key)[SecretKeySize])
     return ok;
 }
 
+Estring SecretKeyProblem(const char* path)
+{
+    struct stat st;
+    if (lstat(path, &st) != 0 && errno == ENOENT)
+        return Estring("The key file ") + path + " is missing.";
+    unsigned char key[SecretKeySize];
+    bool read = ReadSecretKey(path, key);
+    sodium_memzero(key, sizeof key);
+    if (!read)
+        return Estring("The key file ") + path + " cannot be read or is damaged.";
+    return Estring("The key in ") + path + " is not the one the passwords were sealed with.";
+}
+
 bool ReadOrCreateSecretKey(const char* path, unsigned char (&key)[SecretKeySize])
 {
     if (ReadSecretKey(path, key))

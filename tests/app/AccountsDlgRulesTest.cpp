@@ -141,3 +141,28 @@ TEST(NickRules, NicksServersAcceptAndThoseTheyRefuse)
         EXPECT_NE(problem.find("without spaces"), std::string::npos) << "says what is allowed: " << problem;
     }
 }
+
+TEST(PasswordRules, PasswordsTheLoginLineCarriesAndThoseItCannot)
+{
+    struct Case {
+        const char* password;
+        bool unreadable;
+        const char* problem;  // a part of the reason, empty when taken
+    };
+    const Case cases[] = {
+        {"secret", false, ""},
+        {"p,\"w\\", false, ""},
+        {"", false, "needs a password"},
+        {"", true, "could not be read"},
+        {"two words", false, "cannot hold a space"},
+        {" ", false, "cannot hold a space"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        std::string problem = PasswordProblem(c.password, c.unreadable).Text();
+        if (*c.problem == 0)
+            EXPECT_EQ(problem, "");
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
+}

@@ -31,7 +31,7 @@ protected:
     // Runs the Accounts dialog with the steps, then Done.
     void RunAccounts(std::vector<std::function<bool()>> steps)
     {
-        dlg = std::make_unique<CAccountsDlg>(main.get(), &main->LoginPage());
+        dlg = std::make_unique<CAccountsDlg>(*main, *main, *main, &main->LoginPage());
         steps.insert(steps.begin(), [&] { return dlg->hwnd != NULLHANDLE; });
         steps.push_back([&] {
             if (dlg->editing)
@@ -385,6 +385,60 @@ TEST_F(AccountsDlgTest, ANickWithASpaceOrNoNickIsRefusedWhereItIsTyped)
     EXPECT_TRUE(stillOpen) << "the dialog stays open for another nick";
     EXPECT_EQ(main->Accounts().Find("Spaced"), nullptr);
     EXPECT_TRUE(server.ReceivedFrom("ux").empty()) << "nothing went to the server";
+}
+
+// The login line is split at spaces: without a password the server takes
+// the data port for it. The dialog says so and stays open.
+TEST_F(AccountsDlgTest, AnEmptyPasswordOrOneWithASpaceIsRefusedWhereItIsTyped)
+{
+    bool stillOpen = false;
+    auto take = [&](size_t want) {
+        return [&, want] {
+            auto more = PMTakeMessageBoxRecords();
+            boxes.insert(boxes.end(), more.begin(), more.end());
+            if (boxes.size() < want)
+                return false;
+            stillOpen = Edit() != nullptr && !Edit()->Registering();
+            return true;
+        };
+    };
+    RunAccounts({
+        Post(IdNewAccount),
+        Fill("NoPassword", "ux", "", ServerText().c_str()),
+        EditCommand(DID_OK),
+        take(1),
+        Fill("NoPassword", "ux", "two words", ServerText().c_str()),
+        EditCommand(DID_OK),
+        take(2),
+        EditCommand(DID_CANCEL),
+    });
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "Password");
+    EXPECT_NE(boxes[0].text.find("needs a password"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[1].text.find("cannot hold a space"), std::string::npos) << boxes[1].text;
+    EXPECT_TRUE(stillOpen) << "the dialog stays open for another password";
+    EXPECT_EQ(main->Accounts().Find("NoPassword"), nullptr);
+    EXPECT_TRUE(server.ReceivedFrom("ux").empty()) << "nothing went to the server";
+
+    // An account whose stored password could not be read says so.
+    AddAccount("Sealed", ServerText().c_str(), "ann", "");
+    main->Accounts().Find("Sealed")->passwordUnreadable = true;
+    boxes.clear();
+    RunAccounts({
+        EditAt(0),
+        [&] { return Edit() != nullptr; },
+        EditCommand(DID_OK),
+        take(1),
+        Fill("Sealed", "ann", "typed", ServerText().c_str()),
+        EditCommand(DID_OK),
+        [&] { return Edit() == nullptr; },
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("could not be read"), std::string::npos) << boxes[0].text;
+    const CNapsterAccount* sealed = main->Accounts().Find("Sealed");
+    ASSERT_NE(sealed, nullptr);
+    EXPECT_EQ(sealed->password, "typed");
+    EXPECT_FALSE(sealed->passwordUnreadable);
 }
 
 TEST_F(AccountsDlgTest, TheChannelsToJoinAtLoginAreKeptWithTheAccountAndFollowIt)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/mainwindow/CommandLine.h"
+#include "app/mainwindow/QuendrixMainDlg.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(CommandLineTest, UsageNamesEveryOptionAndVersionTheProgram)
     EXPECT_EQ(usage.rfind("Usage: quendrix ", 0), 0u) << usage;
     for (const char* option : {"--config-dir", "--server", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
-    EXPECT_EQ(CommandLineVersion().rfind("Quendrix ", 0), 0u);
+    EXPECT_EQ(CommandLineVersion(), std::string(CQuendrixMainDlg::Title) + "\n") << "the title and --version agree";
 }
 
 }  // namespace

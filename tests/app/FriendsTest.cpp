@@ -175,11 +175,11 @@ TEST_F(Friends, ThePopupMenuChatsAndDeletes)
     // Ignore, Unignore and Ping act on the friend right-clicked.
     PMSetPopupMenuAutoChoice(true, CmdIgnore);
     Notify(CN_CONTEXTMENU, MPFROMP(RecordOf("carl")));
-    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->IsIgnored("carl"); }));
-    EXPECT_FALSE(main->IsIgnored("bob"));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->Session().IsIgnored("carl"); }));
+    EXPECT_FALSE(main->Session().IsIgnored("bob"));
     PMSetPopupMenuAutoChoice(true, CmdUnignore);
     Notify(CN_CONTEXTMENU, MPFROMP(RecordOf("carl")));
-    EXPECT_TRUE(testsupport::WaitForEvents([&] { return !main->IsIgnored("carl"); }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return !main->Session().IsIgnored("carl"); }));
     PMSetPopupMenuAutoChoice(true, CmdPing);
     Notify(CN_CONTEXTMENU, MPFROMP(RecordOf("carl")));
     EXPECT_TRUE(testsupport::WaitForEvents([&] { return FromAnn(751) == std::vector<std::string>{"carl"}; }));

@@ -47,8 +47,8 @@ protected:
 TEST_F(IgnoreTest, IgnoredNicksAreNotHeardInPrivateOrInChannels)
 {
     LogInAnn();
-    ASSERT_TRUE(RunUserMenuCommand(main.get(), "carl", CmdIgnore));
-    EXPECT_TRUE(main->IsIgnored("CARL"));
+    ASSERT_TRUE(RunUserMenuCommand(*main, *main, "carl", CmdIgnore));
+    EXPECT_TRUE(main->Session().IsIgnored("CARL"));
     EXPECT_TRUE(server.WaitFor([&] { return Has(server.IgnoreList("ann"), "carl"); }, 3000));
     EXPECT_STREQ(main->ChatPage().ignoredList.ItemText(0).Text(), "carl");
 
@@ -74,7 +74,7 @@ TEST_F(IgnoreTest, IgnoredNicksAreNotHeardInPrivateOrInChannels)
 
     // Unignore from the Chat page.
     apptest::Click(main->ChatPage(), IdUnignoreButton);
-    EXPECT_FALSE(main->IsIgnored("carl"));
+    EXPECT_FALSE(main->Session().IsIgnored("carl"));
     EXPECT_TRUE(server.WaitFor([&] { return !Has(server.IgnoreList("ann"), "carl"); }, 3000));
     EXPECT_EQ(main->ChatPage().ignoredList.ItemCount(), 0);
     server.SendTo("ann", 205, "carl sorry");
@@ -88,10 +88,10 @@ TEST_F(IgnoreTest, TheServersListAndOursAreMergedAtLogin)
     server.SetIgnoreList("ann", {"eve"});
     AddAccount("ann", ServerText().c_str(), "ann", "secret");
     // Ignored before the login: kept for the account chosen.
-    main->IgnoreNick("mallory");
+    main->Session().IgnoreNick("mallory");
     PressLogin();
     ASSERT_EQ(main->Status(), Ready);
-    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->IsIgnored("eve"); }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->Session().IsIgnored("eve"); }));
     // The server's answer reaches the window while it runs its events.
     EXPECT_TRUE(testsupport::WaitForEvents([&] { return Has(server.IgnoreList("ann"), "mallory"); }));
     EXPECT_EQ(Received(322, "eve"), 0) << "what the server has is not sent again";
@@ -106,7 +106,7 @@ TEST_F(IgnoreTest, APingShowsTheRoundTripOrThatNoAnswerCame)
     server.AddUser("bob", "secret");
     ASSERT_TRUE(bob.Login());
     main->OpenChatWindow("bob");
-    ASSERT_TRUE(RunUserMenuCommand(main.get(), "bob", CmdPing));
+    ASSERT_TRUE(RunUserMenuCommand(*main, *main, "bob", CmdPing));
     PMChatWindow* chat = main->ChatWindows().Find("bob");
     ASSERT_NE(chat, nullptr);
     EXPECT_TRUE(testsupport::WaitForEvents(
@@ -120,8 +120,8 @@ TEST_F(IgnoreTest, APingShowsTheRoundTripOrThatNoAnswerCame)
                 return std::vector<napstertest::NapsterTestMsg>{};
             return std::nullopt;
         });
-    main->SetPingSeconds(1);
-    ASSERT_TRUE(main->PingNick("quiet"));
+    main->Session().SetPingSeconds(1);
+    ASSERT_TRUE(main->Session().PingNick("quiet"));
     EXPECT_TRUE(testsupport::
             WaitForEvents([&] { return Log().find("No ping reply from quiet within 1 s") != std::string::npos; },
                 5000));
@@ -131,7 +131,7 @@ TEST_F(IgnoreTest, APingShowsTheRoundTripOrThatNoAnswerCame)
     EXPECT_EQ(Log().find("Ping reply from quiet"), std::string::npos);
 
     // A nick that is not online: the server's refusal is shown, never a round trip.
-    ASSERT_TRUE(main->PingNick("nobody"));
+    ASSERT_TRUE(main->Session().PingNick("nobody"));
     EXPECT_TRUE(testsupport::
             WaitForEvents([&] { return Log().find("No ping reply from nobody within 1 s") != std::string::npos; },
                 5000));
@@ -142,7 +142,7 @@ TEST_F(IgnoreTest, APingShowsTheRoundTripOrThatNoAnswerCame)
 TEST_F(IgnoreTest, TheUploadServerRefusesIgnoredNicksOnlyWhileTheOptionIsOn)
 {
     LogInAnn();
-    ASSERT_TRUE(RunUserMenuCommand(main.get(), "carl", CmdIgnore));
+    ASSERT_TRUE(RunUserMenuCommand(*main, *main, "carl", CmdIgnore));
     CTransferManager& transfers = main->Transfers();
     EXPECT_FALSE(transfers.RefusesNick("carl"));  // off by default
 
@@ -151,9 +151,9 @@ TEST_F(IgnoreTest, TheUploadServerRefusesIgnoredNicksOnlyWhileTheOptionIsOn)
     EXPECT_TRUE(transfers.RefusesNick("Carl"));
     EXPECT_FALSE(transfers.RefusesNick("dave"));
     // The list's changes reach the upload server at once.
-    ASSERT_TRUE(RunUserMenuCommand(main.get(), "dave", CmdIgnore));
+    ASSERT_TRUE(RunUserMenuCommand(*main, *main, "dave", CmdIgnore));
     EXPECT_TRUE(transfers.RefusesNick("dave"));
-    ASSERT_TRUE(main->UnignoreNick("carl"));
+    ASSERT_TRUE(main->Session().UnignoreNick("carl"));
     EXPECT_FALSE(transfers.RefusesNick("carl"));
 
     main->SocialSettings().refuseIgnoredUploads = false;

@@ -65,9 +65,9 @@ TEST_F(LiveSettingsTest, LinkSpeedEmailAndPasswordGoToTheServerAtOnce)
     testsupport::ProcessEventsFor(100);
     EXPECT_EQ(Received(702), 1);
 
-    main->PasswordChanged("ann", "newsecret");
+    main->Session().PasswordChanged("ann", "newsecret");
     EXPECT_TRUE(server.WaitFor([&] { return server.SettingsOf("ann").password == "newsecret"; }, 3000));
-    main->PasswordChanged("otheraccount", "x");  // not the account logged in
+    main->Session().PasswordChanged("otheraccount", "x");  // not the account logged in
     testsupport::ProcessEventsFor(100);
     EXPECT_EQ(Received(701), 1);
 

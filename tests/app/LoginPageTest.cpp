@@ -11,7 +11,11 @@
 #include <regex>
 
 #include "PagesTestSupport.h"
+#include "app/accounts/PasswordPromptDlg.h"
+#include "app/settings/AccountStore.h"
+#include "app/settings/PrfProfileStore.h"
 #include "app/settings/ProcessSettings.h"
+#include "net/NetTcpSocket.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 
@@ -127,15 +131,20 @@ TEST_F(LoginPageTest, LoginWatchesFriendsAnnouncesSharesAndStartsTheUploadServer
     EXPECT_EQ(CompareNoCase(server.Watches("ann")[0].c_str(), "bob"), 0);
     EXPECT_EQ(main->Transfers().ListenPort(), listenPort);
 
-    // A second login after a logout keeps the one upload server.
+    // A second login after a logout keeps the one upload server, which
+    // moves to a port set meanwhile (as if typed with the field still in
+    // focus): the port announced is the one listened on.
     apptest::Click(main->LoginPage(), IdLogoutButton);
     EXPECT_EQ(main->Status(), Disconnected);
     EXPECT_EQ(Cell(CellShared), "");
-    ProcessSettings().SetListenPort(xfertest::FreePort());
+    int typed = xfertest::FreePort();
+    ProcessSettings().SetListenPort(typed);
     main->ApplyProcessSettings();
     PressLogin();
     EXPECT_EQ(main->Status(), Ready);
-    EXPECT_EQ(main->Transfers().ListenPort(), listenPort);
+    EXPECT_TRUE(main->LoginPage().UploadServerMade());
+    EXPECT_EQ(main->Transfers().ListenPort(), typed);
+    EXPECT_EQ(server.SettingsOf("ann").dataPort, typed);
 }
 
 TEST_F(LoginPageTest, BehindAFirewallTheUploadServerListensNowhereForTheWholeRun)
@@ -147,12 +156,37 @@ TEST_F(LoginPageTest, BehindAFirewallTheUploadServerListensNowhereForTheWholeRun
     EXPECT_TRUE(main->LoginPage().UploadServerMade());
     EXPECT_EQ(main->Transfers().ListenPort(), 0);
 
+    // Unset, the one upload server listens on the listen port from the
+    // next login on.
     apptest::Click(main->LoginPage(), IdLogoutButton);
     ProcessSettings().SetFirewalled(false);
     main->ApplyProcessSettings();
     PressLogin();
     EXPECT_EQ(main->Status(), Ready);
-    EXPECT_EQ(main->Transfers().ListenPort(), 0) << "no second upload server";
+    EXPECT_EQ(main->Transfers().ListenPort(), listenPort);
+    EXPECT_EQ(server.SettingsOf("ann").dataPort, listenPort);
+}
+
+// The port typed meanwhile cannot be had: the upload server stays where it
+// is, the user is told, and the server hears the port that is listened on.
+TEST_F(LoginPageTest, APortTypedMeanwhileThatIsTakenKeepsTheListenerAndItsPortAnnounced)
+{
+    OpenPages();
+    ASSERT_TRUE(LoginAs("ann"));
+    apptest::Click(main->LoginPage(), IdLogoutButton);
+    NetTcpSocket holder;
+    int taken = xfertest::FreePort();
+    ASSERT_EQ(holder.Listen(taken), 0);
+    ProcessSettings().SetListenPort(taken);
+    main->ApplyProcessSettings();
+    PMTakeMessageBoxRecords();
+    PressLogin();
+    EXPECT_EQ(main->Status(), Ready);
+    auto boxes = PMTakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Error changing listen port");
+    EXPECT_EQ(main->Transfers().ListenPort(), listenPort);
+    EXPECT_EQ(server.SettingsOf("ann").dataPort, listenPort);
 }
 
 TEST_F(LoginPageTest, AListenPortThatReadsAsZeroMeans6699)
@@ -267,4 +301,81 @@ TEST_F(LoginPageTest, TheServerCanSendTheLoginElsewhere)
     EXPECT_EQ(Cell(CellServer), "Server: " + ServerText());
     EXPECT_TRUE(PMTakeMessageBoxRecords().empty()) << "no box: the user asked nothing";
     other.Stop();
+}
+
+// The key file went: the stored password cannot be read. The user is told
+// at start, and the login asks for the password instead of sending an
+// empty one; what is typed is stored again.
+TEST_F(LoginPageTest, AStoredPasswordThatCannotBeReadIsAskedForAtLogin)
+{
+    server.AddUser("ann", "secret");
+    {
+        CPrfProfileStore store(ProfilePath().c_str());
+        CPasswordCipher cipher(KeyPath().c_str());
+        ASSERT_TRUE(SaveAccount(store, CNapsterAccount("ann", ServerText().c_str(), "ann", "secret"), cipher));
+    }
+    ASSERT_TRUE(std::filesystem::remove(KeyPath()));
+    OpenPages();
+    std::string log = main->LoginPage().LogText().Text();
+    EXPECT_NE(log.find("The stored password of 1 account could not be read. The key file"), std::string::npos) << log;
+    EXPECT_NE(log.find("is missing"), std::string::npos) << log;
+    main->LoginPage().SelectAccount(0);
+    const CNapsterAccount* ann = main->Accounts().Find("ann");
+    ASSERT_NE(ann, nullptr);
+    EXPECT_TRUE(ann->passwordUnreadable);
+
+    auto prompt = [&] { return main->LoginPage().prompting && main->LoginPage().prompting->hwnd; };
+    auto press = [&](ULONG id) {
+        return [&, id] {
+            if (!prompt())
+                return false;
+            WinPostMsg(main->LoginPage().prompting->hwnd, WM_COMMAND, MPFROMSHORT(id), 0);
+            return true;
+        };
+    };
+    std::string explained;
+    // Cancelled: no login starts.
+    {
+        pagestest::Steps steps({[&] {
+                                    if (!prompt())
+                                        return false;
+                                    explained = main->LoginPage().prompting->text.GetText().Text();
+                                    return true;
+                                },
+            press(DID_CANCEL)});
+        PressLogin();
+        EXPECT_TRUE(steps.Done());
+    }
+    EXPECT_NE(explained.find("could not be read"), std::string::npos) << explained;
+    EXPECT_NE(explained.find("\"ann\""), std::string::npos) << explained;
+    EXPECT_EQ(main->Status(), Disconnected);
+    EXPECT_TRUE(server.ReceivedFrom("ann").empty());
+
+    // An empty answer is refused where it is typed; the password then logs in.
+    PMTakeMessageBoxRecords();
+    {
+        pagestest::Steps steps({press(DID_OK), [&] { return !PMTakeMessageBoxRecords().empty(); },
+            [&] {
+                if (!prompt())
+                    return false;
+                main->LoginPage().prompting->entry.SetText("secret");
+                return true;
+            },
+            press(DID_OK)});
+        PressLogin();
+        EXPECT_TRUE(steps.Done());
+    }
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->Status() == Ready; }, 5000));
+    EXPECT_TRUE(main->Server().IsLoggedIn());
+    EXPECT_FALSE(main->Accounts().Find("ann")->passwordUnreadable);
+
+    // Stored again, sealed under a new key.
+    Close();
+    CPrfProfileStore store(ProfilePath().c_str());
+    CPasswordCipher cipher(KeyPath().c_str());
+    CNapsterAccountList accounts;
+    int refused = -1;
+    ASSERT_EQ(LoadAccounts(store, accounts, cipher, &refused), 1);
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(accounts.ItemAt(0)->password, "secret");
 }

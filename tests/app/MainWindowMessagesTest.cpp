@@ -87,7 +87,7 @@ TEST_F(MainWindowTest, FriendsAreMarkedOnlineAndOfflineAsTheServerReports)
 TEST_F(MainWindowTest, ChannelTrafficReachesOnlyAnOpenChannelWindow)
 {
     CQuendrixMainDlg& w = Open();
-    auto* rock = new PMChannelWindow(&w, "Rock");
+    auto* rock = new PMChannelWindow(w, w, w, w, "Rock");
     ASSERT_EQ(w.ChannelWindows().Insert(rock), 0);
 
     Deliver(MsgPublicMessage, "rock ann hi all");
@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, MessageOfTheDayAndBroadcastsGoToTheLoginLog)
 TEST_F(MainWindowTest, ServerNoticesGoToTheServerLogNotToABox)
 {
     CQuendrixMainDlg& w = Open();
-    auto* x = new PMChannelWindow(&w, "x");
+    auto* x = new PMChannelWindow(w, w, w, w, "x");
     ASSERT_EQ(w.ChannelWindows().Insert(x), 0);
     PMTakeMessageBoxRecords();
     struct Case {

@@ -310,7 +310,7 @@ TEST_F(MainWindowTest, WindowsOpenWhollyOnTheScreen)
     {
         CQuendrixMainDlg& w = Open();
         EXPECT_TRUE(WhollyOnAScreen(w.hwndFrame)) << "first start";
-        PMChannelWindow* channel = new PMChannelWindow(&w, "Quendrix");
+        PMChannelWindow* channel = new PMChannelWindow(w, w, w, w, "Quendrix");
         w.ChannelWindows().Insert(channel);
         EXPECT_TRUE(WhollyOnAScreen(channel->hwndFrame)) << "channel window";
         EXPECT_TRUE(WhollyOnAScreen(w.OpenChatWindow("bob")->hwndFrame)) << "chat window";
@@ -319,7 +319,7 @@ TEST_F(MainWindowTest, WindowsOpenWhollyOnTheScreen)
         w.SocialSettings().chatWindowPlace = "-3000 -5000 420 300";
         EXPECT_TRUE(WhollyOnAScreen(w.OpenChatWindow("carl")->hwndFrame)) << "chat window at a saved place";
         w.SocialSettings().channelWindowPlace = "5000 4000 560 340";
-        PMChannelWindow* far = new PMChannelWindow(&w, "Far");
+        PMChannelWindow* far = new PMChannelWindow(w, w, w, w, "Far");
         w.ChannelWindows().Insert(far);
         EXPECT_TRUE(WhollyOnAScreen(far->hwndFrame)) << "channel window at a saved place";
         Close();

@@ -1,5 +1,8 @@
 // Keyboard use of every page and dialog: each button and each labelled
 // field has an Alt+letter mnemonic, and no two on one page share a letter.
+// The Configuration page holds more controls than it has letters once the
+// notebook's five tabs take theirs: there the link speeds after the first
+// (the arrow keys move within the group) and two check boxes go without.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
@@ -24,6 +27,16 @@ bool IsButton(PMControlKind k)
     return k == PMControlKind::PushButton || k == PMControlKind::CheckBox || k == PMControlKind::RadioButton;
 }
 
+// Left without a letter on purpose (see above).
+bool GoesWithout(const char* text)
+{
+    static const char* const without[] = {"33.3k", "Cable", "DSL", "Behind firewall", "Chat line times"};
+    for (const char* w : without)
+        if (std::strcmp(text, w) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 TEST(Mnemonics, EveryButtonAndLabelledFieldHasOneOfItsOwnOnItsPage)
@@ -44,7 +57,7 @@ TEST(Mnemonics, EveryButtonAndLabelledFieldHasOneOfItsOwnOnItsPage)
                 c.kind == PMControlKind::Static && *text && i + 1 < controls.size() && IsField(controls[i + 1].kind);
             bool wanted = (IsButton(c.kind) && *text) || labelsAField;
             const char* tilde = std::strchr(text, '~');
-            if (wanted && (!tilde || !tilde[1])) {
+            if (wanted && (!tilde || !tilde[1]) && !GoesWithout(text)) {
                 ADD_FAILURE() << "no mnemonic: \"" << text << "\"";
                 continue;
             }

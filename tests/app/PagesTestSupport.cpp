@@ -225,9 +225,9 @@ void PagesTest::ExpectIgnoreAndPingFromMenu(HWND page, ULONG listId, LONG key, c
 {
     SCOPED_TRACE(nick);
     ChooseFromMenu(page, listId, key, CmdIgnore);
-    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->IsIgnored(nick.c_str()); }, 3000));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->Session().IsIgnored(nick.c_str()); }, 3000));
     ChooseFromMenu(page, listId, key, CmdUnignore);
-    EXPECT_TRUE(testsupport::WaitForEvents([&] { return !main->IsIgnored(nick.c_str()); }, 3000));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return !main->Session().IsIgnored(nick.c_str()); }, 3000));
     ChooseFromMenu(page, listId, key, CmdPing);
     // The menu's choice arrives as a posted command: the window's events run meanwhile.
     EXPECT_TRUE(testsupport::WaitForEvents(

@@ -1,7 +1,9 @@
 // Tests: sealing and opening stored passwords.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <sys/stat.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -120,6 +122,42 @@ TEST_F(PasswordCipherTest, PlainTextsAreTakenAsOlderPasswords)
     EXPECT_STREQ(password.Text(), "$sb1$abc");
     EXPECT_TRUE(cipher.Open("", password));
     EXPECT_STREQ(password.Text(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Why a sealed password cannot be opened, as the user is told it.
+TEST_F(PasswordCipherTest, TheKeyFilesStateIsToldInWords)
+{
+    ASSERT_TRUE(MakeDirs());
+    Estring sealed;
+    {
+        CPasswordCipher first(KeyPath().c_str());
+        ASSERT_TRUE(first.Seal("secret", sealed));
+    }
+    struct Case {
+        const char* state;
+        std::function<void()> make;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"missing", [&] { std::filesystem::remove(KeyPath()); }, "is missing"},
+        {"cut short", [&] { std::ofstream(KeyPath(), std::ios::binary) << "short"; }, "cannot be read or is damaged"},
+        {"another key", [&] { std::ofstream(KeyPath(), std::ios::binary) << std::string(32, 'k'); },
+            "is not the one the passwords were sealed with"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        c.make();
+        CPasswordCipher cipher(KeyPath().c_str());
+        Estring password;
+        EXPECT_FALSE(cipher.Open(sealed.Text(), password));
+        std::string told = cipher.KeyProblem().Text();
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        EXPECT_NE(told.find(KeyPath()), std::string::npos) << told;
+    }
 }
 
 }  // namespace

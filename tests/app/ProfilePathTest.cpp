@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/settings/PrfProfileStore.h"
 #include "app/settings/ProfilePath.h"
 #include "tests/app/ProfileTestDir.h"
 
@@ -147,6 +148,10 @@ TEST_F(ProfilePathTest, StateDirectoryFollowsXdgStateHomeOrHome)
     EXPECT_STREQ(StateDirectory().Text(), (Path("home") + "/.local/state/Quendrix/").c_str());
     unsetenv("XDG_STATE_HOME");
     EXPECT_STREQ(StateDirectory().Text(), (Path("home") + "/.local/state/Quendrix/").c_str());
+    // A copy with a profile of its own keeps its trace and log there.
+    setenv(ConfigDirectoryVariable, Path("own").c_str(), 1);
+    EXPECT_STREQ(StateDirectory().Text(), (Path("own") + "/").c_str());
+    unsetenv(ConfigDirectoryVariable);
     if (old)
         setenv("XDG_STATE_HOME", saved.c_str(), 1);
 }
@@ -182,10 +187,11 @@ TEST_F(ProfilePathTest, NewProfileIsOwnerOnlyInAnOwnerOnlyDirectory)
 {
     std::string path = Path("config/Quendrix/Quendrix.ini");
     mode_t old = umask(0);
-    bool created = CreateProfileFile(path.c_str());
+    bool created = CPrfProfileStore(path.c_str()).IsOpen();
     umask(old);
     ASSERT_TRUE(created);
     EXPECT_EQ(Mode(path), 0600u);
+    EXPECT_GT(std::filesystem::file_size(path), 0u) << "a new profile is never an empty file";
     EXPECT_EQ(Mode(Path("config/Quendrix")), 0700u);
     EXPECT_EQ(Mode(Path("config")), 0700u);
 }
@@ -198,7 +204,7 @@ TEST_F(ProfilePathTest, ExistingProfileIsLeftAsItIs)
         out << "[Quendrix]\nListenPort=1\n";
     }
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    EXPECT_TRUE(CreateProfileFile(path.c_str()));
+    EXPECT_TRUE(CPrfProfileStore(path.c_str()).IsOpen());
     EXPECT_EQ(Mode(path), 0640u);
     std::ifstream in(path);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),

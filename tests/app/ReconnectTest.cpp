@@ -26,7 +26,7 @@ protected:
     {
         CQuendrixMainDlg& m = OpenPages();
         // A countdown second of 20 ms: the 5 s pause takes a tenth of a second.
-        m.SetReconnectTickMs(20);
+        m.Session().SetReconnectTickMs(20);
         server.AddUser("ann", "secret");
         EXPECT_TRUE(LoginAs("ann", "secret"));
         PMTakeMessageBoxRecords();
@@ -90,7 +90,7 @@ TEST_F(ReconnectTest, ALostConnectionLogsInAgainAndTheChannelsAndFriendsComeBack
 TEST_F(ReconnectTest, TheStatusBarCountsDownAndLogoutCancels)
 {
     OpenLoggedIn();
-    main->SetReconnectTickMs(1000);  // slow enough to read the countdown
+    main->Session().SetReconnectTickMs(1000);  // slow enough to read the countdown
     ASSERT_TRUE(server.Drop("ann"));
     ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->Status() == Reconnecting; }));
     EXPECT_EQ(main->StatusCell(CellStatus), "Reconnecting in 5 s");
@@ -111,14 +111,14 @@ TEST_F(ReconnectTest, AFailedAttemptWaitsLongerAndARefusedOneStops)
     OpenLoggedIn();
     int port = server.Port();
     server.Stop();
-    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->Reconnect().Attempts() >= 1; }, 10000));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->Session().Reconnect().Attempts() >= 1; }, 10000));
     EXPECT_TRUE(Boxes().empty()) << "an attempt that found no server shows no box";
-    EXPECT_EQ(main->Reconnect().SecondsLeft() <= 15, true);
+    EXPECT_EQ(main->Session().Reconnect().SecondsLeft() <= 15, true);
 
     // The server comes back, but the password was changed meanwhile.
     ASSERT_TRUE(server.Start(port));
     server.AddUser("ann", "changed");
-    ASSERT_TRUE(testsupport::WaitForEvents([&] { return !main->Reconnect().Armed(); }, 20000));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return !main->Session().Reconnect().Armed(); }, 20000));
     testsupport::ProcessEventsFor(100);
     EXPECT_TRUE(Contains(Boxes(), "Error Logging In"));
     EXPECT_EQ(main->Status(), Disconnected);
@@ -146,7 +146,7 @@ TEST_F(ReconnectTest, ALoginRefusedAsTooFastIsTriedAgainAfterTheNextPause)
 TEST_F(ReconnectTest, AnAccountRenamedDuringTheCountdownIsLoggedInAgainUnderItsNewName)
 {
     OpenLoggedIn();
-    main->SetReconnectTickMs(200);
+    main->Session().SetReconnectTickMs(200);
     ASSERT_TRUE(server.Drop("ann"));
     ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->Status() == Reconnecting; }));
 
@@ -155,10 +155,10 @@ TEST_F(ReconnectTest, AnAccountRenamedDuringTheCountdownIsLoggedInAgainUnderItsN
     CNapsterAccount edited(*account);
     edited.name = "ann at home";
     ASSERT_TRUE(ApplyAccountEdit(main->Accounts(), account, edited, main->Profile(), main->Cipher()));
-    main->AccountRenamed("ann", "ann at home");
+    main->Session().AccountRenamed("ann", "ann at home");
 
     ASSERT_TRUE(WaitLoggedInAgain(2));
-    EXPECT_EQ(main->Reconnect().Account(), "ann at home");
+    EXPECT_EQ(main->Session().Reconnect().Account(), "ann at home");
     EXPECT_TRUE(Boxes().empty());
 }
 

@@ -369,7 +369,7 @@ TEST_F(TransfersPageTest, ScreenshotsOfTheLoginAndSearchPagesAndTheAccountsDialo
     Screenshot(main->hwndFrame, "search.png");
     Screenshot(main->SearchPage().hwnd, "search-page.png");
 
-    CAccountsDlg accounts(main.get(), &main->LoginPage());
+    CAccountsDlg accounts(*main, *main, *main, &main->LoginPage());
     CNapsterAccount fresh("", DefaultMetaServer);
     pagestest::Steps steps({
         [&] {

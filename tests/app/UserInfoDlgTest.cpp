@@ -67,7 +67,7 @@ protected:
     // Fields once the answer has filled the dialog.
     Fields Answer(const char* nick)
     {
-        PMUserInfoDlg dialog(main.get(), nick);
+        PMUserInfoDlg dialog(*main, *main, nick);
         Fields seen;
         RunModal(
             dialog, [&] { return !Text(dialog.linkSpeed.hwnd).empty(); }, [&] { seen = Read(dialog); });
@@ -129,7 +129,7 @@ TEST_F(UserInfo, OnlineAndOfflineUsersOfTheServer)
 
 TEST_F(UserInfo, NotLoggedInShowsTheErrorAndCloses)
 {
-    PMUserInfoDlg dialog(main.get(), "bob");
+    PMUserInfoDlg dialog(*main, *main, "bob");
     bool stillOpenAtGiveUp = false;
     ULONG result = RunModal(
         dialog, [] { return false; }, [&] { stillOpenAtGiveUp = true; }, 5000);
@@ -156,7 +156,7 @@ TEST_F(UserInfo, ALateAnswerOrErrorReachesNoClosedDialog)
         });
 
     {
-        auto dialog = std::make_unique<PMUserInfoDlg>(main.get(), "slowpoke");
+        auto dialog = std::make_unique<PMUserInfoDlg>(*main, *main, "slowpoke");
         RunModal(
             *dialog, [&] { return asked.load() == 1; }, [] {});
         ASSERT_EQ(asked.load(), 1);
@@ -167,7 +167,7 @@ TEST_F(UserInfo, ALateAnswerOrErrorReachesNoClosedDialog)
 
     // A second one gets no answer at all: its time-out comes after it closed.
     {
-        auto dialog = std::make_unique<PMUserInfoDlg>(main.get(), "silent");
+        auto dialog = std::make_unique<PMUserInfoDlg>(*main, *main, "silent");
         RunModal(
             *dialog, [&] { return asked.load() == 2; }, [] {});
     }
@@ -184,7 +184,7 @@ TEST_F(UserInfo, TheDialogLooksRight)
             return std::vector<napstertest::NapsterTestServer::Msg>{
                 {604, "Coltrane_fan \"User\" 86400 \"#jazz\" \"Sharing\" 4210 1 5 7 \"Quendrix v1.0a21\""}};
         });
-    PMUserInfoDlg dialog(main.get(), "Coltrane_fan");
+    PMUserInfoDlg dialog(*main, *main, "Coltrane_fan");
     RunModal(
         dialog, [&] { return !Text(dialog.linkSpeed.hwnd).empty(); },
         [&] { EXPECT_TRUE(apptest::Shoot(dialog.hwnd, ScreenshotPath("user-info.png"))); });

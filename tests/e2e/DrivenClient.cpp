@@ -166,8 +166,10 @@ bool DrivenClient::WaitExit(int timeoutMs)
     const bool ended = testsupport::WaitUntil(
         [&] {
             int status = 0;
-            if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid)
+            if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
                 pid = -1;
+                exitStatus = status;
+            }
             return pid <= 0;
         },
         timeoutMs);
@@ -176,6 +178,8 @@ bool DrivenClient::WaitExit(int timeoutMs)
     ClosePipes();
     return true;
 }
+
+bool DrivenClient::Signal(int number) { return pid > 0 && kill(pid, number) == 0; }
 
 void DrivenClient::Kill()
 {

@@ -47,7 +47,11 @@ public:
     std::string lastError;
 
     // Waits for the process to end by itself; false after the time-out.
+    // exitStatus then holds its wait status.
     bool WaitExit(int timeoutMs);
+    int exitStatus = 0;
+    // Sends the signal (SIGTERM, SIGINT, ...) to the running program.
+    bool Signal(int number);
     void Kill();
 
     const std::string& Root() const { return root; }

@@ -83,7 +83,7 @@ Replies NapsterTestWorld::HandleBrowseDirect(User& user, const std::string& payl
     pendingBrowses.emplace_back(LowerAscii(user.nick), LowerAscii(browsed->nick));
     std::string passed = user.nick;
     if (browsedFirewalled)
-        passed += " " + AddressNumber(AddressOf(user)) + " " + std::to_string(DataPortOf(user));
+        passed.append(" ").append(AddressNumber(AddressOf(user))).append(" ").append(std::to_string(DataPortOf(user)));
     return One(browsed->connection, 640, passed);
 }
 

@@ -1,4 +1,4 @@
-// napster-test-server [--port N] [--meta-port N] [--zero-digests]
+// napster-test-server (installed as quendrix-test-server) [--port N] [--meta-port N] [--zero-digests]
 // [--login-interval SECONDS]: the test server on loopback, for trying the
 // client by hand. --zero-digests answers as servers without resume support
 // do; --login-interval refuses a nick that logs in again sooner, as real
@@ -24,10 +24,13 @@ bool ReadPort(const char* text, int* port)
     return true;
 }
 
+// The name it was started by: napster-test-server in a build tree,
+// quendrix-test-server once installed.
+const char* name = "napster-test-server";
+
 int Usage()
 {
-    std::fprintf(stderr,
-        "usage: napster-test-server [--port N] [--meta-port N] [--zero-digests] [--login-interval SECONDS]\n");
+    std::fprintf(stderr, "usage: %s [--port N] [--meta-port N] [--zero-digests] [--login-interval SECONDS]\n", name);
     return 2;
 }
 
@@ -35,6 +38,10 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    if (argc > 0 && argv[0][0]) {
+        const char* slash = std::strrchr(argv[0], '/');
+        name = slash ? slash + 1 : argv[0];
+    }
     int port = 8888;
     int metaPort = 8875;
     bool zeroDigests = false;
@@ -72,7 +79,7 @@ int main(int argc, char** argv)
     });
     server.AddChannel("Quendrix", "Channel of the test server");
     if (!server.Start(port, metaPort)) {
-        std::fprintf(stderr, "napster-test-server: %s\n", server.StartError().c_str());
+        std::fprintf(stderr, "%s: %s\n", name, server.StartError().c_str());
         return 1;
     }
     std::printf("Napster test server on 127.0.0.1:%d, meta-server on 127.0.0.1:%d\n", server.Port(), server.MetaPort());

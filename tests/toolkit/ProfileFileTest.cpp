@@ -6,7 +6,10 @@
 
 #include <QSettings>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <filesystem>
@@ -151,4 +154,129 @@ TEST_F(ProfileFile, FilesWrittenWithTheOldRulesLoadUnchanged)
     std::string written = FileText();
     EXPECT_NE(written.find("DownloadDirectory=C:\\MP3\n"), std::string::npos) << written;
     EXPECT_NE(written.find("my acct=host:8875,\"quoted, nick\",pw\n"), std::string::npos) << written;
+}
+
+namespace {
+
+ino_t Inode(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+}  // namespace
+
+// A kill at any moment leaves a whole file: a new one is never empty, a
+// write replaces the file (a new inode) instead of rewriting it in place,
+// a write of what is there already leaves it alone, and an update gathers
+// many keys into one replacement.
+TEST_F(ProfileFile, WritesReplaceTheWholeFileAndOnlyWhenSomethingChanged)
+{
+    HINI ini = PrfOpenProfile(1, path.c_str());
+    ASSERT_NE(ini, NULLHANDLE);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_GT(st.st_size, 0) << "a new profile holds its first line from the start";
+
+    ino_t before = Inode(path);
+    ASSERT_TRUE(PrfWriteProfileString(ini, "Quendrix", "DownloadDirectory", "/tmp/mp3"));
+    ino_t written = Inode(path);
+    EXPECT_NE(written, before) << "renamed over, not rewritten in place";
+    EXPECT_NE(FileText().find("DownloadDirectory=/tmp/mp3"), std::string::npos);
+
+    int32_t port = 7000;
+    ASSERT_TRUE(PrfWriteProfileData(ini, "Quendrix", "ListenPort", &port, sizeof port));
+    written = Inode(path);
+    // The same values again: the file stays as it is.
+    EXPECT_TRUE(PrfWriteProfileString(ini, "Quendrix", "DownloadDirectory", "/tmp/mp3"));
+    EXPECT_TRUE(PrfWriteProfileData(ini, "Quendrix", "ListenPort", &port, sizeof port));
+    EXPECT_TRUE(PrfWriteProfileString(ini, "Quendrix", "NeverThere", nullptr));
+    EXPECT_EQ(Inode(path), written);
+
+    // An update: nothing reaches the file until its end, then all at once.
+    ASSERT_TRUE(PrfBeginUpdate(ini));
+    ASSERT_TRUE(PrfBeginUpdate(ini));
+    EXPECT_TRUE(PrfWriteProfileString(ini, "Quendrix", "ShareDirectory", "/tmp/share"));
+    EXPECT_TRUE(PrfWriteProfileString(ini, "Quendrix", "FriendList", "ann bob"));
+    EXPECT_TRUE(PrfEndUpdate(ini));
+    EXPECT_EQ(Inode(path), written) << "the inner end writes nothing";
+    EXPECT_EQ(FileText().find("ShareDirectory"), std::string::npos);
+    EXPECT_TRUE(PrfEndUpdate(ini));
+    EXPECT_NE(Inode(path), written);
+    EXPECT_NE(FileText().find("ShareDirectory=/tmp/share"), std::string::npos);
+    EXPECT_NE(FileText().find("FriendList=ann bob"), std::string::npos);
+    EXPECT_FALSE(PrfEndUpdate(ini)) << "no update is open";
+    PrfCloseProfile(ini);
+
+    // No temporary file is left beside it.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files += entry.path().filename().string().rfind("Quendrix.ini", 0) == 0
+                 && entry.path().filename() != "Quendrix.ini" && entry.path().filename() != "Quendrix.ini.lock";
+    EXPECT_EQ(files, 0);
+}
+
+// What a profile file holds, told before it is opened; the reader skips the
+// lines the check calls bad.
+TEST_F(ProfileFile, DamagedFilesAreToldApartFromGoodOnes)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        ULONG state;
+        ULONG badLines;
+        ULONG firstBadLine;
+    };
+    const std::string nuls(4096, '\0');
+    const Case cases[] = {
+        {"the program's own", "; comment\n[Quendrix]\nListenPort=@ByteArray(\\x58\\x1b\\0\\0)\n", PRF_FILE_GOOD, 0, 0},
+        {"comments only", "; Quendrix profile\n", PRF_FILE_GOOD, 0, 0},
+        {"a byte-order mark first", "\xEF\xBB\xBF[Quendrix]\nSpeed=3\r\n", PRF_FILE_GOOD, 0, 0},
+        {"empty", "", PRF_FILE_EMPTY, 0, 0},
+        {"blanks only", " \n\n\t\n", PRF_FILE_EMPTY, 0, 0},
+        {"zeros after a crash", nuls, PRF_FILE_DAMAGED, 1, 1},
+        {"a line without =", "[Quendrix]\nSpeed=3\nthis is no setting\nBitRate=2\n", PRF_FILE_DAMAGED, 1, 3},
+        {"bytes that are not UTF-8", "[Quendrix]\nShareDirectory=/m\xE9t\n", PRF_FILE_DAMAGED, 1, 2},
+        {"binary junk in a value", "[Accounts]\nann=x\x01y\nbob=s,b,p\n", PRF_FILE_DAMAGED, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(c.text);
+        PRFFILECHECK check;
+        ASSERT_TRUE(PrfCheckProfileFile(path.c_str(), &check));
+        EXPECT_EQ(check.state, c.state);
+        EXPECT_EQ(check.badLines, c.badLines);
+        EXPECT_EQ(check.firstBadLine, c.firstBadLine);
+    }
+
+    // The good lines of a damaged file read as ever; the bad ones are no keys.
+    WriteText("[Quendrix]\nSpeed=3\njunk\x01=1\nBitRate=2\n");
+    HINI ini = PrfOpenProfile(1, path.c_str());
+    ASSERT_NE(ini, NULLHANDLE);
+    EXPECT_EQ(Text(ini, "Quendrix", "Speed"), "3");
+    EXPECT_EQ(Text(ini, "Quendrix", "BitRate"), "2");
+    char names[200];
+    ULONG size = sizeof names;
+    ASSERT_TRUE(PrfQueryProfileData(ini, "Quendrix", nullptr, names, &size));
+    EXPECT_EQ(size, std::string("BitRate").size() + std::string("Speed").size() + 3);
+    PrfCloseProfile(ini);
+
+    PRFFILECHECK check;
+    std::filesystem::remove(path);
+    ASSERT_TRUE(PrfCheckProfileFile(path.c_str(), &check));
+    EXPECT_EQ(check.state, PRF_FILE_MISSING);
+    std::filesystem::create_directory(path);
+    ASSERT_TRUE(PrfCheckProfileFile(path.c_str(), &check));
+    EXPECT_EQ(check.state, PRF_FILE_UNREADABLE);
+    EXPECT_EQ(check.systemError, EISDIR);
+    std::filesystem::remove(path);
+    if (geteuid() != 0) {
+        WriteText("[Quendrix]\nSpeed=3\n");
+        chmod(path.c_str(), 0);
+        ASSERT_TRUE(PrfCheckProfileFile(path.c_str(), &check));
+        EXPECT_EQ(check.state, PRF_FILE_UNREADABLE);
+        EXPECT_EQ(check.systemError, EACCES);
+        EXPECT_EQ(PrfOpenProfile(1, path.c_str()), NULLHANDLE);
+    }
 }

@@ -2,8 +2,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/ProfileFormat.h"
 
+#include <QByteArrayView>
 #include <QIODevice>
+#include <QList>
 #include <QStringList>
+#include <QUtf8StringView>
 
 #include <optional>
 
@@ -191,9 +194,50 @@ QVariant NewValue(const QString& raw)
     return raw;
 }
 
+enum class LineKind { Blank, Good, Bad };
+
+// One line of the file, without its line feed.
+LineKind KindOf(QByteArrayView line)
+{
+    if (line.endsWith('\r'))
+        line.chop(1);
+    for (char c : line)
+        if (c == '\0' || (uchar(c) < 0x20 && c != '\t') || c == 0x7F)
+            return LineKind::Bad;
+    if (!QUtf8StringView(line).isValidUtf8())
+        return LineKind::Bad;
+    QString t = QString::fromUtf8(line).trimmed();
+    if (t.isEmpty() || t.startsWith(';') || t.startsWith('#'))
+        return LineKind::Blank;
+    if (t.startsWith('[') && t.endsWith(']'))
+        return LineKind::Good;
+    return t.indexOf('=') > 0 ? LineKind::Good : LineKind::Bad;
+}
+
+// The file's lines; a byte-order mark some editors put first is no part of them.
+QList<QByteArrayView> LinesOf(const QByteArray& bytes)
+{
+    QByteArrayView all(bytes);
+    if (all.startsWith("\xEF\xBB\xBF"))
+        all = all.sliced(3);
+    QList<QByteArrayView> lines;
+    while (!all.isEmpty()) {
+        qsizetype nl = all.indexOf('\n');
+        lines.append(nl < 0 ? all : all.first(nl));
+        all = nl < 0 ? QByteArrayView() : all.sliced(nl + 1);
+    }
+    return lines;
+}
+
 bool Read(QIODevice& device, QSettings::SettingsMap& map)
 {
-    const QStringList lines = QString::fromUtf8(device.readAll()).split('\n');
+    // Lines no writer makes are left out: a damaged line must not become a
+    // key (the program tells the user of them before the file is opened).
+    const QByteArray bytes = device.readAll();
+    QStringList lines;
+    for (QByteArrayView line : LinesOf(bytes))
+        if (KindOf(line) != LineKind::Bad)
+            lines.append(QString::fromUtf8(line));
     bool ours = false;
     for (const QString& line : lines) {
         QString t = line.trimmed();
@@ -261,6 +305,35 @@ bool Write(QIODevice& device, const QSettings::SettingsMap& map)
 }
 
 }  // namespace
+
+QByteArray ProfileHeader() { return QByteArray(Marker) + '\n'; }
+
+ProfileTextCheck CheckProfileText(const QByteArray& bytes)
+{
+    ProfileTextCheck check;
+    int number = 0;
+    for (QByteArrayView line : LinesOf(bytes)) {
+        ++number;
+        switch (KindOf(line)) {
+        case LineKind::Blank: break;
+        case LineKind::Good: ++check.goodLines; break;
+        case LineKind::Bad:
+            if (check.badLines++ == 0)
+                check.firstBadLine = number;
+            break;
+        }
+    }
+    return check;
+}
+
+QByteArray WithoutBadLines(const QByteArray& bytes)
+{
+    QByteArray out;
+    for (QByteArrayView line : LinesOf(bytes))
+        if (KindOf(line) != LineKind::Bad)
+            out.append(line.data(), line.size()).append('\n');
+    return out;
+}
 
 QSettings::Format ProfileFormat()
 {

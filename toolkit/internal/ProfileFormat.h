@@ -23,6 +23,22 @@ namespace pmq {
 
 QSettings::Format ProfileFormat();
 
+// The first line of every file written in this format.
+QByteArray ProfileHeader();
+
+// How the lines of a profile file read: good lines are sections and
+// "name=value" lines; bad ones are what no profile writer makes (a line
+// without "=", a NUL, a control character, bytes that are not UTF-8).
+// Blank and comment lines are neither.
+struct ProfileTextCheck {
+    int goodLines = 0;
+    int badLines = 0;
+    int firstBadLine = 0;  // 1-based, 0 when none
+};
+ProfileTextCheck CheckProfileText(const QByteArray& bytes);
+// The text without its bad lines; the rest stays byte for byte.
+QByteArray WithoutBadLines(const QByteArray& bytes);
+
 // Names as QSettings paths: "/" and "\" would split a name into groups.
 QString EscapeProfileName(const char* name);
 QString UnescapeProfileName(const QString& name);

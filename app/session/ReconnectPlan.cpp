@@ -1,6 +1,6 @@
 // When to log in again after a lost connection, and when not.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "app/mainwindow/ReconnectPlan.h"
+#include "app/session/ReconnectPlan.h"
 
 namespace {
 
@@ -16,14 +16,19 @@ int CReconnectPlan::DelayBefore(int attempt)
     return Delays[attempt < DelayCount ? attempt : DelayCount - 1];
 }
 
-void CReconnectPlan::LoggedIn(const Estring& name)
+void CReconnectPlan::LoggedIn(const Estring& name, int64_t nowSeconds)
 {
+    // A login of the user's starts afresh; one of our attempts keeps the
+    // count until the session proves it stays up.
+    reconnected = attempting;
+    if (!attempting)
+        attempts = 0;
     account = name;
     armed = true;
     counting = false;
     attempting = false;
-    attempts = 0;
     secondsLeft = 0;
+    loggedInAt = nowSeconds;
 }
 
 void CReconnectPlan::Disarm()
@@ -31,11 +36,12 @@ void CReconnectPlan::Disarm()
     armed = false;
     counting = false;
     attempting = false;
+    reconnected = false;
     attempts = 0;
     secondsLeft = 0;
 }
 
-bool CReconnectPlan::ConnectionLost(bool enabled)
+bool CReconnectPlan::ConnectionLost(bool enabled, int64_t nowSeconds)
 {
     if (!armed || !enabled) {
         Disarm();
@@ -43,7 +49,11 @@ bool CReconnectPlan::ConnectionLost(bool enabled)
     }
     if (counting)
         return true;
-    attempts = 0;
+    if (nowSeconds - loggedInAt >= stableSeconds)
+        attempts = 0;
+    else if (reconnected)
+        ++attempts;  // dropped again at once: the pause grows as for a failed attempt
+    reconnected = false;
     StartCountdown();
     return true;
 }

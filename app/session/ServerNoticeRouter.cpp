@@ -1,13 +1,11 @@
 // Server notices, statistics and moves to another server.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "app/mainwindow/QuendrixMainDlg.h"
-#include "protocol/NapsterMessage.h"
-#include "toolkit/PMTimer.h"
-#include "toolkit/PMWin.h"
+#include "app/session/ServerNoticeRouter.h"
 
-// Server texts that answer no request: they go to the server-messages log,
-// never to a box, since the user asked nothing. And what the server says
-// about the session itself: someone else took the nick, go elsewhere.
+#include "app/host/StatusCodes.h"
+#include "app/session/SessionView.h"
+#include "protocol/NapsterMessage.h"
+#include "protocol/NapsterServer.h"
 
 namespace {
 
@@ -19,13 +17,13 @@ Estring HostOf(const Estring& serverAddress)
 
 }  // namespace
 
-bool CQuendrixMainDlg::HandleServerNotice(const CNapsterMessage& message)
+bool CServerNoticeRouter::HandleMessage(const CNapsterMessage& message)
 {
     Estring rest = message.Payload();
     switch (message.Type()) {
     case MsgError:
         if (message.Payload().FindText("You were killed") == 0)
-            sessionKilled = true;
+            killed = true;
         server.ServerLog().Add(message.Payload());
         NoticeToChannels(message.Payload());
         return true;
@@ -43,7 +41,7 @@ bool CQuendrixMainDlg::HandleServerNotice(const CNapsterMessage& message)
         return true;
     }
     case MsgGhost:
-        sessionKilled = true;
+        killed = true;
         server.ServerLog().Add("Someone else is logging in with your nick");
         return true;
     case MsgServerDisconnecting:
@@ -82,7 +80,14 @@ bool CQuendrixMainDlg::HandleServerNotice(const CNapsterMessage& message)
     }
 }
 
-void CQuendrixMainDlg::NoticeToChannels(const Estring& text)
+bool CServerNoticeRouter::TakeKilled()
+{
+    bool was = killed;
+    killed = false;
+    return was;
+}
+
+void CServerNoticeRouter::NoticeToChannels(const Estring& text)
 {
     // A notice that names an open channel is shown there too.
     Estring rest = text;
@@ -92,12 +97,11 @@ void CQuendrixMainDlg::NoticeToChannels(const Estring& text)
             continue;
         while (word.Length() > 1 && (word[word.Length() - 1] == '.' || word[word.Length() - 1] == ','))
             word = word.Left(word.Length() - 1);
-        if (PMChannelWindow* window = channelWindows.Find(word))
-            window->ServerNotice(text);
+        view.ChannelNotice(word, text);
     }
 }
 
-void CQuendrixMainDlg::ShowStatistics(const Estring& payload)
+void CServerNoticeRouter::ShowStatistics(const Estring& payload)
 {
     Estring rest = payload;
     Estring users = NextField(rest);
@@ -110,27 +114,27 @@ void CQuendrixMainDlg::ShowStatistics(const Estring& payload)
         text += ", files: " + files;
     if (gigabytes.Length() > 0)
         text += ", " + gigabytes + " GB";
-    SetStatusCell(CellStats, text.Text());
+    view.SetStatusCell(CellStats, text);
 }
 
-void CQuendrixMainDlg::MoveToServer(const Estring& serverText, const char* why)
+void CServerNoticeRouter::MoveToServer(const Estring& serverText, const char* why)
 {
     server.ServerLog().Add(why + serverText);
     movingTo = serverText;
     // The old connection is of no more use; the login follows as soon as
     // the one that may still run has ended.
     server.Disconnect();
-    SetStatus(LoggingIn);
-    WinStartTimer(0, hwnd, TimerMoveServer, 50);
+    view.SetStatus(LoggingIn);
+    view.StartTimer(CSessionTimer::MoveServer, 50);
 }
 
-void CQuendrixMainDlg::MoveServerTick()
+void CServerNoticeRouter::MoveTick()
 {
-    if (movingTo.Length() == 0 || loginPage.LoginRunning())
+    if (movingTo.Length() == 0 || view.LoginRunning())
         return;
-    WinStopTimer(0, hwnd, TimerMoveServer);
+    view.StopTimer(CSessionTimer::MoveServer);
     Estring target = movingTo;
     movingTo = Estring();
-    if (!loginPage.StartLogin(loginPage.LoginAccount(), true, target))
-        SetStatus(Disconnected);
+    if (!view.StartLogin(view.LoginAccount(), target))
+        view.SetStatus(Disconnected);
 }

@@ -1,19 +1,15 @@
 // Settings changed while logged in, told to the server at once.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/session/LiveSettings.h"
+
+#include "app/session/SessionView.h"
 #include "app/settings/ProcessSettings.h"
+#include "app/settings/SocialSettings.h"
+#include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
-#include "toolkit/PMMessageBox.h"
-#include "toolkit/PMWin.h"
+#include "transfer/TransferManager.h"
 
-// Settings changed while logged in reach the server at once (and the
-// Login page's log says so); while logged out they wait for the next login.
-
-namespace {
-
-// The port the server is told: 0 when firewalled, else the listen port
-// (6699 when it reads as 0, as the listener takes it).
-int AnnouncedPort()
+int CLiveSettings::AnnouncedPort()
 {
     CProcessSettings& process = ProcessSettings();
     if (process.Firewalled())
@@ -22,9 +18,7 @@ int AnnouncedPort()
     return port == 0 ? CProcessSettings::DefaultListenPort : port;
 }
 
-}  // namespace
-
-void CQuendrixMainDlg::ChangeLinkSpeed(int8_t code)
+void CLiveSettings::ChangeLinkSpeed(int8_t code)
 {
     if (!server.IsLoggedIn()) {
         server.SetLinkSpeed(code);
@@ -36,14 +30,14 @@ void CQuendrixMainDlg::ChangeLinkSpeed(int8_t code)
         server.ServerLog().Add(server.ErrorText());
 }
 
-void CQuendrixMainDlg::ChangeDataPort()
+void CLiveSettings::ChangeDataPort()
 {
     int port = AnnouncedPort();
-    if (loginPage.UploadServerMade() && port != transferManager.ListenPort()) {
-        if (!transferManager.MoveUploadListener(port)) {
+    if (view.UploadServerMade() && port != transfers.ListenPort()) {
+        if (!transfers.MoveUploadListener(port)) {
             Estring text = "Unable to listen on port " + Estring::FromInt(port) + ": uploads still come in on port "
-                           + Estring::FromInt(transferManager.ListenPort()) + ".";
-            WinMessageBox(HWND_DESKTOP, hwnd, text.Text(), "Error changing listen port", 0, MB_OK | MB_WARNING);
+                           + Estring::FromInt(transfers.ListenPort()) + ".";
+            view.ShowBox(text, "Error changing listen port", CSessionBox::Warning);
             return;
         }
     }
@@ -58,7 +52,7 @@ void CQuendrixMainDlg::ChangeDataPort()
     }
 }
 
-void CQuendrixMainDlg::ChangeEmail(const Estring& address)
+void CLiveSettings::ChangeEmail(const Estring& address)
 {
     Estring trimmed = address.Trim();
     if (trimmed == social.email)
@@ -74,10 +68,10 @@ void CQuendrixMainDlg::ChangeEmail(const Estring& address)
         server.ServerLog().Add(server.ErrorText());
 }
 
-void CQuendrixMainDlg::PasswordChanged(const Estring& account, const Estring& password)
+void CLiveSettings::PasswordChanged(const Estring& account, const Estring& password, const Estring& sessionAccount)
 {
     // Only the account of this session: the others change at their next login.
-    if (!server.IsLoggedIn() || CompareNoCase(account, reconnect.Account()) != 0)
+    if (!server.IsLoggedIn() || CompareNoCase(account, sessionAccount) != 0)
         return;
     if (server.ChangePassword(password))
         server.ServerLog().Add("Password changed on the server");
@@ -85,4 +79,4 @@ void CQuendrixMainDlg::PasswordChanged(const Estring& account, const Estring& pa
         server.ServerLog().Add(server.ErrorText());
 }
 
-void CQuendrixMainDlg::NoteAnnouncedPort() { announcedPort = AnnouncedPort(); }
+void CLiveSettings::NoteAnnouncedPort() { announcedPort = AnnouncedPort(); }

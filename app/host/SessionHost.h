@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+class CNapsterServer;
+class CPartialDownloadSet;
+class CSessionController;
+class CTransferManager;
+class CTransferSettings;
+
+// The session as pages and windows reach it: its controller (reconnect,
+// ignore list, pings, settings told to the server) and the objects it owns,
+// which carry their own locking (any thread may use them).
+class CSessionHost {
+public:
+    virtual CSessionController& Session() = 0;
+    virtual CNapsterServer& Server() = 0;
+    virtual CTransferManager& Transfers() = 0;
+    virtual CTransferSettings& TransferSettings() = 0;
+    virtual CPartialDownloadSet& PartialDownloads() = 0;
+
+    virtual ~CSessionHost() = default;
+};
