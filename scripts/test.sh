@@ -36,11 +36,11 @@ if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 fi
 
 began=$(date +%s)
-step_began=$began
+step_began=""
 step() {
   local now
   now=$(date +%s)
-  [ "$step_began" -ne "$began" ] && echo "   (took $((now - step_began)) s)"
+  [ -n "$step_began" ] && echo "   (took $((now - step_began)) s)"
   step_began=$now
   echo "== $1"
 }
