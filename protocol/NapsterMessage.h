@@ -17,6 +17,7 @@ constexpr uint16_t MsgRegisterAck = 8;
 constexpr uint16_t MsgNickTaken = 9;
 constexpr uint16_t MsgRegisterFailed = 10;
 constexpr uint16_t MsgAddFile = 100;
+constexpr uint16_t MsgRemoveFile = 102;  // unshares one file: its path, unquoted
 constexpr uint16_t MsgSearch = 200;
 constexpr uint16_t MsgFound = 201;
 constexpr uint16_t MsgSearchEnd = 202;
@@ -86,6 +87,24 @@ constexpr uint16_t MsgBrowseDirectError = 642;
 constexpr uint16_t MsgPing = 751;
 constexpr uint16_t MsgPong = 752;
 constexpr uint16_t MsgPublicEmote = 824;
+// A channel operator's requests, as OpenNap servers number them (each is
+// refused with a 404 unless the sender is the channel's operator or a
+// moderator): bans of a nick or address from the channel, kicking one user
+// out, clearing the channel of all users; and the OpenNap extensions that
+// give or take a channel's operator and voice status, invite a user and
+// silence one in the channel.
+constexpr uint16_t MsgChannelBan = 422;         // channel nick ["reason"]
+constexpr uint16_t MsgChannelUnban = 423;       // channel nick ["reason"]
+constexpr uint16_t MsgChannelClearBans = 424;   // channel
+constexpr uint16_t MsgClearChannel = 820;       // channel ["reason"]
+constexpr uint16_t MsgKickUser = 829;           // channel nick ["reason"]
+constexpr uint16_t MsgChannelOp = 10204;        // channel nick [nick ...]
+constexpr uint16_t MsgChannelDeop = 10205;      // channel nick [nick ...]
+constexpr uint16_t MsgChannelInvite = 10210;    // channel nick
+constexpr uint16_t MsgChannelVoice = 10211;     // channel nick [nick ...]
+constexpr uint16_t MsgChannelUnvoice = 10212;   // channel nick [nick ...]
+constexpr uint16_t MsgChannelMuzzle = 10213;    // channel nick ["reason"]
+constexpr uint16_t MsgChannelUnmuzzle = 10214;  // channel nick ["reason"]
 // Sent by real servers without a name of their own in the trace: the end of
 // a session that someone else's login with our nick killed (748, then a 404
 // "You were killed...", then 316 and the close), and the moves to another

@@ -198,6 +198,7 @@ CRemoteFile::CRemoteFile(const CRemoteFile& other)
       utf8Name(other.utf8Name),
       linkSpeed(other.linkSpeed),
       numbersFit(other.numbersFit),
+      failure(other.failure),
       bitRate(other.bitRate),
       frequency(other.frequency),
       length(other.length),

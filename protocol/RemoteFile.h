@@ -75,6 +75,9 @@ public:
     // large (or negative) for its field; such a record is refused.
     bool numbersFit = true;
     unsigned char md5[16] = {};
+    // Why the transfer failed, as a code (transfer/TransferFailure.h) beside
+    // errorText; written with it, before the final state.
+    uint8_t failure = 0;
     int32_t bitRate = 0;
     int32_t frequency = 0;
     int32_t length = 0;

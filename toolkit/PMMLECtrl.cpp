@@ -69,6 +69,16 @@ void PMMLECtrl::AppendLine(const char* text)
     });
 }
 
+void PMMLECtrl::SetLineLimit(int lines)
+{
+    RunOnGui([&] {
+        // Every line ends in a line feed: the empty block after the last
+        // one counts too.
+        if (auto* edit = WidgetAs<QPlainTextEdit>(hwnd))
+            edit->setMaximumBlockCount(lines > 0 ? lines + 1 : 0);
+    });
+}
+
 void PMMLECtrl::ClearText()
 {
     RunOnGui([&] {

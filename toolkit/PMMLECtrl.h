@@ -23,6 +23,9 @@ public:
     void AppendLine(const char* text);
     void AppendLine(const Estring& text) { AppendLine(text.Text()); }
     void ClearText();
+    // Keeps at most this many lines: adding one more drops the oldest
+    // (0: no limit). Bounds what a flood of lines can hold.
+    void SetLineLimit(int lines);
 
     PMWindow* parent = nullptr;
 

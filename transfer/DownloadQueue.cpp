@@ -3,95 +3,30 @@
 #include "transfer/DownloadQueue.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "foundation/Clock.h"
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
+#include "transfer/QueueStore.h"
+#include "transfer/RetryPolicy.h"
 #include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
 
 namespace {
 
+CDownloadResult Queued()
+{
+    CDownloadResult queued;
+    queued.start = DownloadQueued;
+    return queued;
+}
+
 // The store is written whole; a queue filled with many entries at once is
 // written at most this often, the rest by the queue's next pass (about a
 // second later), so a crash loses no more than the last second's changes.
 constexpr uint32_t SaveIntervalMs = 1000;
-
-// Reasons that would fail the same way on every attempt.
-const char* const FinalReasons[] = {
-    "Both clients are firewalled",
-    "Error opening ",
-    "Error writing ",
-    "File data missmatch",
-    "File server's file is smaller",
-    "Transfers are shutting down",
-    "Download cancelled",
-};
-
-// The queue file holds one entry a line, its fields separated by tabs; a
-// tab, line break or backslash inside a field is written as \t, \n, \\.
-Estring Escape(const Estring& text)
-{
-    Estring out;
-    for (int i = 0; i < text.Length(); ++i) {
-        char c = text[i];
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::vector<Estring> SplitFields(const char* line)
-{
-    std::vector<Estring> fields(1);
-    for (const char* p = line; *p != '\0' && *p != '\n'; ++p) {
-        if (*p == '\t') {
-            fields.emplace_back();
-        } else if (*p == '\\' && p[1] != '\0') {
-            ++p;
-            fields.back() += *p == 't' ? '\t' : *p == 'n' ? '\n' : *p == 'r' ? '\r' : *p;
-        } else {
-            fields.back() += *p;
-        }
-    }
-    return fields;
-}
-
-int64_t Number(const Estring& text)
-{
-    int64_t value = 0;
-    return ToInt64(text, &value) ? value : 0;
-}
-
-// Fields of a line, in this order.
-enum QueueField {
-    FieldNick,
-    FieldFileName,
-    FieldMd5,
-    FieldSize,
-    FieldBitRate,
-    FieldFrequency,
-    FieldLength,
-    FieldLinkSpeed,
-    FieldLocalName,
-    FieldSearchText,
-    FieldAttempts,
-    FieldReason,
-    FieldBytesDone,
-    FieldGaveUp,
-    FieldCount,
-};
 
 }  // namespace
 
@@ -102,30 +37,6 @@ CDownloadQueue::~CDownloadQueue()
     std::lock_guard<std::mutex> hold(guard);
     if (saveDue)
         WriteStoreLocked();
-}
-
-int32_t CDownloadQueue::RetryPause(int attempts)
-{
-    static const int32_t pauses[] = {30, 60, 120, 300};
-    if (attempts < 0)
-        attempts = 0;
-    return attempts < 4 ? pauses[attempts] : 600;
-}
-
-int32_t CDownloadQueue::RetryPause(int attempts, int firstPause)
-{
-    if (firstPause <= 0 || firstPause == 30)
-        return RetryPause(attempts);
-    int64_t pause = int64_t(RetryPause(attempts)) * firstPause / 30;
-    return pause < 1 ? 1 : pause > INT32_MAX ? INT32_MAX : int32_t(pause);
-}
-
-bool CDownloadQueue::WorthRetrying(const Estring& reason)
-{
-    for (const char* start : FinalReasons)
-        if (std::strncmp(reason.Text(), start, std::strlen(start)) == 0)
-            return false;
-    return true;
 }
 
 int32_t CDownloadQueue::NewId()
@@ -165,23 +76,24 @@ int CDownloadQueue::Count() const
     return static_cast<int>(entries.size());
 }
 
-void CDownloadQueue::ScheduleLocked(Entry& entry, const Estring& reason, int32_t now)
+void CDownloadQueue::ScheduleLocked(Entry& entry, const CTransferError& why, int32_t now)
 {
-    entry.reason = reason;
+    entry.reason = why.text;
     entry.runningId = -1;
+    entry.state = QueueState::Waiting;
     int bound = manager.Settings().retryLimit;
     if (bound > 0 && entry.attempts >= bound) {
-        entry.gaveUp = true;
-        OutcomeLocked(entry, false, reason);
+        entry.state = QueueState::GaveUp;
+        OutcomeLocked(entry, false, why);
         return;
     }
-    entry.nextTry = now + RetryPause(entry.attempts - 1, manager.Settings().retryPauseSeconds);
+    entry.nextTry = now + CRetryPolicy::Pause(entry.attempts - 1, manager.Settings().retryPauseSeconds);
     // A sharer that stays away: look for the same file elsewhere.
     if (entry.attempts >= 2 && !entry.sourcesTried && !IsEmptyDigest(entry.result->md5))
-        entry.findSources = true;
+        entry.state = QueueState::WaitingSources;
 }
 
-CDownloadStart CDownloadQueue::Download(const CRemoteFile& result)
+CDownloadResult CDownloadQueue::Download(const CRemoteFile& result)
 {
     // The same file again: the waiting entry is tried at once instead of a
     // second download into the same partial file.
@@ -191,12 +103,13 @@ CDownloadStart CDownloadQueue::Download(const CRemoteFile& result)
         for (Entry& e : entries) {
             if (path.Length() == 0 || CompareNoCase(manager.LocalPath(*e.result), path) != 0)
                 continue;
-            if (e.runningId == -1) {
+            if (e.Idle()) {
                 e.nextTry = 0;
-                e.gaveUp = false;
+                if (e.state == QueueState::GaveUp)
+                    e.state = QueueState::Waiting;
                 wake.Post();
             }
-            return DownloadQueued;
+            return Queued();
         }
     }
     if (!RoomFor(result.nick) || !manager.Session().IsLoggedIn()) {
@@ -208,23 +121,25 @@ CDownloadStart CDownloadQueue::Download(const CRemoteFile& result)
             manager.Session().IsLoggedIn() ? "Waiting for a free download slot" : "Waiting for the server connection";
         entries.push_back(std::move(entry));
         ChangedLocked();
-        return DownloadQueued;
+        return Queued();
     }
-    int32_t transferId = -1;
-    CDownloadStart rc = manager.RequestDownload(result, &transferId);
-    if (rc != DownloadFailed) {
+    CDownloadResult rc = manager.RequestDownload(result);
+    int32_t transferId = rc.transferId;
+    if (rc.start != DownloadFailed) {
         std::lock_guard<std::mutex> hold(guard);
         Entry entry;
         entry.id = NewId();
         entry.result = std::make_unique<CRemoteFile>(result);
-        entry.runningId = transferId;
+        if (transferId >= 0) {
+            entry.state = QueueState::Running;
+            entry.runningId = transferId;
+        }
         entries.push_back(std::move(entry));
         ChangedLocked();
         return rc;
     }
-    Estring reason = manager.ErrorText();
-    if (!WorthRetrying(reason))
-        return DownloadFailed;
+    if (!CRetryPolicy::WorthRetrying(rc.failure))
+        return rc;
     if (transferId >= 0)
         manager.Transfers().RemoveIfFinished(transferId);
     Entry entry;
@@ -234,11 +149,12 @@ CDownloadStart CDownloadQueue::Download(const CRemoteFile& result)
     {
         std::lock_guard<std::mutex> hold(guard);
         entries.push_back(std::move(entry));
-        ScheduleLocked(entries.back(), reason, TransferSeconds());
+        ScheduleLocked(entries.back(), {rc.failure, rc.text}, TransferSeconds());
         ChangedLocked();
     }
     ReportOutcomes();
-    return DownloadQueued;
+    rc.start = DownloadQueued;
+    return rc;
 }
 
 bool CDownloadQueue::Requeue(int32_t transferId, bool findSources)
@@ -257,17 +173,17 @@ bool CDownloadQueue::Requeue(int32_t transferId, bool findSources)
     if (copy->localName.Length() == 0)
         copy->localName = manager.LocalPath(*copy);
     copy->state = TransferNone;
-    copy->errorText = Estring();
+    SetFailure(*copy, TransferFailure::None, Estring());
     std::lock_guard<std::mutex> hold(guard);
     // A row of the queue already running this record takes it back itself.
     for (const Entry& e : entries)
-        if (e.runningId == transferId)
+        if (e.state == QueueState::Running && e.runningId == transferId)
             return false;
     Entry entry;
     entry.id = NewId();
     entry.bytesDone = copy->bytesDone;
     entry.result = std::move(copy);
-    entry.findSources = findSources;
+    entry.state = findSources ? QueueState::WaitingSources : QueueState::Waiting;
     entry.reason = findSources ? "Looking for other sources" : "Retrying";
     list.RemoveIfFinished(transferId);
     entries.push_back(std::move(entry));
@@ -293,9 +209,10 @@ bool CDownloadQueue::RetryNow(int32_t id)
 {
     std::lock_guard<std::mutex> hold(guard);
     Entry* e = FindLocked(id);
-    if (!e || e->runningId != -1)
+    if (!e || !e->Idle())
         return false;
-    e->gaveUp = false;
+    if (e->state == QueueState::GaveUp)
+        e->state = QueueState::Waiting;
     e->nextTry = 0;
     wake.Post();
     return true;
@@ -305,10 +222,9 @@ bool CDownloadQueue::FindOtherSources(int32_t id)
 {
     std::lock_guard<std::mutex> hold(guard);
     Entry* e = FindLocked(id);
-    if (!e || e->runningId != -1)
+    if (!e || !e->Idle())
         return false;
-    e->findSources = true;
-    e->gaveUp = false;
+    e->state = QueueState::WaitingSources;
     e->nextTry = 0;
     e->reason = "Looking for other sources";
     wake.Post();
@@ -320,7 +236,7 @@ void CDownloadQueue::SessionIsBack()
     {
         std::lock_guard<std::mutex> hold(guard);
         for (Entry& e : entries)
-            if (e.runningId == -1 && !e.gaveUp)
+            if (e.state == QueueState::Waiting || e.state == QueueState::WaitingSources)
                 e.nextTry = 0;
     }
     wake.Post();
@@ -344,13 +260,13 @@ void CDownloadQueue::Tick(int32_t now)
         std::lock_guard<std::mutex> hold(guard);
         bool changed = false;
         for (auto it = entries.begin(); it != entries.end();) {
-            if (it->runningId < 0) {
+            if (it->state != QueueState::Running) {
                 ++it;
                 continue;
             }
             uint8_t state = TransferNone;
             bool listed = false;
-            Estring reason;
+            CTransferError why;
             int64_t done = 0;
             {
                 MutexSemLock holdList(list.Mutex());
@@ -358,7 +274,7 @@ void CDownloadQueue::Tick(int32_t now)
                     listed = true;
                     state = record->state;
                     if (state > TransferTransferring) {
-                        reason = record->errorText;
+                        why = {FailureOf(*record), record->errorText};
                         done = record->bytesDone;
                     }
                 }
@@ -368,18 +284,18 @@ void CDownloadQueue::Tick(int32_t now)
                 continue;
             }
             changed = true;
-            if (!listed || state != TransferFailed || !WorthRetrying(reason)) {
+            if (!listed || state != TransferFailed || !CRetryPolicy::WorthRetrying(why.failure)) {
                 // Complete, killed, cleared by the user, or failed for good:
                 // the record in the list tells the rest.
                 if (listed && (state == TransferComplete || state == TransferFailed))
-                    OutcomeLocked(*it, state == TransferComplete, reason);
+                    OutcomeLocked(*it, state == TransferComplete, why);
                 it = entries.erase(it);
                 continue;
             }
             list.RemoveIfFinished(it->runningId);
             it->bytesDone = done;
             ++it->attempts;
-            ScheduleLocked(*it, reason, now);
+            ScheduleLocked(*it, why, now);
             ++it;
         }
         if (changed)
@@ -395,17 +311,18 @@ void CDownloadQueue::Tick(int32_t now)
         {
             std::lock_guard<std::mutex> hold(guard);
             for (Entry& e : entries) {
-                if (e.runningId != -1 || e.gaveUp || e.nextTry > now)
+                bool due = e.state == QueueState::Waiting || e.state == QueueState::WaitingSources;
+                if (!due || e.nextTry > now)
                     continue;
                 bool tried = false;
                 for (int32_t s : seen)
                     tried = tried || s == e.id;
                 if (tried)
                     continue;
-                if (!e.findSources && !RoomFor(e.result->nick))
+                sources = e.state == QueueState::WaitingSources;
+                if (!sources && !RoomFor(e.result->nick))
                     continue;
                 id = e.id;
-                sources = e.findSources;
                 break;
             }
         }
@@ -428,34 +345,32 @@ void CDownloadQueue::Attempt(int32_t id, int32_t now)
         if (!e)
             return;
         copy = std::make_unique<CRemoteFile>(*e->result);
-        e->runningId = -2;  // starting: no other pass takes it
+        e->state = QueueState::Starting;  // no other pass takes it
     }
-    int32_t transferId = -1;
-    CDownloadStart rc = manager.RequestDownload(*copy, &transferId);
-    Estring reason = rc == DownloadFailed ? manager.ErrorText() : Estring();
-    if (rc == DownloadFailed && transferId >= 0)
+    CDownloadResult rc = manager.RequestDownload(*copy);
+    int32_t transferId = rc.transferId;
+    const CTransferError why{rc.failure, rc.text};
+    if (rc.start == DownloadFailed && transferId >= 0)
         manager.Transfers().RemoveIfFinished(transferId);
     std::lock_guard<std::mutex> hold(guard);
     Entry* e = FindLocked(id);
     if (!e)
         return;  // removed meanwhile; a started record runs on by itself
-    if (rc != DownloadFailed) {
-        e->runningId = transferId;
+    if (rc.start != DownloadFailed) {
         e->reason = Estring();
-        if (transferId < 0)
-            e->runningId = -1;
-    } else if (reason.Length() == 0 && !manager.Session().IsLoggedIn()) {
-        e->runningId = -1;
+        e->runningId = transferId;
+        e->state = transferId >= 0 ? QueueState::Running : QueueState::Waiting;
+    } else if (why.failure == TransferFailure::NotLoggedIn) {
+        e->state = QueueState::Waiting;
         e->reason = "Waiting for the server connection";
     } else {
         ++e->attempts;
-        if (WorthRetrying(reason)) {
-            ScheduleLocked(*e, reason, now);
+        if (CRetryPolicy::WorthRetrying(why.failure)) {
+            ScheduleLocked(*e, why, now);
         } else {
-            e->runningId = -1;
-            e->reason = reason;
-            e->gaveUp = true;
-            OutcomeLocked(*e, false, reason);
+            e->state = QueueState::GaveUp;
+            e->reason = why.text;
+            OutcomeLocked(*e, false, why);
         }
     }
     ChangedLocked();
@@ -471,9 +386,8 @@ void CDownloadQueue::LookForSources(int32_t id, int32_t now)
         Entry* e = FindLocked(id);
         if (!e)
             return;
-        e->findSources = false;
+        e->state = QueueState::FindingSources;
         e->sourcesTried = true;
-        e->runningId = -2;
         md5Text = DigestText(e->result->md5);
         nick = e->result->nick;
         size = e->result->size;
@@ -486,7 +400,7 @@ void CDownloadQueue::LookForSources(int32_t id, int32_t now)
     Entry* e = FindLocked(id);
     if (!e)
         return;
-    e->runningId = -1;
+    e->state = QueueState::Waiting;
     const CRemoteFile* chosen = nullptr;
     for (int i = 0; i < sources.Count() && !chosen; ++i) {
         const CRemoteFile* s = sources.ItemAt(i);
@@ -501,7 +415,7 @@ void CDownloadQueue::LookForSources(int32_t id, int32_t now)
         else
             e->reason = "No other sources: only " + nick + " has the file";
         if (e->nextTry < now)
-            e->nextTry = now + RetryPause(e->attempts, manager.Settings().retryPauseSeconds);
+            e->nextTry = now + CRetryPolicy::Pause(e->attempts, manager.Settings().retryPauseSeconds);
         ChangedLocked();
         return;
     }
@@ -516,7 +430,6 @@ void CDownloadQueue::LookForSources(int32_t id, int32_t now)
     result.linkSpeed = chosen->linkSpeed;
     e->reason = "Other source: " + chosen->nick;
     e->nextTry = now;
-    e->gaveUp = false;
     ChangedLocked();
 }
 
@@ -526,18 +439,17 @@ void CDownloadQueue::SetOutcomeHook(OutcomeHook hook)
     outcomeHook = std::move(hook);
 }
 
-void CDownloadQueue::OutcomeLocked(const Entry& entry, bool completed, const Estring& reason)
+void CDownloadQueue::OutcomeLocked(const Entry& entry, bool completed, const CTransferError& why)
 {
     // The user's own cancel or the program's end needs no telling.
-    if (!completed
-        && (std::strncmp(reason.Text(), "Download cancelled", 18) == 0
-            || std::strncmp(reason.Text(), "Transfers are shutting down", 27) == 0))
+    if (!completed && Deliberate(why.failure))
         return;
     DownloadOutcome outcome;
     outcome.fileName = entry.result->fileName;
     outcome.nick = entry.result->nick;
     outcome.completed = completed;
-    outcome.reason = completed ? Estring() : reason;
+    outcome.failure = completed ? TransferFailure::None : why.failure;
+    outcome.reason = completed ? Estring() : why.text;
     outcomes.push_back(std::move(outcome));
 }
 
@@ -585,7 +497,7 @@ std::vector<QueueRow> CDownloadQueue::Rows(int32_t now) const
     std::lock_guard<std::mutex> hold(guard);
     rows.reserve(entries.size());
     for (const Entry& e : entries) {
-        if (e.runningId >= 0)
+        if (e.state == QueueState::Running)
             continue;  // its record in the list has the row
         QueueRow row;
         row.id = e.id;
@@ -595,28 +507,20 @@ std::vector<QueueRow> CDownloadQueue::Rows(int32_t now) const
         row.size = e.result->size;
         row.bytesDone = e.bytesDone;
         row.reason = e.reason;
-        if (e.gaveUp)
-            row.status = "Download Failed";
-        else if (e.runningId == -2)
-            row.status = e.findSources ? "Finding sources" : "Connecting";
-        else if (e.nextTry > now) {
-            int32_t wait = e.nextTry - now;
-            row.status = wait < 120 ? "Retrying in " + FromInt(wait) + " s"
-                                    : "Retrying in " + FromInt((wait + 59) / 60) + " min";
-        } else
-            row.status = "Queued";
+        row.state = e.state;
+        row.retryIn = e.nextTry > now ? e.nextTry - now : 0;
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
-void CDownloadQueue::SetStoreFile(const Estring& path)
+int CDownloadQueue::SetStoreFile(const Estring& path)
 {
     {
         std::lock_guard<std::mutex> hold(guard);
         storeFile = path;
     }
-    Load();
+    return Load();
 }
 
 void CDownloadQueue::ChangedLocked()
@@ -643,60 +547,57 @@ void CDownloadQueue::WriteStoreLocked()
     lastSaveMs = MilliSeconds();
     if (storeFile.Length() == 0)
         return;
-    // Written beside and moved over, so a crash leaves the old file or the new.
-    Estring temp = storeFile + ".new";
-    std::FILE* out = std::fopen(temp.Text(), "w");
-    if (!out)
-        return;
-    for (const Entry& e : entries) {
+    std::vector<StoredDownload> stored(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
         const CRemoteFile& r = *e.result;
-        Estring line = Escape(r.nick) + "\t" + Escape(r.fileName) + "\t" + DigestText(r.md5) + "\t" + FromInt64(r.size)
-                       + "\t" + FromInt(r.bitRate) + "\t" + FromInt(r.frequency) + "\t" + FromInt(r.length) + "\t"
-                       + FromInt(r.linkSpeed) + "\t" + Escape(r.localName) + "\t" + Escape(r.searchText) + "\t"
-                       + FromInt(e.attempts) + "\t" + Escape(e.reason) + "\t" + FromInt64(e.bytesDone) + "\t"
-                       + (e.gaveUp ? "1" : "0") + "\n";
-        std::fputs(line.Text(), out);
+        StoredDownload& d = stored[i];
+        d.nick = r.nick;
+        d.fileName = r.fileName;
+        std::memcpy(d.md5, r.md5, sizeof d.md5);
+        d.size = r.size;
+        d.bitRate = r.bitRate;
+        d.frequency = r.frequency;
+        d.length = r.length;
+        d.linkSpeed = r.linkSpeed;
+        d.localName = r.localName;
+        d.searchText = r.searchText;
+        d.attempts = e.attempts;
+        d.reason = e.reason;
+        d.bytesDone = e.bytesDone;
+        d.gaveUp = e.state == QueueState::GaveUp;
+        d.utf8Name = r.utf8Name;
     }
-    bool ok = std::fflush(out) == 0;
-    ok = std::fclose(out) == 0 && ok;
-    if (ok)
-        std::rename(temp.Text(), storeFile.Text());
-    else
-        std::remove(temp.Text());
+    CQueueStore::Save(storeFile.Text(), stored);
 }
 
-void CDownloadQueue::Load()
+int CDownloadQueue::Load()
 {
     std::lock_guard<std::mutex> hold(guard);
     if (storeFile.Length() == 0)
-        return;
-    std::FILE* in = std::fopen(storeFile.Text(), "r");
-    if (!in)
-        return;
-    char line[16384];
-    while (std::fgets(line, sizeof line, in)) {
-        std::vector<Estring> f = SplitFields(line);
-        if (f.size() < FieldCount || f[FieldNick].Length() == 0 || f[FieldFileName].Length() == 0)
-            continue;  // a line this program did not write
+        return 0;
+    int bad = 0;
+    for (StoredDownload& d : CQueueStore::Load(storeFile.Text(), &bad)) {
         Entry e;
         e.id = NewId();
         e.result = std::make_unique<CRemoteFile>(&manager.Session(), CNapsterMessage(), Estring());
         CRemoteFile& r = *e.result;
-        r.nick = f[FieldNick];
-        r.fileName = f[FieldFileName];
-        ParseDigest(f[FieldMd5].Text(), r.md5);
-        r.size = Number(f[FieldSize]);
-        r.bitRate = static_cast<int32_t>(Number(f[FieldBitRate]));
-        r.frequency = static_cast<int32_t>(Number(f[FieldFrequency]));
-        r.length = static_cast<int32_t>(Number(f[FieldLength]));
-        r.linkSpeed = static_cast<uint8_t>(Number(f[FieldLinkSpeed]));
-        r.localName = f[FieldLocalName];
-        r.searchText = f[FieldSearchText];
-        e.attempts = static_cast<int>(Number(f[FieldAttempts]));
-        e.reason = f[FieldReason];
-        e.bytesDone = Number(f[FieldBytesDone]);
-        e.gaveUp = f[FieldGaveUp] == "1";
+        r.nick = d.nick;
+        r.fileName = d.fileName;
+        std::memcpy(r.md5, d.md5, sizeof r.md5);
+        r.size = d.size;
+        r.bitRate = d.bitRate;
+        r.frequency = d.frequency;
+        r.length = d.length;
+        r.linkSpeed = d.linkSpeed;
+        r.localName = d.localName;
+        r.searchText = d.searchText;
+        r.utf8Name = d.utf8Name;
+        e.attempts = d.attempts;
+        e.reason = d.reason;
+        e.bytesDone = d.bytesDone;
+        e.state = d.gaveUp ? QueueState::GaveUp : QueueState::Waiting;
         entries.push_back(std::move(e));
     }
-    std::fclose(in);
+    return bad;
 }

@@ -12,16 +12,19 @@
 #include "foundation/EventSem.h"
 #include "protocol/RemoteFile.h"
 #include "transfer/DownloadStart.h"
+#include "transfer/QueueState.h"
 
 class CTransferManager;
 
-// What the Transfers page shows for a download that waits in the queue.
+// What the Transfers page shows for a download that waits in the queue;
+// the page makes the status text from state and retryIn.
 struct QueueRow {
     int32_t id = 0;  // unique among the transfer list's numbers
     Estring fileName;
     Estring nick;
-    Estring status;  // "Queued", "Retrying in 40 s", "Download Failed"
-    Estring reason;  // why it waits or gave up
+    QueueState state = QueueState::Waiting;  // never Running: that row is the record's
+    int32_t retryIn = 0;                     // seconds until its next try; 0: due
+    Estring reason;                          // why it waits or gave up
     int64_t size = 0;
     int64_t bytesDone = 0;  // of the partial file, at the last attempt
 };
@@ -32,6 +35,7 @@ struct DownloadOutcome {
     Estring fileName;  // as the sharer names it
     Estring nick;
     bool completed = false;
+    TransferFailure failure = TransferFailure::None;
     Estring reason;  // why it failed
 };
 
@@ -52,18 +56,10 @@ public:
     CDownloadQueue(const CDownloadQueue&) = delete;
     CDownloadQueue& operator=(const CDownloadQueue&) = delete;
 
-    // The pause before attempt number `attempts` + 1, in seconds.
-    static int32_t RetryPause(int attempts);
-    // The same, from the settings' first pause instead of 30 s.
-    static int32_t RetryPause(int attempts, int firstPause);
-    // False for reasons that fail the same way every time (a file we
-    // cannot write, both sides firewalled, data that differ from ours).
-    static bool WorthRetrying(const Estring& reason);
-
     // Starts the download now when the limits allow, else queues it.
-    // DownloadFailed: for good (the manager's ErrorText says why); else as
-    // RequestDownload, or DownloadQueued.
-    CDownloadStart Download(const CRemoteFile& result);
+    // DownloadFailed: for good (the result says why; see CRetryPolicy);
+    // else as RequestDownload, or DownloadQueued.
+    CDownloadResult Download(const CRemoteFile& result);
     // Puts a failed record of the list back into the queue, to be tried at
     // once; with findSources it first asks the server for other sharers.
     bool Requeue(int32_t transferId, bool findSources);
@@ -97,41 +93,49 @@ public:
     // none), so that a page can show it at once instead of at its next pass.
     void SetChangeEvent(EventSem* event) { changeEvent = event; }
 
-    // Keeps the entries in this file (tab-separated text, one entry a line)
-    // and loads what it holds now; entries loaded wait for their turn.
-    void SetStoreFile(const Estring& path);
+    // Keeps the entries in this file (see CQueueStore) and loads what it
+    // holds now; entries loaded wait for their turn. Returns how many lines
+    // could not be read: they are kept in the file's name + ".bad".
+    int SetStoreFile(const Estring& path);
 
 private:
     struct Entry {
         int32_t id = 0;
         std::unique_ptr<CRemoteFile> result;
+        QueueState state = QueueState::Waiting;
+        int32_t runningId = -1;  // the record it runs as, while Running
         int attempts = 0;
         int32_t nextTry = 0;
-        int32_t runningId = -1;
         Estring reason;
-        bool gaveUp = false;
-        bool findSources = false;
+        // Other sharers were looked for once already: the queue does not
+        // look again by itself.
         bool sourcesTried = false;
         int64_t bytesDone = 0;
+
+        // Waiting, or given up: the user's commands may move it.
+        bool Idle() const
+        {
+            return state == QueueState::Waiting || state == QueueState::WaitingSources || state == QueueState::GaveUp;
+        }
     };
 
     // Under guard.
     Entry* FindLocked(int32_t id);
-    void ScheduleLocked(Entry& entry, const Estring& reason, int32_t now);
+    void ScheduleLocked(Entry& entry, const CTransferError& why, int32_t now);
     // The entries changed: tells the change event and saves.
     void ChangedLocked();
     // Writes the store now, or soon when it was written a moment ago:
     // a burst of new entries costs one write, not one per entry.
     void SaveLocked();
     void WriteStoreLocked();
-    void Load();
+    int Load();
     int32_t NewId();
     bool RoomFor(const Estring& nick);
     // Runs one attempt of the entry, outside the lock.
     void Attempt(int32_t id, int32_t now);
     void LookForSources(int32_t id, int32_t now);
     // Under guard: an outcome to tell once the lock is let go.
-    void OutcomeLocked(const Entry& entry, bool completed, const Estring& reason);
+    void OutcomeLocked(const Entry& entry, bool completed, const CTransferError& why);
     // Outside guard: tells the hook what OutcomeLocked kept.
     void ReportOutcomes();
 

@@ -10,21 +10,11 @@
 #include "protocol/NapsterServer.h"
 #include "protocol/QueryLock.h"
 #include "transfer/DownloadFile.h"
+#include "transfer/DownloadRefusal.h"
 #include "transfer/LocalPath.h"
 #include "transfer/TransferManager.h"
 
 namespace {
-
-// The text for a reply that is not the 204 the request waits for.
-Estring RefusalText(const CNapsterMessage& reply)
-{
-    switch (reply.type) {
-    case MsgDownloadRefused: return "File unavailable";
-    case MsgError: return "Error requesting download: " + reply.payload;
-    case MsgRemoteQueueLimit: return "No more downloads allowed";
-    default: return "Unexpected response to download request " + FromInt(reply.type) + ": " + reply.payload;
-    }
-}
 
 void Diagnostic(const char* line)
 {
@@ -34,40 +24,47 @@ void Diagnostic(const char* line)
 
 }  // namespace
 
-CDownloadStart CTransferManager::RequestDownload(const CRemoteFile& result, int32_t* transferId)
+CDownloadResult CTransferManager::RequestDownload(const CRemoteFile& result)
 {
-    if (transferId)
-        *transferId = -1;
     {
         std::lock_guard<std::mutex> hold(requestGuard);
         if (closing) {
-            SetError("Transfers are shutting down");
-            return DownloadFailed;
+            CDownloadResult refused;
+            return Failed(refused, TransferFailure::ShuttingDown, "Transfers are shutting down");
         }
         ++requestsRunning;
     }
-    CDownloadStart started = RunDownloadRequest(result, transferId);
+    CDownloadResult started = RunDownloadRequest(result);
     std::lock_guard<std::mutex> hold(requestGuard);
     --requestsRunning;
     requestsEnded.notify_all();
     return started;
 }
 
-CDownloadStart CTransferManager::RunDownloadRequest(const CRemoteFile& result, int32_t* transferId)
+CDownloadResult CTransferManager::Failed(CDownloadResult& result, TransferFailure failure, const Estring& text)
 {
+    result.start = DownloadFailed;
+    result.failure = failure;
+    result.text = text;
+    SetError(text);
+    return result;
+}
+
+CDownloadResult CTransferManager::RunDownloadRequest(const CRemoteFile& result)
+{
+    CDownloadResult outcome;
     // A reason left from an earlier request must not explain this one: a
     // request made while logged out fails with no text of its own.
     SetError(Estring());
     if (!session.IsLoggedIn())
-        return DownloadFailed;
+        return Failed(outcome, TransferFailure::NotLoggedIn, Estring());
     if (result.ip.Length() > 0) {
         PingOptions ping;
         ping.timeLimitMs = settings.pingTimeLimitMs;
         ping.stop = &closing;
-        if (PingTime(result.ip.Text(), ping) < 0) {
-            SetError(closing ? "Transfers are shutting down" : "No response to PING");
-            return DownloadFailed;
-        }
+        if (PingTime(result.ip.Text(), ping) < 0)
+            return closing ? Failed(outcome, TransferFailure::ShuttingDown, "Transfers are shutting down")
+                           : Failed(outcome, TransferFailure::NoPing, "No response to PING");
     }
     Estring payload = result.nick + " \"" + result.fileName + "\"";
 
@@ -76,29 +73,25 @@ CDownloadStart CTransferManager::RunDownloadRequest(const CRemoteFile& result, i
     CNapsterMessage request(MsgDownloadReq, payload);
     request.utf8 = result.utf8Name;
     int rc = session.Send(request);
-    if (rc != 0) {
-        SetError("Error sending download request: " + SocketErrorText(rc));
-        return DownloadFailed;
-    }
+    if (rc != 0)
+        return Failed(outcome, TransferFailure::ServerLost, "Error sending download request: " + SocketErrorText(rc));
     CNapsterMessage reply;
     rc = WaitDownloadReply(reply);
-    if (rc != 0) {
-        SetError("Error waiting for download response: " + SocketErrorText(rc));
-        return DownloadFailed;
-    }
+    if (rc != 0)
+        return Failed(outcome, rc == SocketTimedOut ? TransferFailure::ServerTimedOut : TransferFailure::ServerLost,
+            "Error waiting for download response: " + SocketErrorText(rc));
     if (reply.type != MsgDownloadAck) {
-        SetError(RefusalText(reply));
-        return DownloadFailed;
+        CTransferError refusal = DownloadRefusal(reply);
+        return Failed(outcome, refusal.failure, refusal.text);
     }
     Estring rest = reply.payload;
     NextField(rest);
     Estring ip;
     int64_t port = 0;
     // A number that does not fit would wrap to some other peer.
-    if (!NextAddressField(rest, &ip) || !NextNumberField(rest, 0, UINT16_MAX, &port)) {
-        SetError("Invalid address in download response: " + reply.payload);
-        return DownloadFailed;
-    }
+    if (!NextAddressField(rest, &ip) || !NextNumberField(rest, 0, UINT16_MAX, &port))
+        return Failed(outcome, TransferFailure::ServerUnexpected,
+            "Invalid address in download response: " + reply.payload);
 
     if (port != 0) {
         auto* copy = new CRemoteFile(result);
@@ -108,41 +101,37 @@ CDownloadStart CTransferManager::RunDownloadRequest(const CRemoteFile& result, i
         copy->direction = DirectionDownload;
         if (!transfers.AddTransfer(copy)) {
             delete copy;
-            SetError("Error requesting download: the transfer list refused the record");
-            return DownloadFailed;
+            return Failed(outcome, TransferFailure::ServerUnexpected,
+                "Error requesting download: the transfer list refused the record");
         }
-        if (transferId)
-            *transferId = copy->transferId;
+        outcome.transferId = copy->transferId;
         if (!StartDirectDownload(copy, session.Nick())) {
             if (copy->abortRequested && !closing) {
                 copy->state = TransferAborted;
-                return DownloadKilled;
+                outcome.start = DownloadKilled;
+                outcome.failure = TransferFailure::Cancelled;
+                return outcome;
             }
-            SetError(copy->errorText);
+            Failed(outcome, FailureOf(*copy), copy->errorText);
             copy->state = TransferFailed;
-            return DownloadFailed;
+            return outcome;
         }
-        return DownloadDirect;
+        outcome.start = DownloadDirect;
+        return outcome;
     }
 
-    if (session.Settings().firewalled) {
-        SetError("Both clients are firewalled, transfer not possible");
-        return DownloadFailed;
-    }
+    if (session.Settings().firewalled)
+        return Failed(outcome, TransferFailure::BothFirewalled, "Both clients are firewalled, transfer not possible");
     Diagnostic("Behind firewall, sending alternate download request");
     Estring path;
     Estring reason;
-    if (!::LocalPath(result, settings.DownloadDirectory(), path, reason)) {
-        SetError(reason);
-        return DownloadFailed;
-    }
+    if (!::LocalPath(result, settings.DownloadDirectory(), path, reason))
+        return Failed(outcome, TransferFailure::BadName, reason);
     bool created = false;
     {
         StdFile file;
-        if (!OpenDownloadFile(file, path, reason, &created)) {
-            SetError(reason);
-            return DownloadFailed;
-        }
+        if (!OpenDownloadFile(file, path, reason, &created))
+            return Failed(outcome, TransferFailure::LocalOpen, reason);
         if (file.Size() == 0)
             WriteDownloadAttributes(file, FromInt64(result.size), result);
     }
@@ -150,12 +139,12 @@ CDownloadStart CTransferManager::RunDownloadRequest(const CRemoteFile& result, i
     auto gaveUp = [&] {
         if (created)
             RemoveEmptyDownload(path);
-        return DownloadFailed;
+        return outcome;
     };
     request.type = MsgAltDownloadReq;
     rc = session.Send(request);
     if (rc != 0) {
-        SetError("Error sending download request: " + SocketErrorText(rc));
+        Failed(outcome, TransferFailure::ServerLost, "Error sending download request: " + SocketErrorText(rc));
         return gaveUp();
     }
     auto* copy = new CRemoteFile(result);
@@ -166,13 +155,13 @@ CDownloadStart CTransferManager::RunDownloadRequest(const CRemoteFile& result, i
     copy->createdFile = created;
     if (!transfers.AddTransfer(copy)) {
         delete copy;
-        SetError("Error requesting download: the transfer list refused the record");
+        Failed(outcome, TransferFailure::ServerUnexpected,
+            "Error requesting download: the transfer list refused the record");
         return gaveUp();
     }
-    if (transferId)
-        *transferId = copy->transferId;
-    CDownloadStart pushed = WaitForPush(copy);
-    return pushed == DownloadFailed ? gaveUp() : pushed;
+    outcome.transferId = copy->transferId;
+    WaitForPush(copy, outcome);
+    return outcome.start == DownloadFailed ? gaveUp() : outcome;
 }
 
 // The reply wait in one-second slices, so that a closing manager is not
@@ -188,9 +177,9 @@ int CTransferManager::WaitDownloadReply(CNapsterMessage& reply)
     return rc;
 }
 
-CDownloadStart CTransferManager::WaitForPush(CRemoteFile* record)
+void CTransferManager::WaitForPush(CRemoteFile* record, CDownloadResult& outcome)
 {
-    Estring failure = "Timeout waiting for push connection";
+    CTransferError failure{TransferFailure::PushNeverCame, "Timeout waiting for push connection"};
     bool stopped = false;
     for (int turn = 0; turn < settings.pushWaitTurns && !stopped; ++turn) {
         // Each turn in short slices, so that Kill and Stop are seen at once.
@@ -198,10 +187,11 @@ CDownloadStart CTransferManager::WaitForPush(CRemoteFile* record)
             int slice = settings.pushTurnMilliseconds - waited;
             if (record->pushEvent.Wait(slice < StopCheckMs ? slice : StopCheckMs) == 0) {
                 Diagnostic("Push connection received");
-                return DownloadPushed;
+                outcome.start = DownloadPushed;
+                return;
             }
             if (closing) {
-                failure = "Download cancelled: transfers are shutting down";
+                failure = {TransferFailure::ShuttingDown, "Download cancelled: transfers are shutting down"};
                 stopped = true;
                 break;
             }
@@ -215,13 +205,13 @@ CDownloadStart CTransferManager::WaitForPush(CRemoteFile* record)
         CNapsterMessage reply;
         int rc = session.WaitReply(reply, 0);
         if (rc == 0) {
-            failure = RefusalText(reply);
+            failure = DownloadRefusal(reply);
             break;
         }
         // Without the server the request cannot be sent again or refused:
         // the queue tries once more when the session is back.
         if (rc != SocketTimedOut) {
-            failure = "Connection to the server lost while waiting for the push";
+            failure = {TransferFailure::ServerLost, "Connection to the server lost while waiting for the push"};
             break;
         }
     }
@@ -232,18 +222,22 @@ CDownloadStart CTransferManager::WaitForPush(CRemoteFile* record)
         MutexSemLock hold(transfers.Mutex());
         if (record->pushEvent.Wait(0) == 0) {
             Diagnostic("Push connection received");
-            return DownloadPushed;
+            outcome.start = DownloadPushed;
+            return;
         }
         killed = record->abortRequested && !closing;
         if (killed) {
+            SetFailure(*record, TransferFailure::Cancelled, Estring());
             record->state = TransferAborted;
         } else {
-            record->errorText = failure;
+            SetFailure(*record, failure.failure, failure.text);
             record->state = TransferFailed;
         }
     }
-    if (killed)
-        return DownloadKilled;
-    SetError(failure);
-    return DownloadFailed;
+    if (killed) {
+        outcome.start = DownloadKilled;
+        outcome.failure = TransferFailure::Cancelled;
+        return;
+    }
+    Failed(outcome, failure.failure, failure.text);
 }

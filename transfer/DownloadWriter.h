@@ -22,7 +22,8 @@ class StdFile;
 // then tells what it took.
 class CDownloadWriter {
 public:
-    static constexpr int BlockSize = 4096;
+    // As large as the receiver's blocks, so a receive fills a block at once.
+    static constexpr int BlockSize = 65536;
 
     explicit CDownloadWriter(StdFile& file);
     ~CDownloadWriter();  // finishes
@@ -43,8 +44,8 @@ public:
     int Error() const { return error.load(); }
 
 private:
-    static constexpr int Slots = 64;  // blocks in flight: 256 KiB
-    static constexpr int Batch = 8;   // the writer is woken for this many
+    static constexpr int Slots = 16;  // blocks in flight: 1 MiB
+    static constexpr int Batch = 2;   // the writer is woken for this many
 
     void Run();
     void WriteBlock(int64_t index);

@@ -28,8 +28,14 @@ const char* LastPart(const char* name)
 
 const PartialDownload* CPartialDownloadSet::Find(const Digest& md5, const Estring& remoteName, int64_t size)
 {
-    if (!IsEmptyDigest(md5))
-        return Lookup(md5);
+    if (!IsEmptyDigest(md5)) {
+        // The size too: a client that sends one made-up signature for every
+        // file would otherwise continue another file's part.
+        for (const auto& partial : everyPartial)
+            if (partial->size == size && std::memcmp(partial->md5, md5, sizeof(Digest)) == 0)
+                return partial.get();
+        return nullptr;
+    }
     const char* name = LastPart(remoteName.Text());
     if (*name == '\0' || size <= 0)
         return nullptr;

@@ -29,10 +29,10 @@ public:
     // recorded signature is not empty. Returns the number found.
     int Rebuild(const Estring& downloadDirectory);
     PartialDownload* Lookup(const Digest& md5) { return TSortedCollection::Lookup(md5); }
-    // The partial download a result continues: by its signature, or, when
-    // the server gave none (servers without resume support send zeros), by
-    // the file's name and full size. The name is the remote file name; only
-    // its last part counts, letter case ignored.
+    // The partial download a result continues: by its signature and full
+    // size, or, when the server gave no signature (servers without resume
+    // support send zeros), by the file's name and full size. The name is
+    // the remote file name; only its last part counts, letter case ignored.
     const PartialDownload* Find(const Digest& md5, const Estring& remoteName, int64_t size);
 
     void Clear()

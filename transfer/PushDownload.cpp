@@ -1,8 +1,6 @@
 // The push download: a firewalled sharer connected to our upload server and
 // said "SEND"; match it to a Pending download and receive the file.
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include <functional>
-
 #include "foundation/CodePage.h"
 #include "foundation/StdFile.h"
 #include "foundation/SystemError.h"
@@ -11,18 +9,12 @@
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterServer.h"
 #include "transfer/DownloadFile.h"
-#include "transfer/DownloadWriter.h"
+#include "transfer/DownloadReceiver.h"
 #include "transfer/LocalPath.h"
 #include "transfer/PeerRequest.h"
 #include "transfer/PeerText.h"
 #include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
-
-namespace {
-
-constexpr int BlockSize = 4096;
-
-}  // namespace
 
 void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t number, std::string received)
 {
@@ -31,8 +23,6 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
         return;
     }
     RequestReceived(&connection);
-    char buffer[BlockSize];
-    int got = 0;
     Estring rest = PeerText(received.data(), static_cast<int>(received.size()));
     Estring nick = NextField(rest);
     Estring name = ConvertText(IncomingTable, NextField(rest));
@@ -65,11 +55,11 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     Estring path;
     Estring reason;
     bool placed = ::LocalPath(*record, settings.DownloadDirectory(), path, reason);
-    auto failBeforeData = [&](const Estring& text) {
+    auto failBeforeData = [&](TransferFailure why, const Estring& text) {
         session.LogLine(number, text);
         if (record->createdFile && placed)
             RemoveEmptyDownload(path);
-        record->errorText = text;
+        SetFailure(*record, why, text);
         record->state = TransferFailed;
     };
     // A length of letters would read as 0 and pass an empty file as complete;
@@ -77,23 +67,32 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     int64_t announced = 0;
     int digits = 0;
     if (!AllDigits(lengthField) || !LeadingSize(lengthField.Text(), lengthField.Length(), &announced, &digits)) {
-        failBeforeData("Invalid file size from file server: \"" + lengthField + "\"");
+        failBeforeData(TransferFailure::BadSize, "Invalid file size from file server: \"" + lengthField + "\"");
         return;
     }
     if (!placed) {
-        failBeforeData(reason);
+        failBeforeData(TransferFailure::BadName, reason);
         return;
     }
     StdFile& file = record->File();
     if (!OpenDownloadFile(file, path, reason)) {
-        failBeforeData(reason);
+        failBeforeData(TransferFailure::LocalOpen, reason);
         return;
     }
 
     session.LogLine(number, "Saving as " + path);
     uint64_t localLength = file.Size();
-    int64_t overlapLeft = OverlapOf(localLength);
-    connection.SendText(FromInt64(static_cast<int64_t>(localLength) - overlapLeft));
+    CDownloadReceiver receiver(*this, *record, connection, path, CDownloadReceiver::Handshake::Pushed, number);
+    // Refused before the offset goes out, as the direct download refuses
+    // once it has the size: nothing of the sharer's would be kept.
+    if (!receiver.AcceptSize(announced, localLength)) {
+        file.Close();
+        if (record->createdFile)
+            RemoveEmptyDownload(path);
+        record->state = TransferFailed;
+        return;
+    }
+    connection.SendText(FromInt64(static_cast<int64_t>(localLength) - OverlapOf(localLength)));
 
     int64_t remaining = announced - static_cast<int64_t>(localLength);
     record->startTime = TransferSeconds();
@@ -102,102 +101,9 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     record->state = TransferTransferring;
     session.Send(CNapsterMessage(MsgDownloadInform));
 
-    int64_t runTotal = 0;
-    bool stopped = false;  // the loop ended early and logged why
-    // A receive's failure, logged; false when the loop goes on.
-    auto receiveFailed = [&](int rc) {
-        if (rc != 0 && record->abortRequested) {
-            session.LogLine(number, "Aborted by user");
-        } else if (rc == SocketConnectionClosed) {
-            record->errorText = "Unexpected end of file";
-            session.LogLine(number, record->errorText);
-        } else if (rc != 0) {
-            record->errorText = "Error receiving data from file server: " + SocketErrorText(rc);
-            session.LogLine(number, record->errorText);
-        } else {
-            return false;
-        }
-        return true;
-    };
-    while (remaining > 0 && overlapLeft > 0) {
-        if (record->abortRequested) {
-            session.LogLine(number, "Aborted by user");
-            stopped = true;
-            break;
-        }
-        int rc = connection.Receive(buffer, static_cast<int>(overlapLeft), &got);
-        if (receiveFailed(rc)) {
-            stopped = true;
-            break;
-        }
-        if (!OverlapMatches(file, localLength - overlapLeft, buffer, got)) {
-            record->errorText = "File data missmatch, not resuming";
-            session.LogLine(number, record->errorText);
-            stopped = true;
-            break;
-        }
-        session.LogLine(number, "Overlap data match verified");
-        overlapLeft -= got;
-        if (overlapLeft == 0 && file.Seek(localLength) != 0) {
-            record->errorText = "Error opening " + ShownPath(path) + ": " + SystemErrorText(file.Error());
-            stopped = true;
-        }
-    }
-    if (remaining > 0 && !stopped) {
-        const std::function<bool()> stop = [&] { return record->abortRequested || closing; };
-        CDownloadWriter writer(file);
-        while (remaining > 0) {
-            if (record->abortRequested) {
-                session.LogLine(number, "Aborted by user");
-                break;
-            }
-            int room = 0;
-            char* into = writer.Room(&room, stop);
-            if (!into) {
-                if (writer.Error() == 0)
-                    session.LogLine(number, "Aborted by user");
-                break;
-            }
-            int want = remaining < BlockSize ? static_cast<int>(remaining) : BlockSize;
-            if (want > room)
-                want = room;
-            int rc = connection.Receive(into, want, &got);
-            if (receiveFailed(rc))
-                break;
-            writer.Filled(got);
-            record->bytesDone += got;
-            runTotal += got;
-            remaining -= got;
-            downloadLimiter.Take(got, stop);
-        }
-        int rc = writer.Finish();
-        if (rc != 0) {
-            // What came after the failed write never reached the file.
-            record->bytesDone = static_cast<int64_t>(file.Tell());
-            record->errorText = "Error writing " + ShownPath(path) + ": " + SystemErrorText(rc);
-            session.LogLine(number, record->errorText);
-            if (remaining == 0)
-                remaining = -1;
-        }
-    }
+    // Nothing left to receive: the overlap is not asked for either.
+    std::string none;
+    bool whole = remaining == 0 || (receiver.VerifyOverlap(localLength, none) && receiver.ReceiveRest(none, remaining));
     record->endTime = TransferSeconds();
-
-    uint8_t final = TransferComplete;
-    int closed = CloseCounting(file, *record);
-    if (remaining == 0 && closed != 0) {
-        record->errorText = "Error writing " + ShownPath(path) + ": " + SystemErrorText(closed);
-        session.LogLine(number, record->errorText);
-        remaining = -1;
-    }
-    if (remaining == 0) {
-        session.LogLine(number, "Received " + FromInt64(runTotal) + " in " + path);
-    } else {
-        final = record->abortRequested ? TransferAborted : TransferFailed;
-        if (final == TransferFailed && record->errorText.Length() == 0)
-            record->errorText = "See log file";
-    }
-    if (final != TransferComplete && record->createdFile)
-        RemoveEmptyDownload(path);
-    record->state = final;  // the last touch: Clear may delete it from now on
-    session.Send(CNapsterMessage(MsgDownloadDoneInform));
+    receiver.Finish(whole);
 }

@@ -45,3 +45,13 @@ bool CRateLimiter::Take(int64_t bytes, const std::function<bool()>& stop)
         std::this_thread::sleep_for(std::chrono::duration<double>(wait < SliceSeconds ? wait : SliceSeconds));
     }
 }
+
+int64_t CRateLimiter::Portion(int64_t most) const
+{
+    constexpr int64_t Least = 2048;
+    int kiloBytes = cap.load();
+    if (kiloBytes <= 0)
+        return most;
+    int64_t portion = static_cast<int64_t>(kiloBytes * 1024.0 * SlackSeconds);
+    return portion < Least ? (most < Least ? most : Least) : portion < most ? portion : most;
+}

@@ -18,6 +18,10 @@ public:
     // Waits until the bytes fit the cap; false when stop() turned true
     // first (it is asked at least ten times a second).
     bool Take(int64_t bytes, const std::function<bool()>& stop);
+    // How much of `most` bytes one block may move: all of it without a
+    // cap, else about a twentieth of a second's worth (never under 2 KiB),
+    // so that large blocks do not make the rate come in bursts.
+    int64_t Portion(int64_t most) const;
 
 private:
     const std::atomic<int>& cap;

@@ -3,6 +3,7 @@
 #include "app/chat/ChannelWindow.h"
 
 #include "app/chat/ChannelWindowText.h"
+#include "app/chat/ChatCommandRun.h"
 #include "app/chat/ChatLines.h"
 #include "app/chat/ChatText.h"
 #include "app/chat/ChatWindowCollections.h"
@@ -53,6 +54,7 @@ PMChannelWindow::PMChannelWindow(CWindowHost& window, CSessionHost& session, CSe
     users.AddColumn("User", CFA_STRING, false, UserTextLimit);
     users.SortBy(UserColumn);
     conversation.Create(this, IdConversation, talk.x, talk.y, talk.cx, talk.cy);
+    conversation.SetLineLimit(settingsHost.SocialSettings().chatScrollback);
     input.Create(this, IdChatInput, in.x, in.y, in.cx, in.cy);
     int width = 0, height = 0;
     GetSize(width, height);
@@ -106,6 +108,10 @@ void PMChannelWindow::RemoveUser(const Estring& nick)
 
 void PMChannelWindow::ChannelMessage(const CNapsterMessage& message)
 {
+    if (message.Type() == MsgLeaveChannel) {
+        PutOut();
+        return;
+    }
     CChannelUpdate update = InterpretChannelMessage(channel, message.Type(), message.Payload());
     if (update.line.Length() > 0)
         AddLine(update.line);
@@ -147,11 +153,36 @@ void PMChannelWindow::ConnectionLost(const Estring& note)
 
 void PMChannelWindow::ServerNotice(const Estring& text) { conversation.AppendLine("*** " + text); }
 
+void PMChannelWindow::PutOut()
+{
+    if (out)
+        return;
+    out = true;
+    users.RemoveAllRecords();
+    nicks.clear();
+    AddLine("*** You are no longer on " + channel + " (/join " + channel + " joins again)");
+    SetTitle(ChannelWindowTitle(channel) + " (not joined)");
+}
+
+void PMChannelWindow::JoinAgain()
+{
+    if (!out)
+        return;
+    out = false;
+    SetTitle(ChannelWindowTitle(channel));
+    sessionHost.Server().JoinChannel(channel);
+}
+
 void PMChannelWindow::Rejoin()
 {
     if (!away)
         return;
     away = false;
+    // Put out by the server: a new login does not force the way back in.
+    if (out) {
+        SetTitle(ChannelWindowTitle(channel) + " (not joined)");
+        return;
+    }
     SetTitle(ChannelWindowTitle(channel));
     AddLine("*** Connected again: joining " + channel);
     sessionHost.Server().JoinChannel(channel);
@@ -164,17 +195,24 @@ void PMChannelWindow::HandleInputLine(const Estring& typed)
     if (line.Length() == 0)
         return;
     history.Add(line);
-    CChannelInput in = ParseChannelInput(line);
-    if (in.command.Length() == 0) {
-        if (in.text.Length() > 0)
-            sessionHost.Server().SendPublicMessage(channel, in.text, false);
-    } else if (CompareNoCase(in.command, "me") == 0) {
-        sessionHost.Server().SendPublicMessage(channel, in.text, true);
-    } else if (CompareNoCase(in.command, "topic") == 0) {
-        sessionHost.Server().SetTopic(channel, in.text);
-    } else {
-        AddLine("# Unknown command: " + in.command);
+    CChatCommand command = ParseChatCommand(line, ChatPlace::Channel);
+    switch (command.kind) {
+    case ChatCommandKind::Text:
+        if (command.text.Length() > 0)
+            sessionHost.Server().SendPublicMessage(channel, command.text, false);
+        return;
+    case ChatCommandKind::Me: sessionHost.Server().SendPublicMessage(channel, command.text, true); return;
+    default: break;
     }
+    CChatCommandSite site;
+    site.session = &sessionHost;
+    site.people = &peopleHost;
+    site.place = ChatPlace::Channel;
+    site.channel = channel;
+    site.say = [this](const Estring& said) { AddLine(said); };
+    // Posted: this window must outlive the handling of its own input.
+    site.closeWindow = [this] { WinPostMsg(hwnd, WM_CLOSE, 0, 0); };
+    RunChatCommand(command, site);
 }
 
 void PMChannelWindow::UserListControl(USHORT code, MPARAM mp2)
@@ -240,10 +278,13 @@ MRESULT PMChannelWindow::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
         Estring shown;
         switch (SHORT2FROMMP(mp2)) {
         case VK_NEWLINE:
-        case VK_ENTER:
-            HandleInputLine(input.GetText());
+        case VK_ENTER: {
+            // Emptied first: a command may open a modal dialog or windows.
+            Estring line = input.GetText();
             input.SetText("");
+            HandleInputLine(line);
             return TRUE;
+        }
         case VK_UP:
             if (history.Up(input.GetText(), shown))
                 input.SetText(shown);

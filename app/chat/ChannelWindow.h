@@ -43,6 +43,12 @@ public:
     // Logged in again: joins the channel again if it was away.
     void Rejoin();
     bool Away() const { return away; }
+    // The server put us out of the channel (a kick, a clear): the window
+    // stays, says so and joins again only when the user asks (/join).
+    void PutOut();
+    bool Out() const { return out; }
+    // The user asks to join the channel of a window put out.
+    void JoinAgain();
     // Tab: the nick being typed, completed from the user list; false when
     // nothing could be completed.
     bool CompleteInput();
@@ -77,5 +83,6 @@ private:
     // A line of the conversation, with its time and in the channel's log.
     void AddLine(const Estring& line);
     bool away = false;
+    bool out = false;
     bool logFailed = false;
 };

@@ -1,19 +1,6 @@
-// What the user types in a channel window: commands, text and the input history.
+// The input history of a channel window.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/ChannelWindowInput.h"
-
-#include "protocol/NapsterMessage.h"
-
-CChannelInput ParseChannelInput(const Estring& line)
-{
-    CChannelInput input;
-    input.text = line;
-    if (line[0] == '/') {
-        Estring word = NextField(input.text);
-        input.command = word.Mid(1);
-    }
-    return input;
-}
 
 void CInputHistory::Add(const Estring& line)
 {

@@ -17,23 +17,30 @@
 void AddChatLine(CSessionHost& sessionHost, CSettingsHost& settingsHost, PMMLECtrl& conversation,
     const Estring& logName, const Estring& line, bool& logFailed)
 {
+    conversation.AppendLine(RecordChatLine(sessionHost, settingsHost, logName, line, logFailed));
+}
+
+Estring RecordChatLine(CSessionHost& sessionHost, CSettingsHost& settingsHost, const Estring& logName,
+    const Estring& line, bool& logFailed)
+{
     const CSocialSettings& social = settingsHost.SocialSettings();
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     // Peer text may carry CR/LF: each message stays one line, here and in the log.
     Estring shown = VisibleControls(line);
-    conversation.AppendLine(social.chatTimes ? ChatTimePrefix(local) + shown : shown);
+    Estring timed = social.chatTimes ? ChatTimePrefix(local) + shown : shown;
     if (!social.chatLogging)
-        return;
+        return timed;
     Estring error;
     if (AppendChatLog(social.chatLogDirectory, logName, shown, local, error)) {
         logFailed = false;
-        return;
+        return timed;
     }
     if (!logFailed)
         sessionHost.Server().ServerLog().Add("Chat log of " + logName + " not written: " + error);
     logFailed = true;
+    return timed;
 }
 
 Estring WindowPlaceOf(const PMFrameWindow& window)

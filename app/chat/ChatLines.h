@@ -13,6 +13,10 @@ class PMMLECtrl;
 // (logFailed remembers it) in the server-messages log.
 void AddChatLine(CSessionHost& sessionHost, CSettingsHost& settingsHost, PMMLECtrl& conversation,
     const Estring& logName, const Estring& line, bool& logFailed);
+// The same without a window: the line as a window would show it, written to
+// the log now (a conversation that waits for its window is logged as it comes).
+Estring RecordChatLine(CSessionHost& sessionHost, CSettingsHost& settingsHost, const Estring& logName,
+    const Estring& line, bool& logFailed);
 
 class PMFrameWindow;
 

@@ -44,6 +44,9 @@ void CChatPage::OnInit()
     friendList.AddColumn("Friends", CFA_STRING);
     nickEntry.Bind(this, IdFriendEntry);
     ignoredList.Bind(this, IdIgnoredList);
+    channelEntry.Bind(this, IdJoinChannelEntry);
+    peopleHost.ChatWindows().waitingChanged = [this] { ShowWaitingChats(); };
+    ShowWaitingChats();
     channelList.Bind(this, IdChannelList);
     channelList.AddColumn("Channel", CFA_STRING, true);
     channelList.AddColumn("Users", CFA_ULONG, true);
@@ -61,8 +64,15 @@ MRESULT CChatPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_COMMAND:
         switch (SHORT1FROMMP(mp1)) {
         case IdChannelListButton: GetChannelList(); break;
-        case IdAddFriendButton: AddTypedFriend(); break;
+        case IdAddFriendButton:
+            // Enter in the channel field presses the page's default button.
+            if (WinQueryFocus(HWND_DESKTOP) == channelEntry.hwnd)
+                JoinSelectedChannel();
+            else
+                AddTypedFriend();
+            break;
         case IdJoinChannelButton: JoinSelectedChannel(); break;
+        case IdWaitingChatsButton: OpenWaitingChat(); break;
         case IdUnignoreButton: UnignoreChosen(); break;
         case CmdChat:
         case CmdListFiles:
@@ -109,20 +119,19 @@ void CChatPage::ChannelListControl(USHORT code, MPARAM mp2)
 
 void CChatPage::OpenChannel(const Estring& name)
 {
-    if (name.Length() == 0)
-        return;
-    PMChannelWindowCollection& windows = peopleHost.ChannelWindows();
-    if (PMChannelWindow* open = windows.Find(name)) {
-        open->Activate();
-        return;
-    }
-    auto* window = new PMChannelWindow(windowHost, sessionHost, settingsHost, peopleHost, name);
-    if (!windows.Add(window))
-        delete window;
+    peopleHost.ChannelWindows().Open(windowHost, sessionHost, settingsHost, peopleHost, name);
 }
 
 void CChatPage::JoinSelectedChannel()
 {
+    Estring typed = channelEntry.GetText().Trim();
+    if (typed.Length() > 0) {
+        // One word: a server takes the first field as the name.
+        int blank = typed.Find(' ');
+        OpenChannel(blank < 0 ? typed : typed.Left(blank));
+        channelEntry.SetText("");
+        return;
+    }
     LONG key = channelList.SelectedKey();
     if (key < 0)
         return;
@@ -150,3 +159,15 @@ void CChatPage::UnignoreChosen()
     if (nick.Length() > 0)
         sessionHost.Session().UnignoreNick(nick);
 }
+
+void CChatPage::ShowWaitingChats()
+{
+    int count = peopleHost.ChatWindows().Waiting().Count();
+    Estring text = count == 0   ? Estring("No conversations ~waiting")
+                   : count == 1 ? Estring("1 conversation ~waiting")
+                                : Estring::FromInt(count) + " conversations ~waiting";
+    WinSetWindowText(WinWindowFromID(hwnd, IdWaitingChatsButton), text.Text());
+    WinEnableWindow(WinWindowFromID(hwnd, IdWaitingChatsButton), count > 0);
+}
+
+void CChatPage::OpenWaitingChat() { peopleHost.ChatWindows().OpenOldestWaiting(sessionHost, settingsHost, peopleHost); }

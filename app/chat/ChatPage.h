@@ -54,8 +54,14 @@ public:
     bool GetChannelList();
     // Opens the channel's window (which joins it), or brings an open one up.
     void OpenChannel(const Estring& name);
-    // "Join": the channel chosen in the list.
+    // "Join": the channel typed into the field (then emptied), or else the
+    // one chosen in the list.
     void JoinSelectedChannel();
+    // The button that opens the conversations waiting for a window says
+    // how many wait.
+    void ShowWaitingChats();
+    // Opens the conversation that waited longest.
+    void OpenWaitingChat();
     // The ignored nicks in the drop-down list beside "Unignore".
     void ShowIgnored(const CNickList& nicks);
     // The channel list's thread, and the user information queries.
@@ -71,6 +77,7 @@ public:
     PMContainerDetailCtrl friendList;
     PMContainerDetailCtrl channelList;
     PMCtrl nickEntry;
+    PMCtrl channelEntry;
     PMCtrl ignoredList;
     CUserList friends;
     int contextFriend = -1;  // position of the friend last right-clicked

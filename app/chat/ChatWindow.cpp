@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/ChatWindow.h"
 
+#include "app/chat/ChatCommandRun.h"
 #include "app/chat/ChatLines.h"
 #include "app/chat/ChatWindowCollections.h"
 #include "app/chat/ChatWindowLayout.h"
@@ -29,6 +30,7 @@ PMChatWindow::PMChatWindow(CSessionHost& session, CSettingsHost& settings, CPeop
     CControlRect talk = place.Rect(ChatWindowLayout(), IdConversation);
     input.Create(this, IdChatInput, in.x, in.y, in.cx, in.cy);
     conversation.Create(this, IdConversation, talk.x, talk.y, talk.cx, talk.cy);
+    conversation.SetLineLimit(settingsHost.SocialSettings().chatScrollback);
     int width = 0, height = 0;
     GetSize(width, height);
     Layout(width, height);
@@ -69,14 +71,29 @@ void PMChatWindow::AddLine(const Estring& line)
     AddChatLine(sessionHost, settingsHost, conversation, nick, line, logFailed);
 }
 
+Estring PMChatWindow::ReceivedLine(const Estring& from, const Estring& text)
+{
+    Estring action;
+    return PrivateActionText(text, action) ? "* " + from + " " + action : from + "> " + text;
+}
+
 void PMChatWindow::AddReceivedText(const Estring& text)
 {
-    AddLine(nick + "> " + text);
+    AddLine(ReceivedLine(nick, text));
     if (!IsActive())
         Mark(true);
 }
 
 void PMChatWindow::AddNote(const Estring& text) { AddLine("*** " + text); }
+
+void PMChatWindow::ShowKeptLines(const std::deque<Estring>& lines, int dropped)
+{
+    if (dropped > 0)
+        conversation.AppendLine(
+            "*** " + Estring::FromInt(dropped) + (dropped == 1 ? " earlier line" : " earlier lines") + " not kept");
+    for (const Estring& line : lines)
+        conversation.AppendLine(line);
+}
 
 void PMChatWindow::SendInput()
 {
@@ -84,10 +101,38 @@ void PMChatWindow::SendInput()
     // An empty line would reach the other user as an empty message.
     if (text.Trim().Length() == 0)
         return;
+    // Emptied first: a command may open a modal dialog, or other windows.
+    input.SetText("");
+    Estring line = text.Trim();
+    if (line[0] != '/') {
+        SendText(text);
+        return;
+    }
+    CChatCommand command = ParseChatCommand(line, ChatPlace::Private);
+    switch (command.kind) {
+    case ChatCommandKind::Text: SendText(command.text); return;
+    case ChatCommandKind::Me:
+        if (command.text.Length() == 0)
+            return;
+        sessionHost.Server().SendPrivateMessage(nick, PrivateActionMessage(command.text));
+        AddLine("* " + sessionHost.Server().Nick() + " " + command.text);
+        return;
+    default: break;
+    }
+    CChatCommandSite site;
+    site.session = &sessionHost;
+    site.people = &peopleHost;
+    site.place = ChatPlace::Private;
+    site.say = [this](const Estring& said) { AddLine(said); };
+    site.closeWindow = [this] { WinPostMsg(hwnd, WM_CLOSE, 0, 0); };
+    RunChatCommand(command, site);
+}
+
+void PMChatWindow::SendText(const Estring& text)
+{
     sessionHost.Server().SendPrivateMessage(nick, text);
     // The user's own lines carry the user's nick, as the other's carry theirs.
     AddLine(sessionHost.Server().Nick() + "> " + text);
-    input.SetText("");
 }
 
 void PMChatWindow::Layout(int width, int height)

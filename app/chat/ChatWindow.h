@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <deque>
+
 #include "foundation/Estring.h"
 #include "toolkit/PMEntryFieldCtrl.h"
 #include "toolkit/PMFrameWindow.h"
@@ -34,10 +36,19 @@ public:
     int Unread() const { return unread; }
     void CountUnread() { ++unread; }
     void ClearUnread() { unread = 0; }
-    // What Enter does with the input field's text.
+    // What Enter does with the input field's text: a line that begins with
+    // "/" is a command (ChatCommand.h), any other goes to the other user.
     void SendInput();
+    // Sends a line to the other user and shows it.
+    void SendText(const Estring& text);
+    // How a message from nick is shown: nick + "> " + text, or
+    // "* nick action" for a private action.
+    static Estring ReceivedLine(const Estring& nick, const Estring& text);
     // A line of the program's own (a ping's round trip, for instance).
     void AddNote(const Estring& text);
+    // The lines that waited for this window, as they were kept (with their
+    // times, already logged), after a note of those not kept.
+    void ShowKeptLines(const std::deque<Estring>& lines, int dropped);
 
     Estring nick;
     CSessionHost& sessionHost;

@@ -4,6 +4,7 @@
 #include "foundation/Estring.h"
 
 class CThreadGroup;
+class PMChannelWindow;
 class PMChannelWindowCollection;
 class PMChatWindow;
 class PMChatWindowCollection;
@@ -15,6 +16,9 @@ class CPeopleHost {
 public:
     // The nick's chat window, made and shown when there is none.
     virtual PMChatWindow* OpenChatWindow(const Estring& nick) = 0;
+    // The channel's window, made (which joins it) or brought up; null for
+    // an empty name. For /join typed in a private window.
+    virtual PMChannelWindow* OpenChannelWindow(const Estring& channel) = 0;
     // Turns to the Search page and lists the nick's files there.
     virtual void ListUserFiles(const Estring& nick) = 0;
     virtual Estring FriendsText() const = 0;

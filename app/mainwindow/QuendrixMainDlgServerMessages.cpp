@@ -23,6 +23,8 @@ void CQuendrixMainDlg::NapsterMessages(const CNapsterMessage* messages, int coun
 
 void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
 {
+    if (message.Type() == MsgStats)
+        NoteStatistics(message.Payload());
     // Ignored senders, notices, pings and the ignore list are the session's.
     if (session.HandleMessage(message))
         return;
@@ -33,15 +35,10 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
         Estring nick = NextField(rest);
         if (nick.Length() == 0)
             break;  // no partner to answer: nothing to open
-        PMChatWindow* window = chatWindows.Find(nick);
-        if (!window) {
-            // The user may be typing elsewhere: the window must not take
-            // the keys. It is marked instead.
-            window = new PMChatWindow(*this, *this, *this, nick, false);
-            chatWindows.Insert(window);
-        }
-        window->AddReceivedText(rest);
-        NotifyPrivateMessage(nick, rest, *window);
+        // A new window does not take the keys (the user may be typing
+        // elsewhere); beyond the window limit the conversation waits.
+        if (PMChatWindow* window = chatWindows.Receive(*this, *this, *this, nick, rest))
+            NotifyPrivateMessage(nick, rest, *window);
         break;
     }
     case MsgUserOn:
@@ -50,6 +47,7 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
         chatPage.SetFriendOnline(nick, message.Type() == MsgUserOn);
         NotifyFriend(nick, message.Type() == MsgUserOn);
     } break;
+    case MsgLeaveChannel:  // the server put us out (a kick)
     case MsgPublicMessage:
     case MsgUserJoined:
     case MsgUserLeft:

@@ -75,8 +75,9 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
     CTransferManager& transfers = sessionHost.Transfers();
     // A download that cannot start now waits in the queue with its reason;
     // only what would fail the same way again is an error.
-    if (transfers.Queue().Download(result) == DownloadFailed) {
-        Estring text = transfers.ErrorText();
+    CDownloadResult started = transfers.Queue().Download(result);
+    if (started.start == DownloadFailed) {
+        Estring text = started.text;
         if (text.Length() == 0)
             text = server.IsLoggedIn() ? server.ErrorText() : Estring("You must be logged in");
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.Text(), "Error initiating download", 0, MB_OK | MB_ERROR);

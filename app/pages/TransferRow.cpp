@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "protocol/RemoteFile.h"
+#include "transfer/DownloadQueue.h"
 #include "transfer/TransferFigures.h"
 
 bool CTransferRow::DiffersFrom(const CTransferRow& other) const
@@ -97,5 +98,37 @@ CTransferRow ComputeTransferRow(const CRemoteFile& record, const Estring& localP
     row.rateText = RateText(rate);
     row.etaSeconds = RemainingSeconds(record, now);
     row.eta = EtaText(row.etaSeconds);
+    return row;
+}
+
+Estring QueueStatusText(QueueState state, int32_t retryIn)
+{
+    switch (state) {
+    case QueueState::GaveUp: return "Download Failed";
+    case QueueState::Starting: return "Connecting";
+    case QueueState::FindingSources: return "Finding sources";
+    case QueueState::Running: return TransferStateText(TransferTransferring, DirectionDownload);
+    case QueueState::Waiting:
+    case QueueState::WaitingSources: break;
+    }
+    if (retryIn <= 0)
+        return "Queued";
+    return retryIn < 120 ? "Retrying in " + FromInt(retryIn) + " s"
+                         : "Retrying in " + FromInt((retryIn + 59) / 60) + " min";
+}
+
+CTransferRow ComputeQueueRow(const QueueRow& queued)
+{
+    CTransferRow row;
+    row.fileName = queued.fileName;
+    row.nick = queued.nick;
+    row.status = QueueStatusText(queued.state, queued.retryIn);
+    row.reason = queued.reason;
+    if (queued.size > 0) {
+        row.transfered = ProgressText(queued.bytesDone, queued.size);
+        int64_t done = queued.bytesDone > queued.size ? queued.size : queued.bytesDone;
+        row.bytesDone = done;
+        row.percent = static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(queued.size));
+    }
     return row;
 }

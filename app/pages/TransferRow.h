@@ -6,6 +6,8 @@
 #include "foundation/Estring.h"
 
 class CRemoteFile;
+struct QueueRow;
+enum class QueueState : uint8_t;
 
 // The six values the Transfers page shows for one transfer.
 struct CTransferRow {
@@ -44,3 +46,9 @@ Estring TransferDisplayName(const Estring& localPath, const Estring& downloadDir
 // (0 or less) shows its name, nick and state but no figures.
 CTransferRow ComputeTransferRow(const CRemoteFile& record, const Estring& localPath, const Estring& downloadDirectory,
     int32_t now);
+
+// The status a waiting download shows: "Queued", "Retrying in 40 s",
+// "Retrying in 5 min", "Connecting", "Finding sources", "Download Failed".
+Estring QueueStatusText(QueueState state, int32_t retryIn);
+// The row of a download that waits in the queue.
+CTransferRow ComputeQueueRow(const QueueRow& queued);

@@ -64,17 +64,7 @@ void CTransfersPage::Refresh()
     // Downloads that wait in the queue have rows of their own.
     for (const QueueRow& queued : manager.Queue().Rows(now)) {
         present[queued.id] = true;
-        CTransferRow row;
-        row.fileName = queued.fileName;
-        row.nick = queued.nick;
-        row.status = queued.status;
-        row.reason = queued.reason;
-        if (queued.size > 0) {
-            row.transfered = ProgressText(queued.bytesDone, queued.size);
-            int64_t done = queued.bytesDone > queued.size ? queued.size : queued.bytesDone;
-            row.bytesDone = done;
-            row.percent = static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(queued.size));
-        }
+        CTransferRow row = ComputeQueueRow(queued);
         auto it = shown.find(queued.id);
         if (it == shown.end() || row.DiffersFrom(it->second)) {
             shown[queued.id] = row;

@@ -22,7 +22,8 @@ open and lets the queued downloads go on. <b>Logout</b> stops the
 countdown; <b>Reconnect automatically</b> on the Configuration page turns
 it off. A login the server refused is not tried again.</p>
 <p><b>Accounts</b> opens the list of accounts, where you add, change and
-delete them, or register a new nick on a server.</p>
+delete them, or register a new nick on a server. <b>Servers</b> opens the
+list of servers you keep, from which you connect to one.</p>
 <p>The large field shows the server's message of the day, its notices and
 broadcast messages, and the program's notes about the connection (lost,
 logged in again, settings told to the server, pings).</p>)";
@@ -57,8 +58,14 @@ to chat privately; right-click for the friend's files, information, to
 delete, ignore or ping the friend.</p>
 <p>On the right, <b>Get channel list</b> fetches the server's channels with
 their number of users and subject. Double-click a channel, or choose it and
-press <b>Join</b>, to join it in a window of its own. The channels an
+press <b>Join</b>, to join it in a window of its own; a channel typed into
+<b>Channel</b> is joined by <b>Join</b> or Enter. The channels an
 account joins after each login are set in its Account Edit dialog.</p>
+<p>At most 20 private conversations that others start open windows of
+their own (the setting ChatWindowLimit); more wait, with their lines, and
+the button beside <b>Channel</b> says how many: press it to open the one
+that waited longest. Chat and channel windows keep their last 5,000 lines
+(ChatScrollback); a chat log, when on, keeps every line.</p>
 <p><b>Ignored</b> lists the nicks you ignore (choose <i>Ignore</i> in any
 menu of a user): their private messages, channel messages and actions are
 not shown. <b>Unignore</b> takes the chosen nick off the list. The list is
@@ -110,11 +117,45 @@ server; the dialog stays open until the server has answered.</p>
 joined after each login with this account. A new password for the account
 that is logged in is told to the server at once.</p>)";
 
+const char serversHelp[] = R"(<h2>Servers</h2>
+<p>The Napster network today is many OpenNap servers, each run by its own
+people; some belong together as one network. This list keeps the servers
+you use with what the last login found there: when it was tried, whether
+the server took the login, its users and files, and how long the login's
+answer took.</p>
+<p><b>Add</b> takes a server's host, port, a name and its network;
+<b>Edit</b> (or a double-click) changes the selected one and <b>Remove</b>
+deletes it. <b>Import</b> reads a list of servers from a file or from text
+you paste, one server a line: <i>host:port name</i> (or <i>host port
+name</i>); lines starting with # are passed over, and lines that name no
+server are counted and left out. Servers a meta-server names at login join
+the list by themselves.</p>
+<p><b>Connect</b> logs in to the selected server with the account whose
+server it is. Without one, the Account Edit dialog opens for a new account
+on that server: type a nick and a password (with <b>Create on server</b>
+the nick is registered first) and the login follows.</p>
+<p>To try Quendrix on one machine, start <i>quendrix-test-server</i> (in a
+source checkout <i>scripts/run.sh</i> starts it) and connect to
+127.0.0.1:8888. Real servers are listed by the OpenNap networks; most run
+OpenNap-NG.</p>)";
+
 const char channelHelp[] = R"(<h2>Channel window</h2>
 <p>Type a line and press Enter to send it to the channel. Commands start
 with a slash: <b>/me</b> <i>text</i> sends an action, <b>/topic</b>
-<i>text</i> sets the channel's topic. Up and Down bring back the lines you
-typed before. Tab after the first letters of a nick completes it.</p>
+<i>text</i> sets the channel's topic; <b>/help</b> lists them all. Up and
+Down bring back the lines you typed before. Tab after the first letters of
+a nick completes it. A line that starts with two slashes is sent from the
+second one on.</p>
+<p>In chat and channel windows alike: <b>/join</b> <i>#channel</i>,
+<b>/part</b> [<i>#channel</i>], <b>/msg</b> <i>nick text</i>,
+<b>/query</b> <i>nick</i> (a private window), <b>/whois</b> <i>nick</i>,
+<b>/ping</b> <i>nick</i>, <b>/ignore</b> and <b>/unignore</b> <i>nick</i>,
+<b>/me</b> <i>text</i>. A channel's operators also have <b>/kick</b>
+<i>nick [reason]</i>, <b>/ban</b> and <b>/unban</b> <i>nick</i>,
+<b>/clearbans</b>, <b>/op</b> and <b>/deop</b>, <b>/voice</b> and
+<b>/devoice</b>, <b>/muzzle</b> and <b>/unmuzzle</b>, <b>/invite</b>
+<i>nick</i> and <b>/clear</b>; the server refuses them to anyone else and
+says so. A command it does not know, the window says so; nothing is sent.</p>
 <p>The list on the left shows the channel's users: double-click one to chat
 privately, right-click for more.</p>
 <p>Closing the window leaves the channel. While the program is logged out
@@ -130,6 +171,7 @@ const PMHelpPanel panels[] = {
     {"Accounts", accountsHelp},
     {"accountedit", accountEditHelp},
     {"channelwin", channelHelp},
+    {"Servers", serversHelp},
 };
 
 }  // namespace

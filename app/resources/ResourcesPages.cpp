@@ -17,11 +17,12 @@ using K = PMControlKind;
 const PMControlTemplate loginControls[] = {
     {K::MLE, IdLoginLog, "", 6, 26, 348, 138, MLS_READONLY | MLS_WORDWRAP},
     {K::Static, 1073, "Acc~ount", 6, 8, 34, 10},
-    {K::DropDownList, IdAccountList, "", 42, 6, 120, 14, WS_TABSTOP},
-    {K::PushButton, IdLoginButton, "Log~in", 168, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
-    {K::PushButton, IdLogoutButton, "Logo~ut", 216, 6, 44, 14, WS_TABSTOP},
-    {K::PushButton, IdAccountsButton, "~Accounts", 264, 6, 44, 14, WS_TABSTOP},
-    {K::PushButton, IdHelpButton, "~Help", 312, 6, 42, 14, BS_HELP | WS_TABSTOP},
+    {K::DropDownList, IdAccountList, "", 42, 6, 94, 14, WS_TABSTOP},
+    {K::PushButton, IdLoginButton, "Log~in", 140, 6, 40, 14, BS_DEFAULT | WS_TABSTOP},
+    {K::PushButton, IdLogoutButton, "Logo~ut", 183, 6, 40, 14, WS_TABSTOP},
+    {K::PushButton, IdAccountsButton, "~Accounts", 226, 6, 44, 14, WS_TABSTOP},
+    {K::PushButton, IdServersButton, "Se~rvers", 273, 6, 40, 14, WS_TABSTOP},
+    {K::PushButton, IdHelpButton, "~Help", 316, 6, 38, 14, BS_HELP | WS_TABSTOP},
 };
 
 const PMControlTemplate searchControls[] = {
@@ -50,7 +51,10 @@ const PMControlTemplate transfersControls[] = {
 
 const PMControlTemplate chatControls[] = {
     {K::Container, IdFriendList, "", 6, 26, 114, 138, WS_TABSTOP},
-    {K::Container, IdChannelList, "", 126, 26, 228, 138, WS_TABSTOP},
+    {K::Container, IdChannelList, "", 126, 44, 228, 120, WS_TABSTOP},
+    {K::Static, IdJoinNameLabel, "C~hannel", 126, 28, 34, 10},
+    {K::EntryField, IdJoinChannelEntry, "", 162, 27, 60, 12, WS_TABSTOP, 64},
+    {K::PushButton, IdWaitingChatsButton, "No conversations ~waiting", 226, 26, 128, 14, WS_TABSTOP},
     {K::Static, 1040, "Nic~k", 6, 8, 20, 10},
     {K::EntryField, IdFriendEntry, "", 28, 7, 58, 12, WS_TABSTOP, 32},
     {K::PushButton, IdAddFriendButton, "~Add", 90, 6, 30, 14, BS_DEFAULT | WS_TABSTOP},

@@ -27,6 +27,13 @@ void LoadSocialSettings(CProfileStore& store, CSocialSettings& s)
     s.chatTimes = ReadFlag(store, "ChatTimes", s.chatTimes);
     s.chatLogging = ReadFlag(store, "ChatLogging", s.chatLogging);
     s.refuseIgnoredUploads = ReadFlag(store, "RefuseIgnoredUploads", s.refuseIgnoredUploads);
+    // Out of range (a hand-edited profile): the default, never no bound.
+    int lines = ReadProfileInt(store, App, "ChatScrollback", s.chatScrollback);
+    if (lines >= 100 && lines <= 1000000)
+        s.chatScrollback = lines;
+    int windows = ReadProfileInt(store, App, "ChatWindowLimit", s.chatWindowLimit);
+    if (windows >= 1 && windows <= 1000)
+        s.chatWindowLimit = windows;
     Estring text;
     if (store.ReadString(App, "ChatLogDirectory", text))
         s.chatLogDirectory = text;
@@ -48,6 +55,8 @@ void SaveSocialSettings(CProfileStore& store, const CSocialSettings& s)
     WriteFlag(store, "ChatTimes", s.chatTimes);
     WriteFlag(store, "ChatLogging", s.chatLogging);
     WriteFlag(store, "RefuseIgnoredUploads", s.refuseIgnoredUploads);
+    WriteProfileInt(store, App, "ChatScrollback", s.chatScrollback);
+    WriteProfileInt(store, App, "ChatWindowLimit", s.chatWindowLimit);
     store.WriteString(App, "ChatLogDirectory", s.chatLogDirectory.Text());
     store.WriteString(App, "Email", s.email.Text());
     if (s.chatWindowPlace.Length() > 0)

@@ -17,6 +17,12 @@ struct CSocialSettings {
     bool chatTimes = true;     // "hh:mm " before each chat line
     bool chatLogging = false;  // append each chat to a file in chatLogDirectory
     Estring chatLogDirectory;
+    // A flood of lines or of new conversations stays bounded: each chat and
+    // channel window keeps this many lines (older ones go; the log keeps
+    // all), and private conversations opened by others beyond this many
+    // open windows wait on the Chat page until the user opens them.
+    int chatScrollback = 5000;
+    int chatWindowLimit = 20;
     bool refuseIgnoredUploads = false;
     Estring email;               // empty: the session's built-in address
     Estring chatWindowPlace;     // "x y width height" of the last chat window closed

@@ -8,6 +8,7 @@
 
 #include "app/chat/ChannelWindowInput.h"
 #include "app/chat/ChannelWindowText.h"
+#include "app/chat/ChatCommand.h"
 #include "app/chat/ChatText.h"
 #include "app/chat/UserList.h"
 #include "protocol/NapsterMessage.h"
@@ -100,8 +101,8 @@ TEST(ChannelWindowInput, LinesAreTakenApartIntoCommandAndText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        CChannelInput in = ParseChannelInput(c.line);
-        EXPECT_STREQ(in.command.Text(), c.command);
+        CChatCommand in = ParseChatCommand(c.line, ChatPlace::Channel);
+        EXPECT_STREQ(in.name.Text(), c.command);
         EXPECT_STREQ(in.text.Text(), c.text);
     }
 }

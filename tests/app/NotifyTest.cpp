@@ -144,7 +144,7 @@ TEST_F(Notify, ADownloadThatFailsForGoodIsNotifiedUnlessTurnedOff)
     ASSERT_TRUE(transfers.Queue().RetryNow(rows[0].id));
     ASSERT_TRUE(testsupport::WaitForEvents([&] {
         auto now = transfers.Queue().Rows(0);
-        return now.size() == 1 && now[0].status == "Download Failed" && now[0].reason.Length() > 0;
+        return now.size() == 1 && now[0].state == QueueState::GaveUp && now[0].reason.Length() > 0;
     }));
     testsupport::ProcessEventsFor(300);
     EXPECT_TRUE(PMTakeNotifyRecords().empty());

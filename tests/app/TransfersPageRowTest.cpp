@@ -5,6 +5,7 @@
 #include "app/pages/TransferRow.h"
 #include "protocol/NapsterMessage.h"
 #include "protocol/RemoteFile.h"
+#include "transfer/DownloadQueue.h"
 
 namespace {
 
@@ -108,6 +109,44 @@ TEST(TransfersPageRow, FiguresOfRunningResumedAndFinishedTransfers)
         EXPECT_STREQ(row.transfered.Text(), c.transfered) << c.what;
         EXPECT_EQ(row.cps, c.cps) << c.what;
         EXPECT_STREQ(row.eta.Text(), c.eta) << c.what;
+    }
+}
+
+// A waiting download's row is made from its state and the time to its next
+// try, as the page shows it; the queue holds no display text.
+TEST(TransfersPageRow, AQueuedDownloadShowsItsStateAndTheTimeToItsNextTry)
+{
+    const struct {
+        QueueState state;
+        int32_t retryIn;
+        const char* status;
+    } cases[] = {
+        {QueueState::Waiting, 0, "Queued"},
+        {QueueState::WaitingSources, 0, "Queued"},
+        {QueueState::Waiting, 40, "Retrying in 40 s"},
+        {QueueState::Waiting, 119, "Retrying in 119 s"},
+        {QueueState::Waiting, 120, "Retrying in 2 min"},
+        {QueueState::WaitingSources, 290, "Retrying in 5 min"},
+        {QueueState::Starting, 0, "Connecting"},
+        {QueueState::FindingSources, 0, "Finding sources"},
+        {QueueState::GaveUp, 0, "Download Failed"},
+        {QueueState::GaveUp, 300, "Download Failed"},
+    };
+    for (const auto& c : cases) {
+        QueueRow queued;
+        queued.fileName = "Song.mp3";
+        queued.nick = "vic";
+        queued.state = c.state;
+        queued.retryIn = c.retryIn;
+        queued.reason = "No more downloads allowed";
+        queued.size = 102400;
+        queued.bytesDone = 51200;
+        CTransferRow row = ComputeQueueRow(queued);
+        EXPECT_STREQ(row.status.Text(), c.status) << c.status;
+        EXPECT_STREQ(row.fileName.Text(), "Song.mp3");
+        EXPECT_STREQ(row.reason.Text(), "No more downloads allowed");
+        EXPECT_STREQ(row.transfered.Text(), "50.0 KB / 100.0 KB");
+        EXPECT_EQ(row.percent, 50);
     }
 }
 

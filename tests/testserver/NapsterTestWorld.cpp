@@ -83,6 +83,7 @@ Replies NapsterTestWorld::Handle(int connection, const NapsterTestMsg& msg)
         return {};  // nothing but logins and pings before a login
     switch (msg.type) {
     case 100: return HandleAddFile(*user, msg.payload);
+    case 102: return HandleRemoveFile(*user, msg.payload);
     case 200: return Trailing(connection, HandleSearch(*user, msg.payload));
     case 203: return Trailing(connection, HandleDownload(*user, msg.payload, false));
     case 500: return HandleDownload(*user, msg.payload, true);
@@ -101,6 +102,18 @@ Replies NapsterTestWorld::Handle(int connection, const NapsterTestMsg& msg)
     case 402: return HandlePublic(*user, msg.payload, false);
     case 824: return HandlePublic(*user, msg.payload, true);
     case 410: return HandleTopic(*user, msg.payload);
+    case 422:
+    case 423:
+    case 424:
+    case 820:
+    case 829:
+    case 10204:
+    case 10205:
+    case 10210:
+    case 10211:
+    case 10212:
+    case 10213:
+    case 10214: return HandleChannelOp(*user, msg.type, msg.payload);
     case 603: return Trailing(connection, HandleWhois(*user, msg.payload));
     case 608: return HandleUploadAnswer(*user, msg.payload, true);
     case 640: return HandleBrowseDirect(*user, msg.payload);
@@ -293,7 +306,7 @@ void NapsterTestWorld::AddChannel(const std::string& name, const std::string& to
         ch->permanent = true;
         return;
     }
-    channels.push_back(Channel{ChannelName(name), topic, {}, true, {}});
+    channels.push_back(Channel{ChannelName(name), topic, {}, true, {}, {}, {}, {}, {}, {}});
 }
 
 void NapsterTestWorld::SetAddress(const std::string& nick, const std::string& dotted)

@@ -157,6 +157,12 @@ private:
         std::vector<std::string> members;  // lower-case nicks in join order
         bool permanent = false;
         std::string op;  // lower-case nick of whoever made it by joining
+        // Set by the channel operators' requests (lower-case nicks).
+        std::set<std::string> ops;
+        std::set<std::string> voiced;
+        std::set<std::string> muzzled;
+        std::set<std::string> banned;
+        std::set<std::string> invited;
     };
     struct Connection {
         std::string address;
@@ -179,6 +185,7 @@ private:
 
     // Shared files, search and browse (WorldShares.cpp).
     Replies HandleAddFile(User& user, const std::string& payload);
+    Replies HandleRemoveFile(User& user, const std::string& payload);
     Replies HandleSearch(User& user, const std::string& payload);
     Replies HandleBrowse(User& user, const std::string& payload);
     Replies HandleMd5Search(User& user, const std::string& payload);
@@ -195,6 +202,14 @@ private:
     Replies HandleListChannels(User& user);
     Replies LeaveChannel(User& user, const std::string& channel);
     Replies WatchNotices(const User& user, bool online);
+
+    // A channel operator's requests (WorldChannelOps.cpp), as OpenNap-NG
+    // answers them: refused with a 404 unless the sender is an operator of
+    // the channel; the target and the operators are told with 404 notices.
+    Replies HandleChannelOp(User& user, int type, const std::string& payload);
+    bool IsChannelOp(const Channel& ch, const std::string& key) const;
+    Replies NotifyOps(const Channel& ch, const std::string& text) const;
+    Replies PutOut(User& target, Channel& ch, const std::string& notice);
 
     // Ignore list and settings changed while logged in (WorldSettings.cpp).
     Replies HandleIgnore(User& user, int type, const std::string& payload);

@@ -88,12 +88,14 @@ Replies NapsterTestWorld::HandleJoin(User& user, const std::string& payload)
     Channel* ch = FindChannel(name);
     bool made = false;
     if (ch == nullptr) {
-        channels.push_back(Channel{ChannelName(name), {}, {}, false, LowerAscii(user.nick)});
+        channels.push_back(Channel{ChannelName(name), {}, {}, false, LowerAscii(user.nick), {}, {}, {}, {}, {}});
         ch = &channels.back();
         made = true;
     }
     const std::string key = LowerAscii(user.nick);
     const std::string self = user.nick + " " + std::to_string(user.files.size()) + " " + std::to_string(user.linkSpeed);
+    if (ch->banned.count(key) != 0 && ch->invited.count(key) == 0)
+        return One(user.connection, 404, "You are banned from channel " + ch->name);
     Replies out;
     if (std::find(ch->members.begin(), ch->members.end(), key) == ch->members.end()) {
         for (const auto& m : ch->members)
@@ -154,6 +156,8 @@ Replies NapsterTestWorld::HandlePublic(User& user, const std::string& payload, b
     const std::string key = LowerAscii(user.nick);
     if (ch == nullptr || std::find(ch->members.begin(), ch->members.end(), key) == ch->members.end())
         return One(user.connection, 404, "You are not on channel " + name);
+    if (ch->muzzled.count(key) != 0)
+        return One(user.connection, 404, "You are muzzled on channel " + ch->name);
     Replies out;
     for (const auto& m : ch->members)
         if (users.at(m).connection >= 0)

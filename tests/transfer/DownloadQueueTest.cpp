@@ -8,6 +8,7 @@
 
 #include "tests/transfer/TransferTestSupport.h"
 #include "transfer/DownloadQueue.h"
+#include "transfer/RetryPolicy.h"
 #include "transfer/TransferFigures.h"
 
 namespace xfertest {
@@ -24,11 +25,11 @@ protected:
     }
 };
 
-TEST(DownloadQueueRules, PausesGrowAndSomeReasonsAreFinal)
+TEST(DownloadQueueRules, PausesGrowAndSomeFailuresAreFinal)
 {
     const int32_t pauses[] = {30, 60, 120, 300, 600, 600, 600};
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(CDownloadQueue::RetryPause(i), pauses[i]) << i;
+        EXPECT_EQ(CRetryPolicy::Pause(i), pauses[i]) << i;
     // A shorter first pause (tests) scales the steps; 30 or none is the default.
     const struct {
         int first;
@@ -41,25 +42,35 @@ TEST(DownloadQueueRules, PausesGrowAndSomeReasonsAreFinal)
     };
     for (const auto& c : scaled)
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(CDownloadQueue::RetryPause(i, c.first), c.pauses[i]) << c.first << " " << i;
+            EXPECT_EQ(CRetryPolicy::Pause(i, c.first), c.pauses[i]) << c.first << " " << i;
+    using F = TransferFailure;
     struct Case {
-        const char* reason;
+        const char* name;
+        F failure;
         bool retry;
     } cases[] = {
-        {"No more downloads allowed", true},
-        {"File unavailable", true},
-        {"Unable to open remote file server: Connection refused", true},
-        {"Timeout waiting for push connection", true},
-        {"Error requesting download: User vic is not online", true},
-        {"Error receiving data from file server: Connection closed", true},
-        {"", true},
-        {"Both clients are firewalled, transfer not possible", false},
-        {"Error opening /x/y.mp3: Permission denied", false},
-        {"Error writing /x/y.mp3: No space left on device", false},
-        {"File data missmatch, not resuming", false},
+        {"sharer's queue full", F::RemoteQueueFull, true},
+        {"file unavailable", F::FileUnavailable, true},
+        {"connection refused", F::ConnectFailed, true},
+        {"push never came", F::PushNeverCame, true},
+        {"404, user not online", F::ServerError, true},
+        {"peer closed early", F::PeerClosed, true},
+        {"server lost", F::ServerLost, true},
+        {"not logged in", F::NotLoggedIn, true},
+        {"no reason", F::None, true},
+        {"both firewalled", F::BothFirewalled, false},
+        {"local file cannot be opened", F::LocalOpen, false},
+        {"local file cannot be written", F::LocalWrite, false},
+        {"overlap differs", F::DataMismatch, false},
+        {"sharer's file smaller", F::RemoteSmaller, false},
+        {"sharer's file empty", F::RemoteEmpty, false},
+        {"sharer ignores us", F::Ignored, false},
+        {"a name that is no file", F::BadName, false},
+        {"killed", F::Cancelled, false},
+        {"shutting down", F::ShuttingDown, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CDownloadQueue::WorthRetrying(c.reason), c.retry) << c.reason;
+        EXPECT_EQ(CRetryPolicy::WorthRetrying(c.failure), c.retry) << c.name;
 }
 
 TEST_F(DownloadQueueTest, AFullSharerQueuesTheDownloadAndTheRetryFetchesIt)
@@ -73,17 +84,33 @@ TEST_F(DownloadQueueTest, AFullSharerQueuesTheDownloadAndTheRetryFetchesIt)
     EXPECT_EQ(bob.manager->Queue().Download(Result(bob, "ann", full, content.size())), DownloadQueued);
     std::vector<QueueRow> rows = Rows(bob);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(std::string(rows[0].status.Text()).rfind("Retrying in ", 0), 0u) << rows[0].status.Text();
+    EXPECT_EQ(rows[0].state, QueueState::Waiting);
+    EXPECT_GT(rows[0].retryIn, 0);
     EXPECT_STREQ(rows[0].reason.Text(), "No more downloads allowed");
     EXPECT_STREQ(rows[0].fileName.Text(), "Busy.mp3");
     EXPECT_EQ(bob.Transfers().Count(), 0);  // no failed record beside the row
 
     ann.session->Settings().maxUploads = 5;
-    bob.manager->Queue().Tick(TransferSeconds() + CDownloadQueue::RetryPause(0) + 1);
+    bob.manager->Queue().Tick(TransferSeconds() + CRetryPolicy::Pause(0) + 1);
     CRemoteFile* record = Done(bob);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
     EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Busy.mp3")), content));
+}
+
+// A failure that would come back on every attempt is told at once and
+// never queued: the caller has the code and the text, nothing to read
+// from the manager afterwards.
+TEST_F(DownloadQueueTest, AFinalFailureIsReturnedWithItsReasonAndNotQueued)
+{
+    Client& ann = MakeClient("ann", true);
+    Client& bob = MakeClient("bob", true);
+    const std::string full = Share(ann, "Walled.mp3", Content(1000, 60));
+    CDownloadResult r = bob.manager->Queue().Download(Result(bob, "ann", full, 1000));
+    EXPECT_EQ(r.start, DownloadFailed);
+    EXPECT_EQ(r.failure, TransferFailure::BothFirewalled);
+    EXPECT_STREQ(r.text.Text(), "Both clients are firewalled, transfer not possible");
+    EXPECT_EQ(bob.manager->Queue().Count(), 0);
 }
 
 // A page that watches the queue hears of an entry that comes or goes at
@@ -128,7 +155,8 @@ TEST_F(DownloadQueueTest, OwnLimitsQueueAndTheNextFromThatUserStartsWhenOneEnds)
     EXPECT_EQ(bob.manager->Queue().Download(Result(bob, "ann", full, content.size())), DownloadQueued);
     std::vector<QueueRow> rows = Rows(bob);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_STREQ(rows[0].status.Text(), "Queued");
+    EXPECT_EQ(rows[0].state, QueueState::Waiting);
+    EXPECT_EQ(rows[0].retryIn, 0);
     EXPECT_STREQ(rows[0].reason.Text(), "Waiting for a free download slot");
     // A pass of the queue of our own, as its thread makes once a second.
     bob.manager->Queue().Tick(TransferSeconds());
@@ -153,7 +181,7 @@ TEST_F(DownloadQueueTest, TheRetryBoundEndsInAFailedRowThatCanBeTriedAgain)
     bob.manager->Queue().Tick(TransferSeconds() + 1000);
     ASSERT_TRUE(testsupport::WaitUntil([&] {
         auto r = Rows(bob);
-        return r.size() == 1 && r[0].status == "Download Failed";
+        return r.size() == 1 && r[0].state == QueueState::GaveUp;
     }));
     EXPECT_TRUE(bob.manager->Queue().RetryNow(Rows(bob)[0].id));
     EXPECT_TRUE(bob.manager->Queue().Remove(Rows(bob)[0].id));
@@ -238,7 +266,9 @@ TEST_F(DownloadQueueTest, OtherSourcesContinueTheSamePartialFile)
             SendBytes(s, content.substr(0, 50000));
         });
         AddVirtualSharer("vic", sharer.Port(), remote, content.size());
-        ASSERT_EQ(bob.manager->RequestDownload(Result(bob, "vic", remote, content.size()), &failedId), DownloadDirect);
+        CDownloadResult started = bob.manager->RequestDownload(Result(bob, "vic", remote, content.size()));
+        ASSERT_EQ(started.start, DownloadDirect) << started.text.Text();
+        failedId = started.transferId;
         CRemoteFile* record = FinishedRecord(bob);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->state, TransferFailed);

@@ -63,15 +63,16 @@ TEST(DownloadWriterTest, TheFileGetsEveryByteInOrder)
         std::vector<int> pieces;
         std::string before;  // already in the file, as when resuming
     };
-    const size_t many = 3 * 64 * 4096 + 17;  // three times round the ring
+    const size_t many = 3 * 1024 * 1024 + 17;  // three times round the ring of 1 MiB
     const Case cases[] = {
         {"nothing", 0, {2048}, ""},
         {"one byte", 1, {2048}, ""},
-        {"one block", 4096, {2048}, ""},
-        {"a block and a byte", 4097, {2048}, ""},
+        {"one block", CDownloadWriter::BlockSize, {2048}, ""},
+        {"a block and a byte", CDownloadWriter::BlockSize + 1, {2048}, ""},
         {"receives of 2048", many, {2048}, ""},
         {"receives of 4096", many, {4096}, ""},
         {"uneven receives", many, {1, 2047, 4095, 3, 1000}, ""},
+        {"receives of a whole block", many, {CDownloadWriter::BlockSize}, ""},
         {"after bytes already there", many, {2048}, "ID3 partial"},
     };
     testsupport::TempDirectory dir;
@@ -168,7 +169,7 @@ TEST(DownloadWriterTest, AStopIsSeenWhileEveryBlockWaitsForTheDisk)
             stopAt = std::chrono::steady_clock::now();
             stop = true;
         });
-        const std::string block = Pattern(4096);
+        const std::string block = Pattern(CDownloadWriter::BlockSize);
         while (handedIn < 64 * 1024 * 1024) {
             int room = 0;
             char* into = writer.Room(&room, [&] { return stop.load(); });

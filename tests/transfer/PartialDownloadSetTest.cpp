@@ -68,7 +68,8 @@ TEST_F(PartialDownloadSetTest, WithoutADigestAResultMatchesByNameAndSize)
         int64_t size;
         const char* found;  // nullptr: none
     } cases[] = {
-        {"signature", &a, "C:\\other\\name.mp3", 1, "Signed Song.mp3"},
+        {"signature and size", &a, "C:\\other\\name.mp3", 5000, "Signed Song.mp3"},
+        {"signature of another size", &a, "C:\\mp3\\Signed Song.mp3", 1, nullptr},
         {"another signature wins over the name", &b, "C:\\mp3\\Signed Song.mp3", 5000, nullptr},
         {"no digest: name and size", &none, "C:\\mp3\\Plain Song.mp3", 7000, "Plain Song.mp3"},
         {"no digest: case and separators", &none, "D:/music/PLAIN SONG.MP3", 7000, "Plain Song.mp3"},
@@ -89,6 +90,32 @@ TEST_F(PartialDownloadSetTest, WithoutADigestAResultMatchesByNameAndSize)
     }
     set.Clear();
     EXPECT_EQ(set.Find(none, "C:\\mp3\\Plain Song.mp3", 7000), nullptr);
+}
+
+// One signature on files of different sizes (a client that sends a made-up
+// one for all): each result continues the part of its own size, or none.
+TEST_F(PartialDownloadSetTest, ASharedSignatureMatchesOnlyThePartOfTheSameSize)
+{
+    Make("First.mp3", 100, "5000", md5a, "x");
+    Make("Second.mp3", 100, "9000", md5a, "y");
+    CPartialDownloadSet set;
+    set.Rebuild(programDir.c_str());
+    Digest a = {};
+    ParseDigest(md5a, a);
+    const struct {
+        int64_t size;
+        const char* found;
+    } cases[] = {{5000, "First.mp3"}, {9000, "Second.mp3"}, {7000, nullptr}, {0, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const PartialDownload* found = set.Find(a, "C:\\music\\Song.mp3", c.size);
+        if (c.found == nullptr) {
+            EXPECT_EQ(found, nullptr);
+        } else {
+            ASSERT_NE(found, nullptr);
+            EXPECT_STREQ(found->path.Text(), (programDir + "\\" + c.found).c_str());
+        }
+    }
 }
 
 TEST_F(PartialDownloadSetTest, FindsUnfinishedDownloadsOnlyByTheirAttributes)

@@ -438,7 +438,10 @@ TEST_F(UploadServerTest, PushDownloadOutcomes)
     const PushOutcomeCase cases[] = {
         {"complete locally: nothing compared, nothing received", 4000, "4000", 0, 0, "3872", TransferComplete, "",
             "Received 0 in ", 4000},
-        {"local file longer than announced", 4000, "3000", 0, 0, "3872", TransferFailed, "See log file", nullptr, 4000},
+        // Refused at once, before the offset, and the part kept.
+        {"local file longer than announced", 4000, "3000", 0, 0, "", TransferFailed,
+            "File server's file is smaller than the local file, not resuming",
+            "File server's file is smaller than the local file, not resuming", 4000},
         {"length beyond 64 bits", 0, "18446744073709551716", 0, 4000, "", TransferFailed,
             "Invalid file size from file server: \"18446744073709551716\"", nullptr, 0},
         {"sharer closes early", 0, "4000", 0, 1000, "0", TransferFailed, "Unexpected end of file",

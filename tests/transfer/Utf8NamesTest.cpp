@@ -8,6 +8,7 @@
 #include "foundation/CodePage.h"
 #include "tests/peer/PeerTransfers.h"
 #include "tests/transfer/TransferTestSupport.h"
+#include "transfer/DownloadQueue.h"
 
 namespace xfertest {
 namespace {
@@ -119,6 +120,41 @@ TEST_F(Utf8NamesTest, ForeignNamesAreSavedUnderTheirRealNamesAndAskedForAsAnnoun
             asked = asked || (m.type == MsgDownloadReq && m.payload == "vic \"" + wireName + "\"");
         EXPECT_TRUE(asked);
     }
+}
+
+// A queued name that came in UTF-8 is asked for in UTF-8 after a restart
+// too; "Beyoncé" would otherwise go out in 1252 and name no file.
+TEST_F(Utf8NamesTest, AQueuedUtf8NameIsAskedForAsAnnouncedAfterARestart)
+{
+    const std::string content = "ID3" + Content(12000, 77);
+    const std::string wireName = "C:\\music\\Beyonc\xC3\xA9.mp3";
+    const std::string store = (dir / "Quendrix.queue").string();
+    {
+        Client& bob = MakeClient("bob");
+        bob.manager->Queue().SetStoreFile(store.c_str());
+        CRemoteFile result = Result(bob, "vic", wireName, content.size());
+        result.utf8Name = true;
+        // vic is not online: the entry waits.
+        ASSERT_EQ(bob.manager->Queue().Download(result), DownloadQueued);
+    }
+    Client& bob = MakeClient("bob");
+    EXPECT_EQ(bob.manager->Queue().SetStoreFile(store.c_str()), 0);
+    ASSERT_EQ(bob.manager->Queue().Count(), 1);
+    testpeer::PeerListener listener;
+    AddVirtualSharer("vic", listener.Port(), wireName, content.size());
+    testpeer::ServedGet served;
+    std::thread sharer([&] { served = testpeer::ServeOneGet(listener, {content, "", SIZE_MAX, 0}); });
+    bob.manager->Queue().SessionIsBack();
+    sharer.join();
+    EXPECT_EQ(served.line, testpeer::RequestLine("bob", wireName, 0));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return bob.manager->Queue().Count() == 0; }));
+    CRemoteFile* record = FinishedRecord(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+    bool asked = false;
+    for (const auto& m : server.ReceivedFrom("bob"))
+        asked = asked || (m.type == MsgDownloadReq && m.payload == "vic \"" + wireName + "\"");
+    EXPECT_TRUE(asked);
 }
 
 }  // namespace

@@ -210,5 +210,60 @@ TEST_F(ChatTest, DisconnectLeavesChannels)
     EXPECT_EQ(server.ChannelMembers("Rock"), std::vector<std::string>{"ann"});
 }
 
+// The operators' requests as OpenNap-NG answers them: only the channel's
+// maker (or one it opped) may; the target and the operators are told.
+TEST_F(ChatTest, ChannelOperatorsKickBanOpAndMuzzle)
+{
+    auto ann = LoginAs(server, "ann");
+    auto bob = LoginAs(server, "bob");
+    ASSERT_TRUE(ann && bob);
+    ASSERT_TRUE(ann->Send(400, "Rock"));
+    ASSERT_TRUE(ann->Expect(409));
+    ASSERT_TRUE(bob->Send(400, "Rock"));
+    ASSERT_TRUE(bob->Expect(409));
+    ASSERT_TRUE(ann->Expect(406));
+
+    ASSERT_TRUE(bob->Send(829, "Rock ann"));
+    ExpectSequence(*bob, {{404, "channel operation failed: you are not channel operator"}});
+
+    ASSERT_TRUE(ann->Send(10204, "Rock bob ghost"));
+    ExpectSequence(*bob, {{404, "ann opped you on channel Rock"}, {404, "ann opped bob on channel Rock"}});
+    ExpectSequence(*ann, {{404, "ann opped bob on channel Rock"}, {404, "channel opp failed: user is not on channel"}});
+    ASSERT_TRUE(ann->Send(10205, "Rock bob"));
+    ExpectSequence(*bob, {{404, "ann deopped you on channel Rock"}});
+    ASSERT_TRUE(ann->Expect(404));
+
+    ASSERT_TRUE(ann->Send(10213, "Rock bob \"be quiet\""));
+    ASSERT_TRUE(bob->Expect(404));
+    ASSERT_TRUE(ann->Expect(404));
+    ASSERT_TRUE(bob->Send(402, "Rock hello?"));
+    ExpectSequence(*bob, {{404, "You are muzzled on channel Rock"}});
+    ASSERT_TRUE(ann->Send(10214, "Rock bob"));
+    ASSERT_TRUE(bob->Expect(404));
+    ASSERT_TRUE(ann->Expect(404));
+
+    ASSERT_TRUE(ann->Send(829, "Rock bob \"too loud\""));
+    ExpectSequence(*ann, {{404, "ann kicked bob out of channel Rock: too loud"}, {407, "Rock bob 0 4"}});
+    ExpectSequence(*bob, {{401, "Rock"}, {404, "You were kicked from channel Rock by ann: too loud"}});
+    EXPECT_EQ(server.ChannelMembers("Rock"), (std::vector<std::string>{"ann"}));
+
+    ASSERT_TRUE(ann->Send(422, "Rock bob"));
+    ASSERT_TRUE(ann->Expect(404));
+    ASSERT_TRUE(bob->Send(400, "Rock"));
+    ExpectSequence(*bob, {{404, "You are banned from channel Rock"}});
+    ASSERT_TRUE(ann->Send(423, "Rock bob"));
+    ASSERT_TRUE(ann->Expect(404));
+    ASSERT_TRUE(ann->Send(423, "Rock bob"));
+    ExpectSequence(*ann, {{404, "channel unban failed: no such ban"}});
+    ASSERT_TRUE(bob->Send(400, "Rock"));
+    ASSERT_TRUE(bob->Expect(409));
+    ASSERT_TRUE(ann->Expect(406));
+
+    ASSERT_TRUE(ann->Send(820, "Rock"));
+    ASSERT_TRUE(ann->Expect(404));
+    ExpectSequence(*bob, {{401, "Rock"}, {404, "You were kicked from channel Rock by ann: "}});
+    EXPECT_EQ(server.ChannelMembers("Rock"), (std::vector<std::string>{"ann"}));
+}
+
 }  // namespace
 }  // namespace napstertest
