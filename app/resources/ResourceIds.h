@@ -168,5 +168,5 @@ inline constexpr ULONG IdUserInfoPing = 1620;
 inline constexpr ULONG IdUserPingTime = 1621;
 // The Configuration page's "Browse..." buttons, one per directory field.
 inline constexpr ULONG IdBrowseDownloadDir = 1625;
-inline constexpr ULONG IdBrowseIncompleteDir = 1626;
+inline constexpr ULONG IdBrowseShareDir = 1626;
 inline constexpr ULONG IdBrowseChatLogDir = 1627;

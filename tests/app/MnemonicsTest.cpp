@@ -2,7 +2,8 @@
 // field has an Alt+letter mnemonic, and no two on one page share a letter.
 // The Configuration page holds more controls than it has letters once the
 // notebook's five tabs take theirs: there the link speeds after the first
-// (the arrow keys move within the group) and two check boxes go without.
+// (the arrow keys move within the group), two check boxes and the three
+// "Browse..." buttons (each sits by the field it fills, a Tab away) go without.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ bool IsButton(PMControlKind k)
 // Left without a letter on purpose (see above).
 bool GoesWithout(const char* text)
 {
-    static const char* const without[] = {"33.3k", "Cable", "DSL", "Behind firewall", "Chat line times"};
+    static const char* const without[] = {"33.3k", "Cable", "DSL", "Behind firewall", "Chat line times", "Browse..."};
     for (const char* w : without)
         if (std::strcmp(text, w) == 0)
             return true;
