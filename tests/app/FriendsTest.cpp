@@ -142,7 +142,7 @@ TEST_F(Friends, FriendsGoingOnlineAndOfflineShowTheIcon)
     main->Server().Disconnect();
     main->SetStatus(Disconnected);
     testsupport::ProcessEventsFor(100);
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"-bob", "+carl"})) << "logging out keeps the last reports";
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"-bob", "-carl"})) << "disconnected, nobody is known to be online";
 }
 
 TEST_F(Friends, TheSelectionStaysAtItsPositionWhenTheListChanges)
