@@ -7,12 +7,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
 
 namespace {
@@ -86,5 +88,31 @@ TEST(Mnemonics, NoTwoEntriesOfAPopUpMenuShareALetter)
             auto [at, fresh] = taken.emplace(letter, item.text);
             EXPECT_TRUE(fresh) << "\"" << item.text << "\" and \"" << at->second << "\" share " << letter;
         }
+    }
+}
+
+// Every menu on a user names the user's entries in one order, so that the
+// hand finds each where it found it in the other menus.
+TEST(Menus, EveryUserMenuListsTheUsersEntriesInOneOrder)
+{
+    const ULONG order[] = {CmdUserInfo, CmdListFiles, CmdAddFriend, CmdChat, CmdIgnore, CmdUnignore, CmdPing};
+    auto rank = [&](ULONG id) -> int {
+        if (id == CmdDeleteFriend)
+            id = CmdAddFriend;  // the friends list's own place for it
+        for (int i = 0; i < static_cast<int>(std::size(order)); ++i)
+            if (order[i] == id)
+                return i;
+        return -1;
+    };
+    for (const PMMenuTemplate& menu : PopupMenuTemplates()) {
+        SCOPED_TRACE(menu.id);
+        std::vector<int> ranks;
+        for (const PMMenuItemTemplate& item : menu.items)
+            if (int r = rank(item.id); r >= 0)
+                ranks.push_back(r);
+        if (ranks.empty())
+            continue;  // not a menu on a user
+        EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end()));
+        EXPECT_EQ(ranks.size(), std::size(order)) << "each user menu has every entry";
     }
 }
