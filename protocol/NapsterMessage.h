@@ -17,6 +17,7 @@ constexpr uint16_t MsgRegisterAck = 8;
 constexpr uint16_t MsgNickTaken = 9;
 constexpr uint16_t MsgRegisterFailed = 10;
 constexpr uint16_t MsgAddFile = 100;
+constexpr uint16_t MsgRemoveFile = 102;  // unshares one file: its path, unquoted
 constexpr uint16_t MsgSearch = 200;
 constexpr uint16_t MsgFound = 201;
 constexpr uint16_t MsgSearchEnd = 202;
@@ -135,6 +136,8 @@ public:
     // Received: the payload came in UTF-8 (else in 1252). To send: the
     // payload goes out in UTF-8, as when it names a file announced so.
     bool utf8 = false;
+    // Received: a NUL inside the payload cut it short there.
+    bool cut = false;
 };
 
 // Wire header: payload length, then type, both 16-bit little-endian.

@@ -11,6 +11,10 @@
 // so the rest is dropped and counted.
 constexpr int BrowseMaxResults = 1000000;
 
+// The trace file grows to about this size, then starts again with the full
+// one kept beside it as "ostravel.trace.1": a flood cannot fill the disk.
+constexpr int64_t TraceRotateBytes = 10 * 1024 * 1024;
+
 // What the session reads from the program's settings. The defaults are the
 // program's; tests shorten the time-outs.
 struct CNapsterSettings {
@@ -30,6 +34,11 @@ struct CNapsterSettings {
     // request looks at the reader thread.
     int replySeconds = 180;
     int pollMilliseconds = 100;
+    // A download request's answer: the server answers at once unless it
+    // asks the sharer, who may never answer. The request lock is held this
+    // long, then the wait goes on beside other requests up to the bound.
+    int downloadHoldMilliseconds = 2000;
+    int downloadAnswerSeconds = 20;
     // Replies that trail a request (a 404 after a whois answer) come right
     // after it: the next request waits this long after the last of them
     // before it takes replies, at most four times as long in all.
@@ -42,6 +51,8 @@ struct CNapsterSettings {
     int browseMaxResults = BrowseMaxResults;
     // Bound on every socket wait (meta-server and server connections).
     int socketTimeoutSeconds = 180;
+    // TraceRotateBytes; 0 lets the trace grow.
+    int64_t traceRotateBytes = TraceRotateBytes;
 };
 
 // Sent at login and after registration.

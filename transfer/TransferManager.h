@@ -14,11 +14,13 @@
 #include "foundation/Estring.h"
 #include "foundation/ThreadGroup.h"
 #include "protocol/RemoteFile.h"
+#include "transfer/DirectBrowsePeers.h"
 #include "transfer/DownloadQueue.h"
 #include "transfer/DownloadStart.h"
 #include "transfer/RateLimiter.h"
 #include "transfer/TransferList.h"
 #include "transfer/TransferSettings.h"
+#include "transfer/UploadSlots.h"
 
 class CNapsterMessage;
 class CNapsterServer;
@@ -78,9 +80,11 @@ public:
     // Where the record is saved (see LocalPath.h); empty when refused.
     Estring LocalPath(const CRemoteFile& record) const;
 
-    // The upload acceptance rule for a 607: fewer running uploads than the
-    // limit in total and for this nick, and the name (made canonical in
-    // place) is shared. Push uploads count as much as direct ones.
+    // The upload acceptance rule for a 607: fewer uploads than the limit in
+    // total and for this nick, and the name (made canonical in place) is
+    // shared. Push uploads, GETs that came without a 607 and the slots
+    // promised by earlier 608s count alike (see CUploadSlots). Only asks;
+    // AnswerUploadRequest promises the slot.
     bool AcceptsUpload(const Estring& nick, Estring& fileName);
     // Nicks whose uploads are refused like those beyond the limits (the
     // app gives its ignore list here when the user wants that; empty: none).
@@ -89,8 +93,10 @@ public:
     bool RefusesNick(const Estring& nick) const;
     // The per-user upload limit in force: the setting, never above the total.
     int32_t UploadsPerUser() const;
-    // Answers a 607 with 608 or 619.
+    // Answers a 607 with 608, promising the nick a slot for the settings'
+    // uploadPromiseSeconds, or with 619.
     void AnswerUploadRequest(const CNapsterMessage& message);
+    CUploadSlots& UploadSlots() { return uploadSlots; }
     // A 501: lists and starts a push upload of a shared file; false when
     // the file is not shared. Never blocks.
     bool StartPushUpload(const CNapsterMessage& message);
@@ -102,7 +108,9 @@ public:
     // Lists the nick's files straight from the nick's client into the
     // session's results, telling the observer at the end. False when the
     // peer refuses, fails or does not answer in time (ErrorText says why);
-    // the caller then browses through the server.
+    // the caller then browses through the server. A peer that did not
+    // answer is not asked again in this session. The request lock is held
+    // only for the server's answer, never while the peer is reached.
     bool BrowseDirect(const Estring& nick, CResultsObserver* observer = nullptr);
 
     // Listens on the port (0: not at all) and accepts connections until the
@@ -117,6 +125,12 @@ public:
 
     // The handler of one accepted connection, run on its own thread.
     void ServeConnection(std::unique_ptr<NetTcpSocket> connection, int32_t number);
+    // Starts ServeConnection on a thread of its own, counted against the
+    // settings' connectionThreadLimit; false (the connection closed and
+    // logged) when no thread could be started.
+    bool StartConnectionThread(std::unique_ptr<NetTcpSocket> connection, int32_t number);
+    // Connection threads running now.
+    int ConnectionThreads() const { return connectionThreads.load(); }
     // After "SEND": matches the peer's push to a Pending download and
     // receives it on this thread. received: what came after the word.
     void ServePushDownload(NetTcpSocket& connection, int32_t number, std::string received);
@@ -177,7 +191,6 @@ private:
     CDownloadResult RunDownloadRequest(const CRemoteFile& result);
     // The request's failure: kept as the last error text, and returned.
     CDownloadResult Failed(CDownloadResult& result, TransferFailure failure, const Estring& text);
-    int WaitDownloadReply(CNapsterMessage& reply);
     void WaitForPush(CRemoteFile* record, CDownloadResult& result);
     void DownloadThread(CRemoteFile* record, std::string leftover);
     void PushUploadThread(CRemoteFile* record, Estring announcedPath);
@@ -189,6 +202,7 @@ private:
     struct BrowseList {
         std::vector<std::unique_ptr<CRemoteFile>> files;
         int dropped = 0;
+        int unreadable = 0;  // lines that could not be read as a file
     };
     bool ReadBrowseList(NetTcpSocket& connection, std::string buffer, const Estring& nick, const Estring& address,
         BrowseList& into);
@@ -204,14 +218,20 @@ private:
     std::condition_variable browseArrived;
     std::shared_ptr<PendingBrowse> pendingBrowse;
     std::atomic<int> listPushes{0};
+    CDirectBrowsePeers silentPeers;
+    std::atomic<int> connectionThreads{0};
     // True while the nick may have one more upload.
     bool UploadRoomFor(const Estring& nick);
+    // A slot for an upload the nick asked for without a promise, or the one
+    // promised; NoTicket when the nick is refused or the limits are reached.
+    CUploadSlots::Ticket TakeUploadSlot(const Estring& nick, const Estring& fileName);
     // 619 for a request beyond the limits, carrying the per-user limit.
     void RefuseUpload(const Estring& nick, const Estring& fileName);
 
     CNapsterServer& session;
     CTransferSettings& settings;
     CTransferList transfers;
+    CUploadSlots uploadSlots{transfers};
 
     mutable std::mutex refusedGuard;
     std::vector<Estring> refusedNicks;

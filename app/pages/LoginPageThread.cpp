@@ -1,5 +1,6 @@
 // The Login page's worker: connecting, logging in, the upload server and the shares.
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <chrono>
 #include <cstdio>
 
 #include "app/host/SessionHost.h"
@@ -67,18 +68,43 @@ void CLoginPage::RunLogin(const LoginRequest& request)
     std::fflush(stdout);
 
     Estring serverText = request.server;
+    CServerTry attempt;
+    attempt.asked = request.server.Trim();
+    auto noteTry = [this, &attempt] {
+        std::lock_guard<std::mutex> hold(tryGuard);
+        lastTry = attempt;
+    };
     // The status says what happened before the box waits for the user.
-    if (!server.Connect(serverText)) {
+    CSessionResult connection = server.Connect(serverText);
+    bool connected = static_cast<bool>(connection);
+    if (connected || !(serverText == attempt.asked)) {
+        // The text now names the server a meta-server sent us to.
+        attempt.address = serverText.Trim();
+        attempt.viaMeta = !(serverText == request.server);
+    }
+    noteTry();
+    if (!connected) {
         windowHost.SetStatus(Disconnected);
         if (!loginWorker.StopRequested() && !request.reconnect)
-            WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Connecting", 0, MB_OK | MB_NOICON);
+            WinMessageBox(HWND_DESKTOP, hwnd, connection.text.Text(), "Error Connecting", 0, MB_OK | MB_NOICON);
         Finished(LoginFailed);
         return;
     }
     StartUploadServer();
-    if (loginWorker.StopRequested() || !server.Login(request.nick, request.password)) {
-        Estring error = server.ErrorText();
-        bool refused = sessionHost.Session().LoginRefused(error);
+    auto asked = std::chrono::steady_clock::now();
+    CSessionResult login;
+    if (!loginWorker.StopRequested())
+        login = server.Login(request.nick, request.password);
+    bool loggedIn = !loginWorker.StopRequested() && login;
+    if (loggedIn) {
+        attempt.loggedIn = true;
+        attempt.roundTripMs = static_cast<int32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count());
+    }
+    noteTry();
+    if (!loggedIn) {
+        Estring error = login.text;
+        bool refused = sessionHost.Session().LoginRefused(login);
         // A connection whose login failed is of no use; the session drops
         // it itself on most failures, and this covers the rest.
         server.Disconnect();

@@ -3,6 +3,7 @@
 #include "app/pages/SearchPageResults.h"
 
 #include "library/Digest.h"
+#include "protocol/DisplayText.h"
 #include "protocol/RemoteFile.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 
@@ -70,12 +71,14 @@ void StageSearchResult(PMContainerField* c, const CRemoteFile& result, bool part
         c[i].value = 0;
     c[SearchColPartial].text = partial ? "*" : "";
     c[SearchColFileName].text = ResultBaseName(result.fileName);
+    MakeDisplayable(c[SearchColFileName].text);
     c[SearchColSize].value = result.size < 0 ? 0 : PMCellValue(result.size);
     c[SearchColSpeed].text = LinkSpeedText(result.linkSpeed);
     c[SearchColSpeed].value = result.linkSpeed;  // sorts by code, not by text
     c[SearchColBitRate].value = ULONG(result.bitRate);
     c[SearchColSeconds].value = ULONG(result.length);
     c[SearchColNick].text = result.nick;
+    MakeDisplayable(c[SearchColNick].text);
     c[SearchColAddress].text = result.ip;
     c[SearchColMd5].text = IsEmptyDigest(result.md5) ? Estring() : DigestText(result.md5);
 }
