@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/transfer/TransferTestSupport.h"
 #include "foundation/StdFile.h"
 #include "library/FileAttributes.h"
+#include "tests/transfer/TransferTestSupport.h"
 #include "transfer/DownloadFile.h"
 #include "transfer/PartialDownloadSet.h"
 
@@ -130,10 +130,8 @@ TEST_F(PartialFilesTest, TheRenameNeverReplacesAFile)
         std::vector<const char*> taken;
         const char* ends;
     } cases[] = {
-        {"a.mp3.part", {}, "a.mp3"},
-        {"b.mp3.part", {"b.mp3"}, "b (2).mp3"},
-        {"c.mp3.part", {"c.mp3", "c (2).mp3"}, "c (3).mp3"},
-        {"README.part", {"README"}, "README (2)"},
+        {"a.mp3.part", {}, "a.mp3"}, {"b.mp3.part", {"b.mp3"}, "b (2).mp3"},
+        {"c.mp3.part", {"c.mp3", "c (2).mp3"}, "c (3).mp3"}, {"README.part", {"README"}, "README (2)"},
         {".hidden.part", {".hidden"}, ".hidden (2)"},
         {"old.mp3", {}, "old.mp3"},  // an older partial is already in place
     };
