@@ -9,6 +9,7 @@
 #include "foundation/Paths.h"
 
 #include "app/pages/ConfigurationRules.h"
+#include "app/pages/PageShareWindow.h"
 
 #include "app/host/StatusCodes.h"
 #include "app/resources/ResourceIds.h"
@@ -19,29 +20,6 @@
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMTemplates.h"
 #include "toolkit/PMWin.h"
-
-namespace {
-
-// The status bar and boxes of the walk that follows a change on this page.
-class CConfigurationShareWindow : public CShareWalkWindow {
-public:
-    CConfigurationShareWindow(CWindowHost& window, HWND page) : main(window), owner(page) {}
-
-    uint8_t Status() override { return main.Status(); }
-    int32_t SharedCount() override { return main.SharedCount().load(); }
-    void SetSharedCount(int32_t count) override { main.SharedCount() = count; }
-    void SetSharedCell(const Estring& text) override { main.SetStatusCell(CellShared, text.Text()); }
-    void ShowMessageBox(const Estring& caption, const Estring& text, uint32_t flags) override
-    {
-        WinMessageBox(HWND_DESKTOP, owner, text.Text(), caption.Text(), 0, flags);
-    }
-
-private:
-    CWindowHost& main;
-    HWND owner;
-};
-
-}  // namespace
 
 CConfigurationPage::CConfigurationPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings)
     : PMDialog(DlgConfiguration, &window.Window()), windowHost(window), sessionHost(session), settingsHost(settings)
@@ -237,7 +215,7 @@ void CConfigurationPage::ShowNotes()
 void CConfigurationPage::SharesChanged()
 {
     if (!shareUpdater) {
-        shareWindow = std::make_unique<CConfigurationShareWindow>(windowHost, hwnd);
+        shareWindow = std::make_unique<CPageShareWindow>(windowHost, hwnd);
         shareUpdater = std::make_unique<CShareUpdater>(sessionHost.Server(), *shareWindow);
     }
     shareUpdater->Change(settingsHost.Settings().shareDirectory, settingsHost.Settings().recurseSubdirs);

@@ -7,6 +7,7 @@
 #include "app/host/WindowHost.h"
 #include "app/pages/ConfigurationRules.h"
 #include "app/pages/LoginPage.h"
+#include "app/pages/PageShareWindow.h"
 #include "app/session/SessionController.h"
 #include "app/settings/ProcessSettings.h"
 #include "library/ShareList.h"
@@ -16,30 +17,6 @@
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 #include "transfer/TransferManager.h"
-
-namespace {
-
-// The share walk's view of the main window; message boxes belong to the
-// Login page.
-class CLoginShareWindow : public CShareWalkWindow {
-public:
-    CLoginShareWindow(CWindowHost& window, HWND page) : main(window), owner(page) {}
-
-    uint8_t Status() override { return main.Status(); }
-    int32_t SharedCount() override { return main.SharedCount().load(); }
-    void SetSharedCount(int32_t count) override { main.SharedCount() = count; }
-    void SetSharedCell(const Estring& text) override { main.SetStatusCell(CellShared, text.Text()); }
-    void ShowMessageBox(const Estring& caption, const Estring& text, uint32_t flags) override
-    {
-        WinMessageBox(HWND_DESKTOP, owner, text.Text(), caption.Text(), 0, flags);
-    }
-
-private:
-    CWindowHost& main;
-    HWND owner;
-};
-
-}  // namespace
 
 void CLoginPage::LoginThread(const LoginRequest& request)
 {
@@ -187,7 +164,7 @@ void CLoginPage::StartUploadServer()
 
 void CLoginPage::AnnounceShares(const LoginSnapshot& snapshot)
 {
-    CLoginShareWindow window(windowHost, hwnd);
+    CPageShareWindow window(windowHost, hwnd);
     Estring rest = snapshot.shareDirectory.Trim();
     while (rest.Length() > 0 && !loginWorker.StopRequested()) {
         int semicolon = rest.Find(';');

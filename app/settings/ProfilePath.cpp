@@ -1,6 +1,7 @@
 // Where the profile, the key and the state files are kept.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings/ProfilePath.h"
+#include "app/settings/OwnerOnlyCopy.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -37,30 +38,6 @@ const char* OwnConfigDirectory()
 {
     const char* own = std::getenv(ConfigDirectoryVariable);
     return own && own[0] == '/' ? own : nullptr;
-}
-
-// Across file systems a rename fails: the bytes are copied into a new
-// owner-only file instead.
-bool CopyOwnerOnly(const char* from, const char* to)
-{
-    int in = open(from, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0)
-        return false;
-    int out = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    bool ok = out >= 0;
-    char buffer[8192];
-    while (ok) {
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        ok = n > 0 && write(out, buffer, size_t(n)) == n;
-    }
-    close(in);
-    if (out >= 0 && close(out) != 0)
-        ok = false;
-    if (!ok && out >= 0)
-        unlink(to);
-    return ok;
 }
 
 }  // namespace
@@ -159,7 +136,8 @@ bool MoveProfileToConfigDirectory(const char* executableDir, const char* configD
         return false;
     if (!MakeOwnerDirectory(WithSlash(configDir).Text()))
         return false;
-    if (rename(from.Text(), to.Text()) != 0 && !CopyOwnerOnly(from.Text(), to.Text()))
+    // Across file systems a rename fails: the bytes are copied instead.
+    if (rename(from.Text(), to.Text()) != 0 && !CopyToOwnerOnlyFile(from.Text(), to.Text()))
         return false;
     unlink(from.Text());  // after a copy; a rename has taken it already
     movedFrom = from;

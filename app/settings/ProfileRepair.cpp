@@ -1,6 +1,7 @@
 // A damaged profile at start: kept aside and told, never overwritten unseen.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/settings/ProfileRepair.h"
+#include "app/settings/OwnerOnlyCopy.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,34 +25,6 @@ Estring FreeBadName(const Estring& path)
             return name;
     }
     return Estring();
-}
-
-// The bytes of from into a new owner-only file to.
-bool CopyAside(const char* from, const char* to)
-{
-    int in = open(from, O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    int out = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    bool ok = out >= 0;
-    char buffer[65536];
-    while (ok) {
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        ok = write(out, buffer, size_t(n)) == n;
-    }
-    ok = ok && fsync(out) == 0;
-    close(in);
-    if (out >= 0 && close(out) != 0)
-        ok = false;
-    if (!ok && out >= 0)
-        unlink(to);
-    return ok;
 }
 
 Estring Lines(ULONG n) { return n == 1 ? Estring("1 line") : Estring::FromInt(int32_t(n)) + " lines"; }
@@ -88,8 +61,8 @@ CProfileRepair RepairProfile(const char* fileName)
     bool partly = check.state == PRF_FILE_DAMAGED && check.goodLines > 0;
     // Some lines are good: the file is copied aside and read without the
     // others. Otherwise there is nothing to read: it is moved aside.
-    bool kept =
-        bad.Length() > 0 && (partly ? CopyAside(path.Text(), bad.Text()) : std::rename(path.Text(), bad.Text()) == 0);
+    bool kept = bad.Length() > 0
+                && (partly ? CopyToOwnerOnlyFile(path.Text(), bad.Text()) : std::rename(path.Text(), bad.Text()) == 0);
     // The reader skips the damaged lines anyway; without them in the file
     // the next start is not told again.
     if (kept && partly)
