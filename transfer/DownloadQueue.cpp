@@ -105,7 +105,7 @@ CDownloadResult CDownloadQueue::Download(const CRemoteFile& result)
                 continue;
             if (e.Idle()) {
                 e.nextTry = 0;
-                if (e.state == QueueState::GaveUp)
+                if (e.state == QueueState::GaveUp || e.state == QueueState::Paused)
                     e.state = QueueState::Waiting;
                 wake.Post();
             }
@@ -211,11 +211,109 @@ bool CDownloadQueue::RetryNow(int32_t id)
     Entry* e = FindLocked(id);
     if (!e || !e->Idle())
         return false;
-    if (e->state == QueueState::GaveUp)
+    if (e->state == QueueState::GaveUp || e->state == QueueState::Paused)
         e->state = QueueState::Waiting;
     e->nextTry = 0;
+    ChangedLocked();
     wake.Post();
     return true;
+}
+
+void CDownloadQueue::PausedLocked(Entry& entry, int64_t bytesDone)
+{
+    entry.state = QueueState::Paused;
+    entry.pausing = false;
+    entry.runningId = -1;
+    entry.reason = Estring();
+    entry.bytesDone = bytesDone;
+    // Resume goes on in the same partial file, whoever sends the rest.
+    if (entry.result->localName.Length() == 0)
+        entry.result->localName = manager.LocalPath(*entry.result);
+}
+
+bool CDownloadQueue::Pause(int32_t id)
+{
+    int32_t stop = -1;
+    {
+        std::lock_guard<std::mutex> hold(guard);
+        Entry* e = FindLocked(id);
+        for (Entry& r : entries)
+            if (!e && r.state == QueueState::Running && r.runningId == id)
+                e = &r;
+        if (!e || e->pausing)
+            return false;
+        switch (e->state) {
+        case QueueState::Waiting:
+        case QueueState::WaitingSources: PausedLocked(*e, e->bytesDone); break;
+        case QueueState::Starting:
+        case QueueState::FindingSources: e->pausing = true; break;  // its attempt stops it
+        case QueueState::Running:
+            e->pausing = true;
+            stop = e->runningId;
+            break;
+        case QueueState::GaveUp:
+        case QueueState::Paused: return false;
+        }
+        ChangedLocked();
+    }
+    if (stop >= 0)
+        manager.Kill(stop);
+    wake.Post();
+    return true;
+}
+
+bool CDownloadQueue::Resume(int32_t id)
+{
+    std::lock_guard<std::mutex> hold(guard);
+    Entry* e = FindLocked(id);
+    if (!e || e->state != QueueState::Paused)
+        return false;
+    e->state = QueueState::Waiting;
+    e->nextTry = 0;
+    ChangedLocked();
+    wake.Post();
+    return true;
+}
+
+bool CDownloadQueue::MoveLocked(int32_t id, int step)
+{
+    int n = static_cast<int>(entries.size());
+    int from = 0;
+    while (from < n && entries[from].id != id)
+        ++from;
+    if (from == n || !entries[from].Idle())
+        return false;
+    int to = from + step;
+    while (to >= 0 && to < n && !entries[to].Idle())
+        to += step;
+    if (to < 0 || to >= n)
+        return false;
+    std::swap(entries[from], entries[to]);
+    ChangedLocked();
+    return true;
+}
+
+bool CDownloadQueue::MoveUp(int32_t id)
+{
+    std::lock_guard<std::mutex> hold(guard);
+    return MoveLocked(id, -1);
+}
+
+bool CDownloadQueue::MoveDown(int32_t id)
+{
+    std::lock_guard<std::mutex> hold(guard);
+    return MoveLocked(id, +1);
+}
+
+int CDownloadQueue::RemoveGaveUp()
+{
+    std::lock_guard<std::mutex> hold(guard);
+    size_t before = entries.size();
+    std::erase_if(entries, [](const Entry& e) { return e.state == QueueState::GaveUp; });
+    int removed = static_cast<int>(before - entries.size());
+    if (removed > 0)
+        ChangedLocked();
+    return removed;
 }
 
 bool CDownloadQueue::FindOtherSources(int32_t id)
@@ -284,6 +382,15 @@ void CDownloadQueue::Tick(int32_t now)
                 continue;
             }
             changed = true;
+            if (it->pausing && state != TransferComplete) {
+                // Stopped for the user's pause (or failed meanwhile): it
+                // waits with its partial file for Resume.
+                if (listed)
+                    list.RemoveIfFinished(it->runningId);
+                PausedLocked(*it, listed ? done : it->bytesDone);
+                ++it;
+                continue;
+            }
             if (!listed || state != TransferFailed || !CRetryPolicy::WorthRetrying(why.failure)) {
                 // Complete, killed, cleared by the user, or failed for good:
                 // the record in the list tells the rest.
@@ -352,6 +459,17 @@ void CDownloadQueue::Attempt(int32_t id, int32_t now)
     const CTransferError why{rc.failure, rc.text};
     if (rc.start == DownloadFailed && transferId >= 0)
         manager.Transfers().RemoveIfFinished(transferId);
+    int32_t stop = -1;
+    // Paused while it started: stopped now, taken back by the next pass.
+    struct Stopper {
+        CTransferManager& manager;
+        const int32_t& id;
+        ~Stopper()
+        {
+            if (id >= 0)
+                manager.Kill(id);
+        }
+    } stopper{manager, stop};
     std::lock_guard<std::mutex> hold(guard);
     Entry* e = FindLocked(id);
     if (!e)
@@ -360,6 +478,12 @@ void CDownloadQueue::Attempt(int32_t id, int32_t now)
         e->reason = Estring();
         e->runningId = transferId;
         e->state = transferId >= 0 ? QueueState::Running : QueueState::Waiting;
+        if (e->pausing && transferId >= 0)
+            stop = transferId;
+        else if (e->pausing)
+            PausedLocked(*e, e->bytesDone);
+    } else if (e->pausing) {
+        PausedLocked(*e, e->bytesDone);
     } else if (why.failure == TransferFailure::NotLoggedIn) {
         e->state = QueueState::Waiting;
         e->reason = "Waiting for the server connection";
@@ -401,6 +525,16 @@ void CDownloadQueue::LookForSources(int32_t id, int32_t now)
     if (!e)
         return;
     e->state = QueueState::Waiting;
+    // Paused while it looked: what it found is kept, it waits for Resume.
+    struct Pauser {
+        CDownloadQueue& queue;
+        Entry& entry;
+        ~Pauser()
+        {
+            if (entry.pausing)
+                queue.PausedLocked(entry, entry.bytesDone);
+        }
+    } pauser{*this, *e};
     const CRemoteFile* chosen = nullptr;
     for (int i = 0; i < sources.Count() && !chosen; ++i) {
         const CRemoteFile* s = sources.ItemAt(i);
@@ -567,6 +701,7 @@ void CDownloadQueue::WriteStoreLocked()
         d.bytesDone = e.bytesDone;
         d.gaveUp = e.state == QueueState::GaveUp;
         d.utf8Name = r.utf8Name;
+        d.paused = e.state == QueueState::Paused || e.pausing;
     }
     CQueueStore::Save(storeFile.Text(), stored);
 }
@@ -596,7 +731,7 @@ int CDownloadQueue::Load()
         e.attempts = d.attempts;
         e.reason = d.reason;
         e.bytesDone = d.bytesDone;
-        e.state = d.gaveUp ? QueueState::GaveUp : QueueState::Waiting;
+        e.state = d.gaveUp ? QueueState::GaveUp : d.paused ? QueueState::Paused : QueueState::Waiting;
         entries.push_back(std::move(e));
     }
     return bad;
