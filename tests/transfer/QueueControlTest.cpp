@@ -106,8 +106,7 @@ TEST_F(QueueControlTest, WaitingDownloadsStartInTheOrderTheUserGaveThemAndKeepIt
         bob.manager->Queue().SetStoreFile(store.c_str());
         // Nobody is online: each waits for its next try.
         for (const char* name : {"A.mp3", "B.mp3", "C.mp3"})
-            ASSERT_EQ(bob.manager->Queue().Download(
-                          Result(bob, "vic", std::string("C:\\music\\") + name, 1000)),
+            ASSERT_EQ(bob.manager->Queue().Download(Result(bob, "vic", std::string("C:\\music\\") + name, 1000)),
                 DownloadQueued);
         for (const QueueRow& r : Rows(bob))
             ids.push_back(r.id);
@@ -174,8 +173,7 @@ TEST_F(QueueControlTest, ThePerUserLimitHoldsForDownloadsQueuedInAnEarlierRun)
         Client& bob = MakeClient("bob");
         bob.manager->Queue().SetStoreFile(store.c_str());
         for (const char* name : {"One.mp3", "Two.mp3", "Three.mp3"})
-            ASSERT_EQ(bob.manager->Queue().Download(
-                          Result(bob, "vic", std::string("C:\\music\\") + name, 1000)),
+            ASSERT_EQ(bob.manager->Queue().Download(Result(bob, "vic", std::string("C:\\music\\") + name, 1000)),
                 DownloadQueued);
     }
     Client& bob = MakeClient("bob");
@@ -188,11 +186,19 @@ TEST_F(QueueControlTest, ThePerUserLimitHoldsForDownloadsQueuedInAnEarlierRun)
         ReceiveAll(s);
     });
     AddVirtualSharer("vic", sharer.Port(), "C:\\music\\One.mp3", 1000);
+    auto asked = [&] {
+        int n = 0;
+        for (const auto& m : server.ReceivedFrom("bob"))
+            n += m.type == MsgDownloadReq ? 1 : 0;
+        return n;
+    };
+    const int before = asked();
     bob.manager->Queue().SessionIsBack();
     ASSERT_TRUE(testsupport::WaitUntil([&] { return bob.Transfers().Count() == 1; }));
     for (int i = 0; i < 3; ++i)
         bob.manager->Queue().Tick(TransferSeconds() + 3600);
     EXPECT_EQ(bob.Transfers().Count(), 1) << "one download from vic at a time";
+    EXPECT_EQ(asked() - before, 1) << "the others were not even asked for";
     int waiting = 0;
     for (const QueueRow& r : Rows(bob))
         waiting += r.state == QueueState::Waiting ? 1 : 0;
