@@ -2,8 +2,8 @@
 // answers the login and then sends a browse of 100,000 files in one go; the
 // session lists them with the trace on. The anchor is a plain parser of the
 // same bytes from the same kind of peer: it splits each frame into its
-// fields, stores them and writes one trace line per message with one write
-// call. Also the heap the session holds per result.
+// fields, stores them and writes the trace lines of each receive with one
+// write call. Also the heap the session holds per result.
 //
 //   browse_bench [files]
 // SPDX-License-Identifier: GPL-2.0-or-later
@@ -124,8 +124,8 @@ std::string PlainField(const char*& p, const char* end)
     return field;
 }
 
-// The anchor: request, then read the frames in 64 KiB receives, split,
-// store and trace each. Seconds from the request to the end message.
+// The anchor: request, then read the frames in 64 KiB receives, split and
+// store each, and trace the lines of each receive in one write. Seconds from the request to the end message.
 double PlainBrowse(const std::string& bytes, int files, const std::string& tracePath)
 {
     Peer peer(bytes, false);
@@ -140,7 +140,7 @@ double PlainBrowse(const std::string& bytes, int files, const std::string& trace
     napstertest::EncodeFrame({211, "bob"}, request);
     socket.Send(request.data(), static_cast<int>(request.size()));
     bool done = false;
-    std::string line;
+    std::string batch;
     while (!done) {
         if (buffer.size() - end < 65536) {
             std::copy(buffer.begin() + static_cast<long>(start), buffer.begin() + static_cast<long>(end),
@@ -160,9 +160,7 @@ double PlainBrowse(const std::string& bytes, int files, const std::string& trace
                 break;
             const char* p = buffer.data() + start + 4;
             const char* e = p + n;
-            line.assign("<- ").append(std::to_string(type)).append(": ").append(p, n).append("\r\n");
-            if (::write(trace, line.data(), line.size()) < 0)
-                done = true;
+            batch.append("<- ").append(std::to_string(type)).append(": ").append(p, n).append("\r\n");
             start += 4 + n;
             if (type == 213) {
                 done = true;
@@ -178,6 +176,10 @@ double PlainBrowse(const std::string& bytes, int files, const std::string& trace
             f.length = std::atoi(PlainField(p, e).c_str());
             stored.push_back(std::move(f));
         }
+        // The lines of one receive in one write.
+        if (!batch.empty() && ::write(trace, batch.data(), batch.size()) < 0)
+            done = true;
+        batch.clear();
     }
     double seconds = Seconds(begin);
     ::close(trace);

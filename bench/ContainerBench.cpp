@@ -1,15 +1,16 @@
 // Container speed: 100,000 records of nine columns filled through deferred
 // insertion, sorted by a text column, then 1,000 of them updated, beside the
-// same work on a plain Qt tree view with uniform row heights, alternating;
-// then the longest stall of the event loop while a worker thread feeds
-// 100,000 records in batches as the pages do, beside a plain view filled
-// from the window thread in parts of the same size. Not a test: run it by
+// same work on a plain Qt table model shown by a tree view with uniform row
+// heights, alternating; then the longest stall of the event loop while a
+// worker thread feeds 100,000 records in batches as the pages do, beside the
+// plain model filled from the window thread in parts of the same size. Not a test: run it by
 // hand (QT_QPA_PLATFORM=offscreen works).
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 #include <atomic>
@@ -113,38 +114,114 @@ Times ToolkitRun(bool sortFirst)
     return r;
 }
 
+// The anchor: a plain table model over rows of texts and numbers, shown by
+// a tree view with uniform row heights, as a Qt program would write a list.
+struct PlainRow {
+    QString name, nick, speed, md5, path;
+    quint64 size = 0, bitRate = 0, length = 0;
+};
+
+PlainRow PlainRowOf(int i)
+{
+    // The texts every row shares are shared, as Qt's implicit sharing gives.
+    static const QString nick = QStringLiteral("nick"), speed = QStringLiteral("Cable"),
+                         md5 = QStringLiteral("0123456789abcdef"), path = QStringLiteral("C:\\music");
+    return PlainRow{QString::fromStdString(NameOf(i)), nick, speed, md5, path, 3000000u + static_cast<quint64>(i), 128,
+        180};
+}
+
+class PlainModel : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(rows.size());
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : Columns; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        const PlainRow& r = rows[static_cast<size_t>(index.row())];
+        switch (index.column()) {
+        case 1: return r.name;
+        case 2: return r.nick;
+        case 3: return r.speed;
+        case 4: return r.md5;
+        case 5: return r.path;
+        case 6: return QString::number(r.size);
+        case 7: return QString::number(r.bitRate);
+        case 8: return QString::number(r.length);
+        default: return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return QString::number(section);
+        return {};
+    }
+    void Append(std::vector<PlainRow>&& more)
+    {
+        if (more.empty())
+            return;
+        int first = static_cast<int>(rows.size());
+        beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
+        rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        endInsertRows();
+    }
+    // Stable by the name, in any case, as the container sorts texts.
+    void SortByName()
+    {
+        emit layoutAboutToBeChanged();
+        std::stable_sort(rows.begin(), rows.end(),
+            [](const PlainRow& a, const PlainRow& b) { return a.name.compare(b.name, Qt::CaseInsensitive) < 0; });
+        emit layoutChanged();
+    }
+    void SetName(int row, const QString& name)
+    {
+        rows[static_cast<size_t>(row)].name = name;
+        emit dataChanged(index(row, 0), index(row, Columns - 1));
+    }
+    std::vector<PlainRow> rows;
+};
+
+struct PlainList {
+    PlainList()
+    {
+        view.setUniformRowHeights(true);  // as the container's view
+        view.setRootIsDecorated(false);
+        view.setModel(&model);
+        view.resize(900, 600);
+        view.show();
+        Drain();
+    }
+    PlainModel model;
+    QTreeView view;
+};
+
 Times PlainRun()
 {
-    QTreeWidget view;
-    view.setUniformRowHeights(true);  // as the container's view
-    view.setRootIsDecorated(false);
-    view.setColumnCount(Columns);
-    view.resize(900, 600);
-    view.show();
-    Drain();
+    PlainList list;
     auto t = Clock::now();
-    QList<QTreeWidgetItem*> items;
-    items.reserve(RecordCount);
-    for (int i = 0; i < RecordCount; ++i) {
-        auto* item = new QTreeWidgetItem;
-        item->setText(1, QString::fromStdString(NameOf(i)));
-        for (int c = 2; c < 6; ++c)
-            item->setText(c, QStringLiteral("text"));
-        for (int c = 6; c < 9; ++c)
-            item->setText(c, QString::number(3000000 + i));
-        items.append(item);
-    }
-    view.addTopLevelItems(items);
+    std::vector<PlainRow> rows;
+    rows.reserve(RecordCount);
+    for (int i = 0; i < RecordCount; ++i)
+        rows.push_back(PlainRowOf(i));
+    list.model.Append(std::move(rows));
     Drain();
     Times r{};
     r.fill = Ms(t);
     t = Clock::now();
-    view.sortItems(1, Qt::AscendingOrder);
+    list.model.SortByName();
     Drain();
     r.sort = Ms(t);
     t = Clock::now();
+    // Found by a key as the container finds its records.
+    std::vector<int> rowOf(RecordCount);
+    for (int row = 0; row < RecordCount; ++row)
+        rowOf[static_cast<size_t>(list.model.rows[static_cast<size_t>(row)].size - 3000000u)] = row;
     for (int i = 0; i < UpdateCount; ++i)
-        items[i * 97]->setText(1, QString::fromStdString(NameOf(i * 97) + " (updated)"));
+        list.model.SetName(rowOf[static_cast<size_t>(i * 97)], QString::fromStdString(NameOf(i * 97) + " (updated)"));
     Drain();
     r.update = Ms(t);
     return r;
@@ -203,31 +280,18 @@ double LongestStallWhileAWorkerFeeds()
     return longest;
 }
 
-// The anchor: a plain view filled from the window thread in parts of the
+// The anchor: the plain list filled from the window thread in parts of the
 // same size, one part per turn of the event loop.
 double PlainLongestStall()
 {
-    QTreeWidget view;
-    view.setUniformRowHeights(true);
-    view.setRootIsDecorated(false);
-    view.setColumnCount(Columns);
-    view.resize(900, 600);
-    view.show();
-    Drain();
+    PlainList list;
     int next = 0;
     QTimer feed;
     QObject::connect(&feed, &QTimer::timeout, [&] {
-        QList<QTreeWidgetItem*> items;
-        for (int end = std::min(next + BatchSize, RecordCount); next < end; ++next) {
-            auto* item = new QTreeWidgetItem;
-            item->setText(1, QString::fromStdString(NameOf(next)));
-            for (int c = 2; c < 6; ++c)
-                item->setText(c, QStringLiteral("text"));
-            for (int c = 6; c < 9; ++c)
-                item->setText(c, QString::number(3000000 + next));
-            items.append(item);
-        }
-        view.addTopLevelItems(items);
+        std::vector<PlainRow> rows;
+        for (int end = std::min(next + BatchSize, RecordCount); next < end; ++next)
+            rows.push_back(PlainRowOf(next));
+        list.model.Append(std::move(rows));
     });
     feed.start(0);
     double longest = LongestTurnUntil([&] { return next >= RecordCount; });

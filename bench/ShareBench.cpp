@@ -2,7 +2,8 @@
 // scripted test server on loopback, trace on, from the start of the walk to
 // the last announcement sent, beside md5sum over the same signature
 // stretches (started directly, without a shell), alternating, with all files
-// in the page cache. Not a test: run it by hand, optionally with the number
+// in the page cache. The walk's status cell is paid as in the program: each
+// update waits for a stand-in window thread to take it. Not a test: run it by hand, optionally with the number
 // of files.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <fcntl.h>
@@ -11,11 +12,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/BenchFigures.h"
@@ -57,17 +61,70 @@ void WriteFile(const std::filesystem::path& path, const char* data, size_t n)
     out.write(data, static_cast<std::streamsize>(n));
 }
 
-class QuietWindow : public CShareWalkWindow {
+// A stand-in window thread: each call waits until that thread has taken it,
+// as the program's status cell is a blocking call to the window thread.
+class WindowThread {
 public:
+    WindowThread()
+        : thread([this] {
+              std::unique_lock<std::mutex> hold(mutex);
+              for (;;) {
+                  changed.wait(hold, [this] { return asked != served || stopping; });
+                  if (stopping)
+                      return;
+                  served = asked;
+                  changed.notify_all();
+              }
+          })
+    {
+    }
+    ~WindowThread()
+    {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+    void Call()
+    {
+        std::unique_lock<std::mutex> hold(mutex);
+        uint64_t mine = ++asked;
+        changed.notify_all();
+        changed.wait(hold, [&] { return served >= mine; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint64_t asked = 0, served = 0;
+    bool stopping = false;
+    std::thread thread;
+};
+
+// The walk's window as the main window is to it: the status and the count
+// are plain values, the status cell a call to the window thread, counted.
+class CountingWindow : public CShareWalkWindow {
+public:
+    explicit CountingWindow(WindowThread& w) : windowThread(w) {}
     uint8_t Status() override { return 0; }
     int32_t SharedCount() override { return count; }
     void SetSharedCount(int32_t value) override { count = value; }
-    void SetSharedCell(const Estring&) override {}
+    void SetSharedCell(const Estring&) override
+    {
+        ++cellUpdates;
+        windowThread.Call();
+    }
     void ShowMessageBox(const Estring& caption, const Estring& text, uint32_t) override
     {
         std::printf("box: %s: %s\n", caption.Text(), text.Text());
     }
     int32_t count = 0;
+    int cellUpdates = 0;
+
+private:
+    WindowThread& windowThread;
 };
 
 // Runs the program with its output thrown away; no shell in between.
@@ -134,13 +191,16 @@ int main(int argc, char** argv)
                 args.push_back((stretches / ("track " + std::to_string(i) + ".mp3")).string());
             bench::Figure announce("share_bench", "announce of " + std::to_string(files) + " files", "s", "own/anchor",
                 "");
+            WindowThread windowThread;
+            int cellUpdates = 0;
             auto own = [&] {
-                QuietWindow window;
+                CountingWindow window(windowThread);
                 Clock::time_point start = Clock::now();
                 UploadShareList(session, window, false, directory);
                 double s = Seconds(start);
                 if (window.count != files)
                     std::printf("walk announced %d of %d\n", window.count, files);
+                cellUpdates = window.cellUpdates;
                 return s;
             };
             auto anchor = [&] {
@@ -153,6 +213,7 @@ int main(int argc, char** argv)
             for (size_t i = 0; i < a.size(); ++i)
                 announce.Add(a[i], o[i], o[i] / a[i]);
             announce.Print();
+            std::printf("status cell updates in the last walk: %d for %d files\n", cellUpdates, files);
         }
     }
     server.Stop();

@@ -1,21 +1,25 @@
 // Loopback download speed: a 256 MiB file downloaded directly and by push
 // between two sessions through the test server, beside a plain socket copy
-// of the same file that receives 2048 bytes at a time and gathers them into
-// 4096-byte writes as the program's file does; the three run in turn five
-// times in one process.
+// of the same file in 64 KiB blocks (sent, received and written so), and
+// beside curl fetching it from a plain HTTP server on loopback; they run in
+// turn five times in one process. Also the CPU per MiB of the direct
+// download beside the plain copy's (both ends in this process each time).
 //
 //   transfer_bench [size in MiB]
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -56,57 +60,115 @@ bool SameFiles(const std::string& a, const std::string& b)
     }
 }
 
-// The anchor: read the file in 4096-byte blocks and send them; receive in
-// 2048-byte pieces and write them 4096 bytes at a time.
-double PlainCopy(const std::string& source, const std::string& target)
+constexpr size_t PlainBlock = 64 * 1024;
+
+// A loopback listener on a port of its own; returns its descriptor.
+int Listen(sockaddr_in& at)
 {
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
+    at = sockaddr_in{};
     at.sin_family = AF_INET;
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at);
     ::listen(listener, 1);
     socklen_t length = sizeof at;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length);
+    return listener;
+}
 
+// Sends the file's bytes in 64 KiB blocks after `head`.
+void SendFile(int peer, const std::string& source, const std::string& head)
+{
+    if (!head.empty() && ::send(peer, head.data(), head.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(head.size()))
+        return;
+    int in = ::open(source.c_str(), O_RDONLY);
+    std::vector<char> block(PlainBlock);
+    ssize_t n;
+    while ((n = ::read(in, block.data(), block.size())) > 0)
+        for (ssize_t sent = 0; sent < n;) {
+            ssize_t put = ::send(peer, block.data() + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
+            if (put <= 0)
+                break;
+            sent += put;
+        }
+    ::close(in);
+}
+
+// The anchor: the file sent in 64 KiB blocks, received 64 KiB at a time and
+// each receive written as it came.
+double PlainCopy(const std::string& source, const std::string& target)
+{
+    sockaddr_in at{};
+    int listener = Listen(at);
     auto start = Clock::now();
     std::thread sender([&] {
         int peer = ::accept(listener, nullptr, nullptr);
-        int in = ::open(source.c_str(), O_RDONLY);
-        char block[4096];
-        ssize_t n;
-        while ((n = ::read(in, block, sizeof block)) > 0)
-            for (ssize_t sent = 0; sent < n;) {
-                ssize_t put = ::send(peer, block + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
-                if (put <= 0)
-                    break;
-                sent += put;
-            }
-        ::close(in);
+        SendFile(peer, source, "");
         ::close(peer);
     });
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
     ::connect(s, reinterpret_cast<sockaddr*>(&at), sizeof at);
     int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char gathered[4096];
-    size_t held = 0;
+    std::vector<char> block(PlainBlock);
     ssize_t n;
-    while ((n = ::recv(s, gathered + held, std::min<size_t>(2048, sizeof gathered - held), 0)) > 0) {
-        held += static_cast<size_t>(n);
-        if (held == sizeof gathered) {
-            if (::write(out, gathered, held) != static_cast<ssize_t>(held))
-                break;
-            held = 0;
+    while ((n = ::recv(s, block.data(), block.size(), 0)) > 0)
+        if (::write(out, block.data(), static_cast<size_t>(n)) != n) {
+            std::fprintf(stderr, "plain copy: write failed\n");
+            break;
         }
-    }
-    if (held > 0 && ::write(out, gathered, held) != static_cast<ssize_t>(held))
-        std::fprintf(stderr, "plain copy: write failed\n");
     double seconds = Seconds(start);
     ::close(out);
     ::close(s);
     sender.join();
     ::close(listener);
     return seconds;
+}
+
+// The second anchor: curl fetching the same file from a plain HTTP server
+// on loopback (the server sends 64 KiB blocks). Seconds, or -1 without curl.
+double CurlCopy(const std::string& source, const std::string& target, uint64_t size)
+{
+    sockaddr_in at{};
+    int listener = Listen(at);
+    std::thread server([&] {
+        int peer = ::accept(listener, nullptr, nullptr);
+        if (peer < 0)
+            return;
+        char request[4096];
+        std::string got;
+        ssize_t n;
+        while (got.find("\r\n\r\n") == std::string::npos && (n = ::recv(peer, request, sizeof request, 0)) > 0)
+            got.append(request, static_cast<size_t>(n));
+        SendFile(peer, source,
+            "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n");
+        ::close(peer);
+    });
+    std::string url = "http://127.0.0.1:" + std::to_string(ntohs(at.sin_port)) + "/Bench.mp3";
+    const char* args[] = {"curl", "-s", "-o", target.c_str(), url.c_str(), nullptr};
+    auto start = Clock::now();
+    pid_t child = 0;
+    int rc = posix_spawnp(&child, "curl", nullptr, nullptr, const_cast<char* const*>(args), environ);
+    int status = -1;
+    if (rc == 0)
+        ::waitpid(child, &status, 0);
+    double seconds = Seconds(start);
+    if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        // Wake the server if curl never came.
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(s, reinterpret_cast<sockaddr*>(&at), sizeof at);
+        ::close(s);
+        seconds = -1;
+    }
+    server.join();
+    ::close(listener);
+    return seconds;
+}
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 struct Client {
@@ -222,9 +284,23 @@ int main(int argc, char** argv)
         const std::string what = std::to_string(mib) + " MiB over loopback, request to last byte";
         bench::Figure direct("transfer_bench", "direct download of " + what, "s", "anchor/own", ">= 0.9");
         bench::Figure push("transfer_bench", "download by push of " + what, "s", "anchor/own", ">= 0.9");
+        bench::Figure curl("transfer_bench", "direct download of " + what + ", beside curl", "s", "anchor/own", "");
+        bench::Figure cpu("transfer_bench", "CPU per MiB of the direct download (both ends in one process)", "ms",
+            "own/anchor", "<= 1.2");
+        bool haveCurl = true;
         for (int i = 0; i < bench::Runs() && status == 0; ++i) {
+            const std::string curlCopy = (dir / "downloads" / "curl.bin").string();
+            double curlSeconds = haveCurl ? CurlCopy(source, curlCopy, size) : -1;
+            if (curlSeconds >= 0 && std::filesystem::file_size(curlCopy) != size)
+                curlSeconds = -1;
+            haveCurl = curlSeconds >= 0;
+            std::filesystem::remove(curlCopy);
+            double cpu0 = CpuSeconds();
             double plain = PlainCopy(source, plainCopy);
+            double plainCpu = CpuSeconds() - cpu0;
+            cpu0 = CpuSeconds();
             Timing d = Download(*ann, *bob, source, size, saved);
+            double ownCpu = CpuSeconds() - cpu0;
             if (d.whole < 0 || !SameFiles(source, saved))
                 status = std::printf("direct download failed or differs from its source\n");
             double plainAgain = PlainCopy(source, plainCopy);
@@ -234,10 +310,19 @@ int main(int argc, char** argv)
             if (status == 0) {
                 direct.Add(plain, d.whole, plain / d.whole);
                 push.Add(plainAgain, p.whole, plainAgain / p.whole);
+                if (haveCurl)
+                    curl.Add(curlSeconds, d.whole, curlSeconds / d.whole);
+                const double perMiB = 1000.0 / static_cast<double>(mib);
+                cpu.Add(plainCpu * perMiB, ownCpu * perMiB, ownCpu / plainCpu);
             }
         }
+        if (!haveCurl)
+            std::fprintf(stderr, "curl did not run: no figure beside it\n");
         direct.Print();
         push.Print();
+        if (!curl.own.empty())
+            curl.Print();
+        cpu.Print();
     }
     server.Stop();
     return status != 0;

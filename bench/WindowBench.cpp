@@ -1,23 +1,29 @@
 // What the user waits for in the window, measured on the real main window
 // (headless) fed by its session from a peer on loopback that sends prepared
-// bytes, each beside the session alone receiving the same bytes:
-//  - a browse of 100,000 and of 300,000 files, from the request to the
-//    sorted list on the Search page, with the longest time the window did
-//    not answer, and the heap held per result (session and list together);
+// bytes, each beside an anchor that does the same work plainly:
+//  - a browse of 100,000, 300,000 and 1,000,000 files, from the request to
+//    the sorted list on the Search page (anchor: the session alone receiving
+//    the same bytes), the longest time the window did not answer (anchor: a
+//    plain model/view list filled on the window thread in parts of 2,000),
+//    and the heap held per result by session and list with the growth of
+//    the process's resident memory, a fresh window each run;
 //  - a channel of 5,000 users, from their arrival to the full user list;
 //  - a flood of 5,000 messages to that channel, CPU per message;
 //  - 1,000 new transfers, from their arrival to the Transfers page;
 //  - a download queue of 1,000 entries that the Transfers page keeps
 //    current (each row counts down its retry every second), sorted by a
-//    column, with the longest time the window did not answer.
+//    column, with the longest time the window did not answer, and the time
+//    until a worker's 1,000 entries show (anchors: the plain list, its rows
+//    handed over one by one from a worker).
+// The browse figures of one size alone: window_bench 300000.
 // Not a test: run it by hand (QT_QPA_PLATFORM=offscreen is set here).
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextDocument>
-#include <QTreeWidget>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +31,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +43,7 @@
 #include "app/resources/Resources.h"
 #include "app/settings/PrfProfileStore.h"
 #include "bench/BenchFigures.h"
+#include "bench/PlainList.h"
 #include "net/NetTcpSocket.h"
 #include "protocol/NapsterMessageReceiver.h"
 #include "protocol/NapsterServer.h"
@@ -178,6 +186,7 @@ struct Browse {
     double seconds = -1;
     double stall = 0;
     double bytesPerResult = 0;
+    double residentPerResult = 0;
 };
 
 // The real Search page: from ListUserFiles to the sorted list shown.
@@ -201,11 +210,16 @@ Browse PageBrowse(CQuendrixMainDlg& main, const std::string& bytes, int files)
     // wait belongs to the login, not to the browse, so it passes first.
     RunGuiUntil([] { return false; }, (main.Server().Settings().trailSettleMilliseconds + 20) / 1000.0);
     double heap = bench::HeapBytes();
+    // What earlier runs freed goes back to the system first, or the list
+    // would grow into it unseen.
+    malloc_trim(0);
+    double resident = bench::ResidentBytes();
     auto start = Clock::now();
     page.ListUserFiles("bob");
     b.stall = RunGuiUntil([&] { return page.WorkersRunning() == 0; });
     b.seconds = Seconds(start);
     b.bytesPerResult = (bench::HeapBytes() - heap) / files;
+    b.residentPerResult = (bench::ResidentBytes() - resident) / files;
     if (page.results.RecordCount() != files) {
         std::fprintf(stderr, "the page shows %d of %d\n", page.results.RecordCount(), files);
         b.seconds = -1;
@@ -238,7 +252,31 @@ double SessionBrowse(const std::string& bytes, int files)
     return seconds;
 }
 
-int BrowseFigures(CQuendrixMainDlg& main, int files)
+// The plain list filled on the window thread with the browse's rows in
+// parts of 2,000, one part per turn of the event loop, as a plain program
+// would show a list a reader thread hands it: the longest turn, seconds.
+double PlainBrowseStall(int files)
+{
+    bench::PlainList list(9);
+    int next = 0;
+    QElapsedTimer turn;
+    turn.start();
+    double longest = 0;
+    while (next < files) {
+        std::vector<QStringList> part;
+        for (int end = std::min(next + 2000, files); next < end; ++next)
+            part.push_back({QString(), QString("track %1.mp3").arg(next), QStringLiteral("bob"),
+                QString::number(3000000 + next), QStringLiteral("128"), QString::number(180 + next % 100),
+                QStringLiteral("Unknown"), QStringLiteral("0"), QString("C:\\music\\album %1").arg(next / 12)});
+        list.model.Append(std::move(part));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        longest = std::max(longest, static_cast<double>(turn.nsecsElapsed()) / 1e9);
+        turn.restart();
+    }
+    return longest;
+}
+
+int BrowseFigures(const std::function<std::unique_ptr<CQuendrixMainDlg>()>& makeWindow, int files)
 {
     const std::string bytes = BrowseBytes(files);
     const std::string count = std::to_string(files);
@@ -248,29 +286,38 @@ int BrowseFigures(CQuendrixMainDlg& main, int files)
         "own <= 0.05 s");
     bench::Figure memory("window_bench", "heap per result held by session and Search page, " + count, "bytes",
         "own/wire", "own <= 400");
+    bench::Figure resident("window_bench", "process memory growth per result, browse of " + count, "bytes", "own/wire",
+        "");
     const double wire = static_cast<double>(bytes.size()) / files;
     for (int i = 0; i < bench::Runs(); ++i) {
-        double alone = 0;
+        double alone = 0, plainStall = 0;
         Browse page;
+        // A fresh window each run: the heap a list leaves behind for the next
+        // one to reuse would flatter the figure.
+        std::unique_ptr<CQuendrixMainDlg> main = makeWindow();
         if (i % 2 == 0) {
             alone = SessionBrowse(bytes, files);
-            page = PageBrowse(main, bytes, files);
+            plainStall = PlainBrowseStall(files);
+            page = PageBrowse(*main, bytes, files);
         } else {
-            page = PageBrowse(main, bytes, files);
+            page = PageBrowse(*main, bytes, files);
+            plainStall = PlainBrowseStall(files);
             alone = SessionBrowse(bytes, files);
         }
+        main->SearchPage().results.RemoveAllRecords();
+        main->Server().Results().Clear();
+        main.reset();
         if (alone < 0 || page.seconds < 0)
             return 1;
         time.Add(alone, page.seconds, page.seconds / alone);
-        // The session alone has no window: its anchor is a turn of 2 ms.
-        stall.Add(0.002, page.stall, page.stall / 0.002);
+        stall.Add(plainStall, page.stall, page.stall / plainStall);
         memory.Add(wire, page.bytesPerResult, page.bytesPerResult / wire);
+        resident.Add(wire, page.residentPerResult, page.residentPerResult / wire);
     }
-    main.SearchPage().results.RemoveAllRecords();
-    main.Server().Results().Clear();
     time.Print();
     stall.Print();
     memory.Print();
+    resident.Print();
     return 0;
 }
 
@@ -350,7 +397,7 @@ int ChannelFigures(CQuendrixMainDlg& main)
 }
 
 // 1,000 transfers arrive in the transfer list; until the Transfers page
-// shows them all. The anchor: the same rows put into a plain tree view.
+// shows them all. The anchor: the same rows put into the plain list.
 int TransferFigures(CQuendrixMainDlg& main)
 {
     const int rows = 1000;
@@ -361,20 +408,12 @@ int TransferFigures(CQuendrixMainDlg& main)
     for (int run = 0; run < bench::Runs(); ++run) {
         auto plainStart = Clock::now();
         {
-            QTreeWidget view;
-            view.setUniformRowHeights(true);
-            view.setColumnCount(6);
-            view.resize(600, 400);
-            view.show();
-            QList<QTreeWidgetItem*> items;
-            for (int i = 0; i < rows; ++i) {
-                auto* item = new QTreeWidgetItem;
-                item->setText(0, QString("transfer %1.mp3").arg(i));
-                for (int c = 1; c < 6; ++c)
-                    item->setText(c, QStringLiteral("text"));
-                items.append(item);
-            }
-            view.addTopLevelItems(items);
+            bench::PlainList plainList(6);
+            std::vector<QStringList> items;
+            for (int i = 0; i < rows; ++i)
+                items.push_back({QString("transfer %1.mp3").arg(i), QStringLiteral("text"), QStringLiteral("text"),
+                    QStringLiteral("text"), QStringLiteral("text"), QStringLiteral("text")});
+            plainList.model.Append(std::move(items));
             QCoreApplication::processEvents();
         }
         double plain = Seconds(plainStart);
@@ -397,24 +436,17 @@ int TransferFigures(CQuendrixMainDlg& main)
     return 0;
 }
 
-// Longest turn of the event loop while a plain tree view of `rows` rows
-// gets every row's status text anew once a second, for `seconds`.
+// Longest turn of the event loop while the plain list of `rows` rows, sorted
+// by its status, gets every row's status text anew once a second, for
+// `seconds`.
 double PlainCountdownStall(int rows, double seconds)
 {
-    QTreeWidget view;
-    view.setUniformRowHeights(true);
-    view.setColumnCount(8);
-    view.resize(600, 400);
-    view.show();
-    QList<QTreeWidgetItem*> items;
-    for (int i = 0; i < rows; ++i) {
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, QString("Tune %1.mp3").arg(i));
-        item->setText(1, QString("user%1").arg(i % 50));
-        items.append(item);
-    }
-    view.addTopLevelItems(items);
-    view.sortItems(2, Qt::AscendingOrder);
+    bench::PlainList list(8);
+    std::vector<QStringList> items;
+    for (int i = 0; i < rows; ++i)
+        items.push_back({QString("Tune %1.mp3").arg(i), QString("user%1").arg(i % 50), QString(), QString(), QString(),
+            QString(), QString(), QString()});
+    list.model.Append(std::move(items));
     auto start = Clock::now();
     double longest = 0;
     int tick = -1;
@@ -425,13 +457,34 @@ double PlainCountdownStall(int rows, double seconds)
         if (now != tick) {
             tick = now;
             for (int i = 0; i < rows; ++i)
-                view.topLevelItem(i)->setText(2, QString("Retrying in %1 s").arg(600 - now - i % 7));
+                list.model.SetText(i, 2, QString("Retrying in %1 s").arg(600 - now - i % 7));
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         longest = std::max(longest, static_cast<double>(turn.nsecsElapsed()) / 1e9);
         turn.restart();
     }
     return longest;
+}
+
+// Seconds until the plain list shows `rows` rows that a worker hands to
+// the window thread one by one, as a plain program queues each download.
+double PlainQueueFill(int rows)
+{
+    bench::PlainList list(8);
+    auto start = Clock::now();
+    std::thread worker([&] {
+        for (int i = 0; i < rows; ++i) {
+            QStringList row{QString("Tune %1.mp3").arg(i), QString("user%1").arg(i % 50), QStringLiteral("Queued"),
+                QString(), QString(), QString(), QString(), QString()};
+            QMetaObject::invokeMethod(
+                &list.model, [&list, row] { list.model.Append({row}); }, Qt::QueuedConnection);
+        }
+    });
+    RunGuiUntil([&] { return list.model.rowCount({}) >= rows; }, 60);
+    worker.join();
+    double seconds = Seconds(start);
+    QCoreApplication::processEvents();
+    return seconds;
 }
 
 // 1,000 downloads wait in the queue (no session: each waits for its retry)
@@ -443,13 +496,14 @@ int QueueFigures(CQuendrixMainDlg& main)
     bench::Figure stall("window_bench", "longest time the window did not answer, queue of 1000 kept current", "s",
         "own/anchor", "own <= 0.05 s");
     bench::Figure shown("window_bench", "queue of 1000 filled by a worker, until the Transfers page shows them", "s",
-        "own", "own <= 0.3 s");
+        "own/anchor", "own <= 0.3 s");
     CDownloadQueue& queue = main.Transfers().Queue();
     CTransfersPage& page = main.TransfersPage();
     main.Server().Disconnect();
     page.transfers.SortBy(TransferColStatus, true);
     for (int run = 0; run < bench::Runs(); ++run) {
         double plain = PlainCountdownStall(entries, watch);
+        double plainFill = PlainQueueFill(entries);
         // From a worker, as the Search page asks for each download.
         auto start = Clock::now();
         std::atomic<bool> filled{false};
@@ -484,7 +538,7 @@ int QueueFigures(CQuendrixMainDlg& main)
         }
         if (stale > 0)
             std::fprintf(stderr, "%d of %d queue rows are not current\n", stale, entries);
-        shown.Add(arrival, arrival, 1);
+        shown.Add(plainFill, arrival, arrival / plainFill);
         stall.Add(plain, own, own / plain);
         for (const QueueRow& row : queue.Rows(now))
             queue.Remove(row.id);
@@ -514,14 +568,16 @@ int main(int argc, char** argv)
         CNapsterSettings settings;
         settings.listenPort = 0;
         settings.firewalled = true;
-        auto main =
-            std::make_unique<CQuendrixMainDlg>(std::make_unique<CPrfProfileStore>((dir / "Quendrix.ini").c_str()),
+        auto makeWindow = [&] {
+            return std::make_unique<CQuendrixMainDlg>(std::make_unique<CPrfProfileStore>(
+                                                          (dir / "Quendrix.ini").c_str()),
                 (dir / "config" / "key").c_str(), settings);
+        };
         std::string only = argc > 1 ? argv[1] : "";
-        if (status == 0 && (only.empty() || only == "browse"))
-            status = BrowseFigures(*main, 100000);
-        if (status == 0 && (only.empty() || only == "browse"))
-            status = BrowseFigures(*main, 300000);
+        for (int files : {100000, 300000, 1000000})
+            if (status == 0 && (only.empty() || only == "browse" || only == std::to_string(files)))
+                status = BrowseFigures(makeWindow, files);
+        auto main = makeWindow();
         if (status == 0 && (only.empty() || only == "channel"))
             status = ChannelFigures(*main);
         if (status == 0 && (only.empty() || only == "transfers"))

@@ -295,6 +295,8 @@ int StdFile::Write(const void* source, int32_t n)
     while (error == 0 && remaining > 0) {
         if (position == BufferSize && Flush() != 0)
             break;
+        if (position == 0 && static_cast<uint32_t>(remaining) >= BufferSize)
+            return WriteStraight(in, static_cast<uint32_t>(remaining));
         uint32_t room = BufferSize - position;
         uint32_t take = static_cast<uint32_t>(remaining) < room ? static_cast<uint32_t>(remaining) : room;
         std::memcpy(buffer + position, in, take);
@@ -302,6 +304,29 @@ int StdFile::Write(const void* source, int32_t n)
         in += take;
         remaining -= static_cast<int32_t>(take);
     }
+    return error;
+}
+
+int StdFile::WriteStraight(const unsigned char* in, uint32_t n)
+{
+    // A block at least as large as the buffer goes to the file as it is:
+    // copying it through the buffer would only cut it into more writes.
+    uint32_t written = 0;
+    while (written < n) {
+        ssize_t put = ::write(fd, in + written, n - written);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0) {
+            error = SystemErrorFromErrno(errno);
+            break;
+        }
+        if (put == 0) {
+            error = ErrorDiskFull;
+            break;
+        }
+        written += static_cast<uint32_t>(put);
+    }
+    filePointer += written;
     return error;
 }
 

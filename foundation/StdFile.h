@@ -69,6 +69,7 @@ public:
 
 private:
     int SetSystemPointer(uint64_t offset);
+    int WriteStraight(const unsigned char* in, uint32_t n);
     int LeaveWriteMode();
     int Refill();
 

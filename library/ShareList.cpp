@@ -47,8 +47,9 @@ struct Level {
 
 class CShareWalk {
 public:
-    CShareWalk(CNapsterServer& server, CShareWalkWindow& shareWindow, bool recurseDirectories)
-        : session(server), window(shareWindow), recurse(recurseDirectories)
+    CShareWalk(CNapsterServer& server, CShareWalkWindow& shareWindow, bool recurseDirectories,
+        std::function<bool()> stopWalk = nullptr)
+        : session(server), window(shareWindow), recurse(recurseDirectories), stop(std::move(stopWalk))
     {
     }
 
@@ -63,6 +64,8 @@ private:
     CNapsterServer& session;
     CShareWalkWindow& window;
     bool recurse;
+    // Set for a walk after a change: it announces only what is not shared yet.
+    std::function<bool()> stop;
     std::vector<Level> levels;
 };
 
@@ -93,6 +96,8 @@ bool CShareWalk::Run(const Estring& root)
     bool goOn = true;
     Enter(root);
     while (!levels.empty()) {
+        if (stop && stop())
+            return false;
         Level& level = levels.back();
         if (level.inChild) {
             // Back from a subdirectory: finish its entry as the parent's own.
@@ -121,7 +126,10 @@ bool CShareWalk::Run(const Estring& root)
             Estring path = Join(level.directory, entry.name);
             Estring error;
             Estring payload;
-            if (!AddFilePayload(path, payload, error)) {
+            Estring canonical = path;
+            if (stop && MakeFullPath(canonical) == 0 && session.IsShared(canonical)) {
+                // Announced before the change; nothing to say again.
+            } else if (!AddFilePayload(path, payload, error)) {
                 // One file that cannot be read as MP3 costs only itself.
                 Estring shown = DrivePathToPosix(path.Text());
                 session.ServerLog().Add("Not shared: " + (shown.Length() ? shown : path) + ": " + error);
@@ -157,5 +165,16 @@ bool UploadShareList(CNapsterServer& session, CShareWalkWindow& window, bool rec
         return false;
     }
     CShareWalk walk(session, window, recurse);
+    return walk.Run(full);
+}
+
+bool AnnounceNewShares(CNapsterServer& session, CShareWalkWindow& window, bool recurse, const Estring& directory,
+    const std::function<bool()>& stop)
+{
+    Estring full = directory;
+    if (full.Length() == 0 || MakeFullPath(full) != 0)
+        return true;
+    CShareWalk walk(
+        session, window, recurse, stop ? stop : [] { return false; });
     return walk.Run(full);
 }

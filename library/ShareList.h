@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <functional>
+
 #include "foundation/Estring.h"
 
 class CNapsterServer;
@@ -19,3 +21,10 @@ constexpr const char* ShareListErrorCaption = "Error sending shared file list";
 // True when the caller should go on with its next share directory: also when
 // this one is empty or cannot be listed.
 bool UploadShareList(CNapsterServer& session, CShareWalkWindow& window, bool recurse, const Estring& directory);
+
+// The same walk for share directories that changed while logged in: files
+// already shared are passed over, a directory that is not a valid path is
+// passed over without a box (the Configuration page says what is wrong with
+// it), and the walk ends, false, as soon as stop() is true.
+bool AnnounceNewShares(CNapsterServer& session, CShareWalkWindow& window, bool recurse, const Estring& directory,
+    const std::function<bool()>& stop);

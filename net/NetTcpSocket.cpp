@@ -303,7 +303,9 @@ int NetTcpSocket::Listen(int portNumber)
     at.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(handle, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0)
         return Fail(SocketErrorFromErrno(errno));
-    if (::listen(handle, 5) != 0)
+    // A queue as long as the system allows: with the classic 5, a flood of
+    // connections fills it and real peers are turned away until it drains.
+    if (::listen(handle, SOMAXCONN) != 0)
         return Fail(SocketErrorFromErrno(errno));
     listening = true;
     return 0;

@@ -35,7 +35,8 @@ public:
     int ReadLine(Estring& line);  // length without CR/LF, or -1 at end of data or on a line too long
     int SendText(const Estring& text);
 
-    // Listens on the port on first use (every local address, backlog 5), then
+    // Listens on the port on first use (every local address, the longest
+    // backlog the system allows, SOMAXCONN), then
     // waits without time-out for one connection; null on failure. After a
     // Close, null at once (10009) until Listen is called again.
     std::unique_ptr<NetTcpSocket> Accept(int portNumber);

@@ -17,6 +17,7 @@ constexpr uint16_t MsgRegisterAck = 8;
 constexpr uint16_t MsgNickTaken = 9;
 constexpr uint16_t MsgRegisterFailed = 10;
 constexpr uint16_t MsgAddFile = 100;
+constexpr uint16_t MsgRemoveFile = 102;  // unshares one file: its path, unquoted
 constexpr uint16_t MsgSearch = 200;
 constexpr uint16_t MsgFound = 201;
 constexpr uint16_t MsgSearchEnd = 202;

@@ -19,6 +19,7 @@ CNapsterServer::CNapsterServer(const CNapsterSettings& initial)
           DenyNone)
 {
     linkSpeed = static_cast<int8_t>(ToInt(ReadTextSetting("LinkSpeed", IniFileName)));
+    connection.Trace().SetRotateBytes(settings.traceRotateBytes);
 }
 
 CNapsterServer::~CNapsterServer()
@@ -146,6 +147,28 @@ std::vector<Estring> CNapsterServer::SharedPayloads()
 {
     MutexSemLock hold(sharedListLock);
     return sharedPayloads;
+}
+
+std::vector<Estring> CNapsterServer::RemoveShared(const std::function<bool(const Estring& path)>& unshare)
+{
+    std::vector<Estring> removed;
+    MutexSemLock hold(sharedListLock);
+    sharedList.Select(0);
+    while (Estring* path = sharedList.ItemAt(sharedList.Cursor())) {
+        if (unshare(*path)) {
+            removed.push_back(*path);
+            sharedList.RemoveCurrent();
+        } else {
+            sharedList.Select(sharedList.Cursor() + 1);
+        }
+    }
+    // An announcement starts with its quoted path.
+    std::erase_if(sharedPayloads, [&](const Estring& payload) {
+        Estring rest = payload;
+        Estring path = NextField(rest);
+        return sharedList.Lookup(path) == nullptr;
+    });
+    return removed;
 }
 
 bool CNapsterServer::IsShared(const Estring& path)

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -161,6 +162,10 @@ public:
     std::vector<Estring> SharedPayloads();
     // Under the lock: is this exact text (ASCII case ignored) shared?
     bool IsShared(const Estring& path);
+    // Takes the paths for which unshare is true out of the shared list (and
+    // their announcements), under the lock, so that no upload starts for
+    // them from then on; returns them. The server is not told here.
+    std::vector<Estring> RemoveShared(const std::function<bool(const Estring& path)>& unshare);
 
     // For CQueryLock and for requests of other parts of the program.
     MutexSem& QueryMutex() { return queryMutex; }

@@ -36,6 +36,7 @@ int CNapsterServerConnection::Connect(const char* host, int port, int timeoutSec
 
 int CNapsterServerConnection::Close()
 {
+    trace.Flush();
     std::shared_ptr<NetTcpSocket> old;
     {
         std::lock_guard<std::mutex> hold(socketGuard);
@@ -87,7 +88,11 @@ int CNapsterServerConnection::ReceiveMessage(CNapsterFrameReader& from, CNapster
     message.payload.Append(bytes, static_cast<int>(nul ? nul - bytes : length));
     message.utf8 = IncomingTextInPlace(message.payload);
     message.type = type;
-    trace.Write("<- ", message);
+    // The lines of what one receive brought go out together, before the
+    // last of them is acted on.
+    trace.Add("<- ", message);
+    if (!from.HasFrame())
+        trace.Flush();
     return 0;
 }
 

@@ -43,6 +43,7 @@ public:
     int ReceiveMessage(CNapsterMessage& message);
 
     bool TraceOpen() const { return trace.IsOpen(); }
+    CNapsterTrace& Trace() { return trace; }
 
 private:
     CNapsterTrace trace;

@@ -11,6 +11,10 @@
 // so the rest is dropped and counted.
 constexpr int BrowseMaxResults = 1000000;
 
+// The trace file grows to about this size, then starts again with the full
+// one kept beside it as "ostravel.trace.1": a flood cannot fill the disk.
+constexpr int64_t TraceRotateBytes = 10 * 1024 * 1024;
+
 // What the session reads from the program's settings. The defaults are the
 // program's; tests shorten the time-outs.
 struct CNapsterSettings {
@@ -42,6 +46,8 @@ struct CNapsterSettings {
     int browseMaxResults = BrowseMaxResults;
     // Bound on every socket wait (meta-server and server connections).
     int socketTimeoutSeconds = 180;
+    // TraceRotateBytes; 0 lets the trace grow.
+    int64_t traceRotateBytes = TraceRotateBytes;
 };
 
 // Sent at login and after registration.

@@ -5,6 +5,7 @@
 #include "protocol/LineSafeText.h"
 #include "protocol/StateFiles.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -69,10 +70,14 @@ Estring MaskPassword(const Estring& payload, int fieldsAfter)
 
 bool IsLineSafe(const Estring& text)
 {
-    for (const char* p = text.Text(); *p; ++p)
-        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F)
-            return false;
-    return true;
+    // Without an early way out the compiler checks many bytes at a time:
+    // this runs over every payload the trace writes.
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.Text());
+    const int n = text.Length();
+    bool unsafe = false;
+    for (int i = 0; i < n; ++i)
+        unsafe |= p[i] < 0x20 || p[i] == 0x7F;
+    return !unsafe;
 }
 
 }  // namespace
@@ -105,25 +110,88 @@ Estring TraceLine(const char* direction, const CNapsterMessage& message)
 
 CNapsterTrace::CNapsterTrace() : file(StateFilePath(FileName).Text(), OpenWrite | OpenCreate, DenyWrite) {}
 
-void CNapsterTrace::Write(const char* direction, const CNapsterMessage& message)
+CNapsterTrace::~CNapsterTrace() { Flush(); }
+
+bool CNapsterTrace::IsOpen() const
+{
+    std::lock_guard<std::mutex> hold(mutex);
+    return file.IsOpen();
+}
+
+void CNapsterTrace::SetRotateBytes(int64_t bytes)
+{
+    std::lock_guard<std::mutex> hold(mutex);
+    rotateBytes = bytes > 0 ? static_cast<uint64_t>(bytes) : 0;
+}
+
+void CNapsterTrace::Append(const char* direction, const CNapsterMessage& message)
 {
     if (!file.IsOpen())
         return;
-    const char* name = message.type == MsgLogin || message.type == MsgAlternateLogin
-                               || message.type == MsgChangePassword || !IsLineSafe(message.payload)
-                           ? nullptr
-                           : MessageTypeNameText(message.type);
-    std::lock_guard<std::mutex> hold(mutex);
+    const char* name = nullptr;
+    if (message.type != MsgLogin && message.type != MsgAlternateLogin && message.type != MsgChangePassword
+        && IsLineSafe(message.payload)) {
+        // A burst is mostly of one type: its name is looked up once.
+        if (message.type != lastType || !lastName) {
+            lastType = message.type;
+            lastName = MessageTypeNameText(message.type);
+        }
+        name = lastName;
+    }
     if (name) {
-        // The common line, made in a buffer the trace keeps: a trace line per
-        // message is the hot path of a large browse.
-        line.assign(direction).append(name).append(": ");
-        line.append(message.payload.Text(), static_cast<size_t>(message.payload.Length())).append("\r\n");
-        file.Write(line.data(), static_cast<int32_t>(line.size()));
+        // The common line, made in place: a trace line per message is the
+        // hot path of a large browse.
+        pending.append(direction).append(name).append(": ");
+        pending.append(message.payload.Text(), static_cast<size_t>(message.payload.Length())).append("\r\n");
     } else {
         Estring text = TraceLine(direction, message);
-        text += "\r\n";
-        file.WriteText(text);
+        pending.append(text.Text(), static_cast<size_t>(text.Length())).append("\r\n");
     }
+}
+
+void CNapsterTrace::Add(const char* direction, const CNapsterMessage& message)
+{
+    std::lock_guard<std::mutex> hold(mutex);
+    Append(direction, message);
+}
+
+void CNapsterTrace::Write(const char* direction, const CNapsterMessage& message)
+{
+    std::lock_guard<std::mutex> hold(mutex);
+    Append(direction, message);
+    FlushHeld();
+}
+
+void CNapsterTrace::Flush()
+{
+    std::lock_guard<std::mutex> hold(mutex);
+    FlushHeld();
+}
+
+void CNapsterTrace::FlushHeld()
+{
+    if (pending.empty() || !file.IsOpen())
+        return;
+    file.Write(pending.data(), static_cast<int32_t>(pending.size()));
     file.Flush();
+    written += pending.size();
+    // Kept for the next batch, unless a huge one made it large.
+    if (pending.capacity() > 1024 * 1024)
+        pending = std::string();
+    else
+        pending.clear();
+    if (rotateBytes > 0 && written >= rotateBytes)
+        Rotate();
+}
+
+void CNapsterTrace::Rotate()
+{
+    // The full file keeps one older generation; a flood cannot fill the disk.
+    Estring path = StateFilePath(FileName);
+    Estring older = StateFilePath(OlderFileName);
+    if (std::rename(path.Text(), older.Text()) != 0)
+        return;  // the trace goes on in the one file
+    file.Close();
+    file.Open(path.Text(), OpenWrite | OpenCreate, DenyWrite);
+    written = 0;
 }

@@ -2,7 +2,7 @@
 # Builds Quendrix and starts it. When nothing listens on the bundled test
 # server's ports (127.0.0.1:8888 and the meta-server's :8875, the program's
 # default server), that server is started in the background for the run, so
-# that a first login works.
+# that a first login works, and a first start finds it for its server list.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -14,6 +14,8 @@ server=""
 if ! listening 8888 && ! listening 8875; then
   "$root/build/tests/testserver/napster-test-server" >"$root/build/napster-test-server.log" 2>&1 &
   server=$!
+  # A first start offers the bundled server in its list when it answers.
+  for _ in $(seq 50); do listening 8888 && break; sleep 0.1; done
   echo "Started the bundled Napster test server on 127.0.0.1:8888 (meta-server 127.0.0.1:8875) for this run;"
   echo "its output goes to build/napster-test-server.log. It stops when Quendrix ends."
 elif listening 8888 && listening 8875; then

@@ -3,9 +3,10 @@
 set -euo pipefail
 
 # file: CPack finds the programs whose libraries make the package's
-# dependencies with it; git: the formatting check lists the sources with it.
+# dependencies with it; git: the formatting check lists the sources with it;
+# curl: the transfer benchmark times it as a plain client.
 packages=(g++ cmake make pkg-config qt6-base-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libsodium-dev lame xvfb xauth
+          libbenchmark-dev libsodium-dev lame xvfb xauth curl
           clang libclang-rt-14-dev
           dpkg-dev file desktop-file-utils appstream clang-format clang-tidy git lintian)
 

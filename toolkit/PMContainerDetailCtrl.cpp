@@ -31,12 +31,28 @@ int Sign(long long v) { return (v > 0) - (v < 0); }
 constexpr uint32_t Pending = 1;  // collected, not shown yet
 constexpr uint32_t Placed = 2;   // among the shown records
 
-// A record's sort field beside it, so comparing touches one array.
+// A record's sort field beside it, so comparing touches one array. The
+// first 16 bytes of a text, case folded as CompareNoCase folds them, go in
+// two numbers that order as the bytes do: most comparisons end there.
 struct SortEntry {
     PMCellValue value;
+    uint64_t head[2];
     const char* text;
     uint32_t at;
 };
+
+constexpr size_t HeadBytes = 16;
+
+unsigned char FoldByte(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
+
+// The text's head; bytes after its end are zero, as its end compares.
+void PutHead(SortEntry& e, const char* text)
+{
+    e.head[0] = e.head[1] = 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : "");
+    for (size_t i = 0; i < HeadBytes && p[i] != '\0'; ++i)
+        e.head[i / 8] |= static_cast<uint64_t>(FoldByte(p[i])) << (56 - 8 * (i % 8));
+}
 
 // By value, then (texts) by text in any case. Descending swaps the
 // operands, so that equal rows keep arrival order.
@@ -49,7 +65,16 @@ struct EntryOrder {
         const SortEntry& y = descending ? a : b;
         if (x.value != y.value)
             return x.value < y.value;
-        return type == CFA_STRING && CompareNoCase(x.text, y.text) < 0;
+        if (type != CFA_STRING)
+            return false;
+        if (x.head[0] != y.head[0])
+            return x.head[0] < y.head[0];
+        if (x.head[1] != y.head[1])
+            return x.head[1] < y.head[1];
+        // Equal heads: both end inside them (equal texts) or both go on.
+        if ((x.head[1] & 0xFF) == 0)
+            return false;
+        return CompareNoCase(x.text + HeadBytes, y.text + HeadBytes) < 0;
     }
 };
 
@@ -70,7 +95,10 @@ std::vector<SortEntry> SortedRun(const std::vector<const unsigned char*>& blocks
                 text = unpacked.back().c_str();
             }
         }
-        entries.push_back({RecordValue(blocks[i], c), text, static_cast<uint32_t>(i)});
+        SortEntry e{RecordValue(blocks[i], c), {0, 0}, text, static_cast<uint32_t>(i)};
+        if (type == CFA_STRING)
+            PutHead(e, text);
+        entries.push_back(e);
     }
     std::stable_sort(entries.begin(), entries.end(), EntryOrder{type, descending});
     return entries;
@@ -323,10 +351,14 @@ void PMContainerDetailCtrl::Show(uint32_t slot)
 bool PMContainerDetailCtrl::AddRecord(LONG key)
 {
     return CallOnGui<bool>(false, [&] {
-        if (store->Find(key) != RecordStore::None)
-            return false;
         unsigned char* block = Pack();
+        if (!block)
+            return false;
         uint32_t slot = store->Add(key, block);
+        if (slot == RecordStore::None) {
+            FreeRecord(block);  // the key is there already
+            return false;
+        }
         if (deferred) {
             store->At(slot).flags = Pending;
             pending.push_back(slot);

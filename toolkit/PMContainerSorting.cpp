@@ -63,10 +63,16 @@ void PMContainerDetailCtrl::Reposition(uint32_t slot)
     if (afterPrevious && beforeNext)
         return;
     // After the last row that does not sort after it, as a new row goes;
-    // a move keeps the current and selected rows as they are.
-    std::vector<uint32_t> others = rows;
-    others.erase(others.begin() + at);
-    model->Move(at, static_cast<int>(Place(others, slot)));
+    // a move keeps the current and selected rows as they are. The others
+    // are in order, so the place is on the side it moves to.
+    auto before = [this](uint32_t a, uint32_t b) { return Before(a, b); };
+    if (!afterPrevious) {
+        auto to = std::upper_bound(rows.begin(), rows.begin() + at, slot, before);
+        model->Move(at, static_cast<int>(to - rows.begin()));
+    } else {
+        auto to = std::upper_bound(rows.begin() + at + 1, rows.end(), slot, before);
+        model->Move(at, static_cast<int>(to - rows.begin()) - 1);
+    }
 }
 
 void PMContainerDetailCtrl::ShowAsProgress(int column)

@@ -36,34 +36,32 @@ bool CTransferManager::StartPushUpload(const CNapsterMessage& message)
         return false;
     }
     record->direction = DirectionUpload;
-    // Counted and listed under one hold of the list, so that a flood of 501s
-    // can never start more pushes than the limits allow.
-    bool listed = false;
-    bool room = false;
+    // The slot a 608 promised the nick, or a free one: a 501 that came
+    // without a 607 counts against the limits as a GET does.
+    CUploadSlotHold slot(uploadSlots, TakeUploadSlot(record->nick, record->fileName));
+    if (!slot.Held()) {
+        RefuseUpload(record->nick, record->fileName);
+        delete record;
+        return false;
+    }
+    // Push uploads not yet sending (a GET upload is listed sending). Only
+    // the reader thread lists push uploads, so the count holds until the
+    // record is listed.
     int starting = 0;
     {
         MutexSemLock hold(transfers.Mutex());
-        // Push uploads not yet sending (a GET upload is listed sending).
         for (int i = 0; i < transfers.Count(); ++i) {
             const CRemoteFile* other = transfers.ItemAt(i);
             starting += other->direction == DirectionUpload && other->state < TransferTransferring;
         }
-        room = UploadRoomFor(record->nick);
-        listed = room && starting < MaxStartingPushUploads && transfers.AddTransfer(record);
     }
-    if (room && starting >= MaxStartingPushUploads) {
+    if (starting >= MaxStartingPushUploads) {
         session.LogLine(0,
             "Push request for " + record->fileName + " ignored: " + FromInt(starting) + " push uploads are starting");
         delete record;
         return false;
     }
-    if (!room) {
-        // Outside the list's lock: a send never waits while holding it.
-        RefuseUpload(record->nick, record->fileName);
-        delete record;
-        return false;
-    }
-    if (!listed) {
+    if (!slot.List(record, false)) {
         delete record;
         return false;
     }

@@ -26,8 +26,10 @@ bool CTransferList::AddTransfer(CRemoteFile* record)
     MutexSemLock hold(mutex);
     record->transferId = nextNumber++;
     bool added = Insert(record) == 0;
-    if (added)
+    if (added) {
+        CollapseFailedUploads(*record);
         Changed();
+    }
     return added;
 }
 
@@ -41,9 +43,30 @@ bool CTransferList::InsertNumbered(CRemoteFile* record)
 {
     MutexSemLock hold(mutex);
     bool added = Insert(record) == 0;
-    if (added)
+    if (added) {
+        CollapseFailedUploads(*record);
         Changed();
+    }
     return added;
+}
+
+void CTransferList::CollapseFailedUploads(const CRemoteFile& added)
+{
+    if (added.direction != DirectionUpload)
+        return;
+    // Newest first, so that the bound keeps the latest failures.
+    int failed = added.state == TransferFailed ? 1 : 0;
+    for (int i = Count() - 1; i >= 0; --i) {
+        CRemoteFile* record = ItemAt(i);
+        if (record == &added || record->direction != DirectionUpload || record->state != TransferFailed)
+            continue;
+        bool replaced =
+            CompareNoCase(record->nick, added.nick) == 0 && CompareNoCase(record->fileName, added.fileName) == 0;
+        if (replaced || ++failed > MaxFailedUploadRows) {
+            Select(i);
+            RemoveCurrent();
+        }
+    }
 }
 
 int CTransferList::CountActive(uint8_t direction)

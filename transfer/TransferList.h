@@ -16,10 +16,17 @@
 //
 // A record belongs to the thread that runs its transfer until that thread
 // sets a final state (4, 5, 6); only then may RemoveFinished delete it.
+//
+// Failed uploads do not pile up: a new upload to a nick takes the place of
+// that nick's failed row for the same file, and beyond MaxFailedUploadRows
+// failed upload rows the oldest go. A forged flood of push requests then
+// leaves a screenful of rows, not one per request.
 class CTransferList : public TSortedCollection<CRemoteFile> {
 public:
     CTransferList() = default;
     ~CTransferList() override;
+
+    static constexpr int MaxFailedUploadRows = 100;
 
     // Numbers the record with the next number and inserts it. False (the
     // record stays with the caller) only when the number is taken.
@@ -56,6 +63,9 @@ protected:
 
 private:
     void Changed();
+    // After an upload is listed: drops the failed rows it replaces and those
+    // beyond the bound. Under the mutex.
+    void CollapseFailedUploads(const CRemoteFile& added);
 
     MutexSem mutex;
     int32_t nextNumber = 0;

@@ -19,6 +19,7 @@
 #include "transfer/RateLimiter.h"
 #include "transfer/TransferList.h"
 #include "transfer/TransferSettings.h"
+#include "transfer/UploadSlots.h"
 
 class CNapsterMessage;
 class CNapsterServer;
@@ -78,9 +79,11 @@ public:
     // Where the record is saved (see LocalPath.h); empty when refused.
     Estring LocalPath(const CRemoteFile& record) const;
 
-    // The upload acceptance rule for a 607: fewer running uploads than the
-    // limit in total and for this nick, and the name (made canonical in
-    // place) is shared. Push uploads count as much as direct ones.
+    // The upload acceptance rule for a 607: fewer uploads than the limit in
+    // total and for this nick, and the name (made canonical in place) is
+    // shared. Push uploads, GETs that came without a 607 and the slots
+    // promised by earlier 608s count alike (see CUploadSlots). Only asks;
+    // AnswerUploadRequest promises the slot.
     bool AcceptsUpload(const Estring& nick, Estring& fileName);
     // Nicks whose uploads are refused like those beyond the limits (the
     // app gives its ignore list here when the user wants that; empty: none).
@@ -89,8 +92,10 @@ public:
     bool RefusesNick(const Estring& nick) const;
     // The per-user upload limit in force: the setting, never above the total.
     int32_t UploadsPerUser() const;
-    // Answers a 607 with 608 or 619.
+    // Answers a 607 with 608, promising the nick a slot for the settings'
+    // uploadPromiseSeconds, or with 619.
     void AnswerUploadRequest(const CNapsterMessage& message);
+    CUploadSlots& UploadSlots() { return uploadSlots; }
     // A 501: lists and starts a push upload of a shared file; false when
     // the file is not shared. Never blocks.
     bool StartPushUpload(const CNapsterMessage& message);
@@ -117,6 +122,12 @@ public:
 
     // The handler of one accepted connection, run on its own thread.
     void ServeConnection(std::unique_ptr<NetTcpSocket> connection, int32_t number);
+    // Starts ServeConnection on a thread of its own, counted against the
+    // settings' connectionThreadLimit; false (the connection closed and
+    // logged) when no thread could be started.
+    bool StartConnectionThread(std::unique_ptr<NetTcpSocket> connection, int32_t number);
+    // Connection threads running now.
+    int ConnectionThreads() const { return connectionThreads.load(); }
     // After "SEND": matches the peer's push to a Pending download and
     // receives it on this thread. received: what came after the word.
     void ServePushDownload(NetTcpSocket& connection, int32_t number, std::string received);
@@ -204,14 +215,19 @@ private:
     std::condition_variable browseArrived;
     std::shared_ptr<PendingBrowse> pendingBrowse;
     std::atomic<int> listPushes{0};
+    std::atomic<int> connectionThreads{0};
     // True while the nick may have one more upload.
     bool UploadRoomFor(const Estring& nick);
+    // A slot for an upload the nick asked for without a promise, or the one
+    // promised; NoTicket when the nick is refused or the limits are reached.
+    CUploadSlots::Ticket TakeUploadSlot(const Estring& nick, const Estring& fileName);
     // 619 for a request beyond the limits, carrying the per-user limit.
     void RefuseUpload(const Estring& nick, const Estring& fileName);
 
     CNapsterServer& session;
     CTransferSettings& settings;
     CTransferList transfers;
+    CUploadSlots uploadSlots{transfers};
 
     mutable std::mutex refusedGuard;
     std::vector<Estring> refusedNicks;

@@ -56,6 +56,14 @@ public:
     // the connection is dropped. Real peers send it at once; 30 s leaves
     // room for a slow link without letting idle connections pile up.
     std::atomic<int> requestSeconds{30};
+    // How long a 608 keeps an upload slot for the nick it answered, waiting
+    // for its GET or push request: as long as a downloader waits for a push.
+    std::atomic<int> uploadPromiseSeconds{90};
+    // Connection threads of the upload server at once; at the bound the
+    // accept thread waits for one to end and newcomers wait in the listen
+    // queue. Waiting and uploading connections have bounds of their own
+    // below it: this one holds whatever else comes.
+    std::atomic<int> connectionThreadLimit{200};
 
 private:
     mutable MutexSem lock;

@@ -49,12 +49,14 @@ bool CTransferManager::RefusesNick(const Estring& nick) const
 
 bool CTransferManager::UploadRoomFor(const Estring& nick)
 {
+    return !RefusesNick(nick) && uploadSlots.HasRoom(nick, session.Settings().maxUploads, UploadsPerUser());
+}
+
+CUploadSlots::Ticket CTransferManager::TakeUploadSlot(const Estring& nick, const Estring& fileName)
+{
     if (RefusesNick(nick))
-        return false;
-    int all = 0;
-    int theirs = 0;
-    transfers.CountUploads(nick, &all, &theirs);
-    return all < session.Settings().maxUploads && theirs < UploadsPerUser();
+        return CUploadSlots::NoTicket;
+    return uploadSlots.Take(nick, fileName, session.Settings().maxUploads, UploadsPerUser());
 }
 
 bool CTransferManager::AcceptsUpload(const Estring& nick, Estring& fileName)
@@ -77,10 +79,32 @@ void CTransferManager::AnswerUploadRequest(const CNapsterMessage& message)
     Estring rest = message.payload;
     Estring nick = NextField(rest);
     Estring fileName = NextField(rest);
-    if (AcceptsUpload(nick, fileName))
+    // Asked and promised in one step, so that 607s arriving together pass
+    // the limits one by one.
+    bool accepted = MakeFullPath(fileName) == 0 && !RefusesNick(nick) && session.IsShared(fileName)
+                    && uploadSlots.Promise(nick, fileName, session.Settings().maxUploads, UploadsPerUser(),
+                        static_cast<uint32_t>(settings.uploadPromiseSeconds.load()) * 1000u);
+    if (accepted)
         session.Send(CNapsterMessage(MsgUploadAck, message.payload));
     else
         RefuseUpload(nick, fileName);
+}
+
+bool CTransferManager::StartConnectionThread(std::unique_ptr<NetTcpSocket> connection, int32_t number)
+{
+    ++connectionThreads;
+    NetTcpSocket* raw = connection.release();
+    bool started = StartTransferThread([this, raw, number] {
+        ServeConnection(std::unique_ptr<NetTcpSocket>(raw), number);
+        --connectionThreads;
+    });
+    if (!started) {
+        --connectionThreads;
+        session.LogLine(number, "No thread for the connection from " + raw->PeerAddress());
+        Unwatch(raw);
+        delete raw;
+    }
+    return started;
 }
 
 void CTransferManager::ServeConnection(std::unique_ptr<NetTcpSocket> connection, int32_t number)
@@ -116,25 +140,23 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
         return;
     }
     RequestReceived(&connection);
-    Estring raw = PeerText(received.data(), static_cast<int>(received.size()));
-    Estring line = ConvertText(IncomingTable, raw);
-    Estring rest = line;
-    Estring nick = NextField(rest);
-    Estring canonical = NextField(rest);
-    Estring offsetField = NextField(rest);
+    PeerLine request;
+    // A line still not whole at its longest has no offset worth reading.
+    bool offsetFits = ParsePeerLine(received, request) == PeerParse::Whole;
+    const Estring& nick = request.nick;
+    Estring canonical = request.fileName;
     if (RefusesNick(nick)) {
         session.LogLine(number, "upload to " + nick + " refused: the user is ignored");
         connection.SendText(InvalidRequest);
         return;
     }
-    // A number too large for 64 bits would wrap to some offset the peer
-    // never asked for.
-    int64_t offset = 0;
-    if (!ToInt64(offsetField, &offset)) {
-        session.LogLine(number, "request for bad offset: " + offsetField);
+    if (!offsetFits) {
+        session.LogLine(number, "request for bad offset: " + request.numberField);
         connection.SendText(InvalidRequest);
         return;
     }
+    const int64_t offset = request.number;
+    const Estring& offsetField = request.numberField;
 
     if (MakeFullPath(canonical) != 0) {
         session.LogLine(number, "request for bad file: " + canonical);
@@ -151,10 +173,8 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
             announced = *entry;
     }
     // A local name that is not UTF-8 went out byte for byte; it comes back so.
-    if (announced.Length() == 0 && raw != line) {
-        Estring rawRest = raw;
-        NextField(rawRest);
-        Estring rawName = NextField(rawRest);
+    if (announced.Length() == 0 && request.rawFileName != request.fileName) {
+        Estring rawName = request.rawFileName;
         MutexSemLock hold(session.SharedListLock());
         if (MakeFullPath(rawName) == 0)
             if (Estring* entry = session.SharedList().Lookup(rawName))
@@ -162,6 +182,13 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
     }
     if (announced.Length() == 0) {
         session.LogLine(number, "requested file is not allowed: " + canonical);
+        connection.SendText(InvalidRequest);
+        return;
+    }
+    // Counted against the limits whether or not the server asked first.
+    CUploadSlotHold slot(uploadSlots, TakeUploadSlot(nick, announced));
+    if (!slot.Held()) {
+        session.LogLine(number, "upload to " + nick + " refused: the upload limit is reached");
         connection.SendText(InvalidRequest);
         return;
     }
@@ -186,7 +213,7 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
     session.LogLine(number, "sending " + announced + " to " + nick + " from offset " + offsetField);
     int32_t start = TransferSeconds();
 
-    auto* record = new CRemoteFile(&session, CNapsterMessage(MsgUploadRequest, line), Estring());
+    auto* record = new CRemoteFile(&session, CNapsterMessage(MsgUploadRequest, request.text), Estring());
     record->transferId = number;
     record->startTime = start;
     // Never past the end, so the row never shows more than the file.
@@ -196,7 +223,7 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
     record->ip = connection.PeerName();
     record->direction = DirectionUpload;
     record->state = TransferTransferring;
-    if (!transfers.InsertNumbered(record)) {
+    if (!slot.List(record, true)) {
         delete record;
         return;
     }

@@ -32,7 +32,19 @@ UploadListener::~UploadListener()
 void UploadListener::AcceptLoop()
 {
     bool outOfDescriptors = false;
+    bool atThreadLimit = false;
     while (!acceptThread.StopRequested()) {
+        // At the thread bound, newcomers wait in the listen queue until a
+        // connection ends; overdue requests are still dropped meanwhile.
+        if (manager.ConnectionThreads() >= manager.Settings().connectionThreadLimit.load()) {
+            if (!atThreadLimit)
+                manager.Session().LogLine(0, "Too many connections at once, the next wait for one to end");
+            atThreadLimit = true;
+            SleepMs(ThreadLimitPauseMs);
+            manager.DropOverdueConnections();
+            continue;
+        }
+        atThreadLimit = false;
         // Awake once a second at least, to drop connections whose request
         // is overdue.
         pollfd ready{socket.Handle(), POLLIN, 0};
@@ -65,13 +77,6 @@ void UploadListener::AcceptLoop()
         int32_t number = manager.Transfers().NextNumber();
         if (!manager.AdmitConnection(accepted.get(), number))
             continue;
-        NetTcpSocket* raw = accepted.release();
-        CTransferManager* target = &manager;
-        if (!manager.StartTransferThread(
-                [target, raw, number] { target->ServeConnection(std::unique_ptr<NetTcpSocket>(raw), number); })) {
-            manager.Session().LogLine(number, "No thread for the connection from " + raw->PeerAddress());
-            manager.Unwatch(raw);
-            delete raw;
-        }
+        manager.StartConnectionThread(std::move(accepted), number);
     }
 }

@@ -12,7 +12,7 @@ class CTransferManager;
 // manager destroys it first, before anything the connections use.
 class UploadListener {
 public:
-    // Binds and listens at once (every local address, backlog 5) so that
+    // Binds and listens at once (every local address, backlog SOMAXCONN) so that
     // the port is reachable when the constructor returns; port 0 does not
     // listen. A failure leaves Listening() false and accepts nothing.
     UploadListener(int port, CTransferManager& manager);
@@ -27,6 +27,8 @@ public:
 private:
     // How often the accept thread looks for overdue requests.
     static constexpr int SweepMs = 1000;
+    // How often it looks again while the connection threads are at their bound.
+    static constexpr int ThreadLimitPauseMs = 20;
 
     void AcceptLoop();
 

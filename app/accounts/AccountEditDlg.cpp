@@ -42,7 +42,7 @@ void CAccountEditDlg::OnInit()
     nameEntry.SetTextLimit(60);
     nickEntry.SetTextLimit(30);
     passwordEntry.SetTextLimit(30);
-    serverEntry.SetTextLimit(32);
+    serverEntry.SetTextLimit(100);  // a listed server's whole host:port
 
     nameEntry.SetText(account->name);
     nickEntry.SetText(account->nick);
@@ -53,7 +53,9 @@ void CAccountEditDlg::OnInit()
         otherServer.SetChecked(true);
         serverEntry.SetText(account->server);
     }
-    if (account->name.Length() == 0)
+    // A new account (also one the server list names for a server) offers
+    // to register its nick.
+    if (self == nullptr)
         createOnServer.SetChecked(true);
     else
         createOnServer.Show(false);

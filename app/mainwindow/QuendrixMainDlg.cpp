@@ -2,14 +2,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/mainwindow/QuendrixMainDlg.h"
 
+#include <ctime>
+
 #include "app/chat/ChatLines.h"
 #include "app/resources/ResourceIds.h"
+#include "app/servers/ServerTry.h"
 #include "app/settings/AccountStore.h"
 #include "app/settings/MemoryProfileStore.h"
 #include "app/settings/ProcessSettings.h"
 #include "foundation/WindowThread.h"
 #include "protocol/NapsterMessage.h"
 #include "toolkit/PMHelp.h"
+#include "toolkit/PMMessageBox.h"
 #include "toolkit/PMNotify.h"
 #include "toolkit/PMTimer.h"
 #include "toolkit/PMWin.h"
@@ -20,10 +24,10 @@ namespace {
 constexpr int CellWidths[] = {100, 60, 60, 60, 110};
 
 const char* const FirstStartNote =
-    "Welcome to Quendrix. The default server, 127.0.0.1:8875, is the test server that scripts/run.sh starts on "
-    "this machine; make an account there with Accounts, New. For the real Napster network take a server from a "
-    "current list of OpenNap servers (the OpenNap networks publish them), then in Accounts, New choose \"Other\" "
-    "and type it as host:port (host:8875 asks that host's meta-server).";
+    "Welcome to Quendrix. To log in you need an OpenNap server: open Servers to add the address of one or to "
+    "import a list, then Connect. Take real servers from a current list of OpenNap servers (the OpenNap "
+    "networks publish them; most run OpenNap-NG). To try the program on this machine, start quendrix-test-server "
+    "(installed with the program; in a source checkout scripts/run.sh starts it) and connect to 127.0.0.1:8888.";
 
 // How often what changed without a word reaches the profile.
 constexpr ULONG SaveSettingsMs = 5000;
@@ -41,7 +45,7 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
       profile(profileStore ? std::move(profileStore) : std::make_unique<CMemoryProfileStore>()),
       cipher(std::make_unique<CPasswordCipher>(keyFilePath ? keyFilePath : "")),
       session(*this, *profile, social, sessionSettings),
-      loginPage(*this, *this, *this, *this, *this),
+      loginPage(*this, *this, *this, *this, *this, *this),
       searchPage(*this, *this, *this, *this),
       transfersPage(*this, *this, *this),
       chatPage(*this, *this, *this, *this),
@@ -68,6 +72,7 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
         server.Settings().email = social.email;
     server.SetLinkSpeed(settings.linkSpeed);
     LoadAccounts(*profile, accounts, *cipher);
+    servers.Load(*profile);
     ApplyProcessSettings();
 
     statusBar = std::make_unique<PMStatusBar>(this);
@@ -90,9 +95,11 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
         loginPage.SelectAccount(settings.selectedAccount);
     session.LoadAccountLists();
 
-    // A newcomer's first start: where the default server is, and where real
-    // ones are found.
-    if (accounts.Count() == 0)
+    // A newcomer's first start: what a server is and where one is found,
+    // with the server list open beside the window (modeless: it holds
+    // nothing up).
+    bool firstStart = accounts.Count() == 0;
+    if (firstStart)
         server.ServerLog().Add(FirstStartNote);
     if (queueNote.Length() > 0)
         server.ServerLog().Add(queueNote);
@@ -103,6 +110,11 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
     SetStatus(Disconnected);
     settingsLoaded = true;
     WinStartTimer(0, hwnd, TimerSaveSettings, SaveSettingsMs);
+    if (firstStart) {
+        loginPage.ShowServerList(true);
+        // The main window keeps the keyboard: the list stands beside it.
+        Activate();
+    }
 }
 
 CQuendrixMainDlg::~CQuendrixMainDlg()
@@ -274,4 +286,59 @@ void CQuendrixMainDlg::ApplyProcessSettings()
 {
     AssertWindowThread("ApplyProcessSettings");
     session.ApplyProcessSettings();
+}
+
+bool CQuendrixMainDlg::LoginWithAccount(const Estring& account, const Estring& serverText)
+{
+    AssertWindowThread("LoginWithAccount");
+    int position = -1;
+    for (int i = 0; i < accounts.Count(); ++i)
+        if (CompareNoCase(accounts.ItemAt(i)->name, account) == 0)
+            position = i;
+    if (position < 0)
+        return false;
+    if (loginPage.LoginRunning()) {
+        WinMessageBox(HWND_DESKTOP, hwndFrame, "A login is running; wait for it to end, or press Logout first.",
+            "Connect", 0, MB_OK | MB_ERROR);
+        return false;
+    }
+    uint8_t now = status.load();
+    if (now != Disconnected && now != Reconnecting) {
+        Estring text = "Log out of " + session.Server().ServerAddress() + " and connect to " + serverText + "?";
+        if (WinMessageBox(HWND_DESKTOP, hwndFrame, text.Text(), "Connect", 0, MB_YESNO | MB_QUERY) != MBID_YES)
+            return false;
+        session.LoggedOut();
+        SetStatus(Disconnected);
+        session.Server().Disconnect();
+    }
+    loginPage.FillAccountList();
+    loginPage.SelectAccount(position);
+    loginPage.TurnToPage();
+    session.CancelReconnect();
+    return loginPage.StartLogin(account, false, serverText);
+}
+
+void CQuendrixMainDlg::NoteServerTry(CLoginOutcome outcome)
+{
+    if (outcome == LoginCancelled)
+        return;
+    CServerTry attempt = loginPage.LastTry();
+    if (attempt.asked.Length() == 0 && attempt.address.Length() == 0)
+        return;
+    // The statistics usually come after the login's answer: those of an
+    // accepted login are noted again once the shares are out.
+    if (!::NoteServerTry(servers, attempt, session.Server().Statistics(), static_cast<int64_t>(std::time(nullptr))))
+        return;
+    servers.Save(*profile);
+    loginPage.ServerListChanged();
+}
+
+void CQuendrixMainDlg::NoteStatistics(const Estring& payload)
+{
+    if (!session.Server().IsLoggedIn())
+        return;
+    if (!::NoteServerStatistics(servers, session.Server().ServerAddress().Trim(), payload))
+        return;
+    servers.Save(*profile);
+    loginPage.ServerListChanged();
 }

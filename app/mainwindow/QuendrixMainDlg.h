@@ -11,6 +11,7 @@
 #include "app/chat/ChatWindowCollections.h"
 #include "app/host/AccountsHost.h"
 #include "app/host/PeopleHost.h"
+#include "app/host/ServerListHost.h"
 #include "app/host/SessionHost.h"
 #include "app/host/SettingsHost.h"
 #include "app/host/WindowHost.h"
@@ -26,6 +27,7 @@
 #include "app/settings/PasswordCipher.h"
 #include "app/settings/ProfileStore.h"
 #include "app/settings/QuendrixSettings.h"
+#include "app/settings/ServerList.h"
 #include "app/settings/SocialSettings.h"
 #include "foundation/Estring.h"
 #include "protocol/NapsterMessageReceiver.h"
@@ -63,6 +65,7 @@ class CQuendrixMainDlg : public PMFrameWindow,
                          public CSettingsHost,
                          public CAccountsHost,
                          public CPeopleHost,
+                         public CServerListHost,
                          private CSessionView {
 public:
     static constexpr const char* Title = ClientIdentification;
@@ -155,6 +158,10 @@ public:
     bool AddFriend(const Estring& nick) override { return chatPage.AddFriend(nick); }
     CThreadGroup& QueryThreads() override { return chatPage.QueryThreads(); }
 
+    // CServerListHost: the servers kept in the profile.
+    CServerList& Servers() override { return servers; }
+    bool LoginWithAccount(const Estring& account, const Estring& server) override;
+
     // Files announced since login; the share walk counts up, Disconnected
     // sets 0.
     std::atomic<int32_t> sharedCount{0};
@@ -186,6 +193,9 @@ private:
     void LayoutClient(int width, int height);
     void LayoutPages();
     void HandleServerMessage(const CNapsterMessage& message);
+    // A login ended or statistics came: the server list notes it.
+    void NoteServerTry(CLoginOutcome outcome);
+    void NoteStatistics(const Estring& payload);
     // Closing the frame: true to quit; with transfers running the user is
     // asked first.
     bool QuitWanted();
@@ -203,6 +213,7 @@ private:
     std::unique_ptr<CPasswordCipher> cipher;
     CQuendrixSettings settings;
     CSocialSettings social;
+    CServerList servers;
     // The one session of the run, with its transfers and partial downloads.
     CSessionController session;
     PMNotebookCtrl notebook;

@@ -23,6 +23,8 @@ void CQuendrixMainDlg::NapsterMessages(const CNapsterMessage* messages, int coun
 
 void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
 {
+    if (message.Type() == MsgStats)
+        NoteStatistics(message.Payload());
     // Ignored senders, notices, pings and the ignore list are the session's.
     if (session.HandleMessage(message))
         return;

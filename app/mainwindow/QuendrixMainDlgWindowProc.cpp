@@ -43,6 +43,7 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
             SettingsChanged();
         return 0;
     case WM_LOGINRESULT:
+        NoteServerTry(static_cast<CLoginOutcome>(LONGFROMMP(mp1)));
         session.LoginResult(static_cast<CLoginOutcome>(LONGFROMMP(mp1)), loginPage.LoginIsReconnect(),
             loginPage.LoginAccount());
         return 0;

@@ -10,12 +10,37 @@
 
 #include "app/pages/ConfigurationRules.h"
 
+#include "app/host/StatusCodes.h"
 #include "app/resources/ResourceIds.h"
 #include "app/settings/ProcessSettings.h"
 #include "app/settings/QuendrixSettings.h"
 #include "protocol/NapsterServer.h"
+#include "toolkit/PMMessageBox.h"
 #include "toolkit/PMTemplates.h"
 #include "toolkit/PMWin.h"
+
+namespace {
+
+// The status bar and boxes of the walk that follows a change on this page.
+class CConfigurationShareWindow : public CShareWalkWindow {
+public:
+    CConfigurationShareWindow(CWindowHost& window, HWND page) : main(window), owner(page) {}
+
+    uint8_t Status() override { return main.Status(); }
+    int32_t SharedCount() override { return main.SharedCount().load(); }
+    void SetSharedCount(int32_t count) override { main.SharedCount() = count; }
+    void SetSharedCell(const Estring& text) override { main.SetStatusCell(CellShared, text.Text()); }
+    void ShowMessageBox(const Estring& caption, const Estring& text, uint32_t flags) override
+    {
+        WinMessageBox(HWND_DESKTOP, owner, text.Text(), caption.Text(), 0, flags);
+    }
+
+private:
+    CWindowHost& main;
+    HWND owner;
+};
+
+}  // namespace
 
 CConfigurationPage::CConfigurationPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings)
     : PMDialog(DlgConfiguration, &window.Window()), windowHost(window), sessionHost(session), settingsHost(settings)
@@ -125,9 +150,13 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
             settingsHost.Settings().shareDirectory = shareDirectory.GetText();
             shareNote = ShareDirectoryProblems(shareDirectory.GetText());
             ShowNotes();
+            SharesChanged();
         }
         break;
-    case IdRecurse: settingsHost.Settings().recurseSubdirs = recurse.IsChecked(); break;
+    case IdRecurse:
+        settingsHost.Settings().recurseSubdirs = recurse.IsChecked();
+        SharesChanged();
+        break;
     case IdListenPort:
         if (code == EN_CHANGE)
             ListenPortTyped();
@@ -186,6 +215,15 @@ void CConfigurationPage::ShowNotes()
         if (note->Length() > 0)
             text += (text.Length() > 0 ? Estring("\n") : Estring()) + *note;
     notes.SetText(text);
+}
+
+void CConfigurationPage::SharesChanged()
+{
+    if (!shareUpdater) {
+        shareWindow = std::make_unique<CConfigurationShareWindow>(windowHost, hwnd);
+        shareUpdater = std::make_unique<CShareUpdater>(sessionHost.Server(), *shareWindow);
+    }
+    shareUpdater->Change(settingsHost.Settings().shareDirectory, settingsHost.Settings().recurseSubdirs);
 }
 
 Estring CConfigurationPage::NotesText() const { return notes.GetText(); }

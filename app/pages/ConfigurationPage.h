@@ -3,10 +3,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "foundation/Estring.h"
+#include "library/ShareUpdater.h"
+#include "library/ShareWalkWindow.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
@@ -63,6 +66,12 @@ private:
     // what is allowed and the port in use stays.
     void ListenPortTyped();
     void ShowNotes();
+    // The share directories or recurse changed: while logged in, what left
+    // them is unshared at once and what came is announced.
+    void SharesChanged();
     Estring downloadNote, shareNote, portNote;
     bool initialised = false;
+    // Made at the first change; the updater goes before its window.
+    std::unique_ptr<CShareWalkWindow> shareWindow;
+    std::unique_ptr<CShareUpdater> shareUpdater;
 };

@@ -11,6 +11,7 @@
 #include "app/host/SettingsHost.h"
 #include "app/host/WindowHost.h"
 #include "app/resources/ResourceIds.h"
+#include "app/servers/ServerListDlg.h"
 #include "app/session/SessionController.h"
 #include "app/settings/AccountStore.h"
 #include "app/settings/NapsterAccount.h"
@@ -22,13 +23,14 @@
 #include "toolkit/PMWin.h"
 
 CLoginPage::CLoginPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CAccountsHost& accounts,
-    CPeopleHost& people)
+    CPeopleHost& people, CServerListHost& servers)
     : PMDialog(DlgLogin, &window.Window()),
       windowHost(window),
       sessionHost(session),
       settingsHost(settings),
       accountsHost(accounts),
-      peopleHost(people)
+      peopleHost(people),
+      serverListHost(servers)
 {
 }
 
@@ -36,6 +38,7 @@ CLoginPage::~CLoginPage()
 {
     sessionHost.Server().ServerLog().SetListener(nullptr);
     StopLogin();
+    serverList.reset();
 }
 
 void CLoginPage::OnInit()
@@ -68,6 +71,7 @@ MRESULT CLoginPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
             windowHost.SetStatus(Disconnected);
             sessionHost.Server().Disconnect();
             break;
+        case IdServersButton: ShowServerList(); break;
         case IdAccountsButton: {
             CAccountsDlg accounts(windowHost, sessionHost, accountsHost, this);
             accounts.Process();
@@ -172,6 +176,27 @@ void CLoginPage::StopLogin()
     loginWorker.RequestStop();
     sessionHost.Server().Disconnect();  // ends the thread's waits on the server
     loginWorker.Join();
+}
+
+void CLoginPage::ShowServerList(bool firstStart)
+{
+    AssertWindowThread("ShowServerList");
+    if (!serverList)
+        serverList = std::make_unique<CServerListDlg>(windowHost, sessionHost, accountsHost, serverListHost,
+            &windowHost.Window());
+    serverList->Open(firstStart);
+}
+
+void CLoginPage::ServerListChanged()
+{
+    if (serverList)
+        serverList->Fill();
+}
+
+CServerTry CLoginPage::LastTry() const
+{
+    std::lock_guard<std::mutex> hold(tryGuard);
+    return lastTry;
 }
 
 void CLoginPage::FillAccountList()

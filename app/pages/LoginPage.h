@@ -2,8 +2,11 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 #include "app/host/WindowMessages.h"
+#include "app/servers/ServerTry.h"
 #include "app/session/LoginOutcome.h"
 #include "foundation/Estring.h"
 #include "foundation/ThreadGroup.h"
@@ -14,20 +17,22 @@
 
 class CAccountsHost;
 class CPeopleHost;
+class CServerListDlg;
+class CServerListHost;
 class CSessionHost;
 class CSettingsHost;
 class CWindowHost;
 class CNapsterAccount;
 
 // The Login page (dialog 200): the account list, Login, Logout, Accounts,
-// Help and the server-messages log (the session's CServerLog, shown as it
+// Servers, Help and the server-messages log (the session's CServerLog, shown as it
 // grows). "Login" runs the login on a thread of
 // its own (LoginPageThread.cpp): connect, the upload server on first use,
 // login, the friends' watches and the share list.
 class CLoginPage : public PMDialog, public CServerLogListener {
 public:
     CLoginPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CAccountsHost& accounts,
-        CPeopleHost& people);
+        CPeopleHost& people, CServerListHost& servers);
     // Ends a running login first (StopLogin).
     ~CLoginPage() override;
 
@@ -63,6 +68,16 @@ public:
     // Asks a running login to give up (the session is disconnected, which
     // ends its waits) and waits until the thread has ended.
     void StopLogin();
+    // The Server List dialog, shown on top (made on first use); firstStart
+    // explains to a newcomer what it is for.
+    void ShowServerList(bool firstStart = false);
+    // The dialog once made, else null (tests drive it through this).
+    CServerListDlg* ServerList() { return serverList.get(); }
+    // The list changed outside the dialog (a login noted its try).
+    void ServerListChanged();
+    // What the last login found of its server; main thread, once it has ended.
+    CServerTry LastTry() const;
+
     // Whether the upload server has been made (it is made once per run).
     bool UploadServerMade() const { return uploadServerMade.load(); }
 
@@ -75,6 +90,8 @@ public:
     CAccountsHost& accountsHost;
 
     CPeopleHost& peopleHost;
+
+    CServerListHost& serverListHost;
     PMCtrl accountList;
     PMMLECtrl log;
     // The password prompt while one runs (tests drive it through this).
@@ -114,6 +131,9 @@ private:
     Estring loginAccount;
     bool loginIsReconnect = false;
     std::atomic<bool> uploadServerMade{false};
+    mutable std::mutex tryGuard;
+    CServerTry lastTry;
+    std::unique_ptr<CServerListDlg> serverList;
     // The login thread; StopLogin asks it to stop. Last, so that it is
     // waited for before anything it uses goes.
     CThreadGroup loginWorker;

@@ -1,5 +1,6 @@
 // The Login page's worker: connecting, logging in, the upload server and the shares.
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <chrono>
 #include <cstdio>
 
 #include "app/host/SessionHost.h"
@@ -67,8 +68,21 @@ void CLoginPage::RunLogin(const LoginRequest& request)
     std::fflush(stdout);
 
     Estring serverText = request.server;
+    CServerTry attempt;
+    attempt.asked = request.server.Trim();
+    auto noteTry = [this, &attempt] {
+        std::lock_guard<std::mutex> hold(tryGuard);
+        lastTry = attempt;
+    };
     // The status says what happened before the box waits for the user.
-    if (!server.Connect(serverText)) {
+    bool connected = server.Connect(serverText);
+    if (connected || !(serverText == attempt.asked)) {
+        // The text now names the server a meta-server sent us to.
+        attempt.address = serverText.Trim();
+        attempt.viaMeta = !(serverText == request.server);
+    }
+    noteTry();
+    if (!connected) {
         windowHost.SetStatus(Disconnected);
         if (!loginWorker.StopRequested() && !request.reconnect)
             WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Connecting", 0, MB_OK | MB_NOICON);
@@ -76,7 +90,15 @@ void CLoginPage::RunLogin(const LoginRequest& request)
         return;
     }
     StartUploadServer();
-    if (loginWorker.StopRequested() || !server.Login(request.nick, request.password)) {
+    auto asked = std::chrono::steady_clock::now();
+    bool loggedIn = !loginWorker.StopRequested() && server.Login(request.nick, request.password);
+    if (loggedIn) {
+        attempt.loggedIn = true;
+        attempt.roundTripMs = static_cast<int32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count());
+    }
+    noteTry();
+    if (!loggedIn) {
         Estring error = server.ErrorText();
         bool refused = sessionHost.Session().LoginRefused(error);
         // A connection whose login failed is of no use; the session drops

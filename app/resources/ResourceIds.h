@@ -26,6 +26,7 @@ inline constexpr ULONG IdLoginButton = 206;
 inline constexpr ULONG IdLogoutButton = 1014;
 inline constexpr ULONG IdAccountsButton = 1053;
 inline constexpr ULONG IdAccountList = 1059;
+inline constexpr ULONG IdServersButton = 1200;
 
 // Search page.
 inline constexpr ULONG DlgSearch = 110;
@@ -117,6 +118,24 @@ inline constexpr ULONG IdPasswordPromptEntry = 1182;
 // host: keep the label and the value together.
 inline constexpr const char* DefaultMetaServerLabel = "~Napster (127.0.0.1)";
 inline constexpr const char* DefaultMetaServer = "127.0.0.1:8875";
+
+// Server List dialog (modeless) and its Server Edit and Import dialogs.
+inline constexpr ULONG DlgServerList = 1201;
+inline constexpr ULONG IdServerIntro = 1202;
+inline constexpr ULONG IdServerContainer = 1203;
+inline constexpr ULONG IdConnectServer = 1204;
+inline constexpr ULONG IdAddServer = 1205;
+inline constexpr ULONG IdEditServer = 1206;
+inline constexpr ULONG IdRemoveServer = 1207;
+inline constexpr ULONG IdImportServers = 1208;
+inline constexpr ULONG DlgServerEdit = 1210;
+inline constexpr ULONG IdServerHost = 1211;
+inline constexpr ULONG IdServerPort = 1212;
+inline constexpr ULONG IdServerName = 1213;
+inline constexpr ULONG IdServerNetwork = 1214;
+inline constexpr ULONG DlgServerImport = 1220;
+inline constexpr ULONG IdImportFile = 1221;
+inline constexpr ULONG IdImportText = 1222;
 
 // User Info dialog.
 inline constexpr ULONG DlgUserInfo = 1016;

@@ -29,11 +29,36 @@ const PMControlTemplate accountEditControls[] = {
     {K::GroupBox, IdLabel, "Server", 6, 36, 218, 44},
     {K::RadioButton, IdDefaultServerRadio, DefaultMetaServerLabel, 12, 58, 200, 10, WS_GROUP | WS_TABSTOP},
     {K::RadioButton, IdOtherServerRadio, "~Other", 12, 42, 40, 10},
-    {K::EntryField, IdOtherServerEntry, "", 56, 41, 160, 12, WS_TABSTOP, 32},
+    {K::EntryField, IdOtherServerEntry, "", 56, 41, 160, 12, WS_TABSTOP, 100},
     {K::Static, IdRegisterProgress, "", 6, 24, 218, 9},
     {K::PushButton, DID_OK, "O~K", 6, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
     {K::PushButton, DID_CANCEL, "Canc~el", 54, 6, 44, 14, WS_TABSTOP},
     {K::PushButton, IdAccountEditHelp, "~Help", 180, 6, 44, 14, BS_HELP | WS_TABSTOP},
+};
+
+const PMControlTemplate serverListControls[] = {
+    {K::MLE, IdServerIntro, "", 6, 150, 368, 52, MLS_READONLY | MLS_WORDWRAP},
+    {K::Container, IdServerContainer, "", 6, 26, 368, 120, WS_TABSTOP},
+    {K::PushButton, IdConnectServer, "~Connect", 6, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
+    {K::PushButton, IdAddServer, "~Add", 54, 6, 44, 14, WS_TABSTOP},
+    {K::PushButton, IdEditServer, "~Edit", 102, 6, 44, 14, WS_TABSTOP},
+    {K::PushButton, IdRemoveServer, "~Remove", 150, 6, 44, 14, WS_TABSTOP},
+    {K::PushButton, IdImportServers, "~Import", 198, 6, 44, 14, WS_TABSTOP},
+    {K::PushButton, DID_OK, "Cl~ose", 246, 6, 44, 14, WS_TABSTOP},
+    {K::PushButton, IdHelpButton, "~Help", 330, 6, 44, 14, BS_HELP | WS_TABSTOP},
+};
+
+const PMControlTemplate serverEditControls[] = {
+    {K::Static, IdLabel, "~Host", 6, 84, 40, 9},
+    {K::EntryField, IdServerHost, "", 50, 83, 144, 12, WS_TABSTOP, 100},
+    {K::Static, IdLabel, "~Port", 6, 68, 40, 9},
+    {K::EntryField, IdServerPort, "", 50, 67, 40, 12, WS_TABSTOP, 5},
+    {K::Static, IdLabel, "~Name", 6, 52, 40, 9},
+    {K::EntryField, IdServerName, "", 50, 51, 144, 12, WS_TABSTOP, 60},
+    {K::Static, IdLabel, "Ne~twork", 6, 36, 40, 9},
+    {K::EntryField, IdServerNetwork, "", 50, 35, 144, 12, WS_TABSTOP, 60},
+    {K::PushButton, DID_OK, "O~K", 6, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
+    {K::PushButton, DID_CANCEL, "Canc~el", 54, 6, 44, 14, WS_TABSTOP},
 };
 
 const PMControlTemplate passwordPromptControls[] = {
@@ -41,6 +66,15 @@ const PMControlTemplate passwordPromptControls[] = {
     {K::Static, IdLabel, "~Password", 6, 28, 60, 9},
     {K::EntryField, IdPasswordPromptEntry, "", 70, 27, 100, 12, ES_UNREADABLE | WS_TABSTOP, 30},
     {K::PushButton, DID_OK, "O~K", 6, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
+    {K::PushButton, DID_CANCEL, "Canc~el", 54, 6, 44, 14, WS_TABSTOP},
+};
+
+const PMControlTemplate serverImportControls[] = {
+    {K::Static, IdLabel, "~File", 6, 148, 30, 9},
+    {K::EntryField, IdImportFile, "", 40, 147, 214, 12, WS_TABSTOP, 256},
+    {K::Static, IdLabel, "Or paste the list, a server a line (host:port name):", 6, 132, 248, 9},
+    {K::MLE, IdImportText, "", 6, 26, 248, 102, MLS_WORDWRAP | WS_TABSTOP},
+    {K::PushButton, DID_OK, "~Import", 6, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
     {K::PushButton, DID_CANCEL, "Canc~el", 54, 6, 44, 14, WS_TABSTOP},
 };
 
@@ -69,6 +103,9 @@ const PMDialogTemplate dialogs[] = {
     {DlgAccounts, "Accounts", 0, 0, 260, 150, 0, accountsControls},
     {DlgAccountEdit, "Account Edit", 0, 0, 230, 166, 0, accountEditControls},
     {DlgUserInfo, "User Info", 0, 0, 200, 162, 0, userInfoControls},
+    {DlgServerList, "Servers", 0, 0, 380, 208, 0, serverListControls},
+    {DlgServerEdit, "Server", 0, 0, 200, 102, 0, serverEditControls},
+    {DlgServerImport, "Import Servers", 0, 0, 260, 166, 0, serverImportControls},
     {DlgPasswordPrompt, "Password", 0, 0, 230, 92, 0, passwordPromptControls},
 };
 

@@ -22,7 +22,8 @@ open and lets the queued downloads go on. <b>Logout</b> stops the
 countdown; <b>Reconnect automatically</b> on the Configuration page turns
 it off. A login the server refused is not tried again.</p>
 <p><b>Accounts</b> opens the list of accounts, where you add, change and
-delete them, or register a new nick on a server.</p>
+delete them, or register a new nick on a server. <b>Servers</b> opens the
+list of servers you keep, from which you connect to one.</p>
 <p>The large field shows the server's message of the day, its notices and
 broadcast messages, and the program's notes about the connection (lost,
 logged in again, settings told to the server, pings).</p>)";
@@ -116,6 +117,28 @@ server; the dialog stays open until the server has answered.</p>
 joined after each login with this account. A new password for the account
 that is logged in is told to the server at once.</p>)";
 
+const char serversHelp[] = R"(<h2>Servers</h2>
+<p>The Napster network today is many OpenNap servers, each run by its own
+people; some belong together as one network. This list keeps the servers
+you use with what the last login found there: when it was tried, whether
+the server took the login, its users and files, and how long the login's
+answer took.</p>
+<p><b>Add</b> takes a server's host, port, a name and its network;
+<b>Edit</b> (or a double-click) changes the selected one and <b>Remove</b>
+deletes it. <b>Import</b> reads a list of servers from a file or from text
+you paste, one server a line: <i>host:port name</i> (or <i>host port
+name</i>); lines starting with # are passed over, and lines that name no
+server are counted and left out. Servers a meta-server names at login join
+the list by themselves.</p>
+<p><b>Connect</b> logs in to the selected server with the account whose
+server it is. Without one, the Account Edit dialog opens for a new account
+on that server: type a nick and a password (with <b>Create on server</b>
+the nick is registered first) and the login follows.</p>
+<p>To try Quendrix on one machine, start <i>quendrix-test-server</i> (in a
+source checkout <i>scripts/run.sh</i> starts it) and connect to
+127.0.0.1:8888. Real servers are listed by the OpenNap networks; most run
+OpenNap-NG.</p>)";
+
 const char channelHelp[] = R"(<h2>Channel window</h2>
 <p>Type a line and press Enter to send it to the channel. Commands start
 with a slash: <b>/me</b> <i>text</i> sends an action, <b>/topic</b>
@@ -148,6 +171,7 @@ const PMHelpPanel panels[] = {
     {"Accounts", accountsHelp},
     {"accountedit", accountEditHelp},
     {"channelwin", channelHelp},
+    {"Servers", serversHelp},
 };
 
 }  // namespace

@@ -17,11 +17,12 @@ using K = PMControlKind;
 const PMControlTemplate loginControls[] = {
     {K::MLE, IdLoginLog, "", 6, 26, 348, 138, MLS_READONLY | MLS_WORDWRAP},
     {K::Static, 1073, "Acc~ount", 6, 8, 34, 10},
-    {K::DropDownList, IdAccountList, "", 42, 6, 120, 14, WS_TABSTOP},
-    {K::PushButton, IdLoginButton, "Log~in", 168, 6, 44, 14, BS_DEFAULT | WS_TABSTOP},
-    {K::PushButton, IdLogoutButton, "Logo~ut", 216, 6, 44, 14, WS_TABSTOP},
-    {K::PushButton, IdAccountsButton, "~Accounts", 264, 6, 44, 14, WS_TABSTOP},
-    {K::PushButton, IdHelpButton, "~Help", 312, 6, 42, 14, BS_HELP | WS_TABSTOP},
+    {K::DropDownList, IdAccountList, "", 42, 6, 94, 14, WS_TABSTOP},
+    {K::PushButton, IdLoginButton, "Log~in", 140, 6, 40, 14, BS_DEFAULT | WS_TABSTOP},
+    {K::PushButton, IdLogoutButton, "Logo~ut", 183, 6, 40, 14, WS_TABSTOP},
+    {K::PushButton, IdAccountsButton, "~Accounts", 226, 6, 44, 14, WS_TABSTOP},
+    {K::PushButton, IdServersButton, "Se~rvers", 273, 6, 40, 14, WS_TABSTOP},
+    {K::PushButton, IdHelpButton, "~Help", 316, 6, 38, 14, BS_HELP | WS_TABSTOP},
 };
 
 const PMControlTemplate searchControls[] = {

@@ -18,6 +18,9 @@
 #include "app/accounts/AccountEditDlg.h"
 #include "app/accounts/AccountsDlg.h"
 #include "app/chat/ChatWindow.h"
+#include "app/servers/ServerEditDlg.h"
+#include "app/servers/ServerImportDlg.h"
+#include "app/servers/ServerListDlg.h"
 #include "tests/support/GuiEvents.h"
 #include "toolkit/PMWin.h"
 
@@ -90,6 +93,24 @@ TEST_F(MainWindowTest, NoTwoKeysOfTheAccountDialogsShareALetter)
     ExpectNoSharedLetter(apptest::WidgetOf(edit.hwnd), "Account Edit");
     WinDestroyWindow(edit.hwnd);
     WinDestroyWindow(accounts.hwnd);
+}
+
+TEST_F(MainWindowTest, NoTwoKeysOfTheServerDialogsShareALetter)
+{
+    CQuendrixMainDlg& w = Open();
+    w.LoginPage().ShowServerList();
+    CServerListDlg* list = w.LoginPage().ServerList();
+    ASSERT_NE(list, nullptr);
+    ExpectNoSharedLetter(apptest::WidgetOf(list->hwnd), "Servers");
+    CServerEntry entry;
+    CServerEditDlg edit(entry, w.Servers(), nullptr, list);
+    edit.Load();
+    ExpectNoSharedLetter(apptest::WidgetOf(edit.hwnd), "Server");
+    WinDestroyWindow(edit.hwnd);
+    CServerImportDlg import(list);
+    import.Load();
+    ExpectNoSharedLetter(apptest::WidgetOf(import.hwnd), "Import Servers");
+    WinDestroyWindow(import.hwnd);
 }
 
 TEST_F(MainWindowTest, NoTwoKeysOfAChatOrChannelWindowShareALetter)

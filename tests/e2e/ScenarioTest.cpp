@@ -112,14 +112,21 @@ TEST_F(Scenario, Step0_TwoClientsStartWithTheirOwnProfiles)
     EXPECT_EQ("Quendrix v1.0a21", value);
     ASSERT_TRUE(Do(*bob.client, "status 0", &value));
     EXPECT_EQ("Disconnected", value);
-    // The pages sit in the main window's notebook: the only window shown
-    // is the main window.
-    ASSERT_TRUE(Do(a, "windows", &value));
-    int shown = 0;
-    for (const auto& row : Rows(value))
-        shown += row[0].find(" 1 ") != std::string::npos;
-    EXPECT_EQ(1, shown) << value;
+    // The pages sit in the main window's notebook; on a first start (no
+    // account yet) the server list stands beside it, and goes with Close.
+    auto shownWindows = [&](DrivenClient& c) {
+        EXPECT_TRUE(Do(c, "windows", &value));
+        int shown = 0;
+        for (const auto& row : Rows(value))
+            shown += row[0].find(" 1 ") != std::string::npos;
+        return shown;
+    };
+    EXPECT_EQ(2, shownWindows(a)) << value;
+    EXPECT_NE(value.find("1201 dialog 1 Servers"), std::string::npos) << value;
     world->Shot(a, "00-start");
+    for (DrivenClient* c : {&a, bob.client})
+        ASSERT_TRUE(Do(*c, "click 1201 1"));
+    EXPECT_EQ(1, shownWindows(a)) << value;
     world->passed[0] = !HasFailure();
 }
 

@@ -110,6 +110,23 @@ TEST_F(StdFileTest, SizeLeavesOutUnflushedWrites)
     EXPECT_EQ(file.Size(), 12u);
 }
 
+// A block larger than the buffer goes out at once; small writes around it
+// keep their order and position.
+TEST_F(StdFileTest, LargeBlocksAndSmallWritesKeepTheirOrder)
+{
+    const std::string big(3 * StdFile::BufferSize + 17, 'b');
+    StdFile file(dir.File("mixed").c_str(), 6, DenyWrite);
+    ASSERT_EQ(file.error, 0);
+    ASSERT_EQ(file.WriteText("head"), 0);
+    ASSERT_EQ(file.Write(big.data(), static_cast<int32_t>(big.size())), 0);
+    ASSERT_EQ(file.Write(big.data(), static_cast<int32_t>(big.size())), 0);
+    EXPECT_EQ(file.Size(), 4 + 2 * big.size()) << "nothing of the blocks waits in the buffer";
+    ASSERT_EQ(file.WriteText("tail"), 0);
+    EXPECT_EQ(file.Tell(), 8 + 2 * big.size());
+    ASSERT_EQ(file.Close(), 0);
+    EXPECT_EQ(dir.ReadBack("mixed"), "head" + big + big + "tail");
+}
+
 TEST_F(StdFileTest, RewindRereadsOnlyWhenOthersMayWrite)
 {
     struct Case {

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/SocketErrorText.h"
 #include "tests/support/Polling.h"
@@ -483,3 +485,21 @@ TEST(SocketErrorTextTest, LinuxErrnoBecomesBsdNumber)
 }
 
 }  // namespace
+
+// A listener that is busy and accepts nothing for a while still takes far
+// more than the classic five connections into its queue, so a real peer
+// that comes during a flood gets in once the listener catches up.
+TEST(NetTcpSocketTest, TheListenQueueHoldsAFloodOfConnections)
+{
+    NetTcpSocket listener;
+    ASSERT_EQ(listener.Listen(0), 0);
+    const int port = listener.LocalPort();
+    std::vector<std::unique_ptr<NetTcpSocket>> flood;
+    for (int i = 0; i < 100; ++i) {
+        flood.push_back(std::make_unique<NetTcpSocket>());
+        flood.back()->SetTimeout(2);
+        ASSERT_EQ(flood.back()->Connect("127.0.0.1", port), 0) << "connection " << i;
+    }
+    for (int i = 0; i < 100; ++i)
+        EXPECT_NE(listener.Accept(port), nullptr);
+}

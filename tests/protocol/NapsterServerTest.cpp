@@ -202,6 +202,27 @@ TEST_F(Session, LoginTraceMasksThePassword)
     EXPECT_NE(trace.find("<- Login Ack: "), std::string::npos);
 }
 
+// The session's own setting bounds its trace: once full it moves aside and
+// a fresh one holds what followed; the password stays masked in both.
+TEST_F(Session, TheTraceRotatesAtTheSessionsSetting)
+{
+    session.reset();
+    CNapsterSettings settings = prototest::FastSettings(server.MetaPort());
+    settings.traceRotateBytes = 400;
+    session = std::make_unique<CNapsterServer>(settings);
+    session->SetReceiver(&recorder);
+    ASSERT_TRUE(ConnectAndLogin("ann", "topsecret"));
+    for (int i = 0; i < 8; ++i)
+        session->Send(
+            CNapsterMessage(MsgPrivMessage, ("bob note " + std::to_string(i) + std::string(60, '.')).c_str()));
+    std::string older = prototest::ReadFile(CNapsterTrace::OlderFileName);
+    std::string current = prototest::ReadFile(CNapsterTrace::FileName);
+    EXPECT_GE(older.size(), 400u);
+    EXPECT_LT(current.size(), 400u);
+    EXPECT_NE((older + current).find("-> Priv Message: bob note 7"), std::string::npos);
+    EXPECT_EQ((older + current).find("topsecret"), std::string::npos);
+}
+
 TEST_F(Session, ALoginTakesOnlyItsOwnReplies)
 {
     server.SetHook(2, [](const std::string&, const Msg&) {

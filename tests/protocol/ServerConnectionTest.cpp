@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -248,6 +249,108 @@ TEST_F(ServerConnection, EveryTracedMessageIsItsLineFlushedAtOnce)
         EXPECT_EQ(prototest::ReadFile(CNapsterTrace::FileName), expected);
     }
     EXPECT_EQ(expected.find("secret"), std::string::npos);
+}
+
+// What one receive brought is traced in one write: while frames of it wait
+// in the reader, their lines wait too; once the last is read, the file holds
+// every line so far. A send writes what waited, then its own line.
+TEST_F(ServerConnection, ReceivedLinesGoOutTogetherWhenTheBurstIsRead)
+{
+    constexpr int burst = 300;
+    std::string bytes;
+    for (int i = 0; i < burst; ++i)
+        bytes += Frame(MsgUserFile, "bob \"C:\\track " + std::to_string(i) + ".mp3\" 00 1 128 44100 1");
+    std::atomic<bool> sent{false};
+    RawPeer peer([&](NetTcpSocket& c) {
+        prototest::SendBytes(c, bytes);
+        sent = true;
+        prototest::ReadAll(c);
+    });
+    CNapsterServerConnection connection;
+    ASSERT_EQ(connection.Connect("127.0.0.1", peer.Port(), 5), 0);
+    while (!sent)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    CNapsterFrameReader reader(connection.Socket());
+    size_t received = 0;
+    bool gathered = false;
+    bool sentOne = false;
+    std::vector<std::string> expected;
+    while (received < burst) {
+        CNapsterMessage m;
+        ASSERT_EQ(connection.ReceiveMessage(reader, m), 0);
+        ++received;
+        expected.push_back(TraceLine("<- ", m).Text());
+        std::vector<std::string> lines = prototest::TraceLines();
+        if (reader.HasFrame()) {
+            EXPECT_LT(lines.size(), expected.size()) << "a line of the burst was written alone";
+            gathered = true;
+            if (!sentOne) {
+                sentOne = true;
+                CNapsterMessage ping(MsgPing, "bob");
+                connection.SendMessage(ping);
+                expected.push_back(TraceLine("-> ", ping).Text());
+                EXPECT_EQ(prototest::TraceLines(), expected) << "the send writes what waited before its line";
+            }
+        } else {
+            EXPECT_EQ(lines, expected) << "after " << received;
+        }
+    }
+    EXPECT_TRUE(gathered) << "the burst came in one receive";
+    connection.Close();
+}
+
+// A full trace is moved aside whole, line by line, and a fresh one begun;
+// only one older file is kept, and passwords stay masked in both.
+TEST_F(ServerConnection, TraceRotatesAtItsSizeKeepingOneOlderFile)
+{
+    std::vector<std::string> written;
+    {
+        CNapsterTrace trace;
+        trace.SetRotateBytes(1000);
+        ASSERT_TRUE(trace.IsOpen());
+        for (int i = 0; i < 20; ++i) {
+            CNapsterMessage m(MsgPrivMessage, ("bob " + std::to_string(i) + " " + std::string(280, 'x')).c_str());
+            if (i == 9)
+                m = CNapsterMessage(MsgLogin, "ann secret 0 \"Quendrix v1.0a21\" 0");
+            trace.Write("-> ", m);
+            written.push_back(TraceLine("-> ", m).Text());
+            uint64_t size = std::filesystem::file_size(CNapsterTrace::FileName);
+            EXPECT_LT(size, 1000u) << "the file moved aside once it reached its size";
+        }
+        CNapsterTrace second;
+        EXPECT_FALSE(second.IsOpen()) << "the fresh file is held as the first was";
+    }
+    auto linesOf = [](const std::string& text) {
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(text.substr(start, end - start));
+        EXPECT_EQ(start, text.size()) << "no line is cut";
+        return lines;
+    };
+    std::vector<std::string> older = linesOf(prototest::ReadFile(CNapsterTrace::OlderFileName));
+    std::vector<std::string> current = linesOf(prototest::ReadFile(CNapsterTrace::FileName));
+    // Where the file was full: at 1000 bytes or more, after a whole line.
+    std::vector<std::string> expectOlder, expectCurrent;
+    size_t bytes = 0;
+    int rotations = 0;
+    for (const std::string& line : written) {
+        expectCurrent.push_back(line);
+        bytes += line.size() + 2;
+        if (bytes >= 1000) {
+            expectOlder = std::move(expectCurrent);
+            expectCurrent.clear();
+            bytes = 0;
+            ++rotations;
+        }
+    }
+    EXPECT_GE(rotations, 3);
+    EXPECT_EQ(older, expectOlder);
+    EXPECT_EQ(current, expectCurrent);
+    EXPECT_FALSE(std::filesystem::exists("ostravel.trace.2"));
+    for (const std::string& line : written)
+        EXPECT_EQ(line.find("secret"), std::string::npos);
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ Replies NapsterTestWorld::Handle(int connection, const NapsterTestMsg& msg)
         return {};  // nothing but logins and pings before a login
     switch (msg.type) {
     case 100: return HandleAddFile(*user, msg.payload);
+    case 102: return HandleRemoveFile(*user, msg.payload);
     case 200: return Trailing(connection, HandleSearch(*user, msg.payload));
     case 203: return Trailing(connection, HandleDownload(*user, msg.payload, false));
     case 500: return HandleDownload(*user, msg.payload, true);

@@ -185,6 +185,7 @@ private:
 
     // Shared files, search and browse (WorldShares.cpp).
     Replies HandleAddFile(User& user, const std::string& payload);
+    Replies HandleRemoveFile(User& user, const std::string& payload);
     Replies HandleSearch(User& user, const std::string& payload);
     Replies HandleBrowse(User& user, const std::string& payload);
     Replies HandleMd5Search(User& user, const std::string& payload);

@@ -22,6 +22,16 @@ Replies NapsterTestWorld::HandleAddFile(User& user, const std::string& payload)
     return {};
 }
 
+Replies NapsterTestWorld::HandleRemoveFile(User& user, const std::string& payload)
+{
+    // The path is the whole payload, as OpenNap reads it; quotes are taken off.
+    std::string path = payload;
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
+        path = path.substr(1, path.size() - 2);
+    std::erase_if(user.files, [&](const SharedFile& f) { return EqualNoCase(f.fileName, path); });
+    return {};
+}
+
 Replies NapsterTestWorld::HandleSearch(User& user, const std::string& payload)
 {
     const SearchQuery q = ParseSearchQuery(payload);

@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QTreeView>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ToolkitTestSupport.h"
+#include "foundation/Estring.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMWin.h"
 
@@ -183,6 +185,47 @@ TEST_F(ContainerSort, SortingKeepsTheFilterAndNewRowsFindTheirPlace)
     EXPECT_EQ(ShownNames(), (Names{"song two", "song one", "song three"})) << "a hidden row stays hidden";
     dlg.cnr.SetFilter("");
     EXPECT_EQ(ShownNames(), (Names{"other", "song two", "song one", "hidden", "song three"}));
+}
+
+// Texts that agree on their first 16 bytes, or end inside them, in any
+// case: the sort compares on where they differ, equal ones keep their order
+// both ways, and a big list (sorted in parts side by side) sorts the same.
+TEST_F(ContainerSort, TextsSortByAllTheirBytesInAnyCase)
+{
+    const Names texts = {"C:\\music\\album\\b.mp3", "c:\\MUSIC\\album\\a.mp3", "C:\\music\\album\\", "C:\\music\\album",
+        "C:\\music\\ALBUM\\", "", "c:\\music\\album\\a.mp3x", "zero", "C:\\music\\album\\a.MP3"};
+    auto sorted = [](Names v, bool descending) {
+        std::stable_sort(v.begin(), v.end(), [&](const std::string& a, const std::string& b) {
+            return descending ? CompareNoCase(b.c_str(), a.c_str()) < 0 : CompareNoCase(a.c_str(), b.c_str()) < 0;
+        });
+        return v;
+    };
+    for (int copies : {1, 3000}) {
+        SCOPED_TRACE(copies);
+        dlg.cnr.RemoveAllRecords();
+        dlg.cnr.SortBy(-1);
+        Names all;
+        dlg.cnr.EnableUpdate(false);
+        for (int k = 0; k < copies; ++k)
+            for (const std::string& t : texts) {
+                Add(static_cast<LONG>(all.size()), t.c_str(), 0);
+                all.push_back(t);
+            }
+        dlg.cnr.EnableUpdate(true);
+        for (bool descending : {false, true}) {
+            dlg.cnr.SortBy(ColName, descending);
+            Names want = sorted(all, descending);
+            Names shown = ShownNames();
+            ASSERT_EQ(shown, want) << (descending ? "descending" : "ascending");
+            // Equal texts in the order they came.
+            std::vector<LONG> keys = dlg.cnr.ShownKeys();
+            for (size_t i = 1; i < keys.size(); ++i) {
+                if (CompareNoCase(shown[i - 1].c_str(), shown[i].c_str()) == 0) {
+                    ASSERT_LT(keys[i - 1], keys[i]) << shown[i];
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ContainerSort, ProgressCellsAreBarsThatStopAtTheFull)

@@ -71,14 +71,21 @@ TEST(PackedRecord, EveryColumnComesBackAsStaged)
     EXPECT_EQ(RecordValue(block, count), 0u) << "a column the record does not have";
     EXPECT_STREQ(RecordText(block, count, scratch), "");
 
-    // One text replaced, the others untouched.
-    unsigned char* replaced = ReplaceText(block, 1, "127.0.0.1");
-    for (int c = 0; c < count; ++c) {
-        SCOPED_TRACE(c);
-        EXPECT_EQ(RecordValue(replaced, c), cells[c].value);
-        EXPECT_STREQ(RecordText(replaced, c, scratch), c == 1 ? "127.0.0.1" : cells[c].kept);
+    // One text replaced, the others untouched: texts of every kind, in
+    // place of a short one, a hex one and the last one.
+    for (int column : {0, 1, 6, count - 2}) {
+        for (const char* text : {"127.0.0.1", "", "fedcba9876543210fedcba9876543210", escapeStart.c_str()}) {
+            SCOPED_TRACE(std::to_string(column) + " " + text);
+            unsigned char* replaced = ReplaceText(block, column, text);
+            ASSERT_NE(replaced, nullptr);
+            for (int c = 0; c < count; ++c) {
+                SCOPED_TRACE(c);
+                EXPECT_EQ(RecordValue(replaced, c), cells[c].value);
+                EXPECT_STREQ(RecordText(replaced, c, scratch), c == column ? text : cells[c].kept);
+            }
+            FreeRecord(replaced);
+        }
     }
-    FreeRecord(replaced);
     FreeRecord(block);
 }
 
@@ -117,4 +124,21 @@ TEST(RecordStore, KeysInAnyOrderAreFoundAndWalkedFromTheLargest)
     // A freed slot is used again.
     EXPECT_NE(store.Add(9999, nullptr), RecordStore::None);
     EXPECT_NE(store.Find(9999), RecordStore::None);
+}
+
+// A key past the sorted array's last is taken without a search, unless a
+// waiting key is above it: once the highest keys are removed, a waiting
+// key can be past the array's end and is still refused as present.
+TEST(RecordStore, AKeyPastTheLastIsRefusedWhileItWaits)
+{
+    RecordStore store;
+    ASSERT_NE(store.Add(1, nullptr), RecordStore::None);
+    ASSERT_NE(store.Add(5, nullptr), RecordStore::None);
+    ASSERT_NE(store.Add(3, nullptr), RecordStore::None);  // waits: below 5
+    store.Remove(store.Find(5));
+    EXPECT_EQ(store.Add(3, nullptr), RecordStore::None) << "3 waits, above the array's last";
+    EXPECT_NE(store.Add(4, nullptr), RecordStore::None);
+    EXPECT_EQ(store.Add(4, nullptr), RecordStore::None);
+    EXPECT_NE(store.Add(6, nullptr), RecordStore::None);
+    EXPECT_EQ(store.Count(), 4);
 }

@@ -185,5 +185,67 @@ TEST_F(HostilePeerTest, AFloodOfForgedPushRequestsStartsFewPushUploads)
     EXPECT_EQ(ann.Transfers().Count(), CTransferManager::MaxStartingPushUploads);
 }
 
+// Forged push requests whose downloader refuses the connection at once:
+// each fails, and the failed rows collapse (one per nick and file) and stay
+// bounded in all instead of one row per request.
+TEST_F(HostilePeerTest, AFloodOfFailingPushUploadsLeavesFewRows)
+{
+    Client& ann = MakeClient("ann", true);
+    ann.session->Settings().maxUploads = 1000;
+    const std::string full = Share(ann, "Wanted.mp3", Content(1000, 55));
+    const std::string tail = " 16777343 " + std::to_string(FreePort()) + " \"" + full + "\" " + TestMd5 + " 1000 0";
+    constexpr int Forged = 1000;
+    for (int i = 0; i < Forged; ++i) {
+        server.SendTo("ann", MsgAltDownloadAck, "bob" + tail);
+        server.SendTo("ann", MsgAltDownloadAck, "n" + std::to_string(i) + tail);
+    }
+    // Messages are handled in order: once these figures are in, every
+    // request was dealt with; then the last pushes end.
+    server.SendTo("ann", MsgStats, "7 70 700");
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return std::string(ann.session->Statistics().Text()) == "7 70 700"; }, 60000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        int all = 0;
+        int bob = 0;
+        ann.Transfers().CountUploads("bob", &all, &bob);
+        return all == 0;
+    }));
+    MutexSemLock hold(ann.Transfers().Mutex());
+    EXPECT_LE(ann.Transfers().Count(), CTransferList::MaxFailedUploadRows + CTransferManager::MaxStartingPushUploads);
+    int bobRows = 0;
+    for (int i = 0; i < ann.Transfers().Count(); ++i)
+        bobRows += std::string(ann.Transfers().ItemAt(i)->nick.Text()) == "bob";
+    EXPECT_LE(bobRows, CTransferManager::MaxStartingPushUploads);
+}
+
+// Connection threads have a bound: at it, a newcomer waits in the listen
+// queue, ungreeted, and is served as soon as a connection ends.
+TEST_F(HostilePeerTest, ConnectionThreadsAreBoundedAndNewcomersWaitTheirTurn)
+{
+    Client& ann = MakeClient("ann");
+    ann.settings.socketTimeoutSeconds = LongSeconds;
+    ann.settings.connectionThreadLimit = 3;
+    ann.session->Settings().maxUploads = 10;
+    const std::string content = Content(16 << 20, 57);
+    const std::string full = Share(ann, "Held.mp3", content);
+    // Three uploads to downloaders that read nothing hold three threads.
+    std::vector<std::unique_ptr<NetTcpSocket>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(Greeted(ann.listenPort));
+        ASSERT_TRUE(held.back());
+        SendWordThenRequest(*held.back(), "GET", "peer" + std::to_string(i) + " \"" + full + "\" 0");
+    }
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ann.manager->ConnectionThreads() == 3; }));
+    NetTcpSocket late;
+    late.SetTimeout(1);
+    ASSERT_EQ(late.Connect("127.0.0.1", ann.listenPort), 0) << "the listen queue takes it";
+    EXPECT_EQ(WhenClosed(late, 1), SocketTimedOut) << "no greeting while the threads are at their bound";
+    EXPECT_TRUE(LogHas("Too many connections at once"));
+    EXPECT_EQ(ann.manager->ConnectionThreads(), 3);
+    held.pop_back();
+    late.SetTimeout(10);
+    EXPECT_EQ(Receive(late), "1");
+}
+
 }  // namespace
 }  // namespace xfertest

@@ -155,7 +155,11 @@ TEST_F(ServerCountsTest, PushUploadsAreCountedOnceAlsoWhenTheDownloaderGoesAway)
         ASSERT_NE(socket, nullptr);
         socket->Send("X");
         EXPECT_TRUE(socket->PeerClosed());
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return CountInState(ann, DirectionUpload, TransferFailed) == 2; }));
+        // Its failed row takes the place of the one before, same nick and file.
+        CRemoteFile* failed = FinishedRecord(ann);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->state, TransferFailed);
+        EXPECT_EQ(CountInState(ann, DirectionUpload, TransferFailed), 1);
         EXPECT_TRUE(Pair("ann", MsgUploadInform, MsgUploadDoneInform, 2));
     }
     EXPECT_EQ(server.Uploads("ann"), 0);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -175,6 +176,51 @@ TEST(TransferList, CountsUploadsThatAreNotFinalInTotalAndPerNick)
     int carl = 0;
     list.CountUploads("carl", &all, &carl);
     EXPECT_EQ(carl, 1);
+}
+
+// Failed uploads collapse: one row per nick and file, and at most the
+// bound in all, the newest kept. Other rows are never touched.
+TEST(TransferList, FailedUploadRowsCollapseAndStayBounded)
+{
+    CTransferList list;
+    auto add = [&](uint8_t state, uint8_t direction, const char* nick, const char* file) {
+        auto* r = Record(state, direction);
+        r->nick = nick;
+        r->fileName = file;
+        EXPECT_TRUE(list.AddTransfer(r));
+        return r->transferId;
+    };
+    auto count = [&](uint8_t state, uint8_t direction) {
+        MutexSemLock hold(list.Mutex());
+        int n = 0;
+        for (int i = 0; i < list.Count(); ++i)
+            n += list.ItemAt(i)->state == state && list.ItemAt(i)->direction == direction;
+        return n;
+    };
+    add(TransferComplete, DirectionUpload, "bob", "C:\\a.mp3");
+    add(TransferAborted, DirectionUpload, "bob", "C:\\a.mp3");
+    add(TransferFailed, DirectionDownload, "bob", "C:\\a.mp3");
+    add(TransferFailed, DirectionUpload, "bob", "C:\\b.mp3");
+    for (int i = 0; i < 1000; ++i)
+        add(TransferFailed, DirectionUpload, i % 2 ? "BOB" : "bob", "c:\\A.mp3");
+    EXPECT_EQ(count(TransferFailed, DirectionUpload), 2) << "one for each file";
+    // A running upload replaces nothing until it fails itself.
+    add(TransferTransferring, DirectionUpload, "carl", "C:\\a.mp3");
+    EXPECT_EQ(count(TransferFailed, DirectionUpload), 2);
+
+    // A thousand nicks: the bound keeps the newest.
+    int32_t last = 0;
+    for (int i = 0; i < 1000; ++i)
+        last = add(TransferFailed, DirectionUpload, ("n" + std::to_string(i)).c_str(), "C:\\a.mp3");
+    EXPECT_EQ(count(TransferFailed, DirectionUpload), CTransferList::MaxFailedUploadRows);
+    {
+        MutexSemLock hold(list.Mutex());
+        EXPECT_EQ(list.ItemAt(list.Count() - 1)->transferId, last);
+    }
+    EXPECT_EQ(count(TransferComplete, DirectionUpload), 1);
+    EXPECT_EQ(count(TransferAborted, DirectionUpload), 1);
+    EXPECT_EQ(count(TransferFailed, DirectionDownload), 1);
+    EXPECT_EQ(count(TransferTransferring, DirectionUpload), 1);
 }
 
 TEST(TransferFigures, StateTextsByDirection)

@@ -23,6 +23,8 @@ void ContainerModel::Attach(PMContainerDetailCtrl* container)
     cnr = container;
     rows.clear();
     rows.shrink_to_fit();
+    rowOfSlot.clear();
+    rowOfSlot.shrink_to_fit();
     columns = std::max(cnr ? cnr->columnCount : 0, 1);
     endResetModel();
 }
@@ -41,10 +43,22 @@ LONG ContainerModel::KeyAt(int row) const
     return cnr->Store().At(rows[static_cast<size_t>(row)]).key;
 }
 
-int ContainerModel::RowOf(uint32_t slot) const
+int ContainerModel::RowOf(uint32_t slot) const { return slot < rowOfSlot.size() ? rowOfSlot[slot] : -1; }
+
+void ContainerModel::Index(size_t from)
 {
-    auto at = std::find(rows.begin(), rows.end(), slot);
-    return at == rows.end() ? -1 : static_cast<int>(at - rows.begin());
+    for (size_t i = from; i < rows.size(); ++i) {
+        uint32_t slot = rows[i];
+        if (slot >= rowOfSlot.size())
+            rowOfSlot.resize(std::max<size_t>(slot + 1, rowOfSlot.size() * 3 / 2), -1);
+        rowOfSlot[slot] = static_cast<int32_t>(i);
+    }
+}
+
+void ContainerModel::Unindex(uint32_t slot)
+{
+    if (slot < rowOfSlot.size())
+        rowOfSlot[slot] = -1;
 }
 
 QVariant ContainerModel::data(const QModelIndex& index, int role) const
@@ -108,13 +122,16 @@ void ContainerModel::Insert(int at, const uint32_t* list, int count)
         return;
     beginInsertRows(QModelIndex(), at, at + count - 1);
     rows.insert(rows.begin() + at, list, list + count);
+    Index(static_cast<size_t>(at));
     endInsertRows();
 }
 
 void ContainerModel::RemoveAt(int row)
 {
     beginRemoveRows(QModelIndex(), row, row);
+    Unindex(rows[static_cast<size_t>(row)]);
     rows.erase(rows.begin() + row);
+    Index(static_cast<size_t>(row));
     endRemoveRows();
 }
 
@@ -128,6 +145,8 @@ void ContainerModel::Move(int row, int to)
     uint32_t slot = rows[static_cast<size_t>(row)];
     rows.erase(rows.begin() + row);
     rows.insert(rows.begin() + to, slot);
+    for (int i = std::min(row, to); i <= std::max(row, to); ++i)
+        rowOfSlot[rows[static_cast<size_t>(i)]] = i;
     endMoveRows();
 }
 
@@ -139,7 +158,10 @@ void ContainerModel::Reorder(std::vector<uint32_t> order)
     list.reserve(static_cast<size_t>(before.size()));
     for (const QModelIndex& i : before)
         list.push_back(rows[static_cast<size_t>(i.row())]);
+    for (uint32_t slot : rows)
+        Unindex(slot);
     rows = std::move(order);
+    Index(0);
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype i = 0; i < before.size(); ++i) {
@@ -156,7 +178,10 @@ void ContainerModel::Replace(std::vector<uint32_t> order)
     uint32_t slot = current.isValid() ? rows[static_cast<size_t>(current.row())] : RecordStore::None;
     bool selected = current.isValid() && view->selectionModel()->isSelected(current);
     beginResetModel();
+    for (uint32_t old : rows)
+        Unindex(old);
     rows = std::move(order);
+    Index(0);
     endResetModel();
     if (slot == RecordStore::None || !view)
         return;

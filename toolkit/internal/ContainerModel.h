@@ -38,7 +38,7 @@ public:
 
     const std::vector<uint32_t>& Rows() const { return rows; }
     LONG KeyAt(int row) const;
-    int RowOf(uint32_t slot) const;  // -1 when not shown
+    int RowOf(uint32_t slot) const;  // -1 when not shown; no search
 
     // Changes, each told to the view as the smallest change it is.
     void Insert(int at, const uint32_t* list, int count);
@@ -54,9 +54,16 @@ public:
     void HeaderChanged(int column);
 
 private:
+    // The rows from `from` on are where rowOfSlot says.
+    void Index(size_t from);
+    void Unindex(uint32_t slot);
+
     ContainerWidget* view;
     PMContainerDetailCtrl* cnr = nullptr;
     std::vector<uint32_t> rows;
+    // Each shown slot's row, -1 for the others: an update finds its row at
+    // once, not by a search through a long list.
+    std::vector<int32_t> rowOfSlot;
     int columns = 1;
 };
 

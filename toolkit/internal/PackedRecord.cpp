@@ -33,30 +33,6 @@ bool IsLowerHex(const char* text, size_t n)
 
 int Digit(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
 
-void PutValue(std::string& out, uint64_t v)
-{
-    while (v >= 0x80) {
-        out += static_cast<char>((v & 0x7F) | 0x80);
-        v >>= 7;
-    }
-    out += static_cast<char>(v);
-}
-
-void PutText(std::string& out, const char* text, size_t n)
-{
-    if (IsLowerHex(text, n)) {
-        out += static_cast<char>(HexMark);
-        out += static_cast<char>(n);
-        for (size_t i = 0; i < n; i += 2)
-            out += static_cast<char>((Digit(text[i]) << 4) | Digit(text[i + 1]));
-        return;
-    }
-    if (n > 0 && static_cast<unsigned char>(text[0]) >= Escape)
-        out += static_cast<char>(Escape);
-    out.append(text, n);
-    out += '\0';
-}
-
 const unsigned char* SkipValue(const unsigned char* p)
 {
     while (*p & 0x80)
@@ -80,21 +56,6 @@ const unsigned char* ColumnAt(const unsigned char* block, int column)
     return p;
 }
 
-unsigned char* Copy(const std::string& bytes)
-{
-    auto* block = static_cast<unsigned char*>(std::malloc(bytes.size()));
-    if (block)
-        std::copy(bytes.begin(), bytes.end(), block);  // binary: no closing zero of its own
-    return block;
-}
-
-std::string& Scratch()
-{
-    thread_local std::string bytes;
-    bytes.clear();
-    return bytes;
-}
-
 }  // namespace
 
 std::string CutText(const char* text, LONG maxChars)
@@ -111,28 +72,94 @@ std::string CutText(const char* text, LONG maxChars)
     return FromQ(CutChars(ToQ(text), maxChars));
 }
 
+namespace {
+
+size_t ValueBytes(uint64_t v)
+{
+    size_t n = 1;
+    for (; v >= 0x80; v >>= 7)
+        ++n;
+    return n;
+}
+
+unsigned char* PutValueAt(unsigned char* out, uint64_t v)
+{
+    for (; v >= 0x80; v >>= 7)
+        *out++ = static_cast<unsigned char>((v & 0x7F) | 0x80);
+    *out++ = static_cast<unsigned char>(v);
+    return out;
+}
+
+size_t TextBytes(const char* text, size_t n)
+{
+    if (IsLowerHex(text, n))
+        return 2 + n / 2;
+    return (n > 0 && static_cast<unsigned char>(text[0]) >= Escape ? 1 : 0) + n + 1;
+}
+
+unsigned char* PutTextAt(unsigned char* out, const char* text, size_t n)
+{
+    if (IsLowerHex(text, n)) {
+        *out++ = HexMark;
+        *out++ = static_cast<unsigned char>(n);
+        for (size_t i = 0; i < n; i += 2)
+            *out++ = static_cast<unsigned char>((Digit(text[i]) << 4) | Digit(text[i + 1]));
+        return out;
+    }
+    if (n > 0 && static_cast<unsigned char>(text[0]) >= Escape)
+        *out++ = Escape;
+    std::memcpy(out, text, n);
+    out += n;
+    *out++ = '\0';
+    return out;
+}
+
+}  // namespace
+
 unsigned char* PackRecord(const PMContainerField* fields, int count)
 {
-    std::string& out = Scratch();
-    out += static_cast<char>(count);
+    // Measured first, then written in place: one allocation per record and
+    // no copy through a scratch text (a list of a million rows packs a
+    // million of these).
+    struct Text {
+        const char* bytes = nullptr;
+        size_t length = 0;
+    };
+    Text texts[PMContainerDetailCtrl::MaxColumns];
+    std::string cuts[PMContainerDetailCtrl::MaxColumns];
+    count = std::clamp(count, 0, PMContainerDetailCtrl::MaxColumns);
+    size_t size = 1;
     for (int c = 0; c < count; ++c) {
         const PMContainerField& f = fields[c];
-        PutValue(out, f.value);
+        size += ValueBytes(f.value);
         const char* text = f.text.Text();
         if (f.type != CFA_STRING || !text || !*text) {
-            out += '\0';
+            size += 1;
             continue;
         }
         size_t n = std::strlen(text);
         // No text has more characters than bytes.
-        if (f.maxLength < 0 || n <= static_cast<size_t>(f.maxLength)) {
-            PutText(out, text, n);
-        } else {
-            std::string cut = CutText(text, f.maxLength);
-            PutText(out, cut.data(), cut.size());
+        if (f.maxLength >= 0 && n > static_cast<size_t>(f.maxLength)) {
+            cuts[c] = CutText(text, f.maxLength);
+            text = cuts[c].c_str();
+            n = cuts[c].size();
         }
+        texts[c] = {text, n};
+        size += TextBytes(text, n);
     }
-    return Copy(out);
+    auto* block = static_cast<unsigned char*>(std::malloc(size));
+    if (!block)
+        return nullptr;
+    unsigned char* out = block;
+    *out++ = static_cast<unsigned char>(count);
+    for (int c = 0; c < count; ++c) {
+        out = PutValueAt(out, fields[c].value);
+        if (texts[c].bytes)
+            out = PutTextAt(out, texts[c].bytes, texts[c].length);
+        else
+            *out++ = '\0';
+    }
+    return block;
 }
 
 void FreeRecord(unsigned char* block) { std::free(block); }
@@ -174,14 +201,18 @@ const char* RecordText(const unsigned char* block, int column, std::string& scra
 unsigned char* ReplaceText(const unsigned char* block, int column, const char* text)
 {
     int count = RecordColumns(block);
-    std::string& out = Scratch();
     const unsigned char* start = SkipValue(ColumnAt(block, column));
     const unsigned char* end = SkipText(start);
     const unsigned char* last = ColumnAt(block, count);
-    out.append(reinterpret_cast<const char*>(block), static_cast<size_t>(start - block));
-    PutText(out, text, std::strlen(text));
-    out.append(reinterpret_cast<const char*>(end), static_cast<size_t>(last - end));
-    return Copy(out);
+    size_t n = std::strlen(text);
+    size_t head = static_cast<size_t>(start - block), tail = static_cast<size_t>(last - end);
+    auto* fresh = static_cast<unsigned char*>(std::malloc(head + TextBytes(text, n) + tail));
+    if (!fresh)
+        return nullptr;
+    std::memcpy(fresh, block, head);
+    unsigned char* out = PutTextAt(fresh + head, text, n);
+    std::memcpy(out, end, tail);
+    return fresh;
 }
 
 }  // namespace pmq

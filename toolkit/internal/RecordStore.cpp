@@ -24,7 +24,10 @@ uint32_t RecordStore::Find(LONG key) const
 
 uint32_t RecordStore::Add(LONG key, unsigned char* block)
 {
-    if (Find(key) != None)
+    // A key past every stored one is new: rows added in key order skip the
+    // search.
+    bool beyond = (byKey.empty() || key > byKey.back().first) && (waiting.empty() || key > waitingHighest);
+    if (!beyond && Find(key) != None)
         return None;
     uint32_t slot;
     if (!freeSlots.empty()) {
@@ -36,10 +39,11 @@ uint32_t RecordStore::Add(LONG key, unsigned char* block)
     }
     entries[slot] = StoredRecord{key, 0, block};
     ++count;
-    if (byKey.empty() || key > byKey.back().first) {
+    if (beyond) {
         byKey.emplace_back(key, slot);
     } else {
         waiting.emplace(key, slot);
+        waitingHighest = waiting.size() == 1 ? key : std::max(waitingHighest, key);
         // Joining costs a pass over the array: wait for a good number.
         if (waiting.size() > std::max<size_t>(4096, byKey.size() / 2))
             Join();

@@ -56,6 +56,7 @@ private:
     std::vector<uint32_t> freeSlots;
     mutable std::vector<std::pair<LONG, uint32_t>> byKey;  // rising keys
     mutable std::unordered_map<LONG, uint32_t> waiting;
+    LONG waitingHighest = 0;  // no waiting key is above it
     std::optional<LONG> cursor;
     int count = 0;
 };
