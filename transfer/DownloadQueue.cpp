@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "foundation/Clock.h"
+#include "foundation/Paths.h"
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
 #include "transfer/QueueStore.h"
@@ -54,6 +57,16 @@ bool CDownloadQueue::RoomFor(const Estring& nick)
     int total = s.maxDownloads;
     int perUser = s.maxDownloadsPerUser;
     return (total <= 0 || all < total) && (perUser <= 0 || theirs < perUser);
+}
+
+int64_t CDownloadQueue::OnDisk(const CRemoteFile& result) const
+{
+    Estring path = manager.LocalPath(result);  // its localName first, as the download takes it
+    if (path.Length() == 0)
+        return 0;
+    std::error_code error;
+    uintmax_t size = std::filesystem::file_size(DrivePathToPosix(path.Text()).Text(), error);
+    return error ? 0 : static_cast<int64_t>(size);
 }
 
 CDownloadQueue::Entry* CDownloadQueue::FindLocked(int32_t id)
@@ -113,9 +126,11 @@ CDownloadResult CDownloadQueue::Download(const CRemoteFile& result)
         }
     }
     if (!RoomFor(result.nick) || !manager.Session().IsLoggedIn()) {
+        int64_t onDisk = OnDisk(result);
         std::lock_guard<std::mutex> hold(guard);
         Entry entry;
         entry.id = NewId();
+        entry.bytesDone = onDisk;
         entry.result = std::make_unique<CRemoteFile>(result);
         entry.reason =
             manager.Session().IsLoggedIn() ? "Waiting for a free download slot" : "Waiting for the server connection";
@@ -146,6 +161,7 @@ CDownloadResult CDownloadQueue::Download(const CRemoteFile& result)
     entry.id = NewId();
     entry.result = std::make_unique<CRemoteFile>(result);
     entry.attempts = 1;
+    entry.bytesDone = OnDisk(result);
     {
         std::lock_guard<std::mutex> hold(guard);
         entries.push_back(std::move(entry));
@@ -730,7 +746,7 @@ int CDownloadQueue::Load()
         r.utf8Name = d.utf8Name;
         e.attempts = d.attempts;
         e.reason = d.reason;
-        e.bytesDone = d.bytesDone;
+        e.bytesDone = d.bytesDone > 0 ? d.bytesDone : OnDisk(r);
         e.state = d.gaveUp ? QueueState::GaveUp : d.paused ? QueueState::Paused : QueueState::Waiting;
         entries.push_back(std::move(e));
     }

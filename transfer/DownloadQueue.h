@@ -26,7 +26,7 @@ struct QueueRow {
     int32_t retryIn = 0;                     // seconds until its next try; 0: due
     Estring reason;                          // why it waits or gave up
     int64_t size = 0;
-    int64_t bytesDone = 0;  // of the partial file, at the last attempt
+    int64_t bytesDone = 0;  // of the partial file on disk, as last known
 };
 
 // A download of the queue that ended for good: it completed, or it failed
@@ -152,6 +152,8 @@ private:
     void SaveLocked();
     void WriteStoreLocked();
     int Load();
+    // The size of the download's partial file on disk now; 0 when none.
+    int64_t OnDisk(const CRemoteFile& result) const;
     int32_t NewId();
     bool RoomFor(const Estring& nick);
     // Runs one attempt of the entry, outside the lock.
