@@ -6,20 +6,27 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "PagesTestSupport.h"
 #include "app/accounts/AccountEditDlg.h"
 #include "app/accounts/AccountsDlg.h"
 #include "foundation/StdFile.h"
 #include "library/FileAttributes.h"
+#include "protocol/NapsterMessage.h"
+#include "protocol/RemoteFile.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMNotify.h"
 #include "toolkit/PMShell.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/GuiThread.h"
+#include "transfer/DownloadQueue.h"
+#include "transfer/TransferFigures.h"
+#include "transfer/TransferManager.h"
 
 using namespace pagestest;
 
@@ -504,4 +511,57 @@ TEST_F(TransfersPageTest, OpenContainingFolderSaysWhenItCannot)
     EXPECT_EQ(openedFolders.size(), 1u) << "nothing to open";
     EXPECT_EQ(Cell(CellStatus).rfind("The folder is not there: ", 0), 0u) << Cell(CellStatus);
     PMSetOpenFolderHook(nullptr);
+}
+
+// Move up and down change the order in which waiting downloads start, and
+// the page shows them in that order; Clear takes the ones that gave up.
+TEST_F(TransfersPageTest, MovedDownloadsShowInTheirNewOrderOfStart)
+{
+    OpenPages();
+    ASSERT_TRUE(LoginAs("ann"));
+    CTransfersPage& page = main->TransfersPage();
+    CDownloadQueue& queue = main->Transfers().Queue();
+    // Nobody shares them now: each waits for its next try. Asked from a
+    // worker, as the Search page asks: the request waits for the server.
+    std::atomic<int> queuedCount{0};
+    std::thread asker([&] {
+        for (const char* name : {"First", "Second", "Third"}) {
+            std::string payload = std::string("\"C:\\mp3\\") + name
+                                  + ".mp3\" 0123456789abcdef0123456789abcdef-1000 1000 128 44100 20 nobody 16777343 0";
+            CRemoteFile result(&main->Session().Server(), CNapsterMessage(MsgFound, payload.c_str()), "x");
+            if (queue.Download(result).start == DownloadQueued)
+                ++queuedCount;
+        }
+    });
+    testsupport::WaitForEvents([&] { return queuedCount.load() == 3; }, 8000);
+    asker.join();
+    ASSERT_EQ(queuedCount.load(), 3);
+    auto shownOrder = [&] {
+        std::vector<std::string> names;
+        for (LONG k : page.transfers.ShownKeys())
+            names.push_back(page.transfers.ShownText(k, 0).Text());
+        return names;
+    };
+    const std::vector<std::string> queued{"First.mp3", "Second.mp3", "Third.mp3"};
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return shownOrder() == queued; })) << shownOrder().size();
+
+    page.transfers.SelectRecord(TransferKey("Third.mp3"));
+    apptest::Click(page, IdMoveUpButton);
+    const std::vector<std::string> moved{"First.mp3", "Third.mp3", "Second.mp3"};
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return shownOrder() == moved; })) << shownOrder()[1];
+    ChooseFromMenu(page.hwnd, IdTransferList, TransferKey("First.mp3"), CmdMoveDown);
+    const std::vector<std::string> again{"Third.mp3", "First.mp3", "Second.mp3"};
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return shownOrder() == again; })) << shownOrder()[0];
+    std::vector<std::string> inQueue;
+    for (const QueueRow& r : queue.Rows(TransferSeconds()))
+        inQueue.push_back(r.fileName.Text());
+    EXPECT_EQ(inQueue, again) << "the queue's own order, in which they start";
+
+    // The first cannot go further up; the status bar says why nothing moved
+    // only when the row is no waiting download.
+    page.transfers.SelectRecord(TransferKey("Third.mp3"));
+    apptest::Click(page, IdMoveUpButton);
+    testsupport::ProcessEventsFor(100);
+    EXPECT_EQ(shownOrder(), again);
+    Screenshot(main->hwndFrame, "transfers-queued.png");
 }
