@@ -32,6 +32,21 @@ function(quendrix_library name)
   endif()
 endfunction()
 
+# The environment a test of a sanitizer build runs in: the suppressions for
+# reports from inside system libraries only (each file says which and why).
+# Options given in TSAN_OPTIONS or LSAN_OPTIONS still apply, after these.
+# Sets out to the test's ENVIRONMENT_MODIFICATION entries (none without a
+# sanitizer).
+function(quendrix_sanitizer_environment out)
+  set(entries "")
+  if(QUENDRIX_TSAN)
+    set(entries "TSAN_OPTIONS=string_prepend:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:")
+  elseif(QUENDRIX_SANITIZE)
+    set(entries "LSAN_OPTIONS=string_prepend:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:")
+  endif()
+  set(${out} ${entries} PARENT_SCOPE)
+endfunction()
+
 # One GoogleTest executable per test directory, made of every .cpp file in it.
 function(quendrix_test_suite name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -42,12 +57,10 @@ function(quendrix_test_suite name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
   quendrix_defaults(${name})
+  quendrix_sanitizer_environment(entries)
   set(sanitizer_env "")
-  if(QUENDRIX_TSAN)
-    # Reports from inside system libraries only; the file says which and why.
-    # Options given in TSAN_OPTIONS still apply, after these.
-    set(sanitizer_env ENVIRONMENT_MODIFICATION
-      "TSAN_OPTIONS=string_prepend:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:")
+  if(entries)
+    set(sanitizer_env ENVIRONMENT_MODIFICATION ${entries})
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -136,6 +136,8 @@ public:
     // Received: the payload came in UTF-8 (else in 1252). To send: the
     // payload goes out in UTF-8, as when it names a file announced so.
     bool utf8 = false;
+    // Received: a NUL inside the payload cut it short there.
+    bool cut = false;
 };
 
 // Wire header: payload length, then type, both 16-bit little-endian.

@@ -15,7 +15,7 @@ constexpr size_t KeptBatchBytes = 1 << 20;
 void CNapsterMessageQueue::Batch::Add(const CNapsterMessage& message)
 {
     uint32_t length = static_cast<uint32_t>(message.payload.Length());
-    entries.push_back({message.type, message.utf8, static_cast<uint32_t>(bytes.size()), length});
+    entries.push_back({message.type, message.utf8, message.cut, static_cast<uint32_t>(bytes.size()), length});
     bytes.append(message.payload.Text(), length);
 }
 
@@ -62,6 +62,7 @@ bool CNapsterMessageQueue::TakeFirst(CNapsterMessage& out)
     const Batch::Entry& entry = taken.entries[taken.next++];
     out.type = entry.type;
     out.utf8 = entry.utf8;
+    out.cut = entry.cut;
     // Into the buffer out already has: the request reuses one message.
     out.payload = "";
     out.payload.Append(taken.bytes.data() + entry.offset, static_cast<int>(entry.length));

@@ -42,6 +42,7 @@ private:
         struct Entry {
             uint16_t type;
             bool utf8;
+            bool cut;
             uint32_t offset;
             uint32_t length;
         };

@@ -43,6 +43,18 @@ void CNapsterServer::SetError(const Estring& text)
     errorText = text;
 }
 
+CSessionResult CNapsterServer::Failed(SessionFailure failure, const Estring& text)
+{
+    SetError(text);
+    return CSessionResult(failure, text);
+}
+
+CSessionResult CNapsterServer::WaitFailed(int error, const Estring& prefix)
+{
+    return Failed(error == SocketTimedOut ? SessionFailure::TimedOut : SessionFailure::ConnectionLost,
+        prefix + SocketErrorText(error));
+}
+
 int CNapsterServer::Send(const CNapsterMessage& message)
 {
     if (!connected)
@@ -52,8 +64,13 @@ int CNapsterServer::Send(const CNapsterMessage& message)
 
 int CNapsterServer::WaitReply(CNapsterMessage& message, int seconds)
 {
+    return WaitReplyMilliseconds(message, seconds > 0 ? seconds * 1000 : 0);
+}
+
+int CNapsterServer::WaitReplyMilliseconds(CNapsterMessage& message, int milliseconds)
+{
     uint32_t start = MilliSeconds();
-    uint32_t limit = seconds > 0 ? static_cast<uint32_t>(seconds) * 1000u : 0u;
+    uint32_t limit = milliseconds > 0 ? static_cast<uint32_t>(milliseconds) : 0u;
     while (!queue.TakeFirst(message)) {
         std::shared_ptr<Reader> current;
         {
@@ -234,6 +251,9 @@ void CNapsterServer::ExpectReplies(std::initializer_list<uint16_t> types)
     waitingRequest.types = types;
     waitingRequest.any = false;
     requestDone = false;
+    // A new exchange: a 404 in place of its answer is its answer again.
+    requestAnswered = false;
+    requestBeganAt = MilliSeconds();
     queue.Clear();
 }
 

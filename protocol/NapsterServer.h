@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "foundation/StdFile.h"
 #include "foundation/ThreadGroup.h"
 #include "protocol/ChannelList.h"
+#include "protocol/DownloadAnswer.h"
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterMessageQueue.h"
 #include "protocol/NapsterServerConnection.h"
@@ -23,6 +25,7 @@
 #include "protocol/RemoteFile.h"
 #include "protocol/SearchPayload.h"
 #include "protocol/ServerLog.h"
+#include "protocol/SessionResult.h"
 #include "protocol/WhoisInfo.h"
 
 class CNapsterMessageReceiver;
@@ -42,8 +45,10 @@ class NetTcpSocket;
 // The client's session with a Napster server: finds the server, connects,
 // logs in or registers, runs the reader thread and offers the requests.
 // Requests that wait for a reply run one at a time under a CQueryLock; the
-// one-way requests may be sent from any thread. Failures leave their reason
-// in ErrorText().
+// one-way requests may be sent from any thread. A request that waits for
+// an answer returns what it came to (CSessionResult: the kind of failure and
+// its text); every failure also leaves its text in ErrorText() for the pages
+// that show the session's last error.
 //
 // The implementation is split by concern: NapsterServer.cpp (lifetime,
 // Send, WaitReply, LogLine), NapsterServerConnect.cpp, NapsterServerLogin.cpp,
@@ -64,9 +69,10 @@ public:
     // Server text: empty (ask the meta-server), "host:8875" (ask the
     // meta-server on host), or "host:port". Rewritten with the meta-server's
     // answer when one was asked.
-    bool Connect(Estring& serverText);
-    bool Login(const Estring& nick, const Estring& password);
-    bool Register(const Estring& nick, const Estring& password);
+    CSessionResult Connect(Estring& serverText);
+    // A refusal (a login error, or a 404 in its place) ends the connection.
+    CSessionResult Login(const Estring& nick, const Estring& password);
+    CSessionResult Register(const Estring& nick, const Estring& password);
     // Never waits for the reader thread and takes no lock a request holds,
     // so the receiver may call it while handling a message.
     void Disconnect();
@@ -77,25 +83,43 @@ public:
     // the reader thread's error when the connection is gone. Call it under
     // a CQueryLock.
     int WaitReply(CNapsterMessage& message, int seconds);
+    int WaitReplyMilliseconds(CNapsterMessage& message, int milliseconds);
     // One flushed line "[yyyy-mm-dd hh:mm:ss #number] text" in the upload log.
     void LogLine(int number, const Estring& text);
 
     // Search and browse fill Results(). A search keeps the first
     // SearchMaxResults results; DroppedResults() counts the ones beyond.
-    bool Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter);
+    // A 404 in place of the first result ends it with that text (a busy
+    // server's "too many pending searches" comes with no 202).
+    CSessionResult Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter);
     // observer, when given, hears of the results as they arrive. A browse
     // keeps the first browseMaxResults results and counts the rest the same way.
-    bool ListUser(const Estring& nick, CResultsObserver* observer = nullptr);
+    CSessionResult ListUser(const Estring& nick, CResultsObserver* observer = nullptr);
     // Other sharers of the same file: 215 with the signature and size, the
     // 216 answers into sources until 217. A server that keeps no digests
     // answers with an empty list, which is no failure.
-    bool FindSources(const Estring& md5Text, int64_t size, RemoteFileList& sources);
+    CSessionResult FindSources(const Estring& md5Text, int64_t size, RemoteFileList& sources);
 
-    bool Whois(const Estring& nick, CWhoisInfo& info);
+    CSessionResult Whois(const Estring& nick, CWhoisInfo& info);
+
+    // Download requests (NapsterServerTransfer.cpp). A 203 for the user's
+    // file: where the sharer waits, or why not. The request lock is held
+    // only for downloadHoldMilliseconds; an answer that takes longer (the
+    // server asks the sharer, who may never answer) is waited for beside
+    // other requests, downloadAnswerSeconds in all. stop, when it becomes
+    // true, ends the wait.
+    CSessionResult RequestDownload(const Estring& user, const Estring& fileName, bool utf8, CDownloadAnswer& answer,
+        const std::atomic<bool>* stop = nullptr);
+    // A 500 for the file of a firewalled sharer. Sent under a CQueryLock
+    // that takes 206, 620 and 404 for the user: the server's refusals come
+    // to WaitReply while the push is awaited.
+    CSessionResult RequestPush(const Estring& user, const Estring& fileName, bool utf8);
+    // What a reply other than a 204 means for a download or push request.
+    static CSessionResult DownloadRefusal(const CNapsterMessage& reply);
     bool SendPrivateMessage(const Estring& nick, const Estring& text);
     bool WatchUser(const Estring& nick);
     bool UnwatchUser(const Estring& nick);
-    bool ListChannels();
+    CSessionResult ListChannels();
     bool SendPublicMessage(const Estring& channel, const Estring& text, bool emote);
     bool JoinChannel(const Estring& channel);
     bool LeaveChannel(const Estring& channel);
@@ -140,11 +164,18 @@ public:
     Estring Statistics() const;
     bool IsConnected() const { return connected.load(); }
     bool IsLoggedIn() const { return loggedIn.load(); }
+    // Counts the logins that succeeded: what is remembered about peers for
+    // one session is forgotten when this changes.
+    uint32_t LoginNumber() const { return loginNumber.load(); }
     int ReaderResult() const;
     bool TraceOpen() const { return connection.TraceOpen(); }
 
     RemoteFileList& Results() { return results; }
     int DroppedResults() const { return droppedResults.load(); }
+    // Result lines of the last search or browse that could not be read (a
+    // NUL, an unbalanced quote): dropped rather than shown as junk rows.
+    int UnreadableResults() const { return unreadableResults.load(); }
+    void SetUnreadableResults(int count) { unreadableResults = count; }
     // For a browse that fills Results() by other means (a direct browse).
     void SetDroppedResults(int count) { droppedResults = count; }
     CChannelList& Channels() { return channels; }
@@ -202,7 +233,31 @@ private:
     };
 
     void SetError(const Estring& text);
-    bool AskMetaServer(Estring& serverText);
+    // Keeps the text as the error text and returns it with its kind.
+    CSessionResult Failed(SessionFailure failure, const Estring& text);
+    // A failed WaitReply: timed out, or the connection went.
+    CSessionResult WaitFailed(int error, const Estring& prefix);
+    // The answer to a login: logged in, refused (the connection ends) or
+    // an answer of another kind.
+    CSessionResult LoginAnswer(const CNapsterMessage& reply, const Estring& loginNick);
+
+    // A download request waiting for its answer without the request lock.
+    struct DetachedRequest {
+        Estring nick;
+        Estring fileName;
+        std::mutex guard;
+        std::condition_variable arrived;
+        bool answered = false;  // under guard, as the answer
+        CNapsterMessage answer;
+    };
+    CSessionResult DownloadReply(const CNapsterMessage& reply, CDownloadAnswer& answer);
+    // Under the state guard: hands a 204, 206 or 620 to the detached
+    // request it answers; false when there is none.
+    bool OfferToDetached(const CNapsterMessage& message);
+    void ForgetDetached(const std::shared_ptr<DetachedRequest>& waiter);
+    // A note in the server-messages log when result lines were dropped.
+    void NoteUnreadableResults();
+    CSessionResult AskMetaServer(Estring& serverText);
     void ReaderLoop(std::shared_ptr<Reader> reader);
     void Dispatch(Reader& reader, CNapsterMessage& message);
     void HandOverRun(Reader& reader);
@@ -222,6 +277,7 @@ private:
     CNapsterSettings settings;
     RemoteFileList results;
     std::atomic<int> droppedResults{0};
+    std::atomic<int> unreadableResults{0};
     Estring nick;
     std::atomic<int8_t> linkSpeed{0};
     CChannelList channels;
@@ -230,6 +286,7 @@ private:
     CNapsterServerConnection connection;
     std::atomic<bool> connected{false};
     std::atomic<bool> loggedIn{false};
+    std::atomic<uint32_t> loginNumber{0};
     mutable std::mutex errorGuard;
     Estring errorText;
     Estring statistics;
@@ -261,6 +318,10 @@ private:
     uint32_t requestBeganAt = 0;
     bool requestAnswered = false;
     uint32_t answerMilliseconds = 0;
+
+    // Download requests waiting without the lock, oldest first; under the
+    // state guard.
+    std::vector<std::shared_ptr<DetachedRequest>> detached;
 
     CPingTable pings;
     std::atomic<CNapsterMessageReceiver*> receiver{nullptr};

@@ -7,27 +7,25 @@
 #include "net/NetTcpSocket.h"
 #include "net/SocketErrorText.h"
 
-bool CNapsterServer::AskMetaServer(Estring& serverText)
+CSessionResult CNapsterServer::AskMetaServer(Estring& serverText)
 {
     NetTcpSocket meta;
     meta.SetTimeout(settings.socketTimeoutSeconds);
-    if (meta.Connect(settings.metaServerHost.Text(), settings.metaServerPort) != 0) {
-        SetError("Unable to open connection to meta server: " + SocketErrorText(meta.LastError()));
-        return false;
-    }
+    if (meta.Connect(settings.metaServerHost.Text(), settings.metaServerPort) != 0)
+        return Failed(SessionFailure::Unreachable,
+            "Unable to open connection to meta server: " + SocketErrorText(meta.LastError()));
     // The meta-server speaks first and only once; the client sends nothing.
-    if (meta.ReadLine(serverText) <= 0) {
-        SetError("Error reading response from meta server: " + SocketErrorText(meta.LastError()));
-        return false;
-    }
+    if (meta.ReadLine(serverText) <= 0)
+        return Failed(SessionFailure::Unreachable,
+            "Error reading response from meta server: " + SocketErrorText(meta.LastError()));
     meta.Close();
-    return true;
+    return {};
 }
 
-bool CNapsterServer::Connect(Estring& serverText)
+CSessionResult CNapsterServer::Connect(Estring& serverText)
 {
     if (connected)
-        return true;
+        return {};
 
     int port = 0;
     int colon = serverText.Find(':');
@@ -36,8 +34,9 @@ bool CNapsterServer::Connect(Estring& serverText)
     if (port == settings.metaServerPort)
         settings.metaServerHost = serverText.Left(colon);
     if (serverText.Length() == 0 || port == settings.metaServerPort) {
-        if (!AskMetaServer(serverText))
-            return false;
+        CSessionResult asked = AskMetaServer(serverText);
+        if (!asked)
+            return asked;
     }
 
     {
@@ -45,10 +44,8 @@ bool CNapsterServer::Connect(Estring& serverText)
         serverAddress = serverText;
     }
     colon = serverText.Find(':');
-    if (colon < 0) {
-        SetError("Error in response, no port specified\n");
-        return false;
-    }
+    if (colon < 0)
+        return Failed(SessionFailure::Unreachable, "Error in response, no port specified\n");
     std::printf("Connecting to %s\n", serverText.Text());
     std::fflush(stdout);
 
@@ -56,15 +53,12 @@ bool CNapsterServer::Connect(Estring& serverText)
     // The meta-server's port must fit 16 bits; a larger one would wrap to
     // some other port.
     int64_t serverPort = 0;
-    if (!ToInt64(serverText.Mid(colon + 1), &serverPort) || serverPort < 0 || serverPort > UINT16_MAX) {
-        SetError("Error in response, bad port: " + serverText);
-        return false;
-    }
+    if (!ToInt64(serverText.Mid(colon + 1), &serverPort) || serverPort < 0 || serverPort > UINT16_MAX)
+        return Failed(SessionFailure::Unreachable, "Error in response, bad port: " + serverText);
     int rc = connection.Connect(host.Text(), static_cast<int>(serverPort), settings.socketTimeoutSeconds);
-    if (rc != 0) {
-        SetError("Unable to open connection to server: " + SocketErrorText(connection.LastError()));
-        return false;
-    }
+    if (rc != 0)
+        return Failed(SessionFailure::Unreachable,
+            "Unable to open connection to server: " + SocketErrorText(connection.LastError()));
 
     auto fresh = std::make_shared<Reader>(connection.Socket());
     {
@@ -76,10 +70,9 @@ bool CNapsterServer::Connect(Estring& serverText)
     if (readers.Start([this, fresh] { ReaderLoop(fresh); }) < 0) {
         fresh->running = false;
         Disconnect();
-        SetError("Unable to start the server reader thread");
-        return false;
+        return Failed(SessionFailure::Unreachable, "Unable to start the server reader thread");
     }
-    return true;
+    return {};
 }
 
 void CNapsterServer::Disconnect()

@@ -86,6 +86,7 @@ int CNapsterServerConnection::ReceiveMessage(CNapsterFrameReader& from, CNapster
     const char* nul = static_cast<const char*>(std::memchr(bytes, '\0', length));
     message.payload = "";
     message.payload.Append(bytes, static_cast<int>(nul ? nul - bytes : length));
+    message.cut = nul != nullptr;
     message.utf8 = IncomingTextInPlace(message.payload);
     message.type = type;
     // The lines of what one receive brought go out together, before the

@@ -9,101 +9,89 @@ namespace {
 
 Estring Quoted(const char* text) { return Estring("\"") + text + "\""; }
 
+// A login error, or a 404 in its place: the server will not have us now.
+SessionFailure LoginRefusal(const Estring& text)
+{
+    SessionFailure failure = ServerTextFailure(text);
+    return failure == SessionFailure::TooFast ? failure : SessionFailure::Refused;
+}
+
 }  // namespace
 
-bool CNapsterServer::Login(const Estring& loginNick, const Estring& password)
+CSessionResult CNapsterServer::LoginAnswer(const CNapsterMessage& reply, const Estring& loginNick)
 {
-    if (!connected)
-        return false;
-
-    int port = settings.firewalled ? 0 : settings.listenPort.Get();
-    CNapsterMessage login(MsgLogin, loginNick + " " + password + " " + Estring::FromInt(port) + " "
-                                        + Quoted(ClientIdentification) + " " + Estring::FromInt(linkSpeed.load()));
-    CQueryLock lock(*this, "Login", {MsgLoginError, MsgLoginAck});
-    int rc = Send(login);
-    if (rc != 0) {
-        SetError("Error sending login: " + SocketErrorText(rc));
-        return false;
-    }
-    CNapsterMessage reply;
-    rc = WaitReply(reply, settings.replySeconds);
-    if (rc != 0) {
-        SetError("Error waiting for login response: " + SocketErrorText(rc));
-        return false;
-    }
-    if (reply.type == MsgLoginError) {
-        SetError("Error logging in: " + reply.payload);
+    if (reply.type == MsgLoginError || reply.type == MsgError) {
         Disconnect();
-        return false;
+        return Failed(LoginRefusal(reply.payload), "Error logging in: " + reply.payload);
     }
     if (reply.type == MsgLoginAck) {
         std::lock_guard<std::mutex> hold(stateGuard);
         nick = loginNick;
         loggedIn = true;
-        return true;
+        ++loginNumber;
+        return {};
     }
-    SetError("Unexpected response to login " + Estring::FromInt(reply.type) + ": " + reply.payload);
-    Disconnect();
-    return false;
+    return Failed(SessionFailure::BadAnswer,
+        "Unexpected response to login " + Estring::FromInt(reply.type) + ": " + reply.payload);
 }
 
-bool CNapsterServer::Register(const Estring& newNick, const Estring& password)
+CSessionResult CNapsterServer::Login(const Estring& loginNick, const Estring& password)
+{
+    if (!connected)
+        return CSessionResult(SessionFailure::NotConnected, Estring());
+
+    int port = settings.firewalled ? 0 : settings.listenPort.Get();
+    CNapsterMessage login(MsgLogin, loginNick + " " + password + " " + Estring::FromInt(port) + " "
+                                        + Quoted(ClientIdentification) + " " + Estring::FromInt(linkSpeed.load()));
+    // Some servers refuse a login with a 404 rather than a login error.
+    CQueryLock lock(*this, "Login", {MsgLoginError, MsgLoginAck, MsgError});
+    int rc = Send(login);
+    if (rc != 0)
+        return Failed(SessionFailure::SendFailed, "Error sending login: " + SocketErrorText(rc));
+    CNapsterMessage reply;
+    rc = WaitReply(reply, settings.replySeconds);
+    if (rc != 0)
+        return WaitFailed(rc, "Error waiting for login response: ");
+    CSessionResult answer = LoginAnswer(reply, loginNick);
+    if (answer.failure == SessionFailure::BadAnswer)
+        Disconnect();
+    return answer;
+}
+
+CSessionResult CNapsterServer::Register(const Estring& newNick, const Estring& password)
 {
     CQueryLock lock(*this, "Create Account",
         {MsgRegisterAck, MsgNickTaken, MsgRegisterFailed, MsgLoginError, MsgLoginAck});
     int rc = Send(CNapsterMessage(MsgRegisterNick, newNick));
-    if (rc != 0) {
-        SetError("Error sending register request: " + SocketErrorText(rc));
-        return false;
-    }
+    if (rc != 0)
+        return Failed(SessionFailure::SendFailed, "Error sending register request: " + SocketErrorText(rc));
     CNapsterMessage reply;
     rc = WaitReply(reply, settings.replySeconds);
-    if (rc != 0) {
-        SetError("Error waiting for register response: " + SocketErrorText(rc));
-        return false;
-    }
+    if (rc != 0)
+        return WaitFailed(rc, "Error waiting for register response: ");
     if (reply.type == MsgNickTaken) {
         Disconnect();
-        SetError("Nick already registered");
-        return false;
+        return Failed(SessionFailure::Refused, "Nick already registered");
     }
     if (reply.type == MsgRegisterFailed) {
         Disconnect();
-        SetError("Invalid Nick");
-        return false;
+        return Failed(SessionFailure::Refused, "Invalid Nick");
     }
-    if (reply.type != MsgRegisterAck) {
-        SetError("Unexpected response to register request " + Estring::FromInt(reply.type) + ": " + reply.payload);
-        return false;
-    }
+    if (reply.type != MsgRegisterAck)
+        return Failed(SessionFailure::BadAnswer,
+            "Unexpected response to register request " + Estring::FromInt(reply.type) + ": " + reply.payload);
 
     // Whatever else trails the 8 is not the login's answer.
-    ExpectReplies({MsgLoginError, MsgLoginAck});
+    ExpectReplies({MsgLoginError, MsgLoginAck, MsgError});
     // The alternate login always names the listen port, firewalled or not.
     CNapsterMessage login(MsgAlternateLogin, newNick + " " + password + " " + Estring::FromInt(settings.listenPort)
                                                  + " " + Quoted(ClientIdentification) + " "
                                                  + Estring::FromInt(linkSpeed.load()) + " " + settings.email);
     rc = Send(login);
-    if (rc != 0) {
-        SetError("Error sending login request: " + SocketErrorText(rc));
-        return false;
-    }
+    if (rc != 0)
+        return Failed(SessionFailure::SendFailed, "Error sending login request: " + SocketErrorText(rc));
     rc = WaitReply(reply, settings.replySeconds);
-    if (rc != 0) {
-        SetError("Error waiting for login response: " + SocketErrorText(rc));
-        return false;
-    }
-    if (reply.type == MsgLoginError) {
-        Disconnect();
-        SetError("Error logging in: " + reply.payload);
-        return false;
-    }
-    if (reply.type == MsgLoginAck) {
-        std::lock_guard<std::mutex> hold(stateGuard);
-        nick = newNick;
-        loggedIn = true;
-        return true;
-    }
-    SetError("Unexpected response to login " + Estring::FromInt(reply.type) + ": " + reply.payload);
-    return false;
+    if (rc != 0)
+        return WaitFailed(rc, "Error waiting for login response: ");
+    return LoginAnswer(reply, newNick);
 }

@@ -170,6 +170,8 @@ bool CNapsterServer::OfferToRequest(const CNapsterMessage& message, bool quietly
     // Under the state guard, so that the request cannot end and another
     // begin between the test and the append.
     std::lock_guard<std::mutex> hold(stateGuard);
+    if (OfferToDetached(message))
+        return true;
     bool takes = requestActive;
     if (takes && !waitingRequest.any) {
         takes = !requestDone && waitingRequest.Takes(message.type);

@@ -22,27 +22,37 @@ void Observe(CResultsObserver* observer, const RemoteFileList& results, int& tol
 
 }  // namespace
 
-bool CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter)
+void CNapsterServer::NoteUnreadableResults()
+{
+    int unreadable = unreadableResults.load();
+    if (unreadable > 0)
+        serverLog.Add(FromInt(unreadable) + " result lines that could not be read were dropped");
+}
+
+CSessionResult CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter)
 {
     if (!loggedIn)
-        return false;
+        return CSessionResult(SessionFailure::NotConnected, Estring());
     CNapsterMessage request(MsgSearch, BuildSearchPayload(text, filter, linkSpeedFilter));
-    CQueryLock lock(*this, "Search", {MsgFound, MsgSearchEnd});
+    // A 404 comes in place of the results when the server will not search
+    // (too many pending searches, no valid words), and no 202 after it.
+    CQueryLock lock(*this, "Search", {MsgFound, MsgSearchEnd, MsgError});
     int rc = Send(request);
-    if (rc != 0) {
-        SetError("Error sending search request: " + SocketErrorText(rc));
-        return false;
-    }
+    if (rc != 0)
+        return Failed(SessionFailure::SendFailed, "Error sending search request: " + SocketErrorText(rc));
     results.Clear();
     droppedResults = 0;
+    unreadableResults = 0;
     CNapsterMessage reply;
     for (;;) {
         rc = WaitReply(reply, settings.replySeconds);
-        if (rc != 0) {
-            SetError("Error waiting for search response: " + SocketErrorText(rc));
-            return false;
-        }
+        if (rc != 0)
+            return WaitFailed(rc, "Error waiting for search response: ");
         if (reply.type == MsgFound) {
+            if (!ResultLineReadable(reply)) {
+                ++unreadableResults;
+                continue;
+            }
             // A result whose numbers do not fit would show and fetch a wrapped size.
             auto result = std::make_unique<CRemoteFile>(this, reply, text);
             if (!result->numbersFit)
@@ -53,28 +63,29 @@ bool CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, ui
                 ++droppedResults;
             continue;
         }
-        if (reply.type == MsgSearchEnd)
-            return true;
-        SetError("Unexpected response to search " + Estring::FromInt(reply.type) + ": " + reply.payload);
-        return false;
+        if (reply.type == MsgSearchEnd) {
+            NoteUnreadableResults();
+            return {};
+        }
+        if (reply.type == MsgError)
+            return Failed(ServerTextFailure(reply.payload), reply.payload);
+        return Failed(SessionFailure::BadAnswer,
+            "Unexpected response to search " + Estring::FromInt(reply.type) + ": " + reply.payload);
     }
 }
 
-bool CNapsterServer::ListUser(const Estring& user, CResultsObserver* observer)
+CSessionResult CNapsterServer::ListUser(const Estring& user, CResultsObserver* observer)
 {
     int told = 0;
-    if (!loggedIn) {
-        SetError("You must be logged in");
-        return false;
-    }
+    if (!loggedIn)
+        return Failed(SessionFailure::NotConnected, "You must be logged in");
     CQueryLock lock(*this, "List User " + user, {MsgUserFile, MsgUserDone, MsgUserOff, MsgError}, user);
     int rc = Send(CNapsterMessage(MsgListUser, user));
-    if (rc != 0) {
-        SetError("Error sending browse request: " + SocketErrorText(rc));
-        return false;
-    }
+    if (rc != 0)
+        return Failed(SessionFailure::SendFailed, "Error sending browse request: " + SocketErrorText(rc));
     results.Clear();
     droppedResults = 0;
+    unreadableResults = 0;
     // One text for every result: each record shares it.
     const SharedText searchText("USER:" + user);
     const CRemoteFile* last = nullptr;
@@ -82,12 +93,14 @@ bool CNapsterServer::ListUser(const Estring& user, CResultsObserver* observer)
     CNapsterMessage reply;
     for (;;) {
         rc = WaitReply(reply, settings.replySeconds);
-        if (rc != 0) {
-            SetError("Error waiting for browse response: " + SocketErrorText(rc));
-            return false;
-        }
+        if (rc != 0)
+            return WaitFailed(rc, "Error waiting for browse response: ");
         switch (reply.type) {
         case MsgUserFile: {
+            if (!ResultLineReadable(reply)) {
+                ++unreadableResults;
+                break;
+            }
             auto result = std::make_unique<CRemoteFile>(this, reply, searchText, last);
             if (!result->numbersFit)
                 break;
@@ -104,10 +117,8 @@ bool CNapsterServer::ListUser(const Estring& user, CResultsObserver* observer)
             offline = true;
             break;
         case MsgUserDone: {
-            if (offline && results.Count() == 0) {
-                SetError(user + " is not online");
-                return false;
-            }
+            if (offline && results.Count() == 0)
+                return Failed(SessionFailure::NotOnline, user + " is not online");
             // Browse results carry no address; the end message has it.
             Estring rest = reply.payload;
             NextField(rest);
@@ -117,50 +128,47 @@ bool CNapsterServer::ListUser(const Estring& user, CResultsObserver* observer)
             const SharedText shared(address);
             for (int i = 0; i < results.Count(); ++i)
                 results.ItemAt(i)->ip = shared;
-            return true;
+            NoteUnreadableResults();
+            return {};
         }
         case MsgLoginError: HandOver(reply); break;
-        case MsgError: SetError(reply.payload); return false;
+        case MsgError: return Failed(ServerTextFailure(reply.payload), reply.payload);
         default:
-            SetError("Unexpected response to search " + Estring::FromInt(reply.type) + ": " + reply.payload);
-            return false;
+            return Failed(SessionFailure::BadAnswer,
+                "Unexpected response to search " + Estring::FromInt(reply.type) + ": " + reply.payload);
         }
     }
 }
 
-bool CNapsterServer::FindSources(const Estring& md5Text, int64_t size, RemoteFileList& sources)
+CSessionResult CNapsterServer::FindSources(const Estring& md5Text, int64_t size, RemoteFileList& sources)
 {
-    if (!loggedIn) {
-        SetError("You must be logged in");
-        return false;
-    }
+    if (!loggedIn)
+        return Failed(SessionFailure::NotConnected, "You must be logged in");
     CQueryLock lock(*this, "Find Sources", {MsgMd5SearchMatch, MsgMd5SearchEnd, MsgError});
     int rc = Send(CNapsterMessage(MsgMd5Search, md5Text + " " + FromInt64(size)));
-    if (rc != 0) {
-        SetError("Error sending source request: " + SocketErrorText(rc));
-        return false;
-    }
+    if (rc != 0)
+        return Failed(SessionFailure::SendFailed, "Error sending source request: " + SocketErrorText(rc));
     sources.Clear();
     Estring searchText = "MD5:" + md5Text;
     CNapsterMessage reply;
     for (;;) {
         rc = WaitReply(reply, settings.replySeconds);
-        if (rc != 0) {
-            SetError("Error waiting for source response: " + SocketErrorText(rc));
-            return false;
-        }
+        if (rc != 0)
+            return WaitFailed(rc, "Error waiting for source response: ");
         switch (reply.type) {
         case MsgMd5SearchMatch: {
+            if (!ResultLineReadable(reply))
+                break;
             auto source = std::make_unique<CRemoteFile>(this, reply, searchText);
             if (source->numbersFit)
                 sources.Add(source.release());
             break;
         }
-        case MsgMd5SearchEnd: return true;
-        case MsgError: SetError("Error finding sources: " + reply.payload); return false;
+        case MsgMd5SearchEnd: return {};
+        case MsgError: return Failed(ServerTextFailure(reply.payload), "Error finding sources: " + reply.payload);
         default:
-            SetError("Unexpected response to source request " + Estring::FromInt(reply.type) + ": " + reply.payload);
-            return false;
+            return Failed(SessionFailure::BadAnswer,
+                "Unexpected response to source request " + Estring::FromInt(reply.type) + ": " + reply.payload);
         }
     }
 }

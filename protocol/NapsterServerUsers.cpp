@@ -15,26 +15,23 @@ bool CNapsterServer::OneWay(uint16_t type, const Estring& payload, const char* f
     return true;
 }
 
-bool CNapsterServer::Whois(const Estring& user, CWhoisInfo& info)
+CSessionResult CNapsterServer::Whois(const Estring& user, CWhoisInfo& info)
 {
-    if (!loggedIn) {
-        SetError("Not logged in");
-        return false;
-    }
+    if (!loggedIn)
+        return Failed(SessionFailure::NotConnected, "Not logged in");
     CQueryLock lock(*this, "Whois " + user, {MsgWhoisAnswer, MsgWhoWasAnswer, MsgError}, user);
-    if (!OneWay(MsgWhois, user, "Error sending whois request: "))
-        return false;
+    int sent = Send(CNapsterMessage(MsgWhois, user));
+    if (sent != 0)
+        return Failed(SessionFailure::SendFailed, "Error sending whois request: " + SocketErrorText(sent));
     CNapsterMessage reply;
     int rc = WaitReply(reply, settings.replySeconds);
-    if (rc != 0) {
-        SetError("Error waiting for whois response: " + SocketErrorText(rc));
-        return false;
-    }
+    if (rc != 0)
+        return WaitFailed(rc, "Error waiting for whois response: ");
     switch (reply.type) {
-    case MsgWhoisAnswer: info.FillFromWhois(reply.payload); return true;
-    case MsgWhoWasAnswer: info.FillFromWhoWas(reply.payload); return true;
-    case MsgError: SetError(reply.payload); return false;
-    default: return true;
+    case MsgWhoisAnswer: info.FillFromWhois(reply.payload); return {};
+    case MsgWhoWasAnswer: info.FillFromWhoWas(reply.payload); return {};
+    case MsgError: return Failed(ServerTextFailure(reply.payload), reply.payload);
+    default: return {};
     }
 }
 
@@ -55,21 +52,20 @@ bool CNapsterServer::UnwatchUser(const Estring& user)
     return OneWay(MsgRemoveUserWatch, user, "Error sending remove user watch: ");
 }
 
-bool CNapsterServer::ListChannels()
+CSessionResult CNapsterServer::ListChannels()
 {
     if (!loggedIn)
-        return false;
+        return CSessionResult(SessionFailure::NotConnected, Estring());
     CQueryLock lock(*this, "List Channels", {MsgChannel, MsgListChannels});
-    if (!OneWay(MsgListChannels, Estring(), "Error sending channel list request: "))
-        return false;
+    int sent = Send(CNapsterMessage(MsgListChannels, Estring()));
+    if (sent != 0)
+        return Failed(SessionFailure::SendFailed, "Error sending channel list request: " + SocketErrorText(sent));
     channels.Clear();
     CNapsterMessage reply;
     for (;;) {
         int rc = WaitReply(reply, settings.replySeconds);
-        if (rc != 0) {
-            SetError("Error waiting for channel list response: " + SocketErrorText(rc));
-            return false;
-        }
+        if (rc != 0)
+            return WaitFailed(rc, "Error waiting for channel list response: ");
         if (reply.type == MsgChannel) {
             auto* entry = new ChannelEntry(ParseChannelEntry(reply.payload));
             if (channels.Insert(entry) != 0)
@@ -77,9 +73,9 @@ bool CNapsterServer::ListChannels()
             continue;
         }
         if (reply.type == MsgListChannels)
-            return true;
-        SetError("Unexpected response to channel list " + Estring::FromInt(reply.type) + ": " + reply.payload);
-        return false;
+            return {};
+        return Failed(SessionFailure::BadAnswer,
+            "Unexpected response to channel list " + Estring::FromInt(reply.type) + ": " + reply.payload);
     }
 }
 

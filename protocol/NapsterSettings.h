@@ -34,6 +34,11 @@ struct CNapsterSettings {
     // request looks at the reader thread.
     int replySeconds = 180;
     int pollMilliseconds = 100;
+    // A download request's answer: the server answers at once unless it
+    // asks the sharer, who may never answer. The request lock is held this
+    // long, then the wait goes on beside other requests up to the bound.
+    int downloadHoldMilliseconds = 2000;
+    int downloadAnswerSeconds = 20;
     // Replies that trail a request (a 404 after a whois answer) come right
     // after it: the next request waits this long after the last of them
     // before it takes replies, at most four times as long in all.

@@ -35,12 +35,20 @@ int HexValue(char c)
     return 0;
 }
 
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// A checksum is 32 hexadecimal digits (servers may add "-size" or more);
+// anything else (another client's "NOMD5COMPUTED", a short field) is no
+// checksum, and the bytes stay as they were: a made-up value would be
+// shared by every such file.
 void ParseMd5Bytes(std::string_view text, unsigned char (&md5)[16])
 {
-    size_t bytes = text.size() / 2;
-    if (bytes > 16)
-        bytes = 16;
-    for (size_t i = 0; i < bytes; ++i)
+    if (text.size() < 32)
+        return;
+    for (size_t i = 0; i < 32; ++i)
+        if (!IsHexDigit(text[i]))
+            return;
+    for (size_t i = 0; i < 16; ++i)
         md5[i] = static_cast<unsigned char>(HexValue(text[2 * i]) * 16 + HexValue(text[2 * i + 1]));
 }
 
@@ -121,6 +129,23 @@ const char* LinkSpeedText(int code)
 }
 
 void ParseMd5Field(const char* text, unsigned char (&md5)[16]) { ParseMd5Bytes(text, md5); }
+
+bool ResultLineReadable(const char* bytes, int length)
+{
+    int quotes = 0;
+    for (int i = 0; i < length; ++i) {
+        if (bytes[i] == '\0')
+            return false;
+        if (bytes[i] == '"')
+            ++quotes;
+    }
+    return quotes % 2 == 0;
+}
+
+bool ResultLineReadable(const CNapsterMessage& message)
+{
+    return !message.cut && ResultLineReadable(message.payload.Text(), message.payload.Length());
+}
 
 CRemoteFile::CRemoteFile(CNapsterServer* owner, const CNapsterMessage& message, const SharedText& text,
     const CRemoteFile* like)

@@ -105,6 +105,12 @@ private:
 // Search or browse results in arrival order; owns its records.
 class RemoteFileList : public TObjectStore<CRemoteFile> {};
 
-// Reads a signature field: two hexadecimal digits per byte for half the
-// field's length, at most 16 bytes; later bytes keep their value.
+// Whether a result line (a 201, 212 or 216 payload, or a line of a direct
+// browse) can be read as one: no NUL inside it and its quotes balanced.
+bool ResultLineReadable(const char* bytes, int length);
+bool ResultLineReadable(const CNapsterMessage& message);
+
+// Reads a signature field: its first 32 characters, when they are all
+// hexadecimal digits, as 16 bytes; any other field is no signature and
+// leaves md5 as it was (all zero for a new record: empty).
 void ParseMd5Field(const char* text, unsigned char (&md5)[16]);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Checks the formatting, builds everything and runs every test: the normal build (core, toolkit, app,
-# GUI tests headless), then the core again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then under ThreadSanitizer, and runs the fuzz targets for a few
-# seconds each.
+# Checks the formatting, builds everything and runs every test: the normal
+# build (core, toolkit, app, GUI and end-to-end tests headless), clang-tidy
+# over its sources, the desktop files and the Debian package, then the whole
+# program and its tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then under ThreadSanitizer, and the fuzz
+# targets for a few seconds each. It changes no tracked file, and checks so.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -14,18 +16,59 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The suppressions for reports inside system libraries come from the test build itself.
 export TSAN_OPTIONS=second_deadlock_stack=1
 
-echo "== Formatting"
+# The compiler cache only when the machine has one: a clean machine builds without.
+launcher=""
+if command -v ccache >/dev/null; then
+  launcher=ccache
+fi
+
+# The state of the tracked files before the run, to compare at the end:
+# which differ from the last commit, and how.
+tracked_state() {
+  git -C "$root" status --porcelain --untracked-files=no
+  git -C "$root" diff HEAD --binary | sha256sum
+}
+tracked=""
+in_git=false
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  in_git=true
+  tracked=$(tracked_state)
+fi
+
+began=$(date +%s)
+step_began=""
+step() {
+  local now
+  now=$(date +%s)
+  [ -n "$step_began" ] && echo "   (took $((now - step_began)) s)"
+  step_began=$now
+  echo "== $1"
+}
+
+# ctest fails when a build has no tests at all; every skipped test is listed
+# at the end of its output, with the reason in the test's log.
+run_tests() {
+  ctest --test-dir "$1" --output-on-failure --no-tests=error -j"$jobs" --timeout "$2"
+}
+
+step "Formatting"
 "$root/scripts/format.sh" --check
 
-echo "== Build and test"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENDRIX_WERROR=ON
+step "Build and test"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENDRIX_WERROR=ON \
+      -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher"
 cmake --build "$root/build" -j"$jobs"
 rm -f "$root/build/tests/e2e/shots/02-search-by-size.png"
-ctest --test-dir "$root/build" --output-on-failure -j"$jobs" --timeout 600
-# The README's picture of the main window: the end-to-end test's search page.
-cp "$root/build/tests/e2e/shots/02-search-by-size.png" "$root/docs/main-window.png"
+run_tests "$root/build" 600
+# The end-to-end test's picture of the Search page stays in the build tree;
+# scripts/refresh-screenshot.sh copies it to the README's docs/main-window.png.
+[ -f "$root/build/tests/e2e/shots/02-search-by-size.png" ] || {
+  echo "the end-to-end test left no screenshot of the Search page" >&2; exit 1; }
 
-echo "== Desktop files and the Debian package"
+step "clang-tidy"
+"$root/scripts/tidy.sh" "$root/build"
+
+step "Desktop files and the Debian package"
 desktop-file-validate "$root/data/org.quendrix.Quendrix.desktop"
 appstreamcli validate --no-net "$root/data/org.quendrix.Quendrix.metainfo.xml"
 deb=$("$root/scripts/package.sh" | tail -n 1)
@@ -49,22 +92,31 @@ grep -q "usage: quendrix-test-server" "$scratch/usage" || { cat "$scratch/usage"
 lintian --fail-on error "$deb"
 rm -rf "$scratch"
 
-echo "== Core under AddressSanitizer and UndefinedBehaviorSanitizer"
+step "Everything under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQUENDRIX_WERROR=ON \
-      -DQUENDRIX_GUI=OFF -DQUENDRIX_SANITIZE=ON -DQUENDRIX_BENCHMARKS=OFF
+      -DQUENDRIX_GUI=ON -DQUENDRIX_SANITIZE=ON -DQUENDRIX_BENCHMARKS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher"
 cmake --build "$root/build-asan" -j"$jobs"
-ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" --timeout 900
+run_tests "$root/build-asan" 900
 
-echo "== Core under ThreadSanitizer"
-# The compiler cache only when the machine has one: a clean machine builds without.
-launcher=""
-if command -v ccache >/dev/null; then
-  launcher=ccache
-fi
+step "Everything under ThreadSanitizer"
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DQUENDRIX_WERROR=ON \
-      -DQUENDRIX_GUI=OFF -DQUENDRIX_TSAN=ON -DQUENDRIX_BENCHMARKS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher"
+      -DQUENDRIX_GUI=ON -DQUENDRIX_TSAN=ON -DQUENDRIX_BENCHMARKS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher"
 cmake --build "$root/build-tsan" -j"$jobs"
-ctest --test-dir "$root/build-tsan" --output-on-failure -j"$jobs" --timeout 900
+run_tests "$root/build-tsan" 900
 
-echo "== Fuzz targets"
+step "Fuzz targets"
 "$root/scripts/fuzz.sh"
+
+step "Tracked files unchanged"
+if $in_git; then
+  now=$(tracked_state)
+  if [ "$now" != "$tracked" ]; then
+    echo "the test command changed tracked files:" >&2
+    diff <(echo "$tracked") <(echo "$now") >&2 || true
+    exit 1
+  fi
+  echo "no tracked file changed"
+else
+  echo "not a git checkout: nothing to compare"
+fi
+echo "== All checks passed in $(( $(date +%s) - began )) s"

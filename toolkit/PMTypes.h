@@ -67,6 +67,8 @@ constexpr UCHAR CHAR3FROMMP(MPARAM mp) { return static_cast<UCHAR>((static_cast<
 constexpr UCHAR CHAR4FROMMP(MPARAM mp) { return static_cast<UCHAR>((static_cast<uintptr_t>(mp) >> 24) & 0xFF); }
 constexpr ULONG LONGFROMMP(MPARAM mp) { return static_cast<ULONG>(static_cast<uintptr_t>(mp)); }
 constexpr HWND HWNDFROMMP(MPARAM mp) { return static_cast<HWND>(mp); }
+// A message parameter is a number that carries a pointer, as PM's does.
+// NOLINTNEXTLINE(performance-no-int-to-ptr)
 inline void* PVOIDFROMMP(MPARAM mp) { return reinterpret_cast<void*>(mp); }
 
 constexpr MRESULT MRFROMLONG(ULONG l) { return static_cast<MRESULT>(l); }

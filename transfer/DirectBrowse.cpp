@@ -2,6 +2,7 @@
 // without the server. The server only passes on the request (640), our
 // acceptance (641) and, to the requester, where to connect.
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -145,6 +146,11 @@ bool CTransferManager::ReadBrowseList(NetTcpSocket& connection, std::string buff
     while (NextLine(connection, buffer, from, line)) {
         if (line.empty())
             return true;
+        // A NUL or an unbalanced quote would make a junk row.
+        if (!ResultLineReadable(line.data(), static_cast<int>(line.size()))) {
+            ++into.unreadable;
+            continue;
+        }
         Estring& payload = message.payload;
         payload = nick;
         payload.Append(" ", 1);
@@ -230,16 +236,15 @@ bool CTransferManager::BrowseDirect(const Estring& nick, CResultsObserver* obser
 {
     if (!session.IsLoggedIn() || closing)
         return false;
+    const uint32_t login = session.LoginNumber();
+    if (silentPeers.IsSilent(nick, login))
+        return false;
     RemoteFileList& results = session.Results();
-    CQueryLock lock(session, "Browse " + nick, {MsgBrowseDirectAccept, MsgBrowseDirectError}, nick);
-    // A firewalled peer may connect before its acceptance reaches us: the
-    // list is expected from the moment we ask.
+    // A few seconds for each step the peer must answer: the server browse
+    // is the way when it does not.
+    const int answerSeconds = std::max(1, settings.directBrowseSeconds.load());
     auto pending = std::make_shared<PendingBrowse>();
     pending->nick = nick;
-    {
-        std::lock_guard<std::mutex> hold(browseGuard);
-        pendingBrowse = pending;
-    }
     struct Unexpect {
         CTransferManager& manager;
         ~Unexpect()
@@ -250,15 +255,28 @@ bool CTransferManager::BrowseDirect(const Estring& nick, CResultsObserver* obser
             manager.pendingBrowse.reset();
         }
     } unexpect{*this};
-    if (session.Send(CNapsterMessage(MsgBrowseDirect, nick)) != 0)
-        return false;
     CNapsterMessage reply;
-    int waited = 0;
-    int rc = SocketTimedOut;
-    while (waited < settings.directBrowseSeconds && !closing && (rc = session.WaitReply(reply, 1)) == SocketTimedOut)
-        ++waited;
-    if (rc != 0 || reply.type != MsgBrowseDirectAccept)
-        return false;
+    {
+        // The lock is the server's answer's only: other requests go on
+        // while the peer is reached.
+        CQueryLock lock(session, "Browse " + nick, {MsgBrowseDirectAccept, MsgBrowseDirectError}, nick);
+        // A firewalled peer may connect before its acceptance reaches us:
+        // the list is expected from the moment we ask.
+        {
+            std::lock_guard<std::mutex> hold(browseGuard);
+            pendingBrowse = pending;
+        }
+        if (session.Send(CNapsterMessage(MsgBrowseDirect, nick)) != 0)
+            return false;
+        int waited = 0;
+        int rc = SocketTimedOut;
+        while (waited < answerSeconds && !closing && (rc = session.WaitReply(reply, 1)) == SocketTimedOut)
+            ++waited;
+        if (rc == SocketTimedOut && !closing)
+            silentPeers.NoteSilent(nick, login);
+        if (rc != 0 || reply.type != MsgBrowseDirectAccept)
+            return false;
+    }
     Estring rest = reply.payload;
     NextField(rest);
     Estring address;
@@ -269,17 +287,32 @@ bool CTransferManager::BrowseDirect(const Estring& nick, CResultsObserver* obser
     auto list = std::make_unique<BrowseList>();
     if (port == 0) {
         // The peer is firewalled: it connects to us and sends the list.
-        if (ListenPort() == 0 || !WaitForSendList(pending, *list))
+        if (ListenPort() == 0)
             return false;
+        if (!WaitForSendList(pending, *list)) {
+            bool came = false;
+            {
+                std::lock_guard<std::mutex> hold(browseGuard);
+                came = pending->done;
+            }
+            if (!came && !closing)
+                silentPeers.NoteSilent(nick, login);
+            return false;
+        }
     } else {
         NetTcpSocket connection;
-        connection.SetTimeout(settings.socketTimeoutSeconds);
+        // A filtered port or a peer that never greets costs these seconds;
+        // the list itself has the time of every peer socket wait.
+        connection.SetTimeout(answerSeconds);
         Watch(&connection);
         char greeting[16];
         int got = 0;
-        bool ok = connection.Connect(address.Text(), port) == 0
-                  && connection.Receive(greeting, sizeof greeting, &got) == 0 && got == 1 && greeting[0] == '1'
-                  && connection.SendText("GETLIST") == 0;
+        bool greeted =
+            connection.Connect(address.Text(), port) == 0 && connection.Receive(greeting, sizeof greeting, &got) == 0;
+        if (!greeted && !closing && connection.LastError() == SocketTimedOut)
+            silentPeers.NoteSilent(nick, login);
+        connection.SetTimeout(settings.socketTimeoutSeconds);
+        bool ok = greeted && got == 1 && greeting[0] == '1' && connection.SendText("GETLIST") == 0;
         std::string first;
         // The browsed client's nick line comes first.
         size_t from = 0;
@@ -294,6 +327,7 @@ bool CTransferManager::BrowseDirect(const Estring& nick, CResultsObserver* obser
     for (auto& result : list->files)
         results.Add(result.release());
     session.SetDroppedResults(list->dropped);
+    session.SetUnreadableResults(list->unreadable);
     if (observer)
         observer->ResultsArrived(results, 0);
     return true;

@@ -16,6 +16,25 @@
 
 namespace {
 
+// The failure of a download request the session reports (a refusal by a
+// reply is told by the reply itself).
+TransferFailure RequestFailure(SessionFailure failure)
+{
+    switch (failure) {
+    case SessionFailure::None: return TransferFailure::None;
+    case SessionFailure::NotConnected: return TransferFailure::NotLoggedIn;
+    case SessionFailure::TimedOut: return TransferFailure::ServerTimedOut;
+    case SessionFailure::Cancelled: return TransferFailure::ShuttingDown;
+    case SessionFailure::BadAnswer: return TransferFailure::ServerUnexpected;
+    case SessionFailure::Refused: return TransferFailure::FileUnavailable;
+    case SessionFailure::QueueFull: return TransferFailure::RemoteQueueFull;
+    case SessionFailure::TooFast:
+    case SessionFailure::NotOnline:
+    case SessionFailure::ServerError: return TransferFailure::ServerError;
+    default: return TransferFailure::ServerLost;
+    }
+}
+
 void Diagnostic(const char* line)
 {
     std::printf("%s\n", line);
@@ -66,32 +85,19 @@ CDownloadResult CTransferManager::RunDownloadRequest(const CRemoteFile& result)
             return closing ? Failed(outcome, TransferFailure::ShuttingDown, "Transfers are shutting down")
                            : Failed(outcome, TransferFailure::NoPing, "No response to PING");
     }
-    Estring payload = result.nick + " \"" + result.fileName + "\"";
-
-    CQueryLock lock(session, "Get", {MsgDownloadAck, MsgDownloadRefused, MsgRemoteQueueLimit, MsgError}, result.nick);
-    // The server looks the name up by the bytes it was announced with.
-    CNapsterMessage request(MsgDownloadReq, payload);
-    request.utf8 = result.utf8Name;
-    int rc = session.Send(request);
-    if (rc != 0)
-        return Failed(outcome, TransferFailure::ServerLost, "Error sending download request: " + SocketErrorText(rc));
-    CNapsterMessage reply;
-    rc = WaitDownloadReply(reply);
-    if (rc != 0)
-        return Failed(outcome, rc == SocketTimedOut ? TransferFailure::ServerTimedOut : TransferFailure::ServerLost,
-            "Error waiting for download response: " + SocketErrorText(rc));
-    if (reply.type != MsgDownloadAck) {
-        CTransferError refusal = DownloadRefusal(reply);
-        return Failed(outcome, refusal.failure, refusal.text);
+    // The session holds the request lock only while the answer is quick:
+    // searches go on while a slow server asks the sharer.
+    CDownloadAnswer answer;
+    CSessionResult asked = session.RequestDownload(result.nick, result.fileName, result.utf8Name, answer, &closing);
+    if (!asked) {
+        if (answer.refused) {
+            CTransferError refusal = DownloadRefusal(answer.reply);
+            return Failed(outcome, refusal.failure, refusal.text);
+        }
+        return Failed(outcome, RequestFailure(asked.failure), asked.text);
     }
-    Estring rest = reply.payload;
-    NextField(rest);
-    Estring ip;
-    int64_t port = 0;
-    // A number that does not fit would wrap to some other peer.
-    if (!NextAddressField(rest, &ip) || !NextNumberField(rest, 0, UINT16_MAX, &port))
-        return Failed(outcome, TransferFailure::ServerUnexpected,
-            "Invalid address in download response: " + reply.payload);
+    Estring ip = answer.ip;
+    int64_t port = answer.port;
 
     if (port != 0) {
         auto* copy = new CRemoteFile(result);
@@ -141,10 +147,12 @@ CDownloadResult CTransferManager::RunDownloadRequest(const CRemoteFile& result)
             RemoveEmptyDownload(path);
         return outcome;
     };
-    request.type = MsgAltDownloadReq;
-    rc = session.Send(request);
-    if (rc != 0) {
-        Failed(outcome, TransferFailure::ServerLost, "Error sending download request: " + SocketErrorText(rc));
+    // Held through the push wait: the server's refusals (206, 620, 404)
+    // are this request's answers.
+    CQueryLock lock(session, "Get", {MsgDownloadRefused, MsgRemoteQueueLimit, MsgError}, result.nick);
+    CSessionResult pushAsked = session.RequestPush(result.nick, result.fileName, result.utf8Name);
+    if (!pushAsked) {
+        Failed(outcome, TransferFailure::ServerLost, pushAsked.text);
         return gaveUp();
     }
     auto* copy = new CRemoteFile(result);
@@ -162,19 +170,6 @@ CDownloadResult CTransferManager::RunDownloadRequest(const CRemoteFile& result)
     outcome.transferId = copy->transferId;
     WaitForPush(copy, outcome);
     return outcome.start == DownloadFailed ? gaveUp() : outcome;
-}
-
-// The reply wait in one-second slices, so that a closing manager is not
-// kept waiting for the whole time-out.
-int CTransferManager::WaitDownloadReply(CNapsterMessage& reply)
-{
-    int rc = SocketTimedOut;
-    for (int second = 0; second < settings.replySeconds && !closing; ++second) {
-        rc = session.WaitReply(reply, 1);
-        if (rc != SocketTimedOut)
-            return rc;
-    }
-    return rc;
 }
 
 void CTransferManager::WaitForPush(CRemoteFile* record, CDownloadResult& outcome)

@@ -14,6 +14,7 @@
 #include "foundation/Estring.h"
 #include "foundation/ThreadGroup.h"
 #include "protocol/RemoteFile.h"
+#include "transfer/DirectBrowsePeers.h"
 #include "transfer/DownloadQueue.h"
 #include "transfer/DownloadStart.h"
 #include "transfer/RateLimiter.h"
@@ -107,7 +108,9 @@ public:
     // Lists the nick's files straight from the nick's client into the
     // session's results, telling the observer at the end. False when the
     // peer refuses, fails or does not answer in time (ErrorText says why);
-    // the caller then browses through the server.
+    // the caller then browses through the server. A peer that did not
+    // answer is not asked again in this session. The request lock is held
+    // only for the server's answer, never while the peer is reached.
     bool BrowseDirect(const Estring& nick, CResultsObserver* observer = nullptr);
 
     // Listens on the port (0: not at all) and accepts connections until the
@@ -188,7 +191,6 @@ private:
     CDownloadResult RunDownloadRequest(const CRemoteFile& result);
     // The request's failure: kept as the last error text, and returned.
     CDownloadResult Failed(CDownloadResult& result, TransferFailure failure, const Estring& text);
-    int WaitDownloadReply(CNapsterMessage& reply);
     void WaitForPush(CRemoteFile* record, CDownloadResult& result);
     void DownloadThread(CRemoteFile* record, std::string leftover);
     void PushUploadThread(CRemoteFile* record, Estring announcedPath);
@@ -200,6 +202,7 @@ private:
     struct BrowseList {
         std::vector<std::unique_ptr<CRemoteFile>> files;
         int dropped = 0;
+        int unreadable = 0;  // lines that could not be read as a file
     };
     bool ReadBrowseList(NetTcpSocket& connection, std::string buffer, const Estring& nick, const Estring& address,
         BrowseList& into);
@@ -215,6 +218,7 @@ private:
     std::condition_variable browseArrived;
     std::shared_ptr<PendingBrowse> pendingBrowse;
     std::atomic<int> listPushes{0};
+    CDirectBrowsePeers silentPeers;
     std::atomic<int> connectionThreads{0};
     // True while the nick may have one more upload.
     bool UploadRoomFor(const Estring& nick);

@@ -75,7 +75,8 @@ void CLoginPage::RunLogin(const LoginRequest& request)
         lastTry = attempt;
     };
     // The status says what happened before the box waits for the user.
-    bool connected = server.Connect(serverText);
+    CSessionResult connection = server.Connect(serverText);
+    bool connected = static_cast<bool>(connection);
     if (connected || !(serverText == attempt.asked)) {
         // The text now names the server a meta-server sent us to.
         attempt.address = serverText.Trim();
@@ -85,13 +86,16 @@ void CLoginPage::RunLogin(const LoginRequest& request)
     if (!connected) {
         windowHost.SetStatus(Disconnected);
         if (!loginWorker.StopRequested() && !request.reconnect)
-            WinMessageBox(HWND_DESKTOP, hwnd, server.ErrorText().Text(), "Error Connecting", 0, MB_OK | MB_NOICON);
+            WinMessageBox(HWND_DESKTOP, hwnd, connection.text.Text(), "Error Connecting", 0, MB_OK | MB_NOICON);
         Finished(LoginFailed);
         return;
     }
     StartUploadServer();
     auto asked = std::chrono::steady_clock::now();
-    bool loggedIn = !loginWorker.StopRequested() && server.Login(request.nick, request.password);
+    CSessionResult login;
+    if (!loginWorker.StopRequested())
+        login = server.Login(request.nick, request.password);
+    bool loggedIn = !loginWorker.StopRequested() && login;
     if (loggedIn) {
         attempt.loggedIn = true;
         attempt.roundTripMs = static_cast<int32_t>(
@@ -99,8 +103,8 @@ void CLoginPage::RunLogin(const LoginRequest& request)
     }
     noteTry();
     if (!loggedIn) {
-        Estring error = server.ErrorText();
-        bool refused = sessionHost.Session().LoginRefused(error);
+        Estring error = login.text;
+        bool refused = sessionHost.Session().LoginRefused(login);
         // A connection whose login failed is of no use; the session drops
         // it itself on most failures, and this covers the rest.
         server.Disconnect();

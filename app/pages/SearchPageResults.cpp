@@ -4,6 +4,7 @@
 
 #include "app/pages/TransferRow.h"
 #include "library/Digest.h"
+#include "protocol/DisplayText.h"
 #include "protocol/RemoteFile.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 
@@ -72,6 +73,7 @@ void StageSearchResult(PMContainerField* c, const CRemoteFile& result, bool part
         c[i].value = 0;
     c[SearchColPartial].text = partial ? "*" : "";
     c[SearchColFileName].text = ResultBaseName(result.fileName);
+    MakeDisplayable(c[SearchColFileName].text);
     c[SearchColSize].text = SizeText(result.size);
     c[SearchColSize].value = result.size < 0 ? 0 : PMCellValue(result.size);
     c[SearchColSpeed].text = LinkSpeedText(result.linkSpeed);
@@ -79,6 +81,7 @@ void StageSearchResult(PMContainerField* c, const CRemoteFile& result, bool part
     c[SearchColBitRate].value = ULONG(result.bitRate);
     c[SearchColSeconds].value = ULONG(result.length);
     c[SearchColNick].text = result.nick;
+    MakeDisplayable(c[SearchColNick].text);
     c[SearchColAddress].text = result.ip;
     c[SearchColMd5].text = IsEmptyDigest(result.md5) ? Estring() : DigestText(result.md5);
 }

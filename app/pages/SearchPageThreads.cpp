@@ -53,8 +53,9 @@ void CSearchPage::RunSearch()
 void CSearchPage::ShowDroppedResults()
 {
     // More than was asked for (a search) or than any share holds (a
-    // browse): the window says how many went when it gets to it.
-    int dropped = sessionHost.Server().DroppedResults();
+    // browse), or lines that could not be read: the window says how many
+    // went when it gets to it.
+    int dropped = sessionHost.Server().DroppedResults() + sessionHost.Server().UnreadableResults();
     if (dropped > 0)
         WinPostMsg(hwnd, WM_RESULTSDROPPED, MPFROMLONG(dropped), 0);
 }

@@ -6,6 +6,7 @@
 #include "app/host/WindowHost.h"
 #include "app/pages/TransfersPage.h"
 #include "foundation/WindowThread.h"
+#include "protocol/DisplayText.h"
 #include "toolkit/PMWin.h"
 #include "transfer/TransferFigures.h"
 #include "transfer/TransferManager.h"
@@ -156,6 +157,8 @@ void CTransfersPage::ApplyChanges()
         PMContainerField* c = transfers.columns;
         c[0].text = row.fileName;
         c[1].text = row.nick;
+        MakeDisplayable(c[0].text);
+        MakeDisplayable(c[1].text);
         c[2].text = row.status;
         // Each figure column sorts by its number, not by its text.
         c[3].text = row.transfered;

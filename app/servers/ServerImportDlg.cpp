@@ -15,7 +15,10 @@ bool ReadServerListFile(const Estring& path, long maxBytes, Estring& text, Estri
 {
     std::FILE* file = std::fopen(path.Text(), "rb");
     if (!file) {
-        error = Estring("Unable to read ") + path + ": " + std::strerror(errno);
+        // strerror_r: strerror is not safe beside other threads.
+        const int why = errno;
+        char reason[256];
+        error = Estring("Unable to read ") + path + ": " + strerror_r(why, reason, sizeof reason);
         return false;
     }
     std::string all;

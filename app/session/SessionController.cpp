@@ -50,13 +50,13 @@ void CSessionController::ApplyProcessSettings()
     transferSettings.downloadRateKBps = process.downloadRateKBps.load();
 }
 
-bool CSessionController::LoginRefused(const Estring& errorText) const
+bool CSessionController::LoginRefused(const CSessionResult& login) const
 {
     // The server said no to the login itself (wrong password, nick in
     // use...). Servers also refuse a nick that logs in again from the same
-    // address within a few minutes; that one passes with time, so a
-    // reconnect tries again after its next pause.
-    return errorText.Left(18) == "Error logging in: " && errorText.FindText("Connecting too fast") < 0;
+    // address within a few minutes ("too fast"); that one passes with time,
+    // so a reconnect tries again after its next pause.
+    return login.failure == SessionFailure::Refused;
 }
 
 bool CSessionController::HandleMessage(const CNapsterMessage& message)

@@ -64,9 +64,9 @@ public:
     // code; run on every change of the Configuration page.
     void ApplyProcessSettings();
 
-    // Whether a failed login's error means the server said no to the login
-    // itself (trying again would only hear the same). Any thread.
-    bool LoginRefused(const Estring& errorText) const;
+    // Whether a failed login means the server said no to the login itself
+    // (trying again would only hear the same). Any thread.
+    bool LoginRefused(const CSessionResult& login) const;
 
     // A server message for the window: true when the session took it (an
     // ignored sender, a notice, a ping's answer, the ignore list), false

@@ -34,6 +34,11 @@ CNapsterSettings TestSessionSettings(const napstertest::NapsterTestServer& serve
 
 // Another user, without a window: a session that records what it gets.
 class CPeer : public CNapsterMessageReceiver {
+    // Before the session, so that they outlive it: its end waits for its
+    // reader threads, which may still be handing a message over.
+    std::mutex lock;
+    std::vector<CNapsterMessage> received;
+
 public:
     CPeer(const napstertest::NapsterTestServer& server, const char* nick, int8_t linkSpeed = 0);
     ~CPeer() override;
@@ -46,10 +51,6 @@ public:
     CNapsterServer session;
     std::string nick;
     const napstertest::NapsterTestServer& server;
-
-private:
-    std::mutex lock;
-    std::vector<CNapsterMessage> received;
 };
 
 // The lines of an MLE, without the empty one after the last line feed.

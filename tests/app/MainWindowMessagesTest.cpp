@@ -263,8 +263,10 @@ public:
     ~ShowWatcher() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        // A widget's events only: calls carried from other threads come as
+        // events to the toolkit's dispatcher, which only it may read.
         auto* widget = qobject_cast<QWidget*>(object);
-        if (event->type() == QEvent::Show && widget && widget->isWindow() && widget->windowTitle().contains(part))
+        if (widget && event->type() == QEvent::Show && widget->isWindow() && widget->windowTitle().contains(part))
             withoutFocus.push_back(widget->testAttribute(Qt::WA_ShowWithoutActivating));
         return false;
     }

@@ -15,6 +15,7 @@
 #include "PagesTestSupport.h"
 #include "tests/peer/PeerServerLink.h"
 #include "tests/peer/PeerTransfers.h"
+#include "tests/support/SanitizerSlowdown.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
@@ -394,6 +395,9 @@ TEST_F(SearchPageTest, BrowsingAHundredThousandFilesKeepsTheWindowAnswering)
         big.files.push_back(File(("C:\\mp3\\file " + std::to_string(i) + ".mp3").c_str(), 128));
     server.AddVirtualUser(big);
     ASSERT_TRUE(LoginAs("ann"));
+    // The test server makes the whole list before its first line: under
+    // ThreadSanitizer that takes longer than the shortened reply wait.
+    main->Server().Settings().replySeconds *= testsupport::SanitizerSlowdown;
 
     auto start = std::chrono::steady_clock::now();
     main->ListUserFiles("big");

@@ -2,7 +2,9 @@
 // that answers an announced file with size "0" gets a failed row with its
 // reason, never "Download Complete" with an empty file; a flood of private
 // messages from many nicks opens no more windows than the limit, and the
-// rest wait behind the Chat page's button, their lines kept.
+// rest wait behind the Chat page's button, their lines kept; a server too
+// busy to search answers with a 404 alone, and the search ends at once with
+// its words instead of waiting minutes.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
@@ -115,6 +117,17 @@ TEST_F(HostileScene, AnEmptyAnswerFailsWithItsReasonAndAFloodWaitsBehindTheLimit
     ASSERT_TRUE(Do(a, "click 1037 1402"));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return ChatWindows() == WindowLimit + 1; }, 10000))
         << "the waiting conversation did not open";
+
+    // 3. A busy server answers the search with its 404 and no end: the
+    //    search ends at once with the server's words and the page is ready.
+    server.Configure([](napstertest::WorldOptions& o) { o.searchesPending = true; });
+    ASSERT_TRUE(Do(a, "clearboxes"));
+    ASSERT_TRUE(Do(a, "settext 110 113 " + Quote("anything at all")));
+    ASSERT_TRUE(Do(a, "waitfor 10000 1 enabled 110 109"));
+    ASSERT_TRUE(Do(a, "click 110 109"));
+    std::string boxes;
+    EXPECT_TRUE(WaitFor(a, 10000, "too many pending searches", "boxes", &boxes)) << boxes;
+    EXPECT_TRUE(Do(a, "waitfor 10000 Ready status 0"));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ protected:
 TEST_F(PeerScene, AnIndependentPeerDownloadsPushesBrowsesAndChats)
 {
     DrivenClient& a = client;
-    SKIP_WITHOUT(a, "200", "1053", "The Login page");
+    REQUIRE_CONTROL(a, "200", "1053", "The Login page");
     ASSERT_TRUE(MakeMp3(a.ShareDir() + "/" + Shared, 20, 128)) << "lame could not make the shared file";
     ASSERT_TRUE(Configure(ann));
     ASSERT_TRUE(Register(ann, "127.0.0.1:" + std::to_string(server.Port())));

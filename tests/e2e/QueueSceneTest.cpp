@@ -106,7 +106,7 @@ protected:
 TEST_F(QueueScene, ARefusedDownloadWaitsSurvivesARestartAndCompletesWhenASlotIsFree)
 {
     DrivenClient& a = client;
-    SKIP_WITHOUT(a, "200", "1053", "The Login page");
+    REQUIRE_CONTROL(a, "200", "1053", "The Login page");
     ASSERT_TRUE(Configure(ann));
     ASSERT_TRUE(Register(ann, "127.0.0.1:" + std::to_string(server.Port())));
     ASSERT_TRUE(Login(ann, 0));

@@ -83,7 +83,7 @@ protected:
 TEST_F(RealServerScene, NoticesNeverInterruptAndEveryFailureSaysWhatHappened)
 {
     DrivenClient& a = client;
-    SKIP_WITHOUT(a, "200", "1053", "The Login page");
+    REQUIRE_CONTROL(a, "200", "1053", "The Login page");
     ASSERT_TRUE(Configure(ann));
     ASSERT_TRUE(RegisterJoining("newroom"));
     ASSERT_EQ(Boxes(), "");

@@ -1,7 +1,8 @@
 // The program as its users meet it: two Quendrix processes and the test
 // server on loopback, driven through their windows. The steps build on each
 // other and share one fixture, in this order; a step whose ground is missing
-// (an earlier step failed, or a page is not there) is skipped, saying why.
+// (an earlier step failed, or a page is not there) fails, saying why: a
+// skipped step would let the run pass without it.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
@@ -64,9 +65,9 @@ protected:
             GTEST_FAIL() << "the scenario did not start: " << world->error;
     }
 
-    // Skips a step that builds on one that did not pass.
+    // Whether a step that later ones build on passed.
     static bool Passed(int step) { return world->passed[step]; }
-    void Mark(int step) { world->passed[step] = !HasFailure() && !IsSkipped(); }
+    void Mark(int step) { world->passed[step] = !HasFailure(); }
 
     std::string ServerText() const
     {
@@ -98,10 +99,10 @@ std::unique_ptr<ScenarioWorld> Scenario::world;
 ScenarioUser Scenario::ann;
 ScenarioUser Scenario::bob;
 
-#define REQUIRE_STEP(n)                                                       \
-    do {                                                                      \
-        if (!Passed(n))                                                       \
-            GTEST_SKIP() << "builds on step " << n << ", which did not pass"; \
+#define REQUIRE_STEP(n)                                                                \
+    do {                                                                               \
+        if (!Passed(n))                                                                \
+            GTEST_FAIL() << "not run: builds on step " << n << ", which did not pass"; \
     } while (0)
 
 TEST_F(Scenario, Step0_TwoClientsStartWithTheirOwnProfiles)
@@ -133,7 +134,7 @@ TEST_F(Scenario, Step0_TwoClientsStartWithTheirOwnProfiles)
 TEST_F(Scenario, Step1_RegisterLoginAndAnnounceShares)
 {
     REQUIRE_STEP(0);
-    SKIP_WITHOUT(*ann.client, "200", "1053", "The Login page");
+    REQUIRE_CONTROL(*ann.client, "200", "1053", "The Login page");
     for (ScenarioUser* u : {&ann, &bob}) {
         ASSERT_TRUE(Configure(*u)) << u->nick;
         ASSERT_TRUE(Register(*u, ServerText())) << u->nick;
@@ -162,7 +163,7 @@ TEST_F(Scenario, Step2_SearchSortAndDownload)
     REQUIRE_STEP(1);
     DrivenClient& a = *ann.client;
     DrivenClient& b = *bob.client;
-    SKIP_WITHOUT(a, "110", "115", "The Search page");
+    REQUIRE_CONTROL(a, "110", "115", "The Search page");
     ASSERT_TRUE(Search(ann, "Player", BlueSky));
     std::string rows;
     ASSERT_TRUE(Do(a, "rows 110 115", &rows));
@@ -189,9 +190,11 @@ TEST_F(Scenario, Step2_SearchSortAndDownload)
             sizes.push_back(r.size() > 2 ? ShownBytes(r[2]) : -1);
         return sizes;
     };
-    for (int turn = 0; turn < 50 && !std::is_sorted(bySize(rows).begin(), bySize(rows).end()); ++turn)
-        Do(a, "waitfor 100 \"\" rows 110 115", &rows);
     auto sizes = bySize(rows);
+    for (int turn = 0; turn < 50 && !std::is_sorted(sizes.begin(), sizes.end()); ++turn) {
+        Do(a, "waitfor 100 \"\" rows 110 115", &rows);
+        sizes = bySize(rows);
+    }
     EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end())) << rows;
     world->Shot(a, "02-search-by-size");
 
@@ -278,7 +281,7 @@ TEST_F(Scenario, Step4_FirewalledSharerPushes)
     REQUIRE_STEP(1);
     DrivenClient& a = *ann.client;
     DrivenClient& b = *bob.client;
-    SKIP_WITHOUT(a, "110", "115", "The Search page");
+    REQUIRE_CONTROL(a, "110", "115", "The Search page");
     ASSERT_TRUE(Do(b, "click 200 1014"));
     ASSERT_TRUE(WaitFor(b, 10000, "Disconnected", "status 0"));
     ASSERT_TRUE(Do(b, "check 317 333 1"));
@@ -302,7 +305,7 @@ TEST_F(Scenario, Step5_ChatChannelAndFriends)
     REQUIRE_STEP(1);
     DrivenClient& a = *ann.client;
     DrivenClient& b = *bob.client;
-    SKIP_WITHOUT(a, "1037", "1041", "The Chat page");
+    REQUIRE_CONTROL(a, "1037", "1041", "The Chat page");
     // Friends: each adds the other and sees them online.
     ASSERT_TRUE(Do(a, "settext 1037 1018 bob"));
     ASSERT_TRUE(Do(a, "click 1037 1038"));

@@ -47,8 +47,10 @@ std::vector<std::vector<std::string>> Rows(const std::string& text);
 
 }  // namespace e2e
 
-#define SKIP_WITHOUT(client, window, control, what)                                                                \
-    do {                                                                                                           \
-        if (!::e2e::Has(client, window, control))                                                                  \
-            GTEST_SKIP() << what << " is not there yet (no control " << control << " in window " << window << ")"; \
+// A step whose page or control is missing fails: a skip would let the run
+// pass without the step.
+#define REQUIRE_CONTROL(client, window, control, what)                                                       \
+    do {                                                                                                     \
+        if (!::e2e::Has(client, window, control))                                                            \
+            GTEST_FAIL() << what << " is missing (no control " << control << " in window " << window << ")"; \
     } while (0)

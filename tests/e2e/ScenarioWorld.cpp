@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/e2e/ScenarioUser.h"
 #include "tests/e2e/TestFiles.h"
 #include "tests/e2e/driver/DriverProtocol.h"
 #include "tests/support/TempDirectory.h"
@@ -72,7 +73,9 @@ void ScenarioWorld::Shot(DrivenClient& client, const std::string& name, const st
 {
     std::string dir = std::string(E2E_OUTPUT_DIR) + "/shots";
     mkdir(dir.c_str(), 0755);
-    client.Ask("shot " + e2edriver::Quote(window) + " " + e2edriver::Quote(dir + "/" + name + ".png"));
+    // The pictures are the README's and the reviewer's: a lost one fails.
+    EXPECT_TRUE(Do(client, "shot " + e2edriver::Quote(window) + " " + e2edriver::Quote(dir + "/" + name + ".png")))
+        << "screenshot " << name;
 }
 
 }  // namespace e2e

@@ -5,6 +5,7 @@
 #include "library/Digest.h"
 
 #include "LibraryFixtures.h"
+#include "tests/support/UserAttributes.h"
 
 #include <sys/xattr.h>
 
@@ -14,16 +15,7 @@ using namespace libtest;
 
 namespace {
 
-bool KeepsUserAttributes(const std::filesystem::path& dir)
-{
-    const std::filesystem::path probe = dir / "probe";
-    {
-        std::ofstream(probe) << "x";
-    }
-    const bool kept = setxattr(probe.c_str(), "user.quendrix.probe", "1", 1, 0) == 0;
-    std::filesystem::remove(probe);
-    return kept;
-}
+using testsupport::KeepsUserAttributes;
 
 // A scratch directory on a file system that keeps user attributes: the system
 // temporary directory, else one under the working directory (the build tree).

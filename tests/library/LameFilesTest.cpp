@@ -83,8 +83,10 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
+        // The encoder is part of the test setup: without it the cases would
+        // pass unchecked.
         if (!HaveLame())
-            GTEST_SKIP() << "lame is not installed (scripts/setup.sh installs it)";
+            GTEST_FAIL() << "lame is not installed (scripts/setup.sh installs it)";
     }
 
     // Encodes the tone and returns lame's own average rate in kbit/s, or a

@@ -122,7 +122,7 @@ TEST_F(ShareListTest, CountGoesOnFromTheWindowsValue)
 TEST_F(ShareListTest, RealFilesFromLame)
 {
     if (!HaveLame())
-        GTEST_SKIP() << "lame is not installed";
+        GTEST_FAIL() << "lame is not installed (scripts/setup.sh installs it)";
     sandbox.Write("tone.wav", Wav(30));
     struct Encoding {
         const char* name;

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -13,6 +17,25 @@
 #include "tests/support/ThreadState.h"
 
 namespace {
+
+// Whether the system gives this process an ICMP echo socket, asked
+// directly: the tests that depend on one must not rest on the probe tested.
+bool SystemGivesEchoSocket()
+{
+    for (int type : {SOCK_DGRAM, SOCK_RAW}) {
+        int s = socket(AF_INET, type, IPPROTO_ICMP);
+        if (s >= 0) {
+            close(s);
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(PingTimeTest, TheProbeFindsTheEchoSocketTheSystemGives)
+{
+    EXPECT_EQ(SystemGivesEchoSocket(), AvailableEchoSocket() != EchoSocketNone);
+}
 
 TEST(PingTimeTest, RequestChecksumVerifies)
 {
@@ -96,8 +119,7 @@ TEST(PingTimeTest, IgnoredRepliesDoNotExtendTheLimit)
 
 TEST(PingTimeTest, AStopFlagEndsTheWaitEarly)
 {
-    EchoSocketKind kind = AvailableEchoSocket();
-    if (kind == EchoSocketNone)
+    if (!SystemGivesEchoSocket())
         GTEST_SKIP() << "no ICMP socket here";
     std::atomic<bool> stop{false};
     PingOptions options{10000, 100};

@@ -46,7 +46,7 @@ protected:
         Estring text = peer.Text().c_str();
         if (!session->Connect(text))
             return false;
-        return session->Login("ann", "pw");
+        return session->Login("ann", "pw").Succeeded();
     }
 
     void ExpectUsable()
@@ -83,8 +83,8 @@ TEST_F(BadServer, AnswersToALogin)
             "Error waiting for login response: Connection closed"},
         {"an unknown type and then nothing", Frame(31337 % 65536, "what"),
             "Error waiting for login response: Connection closed"},
-        {"a foreign reply is not the answer", Frame(201, "") + Frame(404, "stray"),
-            "Error waiting for login response: Connection closed"},
+        {"a foreign reply is not the answer; a 404 in its place is", Frame(201, "") + Frame(404, "stray"),
+            "Error logging in: stray"},
         {"a login error without text", Frame(0, ""), "Error logging in: "},
     };
     for (const Case& c : cases) {

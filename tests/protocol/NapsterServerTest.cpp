@@ -106,7 +106,7 @@ TEST_F(Session, ConnectForms)
         if (c.text.empty())
             s.Settings().metaServerHost = "127.0.0.1";
         Estring address = text.c_str();
-        EXPECT_EQ(s.Connect(address), c.ok);
+        EXPECT_EQ(s.Connect(address).Succeeded(), c.ok);
         EXPECT_EQ(s.IsConnected(), c.ok);
         if (!c.ok) {
             EXPECT_EQ(std::string(s.ErrorText().Text()), c.error);
@@ -226,11 +226,11 @@ TEST_F(Session, TheTraceRotatesAtTheSessionsSetting)
 TEST_F(Session, ALoginTakesOnlyItsOwnReplies)
 {
     server.SetHook(2, [](const std::string&, const Msg&) {
-        return std::vector<Msg>{{8, "odd"}, {404, "a notice"}, {3, "anon@localhost"}};
+        return std::vector<Msg>{{8, "odd"}, {205, "x a notice"}, {3, "anon@localhost"}};
     });
     ASSERT_TRUE(ConnectDirect());
     EXPECT_TRUE(session->Login("ann", "pw")) << session->ErrorText().Text();
-    EXPECT_TRUE(recorder.WaitFor(404)) << "the notice reaches the window";
+    EXPECT_TRUE(recorder.WaitFor(205)) << "the notice reaches the window";
 }
 
 TEST_F(Session, RegisterSendsTheAlternateLoginWithTheListenPort)
@@ -360,9 +360,9 @@ TEST_F(Session, ResultsWhoseNumbersDoNotFitAreDropped)
 TEST_F(Session, ErrorGoesToTheWaitingRequestThatTakesItOrToTheWindow)
 {
     ASSERT_TRUE(ConnectAndLogin());
-    // A search takes no 404: a notice during it goes to the window.
+    // A 404 once the results came is a notice: it goes to the window.
     server.SetHook(200, [](const std::string&, const Msg&) {
-        return std::vector<Msg>{{404, "a notice"}, {201, "\"C:\\a.mp3\" 00 1 2 3 4 bob 1 0"}, {202, ""}};
+        return std::vector<Msg>{{201, "\"C:\\a.mp3\" 00 1 2 3 4 bob 1 0"}, {404, "a notice"}, {202, ""}};
     });
     EXPECT_TRUE(session->Search("x", BitRateFilter{}, NoLinkSpeedFilter)) << session->ErrorText().Text();
     EXPECT_EQ(session->Results().Count(), 1);
@@ -707,7 +707,7 @@ TEST_F(Session, AReplyEverySoOftenKeepsASearchAlive)
         server.SendTo("ann", 202, "");
     });
     auto start = std::chrono::steady_clock::now();
-    bool ok = session->Search("a", BitRateFilter{}, NoLinkSpeedFilter);
+    bool ok = session->Search("a", BitRateFilter{}, NoLinkSpeedFilter).Succeeded();
     drip.join();
     EXPECT_TRUE(ok) << session->ErrorText().Text();
     EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
@@ -775,7 +775,7 @@ TEST_F(Session, BrowseReplies)
         std::vector<Msg> replies = c.replies;
         server.SetHook(211, [replies](const std::string&, const Msg&) { return replies; });
         int warnings = recorder.CountOf(0);
-        EXPECT_EQ(session->ListUser("bob"), c.ok);
+        EXPECT_EQ(session->ListUser("bob").Succeeded(), c.ok);
         if (!c.ok) {
             EXPECT_STREQ(session->ErrorText().Text(), c.error);
         }
@@ -1130,7 +1130,7 @@ TEST_F(TrailingReplies, EveryRequestTakesOnlyItsOwnReplies)
         for (const auto& w : whois) {
             SCOPED_TRACE(w.nick);
             CWhoisInfo info;
-            EXPECT_EQ(session->Whois(w.nick, info), w.ok) << session->ErrorText().Text();
+            EXPECT_EQ(session->Whois(w.nick, info).Succeeded(), w.ok) << session->ErrorText().Text();
             if (w.ok) {
                 EXPECT_STREQ(info.nick.Text(), w.nick);
                 EXPECT_STREQ(info.status.Text(), w.status);

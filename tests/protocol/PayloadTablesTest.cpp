@@ -8,6 +8,7 @@
 #include <string>
 
 #include "protocol/ChannelList.h"
+#include "protocol/DisplayText.h"
 #include "protocol/LogPrefix.h"
 #include "protocol/NapsterTrace.h"
 #include "protocol/RemoteFile.h"
@@ -76,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Payloads, RemoteFileFromPayload,
                    "C:\\mp3\\Band - Song.mp3", SomeMd5, "bob", "10.0.0.1", 4000000, 128, 44100, 250, 0, 7, 0},
             FileCase{"201 with upper-case hex digits", 201, "a.mp3 0123456789ABCDEF0123456789ABCDEF 1 2 3 4 n 0 1",
                 "a.mp3", SomeMd5, "n", "0.0.0.0", 1, 2, 3, 4, 0, 1, 0},
-            FileCase{"201 cut after the size", 201, "\"a b.mp3\" 0123 99", "a b.mp3", "0123" + std::string(28, '0'), "",
-                "0.0.0.0", 99, 0, 0, 0, 0, 0, 0},
+            FileCase{"201 cut after the size", 201, "\"a b.mp3\" 0123 99", "a b.mp3", NoMd5, "", "0.0.0.0", 99, 0, 0, 0,
+                0, 0, 0},
             FileCase{"201 with letters for numbers", 201, "a.mp3 zz x y z w bob q 30", "a.mp3", NoMd5, "bob", "0.0.0.0",
                 0, 0, 0, 0, 0, 30, 0},
             FileCase{"201 with a link speed beyond 8 bits is refused", 201, "a.mp3 zz 1 2 3 4 bob 0 300", "a.mp3",
@@ -103,8 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Payloads, RemoteFileFromPayload,
             FileCase{"216 signature match", 216,
                 "bob 16777343 6699 \"C:\\a.mp3\" 0123456789abcdef0123456789abcdef 777 8", "C:\\a.mp3", SomeMd5, "bob",
                 "127.0.0.1", 777, 0, 0, 0, 6699, 8, 0},
-            FileCase{"501 push request", 501, "carl 16777226 0 \"C:\\b c.mp3\" 00ff 12 9", "C:\\b c.mp3",
-                "00ff" + std::string(28, '0'), "carl", "10.0.0.1", 12, 0, 0, 0, 0, 9, 0},
+            FileCase{"501 push request with a short signature, which is none", 501,
+                "carl 16777226 0 \"C:\\b c.mp3\" 00ff 12 9", "C:\\b c.mp3", NoMd5, "carl", "10.0.0.1", 12, 0, 0, 0, 0,
+                9, 0},
             FileCase{"501 with a port beyond 16 bits is refused", 501, "carl 16777226 70000 \"C:\\b.mp3\" 00 12 9",
                 "C:\\b.mp3", NoMd5, "carl", "10.0.0.1", 12, 0, 0, 0, 0, 9, 0, false},
             FileCase{"501 missing everything after the nick", 501, "carl", "", NoMd5, "carl", "0.0.0.0", 0, 0, 0, 0, 0,
@@ -116,6 +118,71 @@ INSTANTIATE_TEST_SUITE_P(Payloads, RemoteFileFromPayload,
             FileCase{"607 with an offset beyond 64 bits is refused", 607, "d f 12345678901234567890", "f", NoMd5, "d",
                 "", 0, 0, 0, 0, 0, 0, 0, false},
             FileCase{"a type that carries no file", 205, "bob hello there", "", NoMd5, "", "", 0, 0, 0, 0, 0, 0, 0}));
+
+// Only 32 hexadecimal digits are a checksum; another client's placeholder
+// would otherwise give all its files one made-up checksum.
+TEST(RemoteFile, OnlyThirtyTwoHexDigitsAreASignature)
+{
+    struct Case {
+        const char* field;
+        std::string md5;
+    } cases[] = {
+        {"0123456789abcdef0123456789abcdef", SomeMd5},
+        {"0123456789ABCDEF0123456789ABCDEF", SomeMd5},
+        {"0123456789abcdef0123456789abcdef-4000000", SomeMd5},
+        {"NOMD5COMPUTED", NoMd5},
+        {"NOMD5COMPUTEDNOMD5COMPUTEDNOMD5COMPUTED", NoMd5},
+        {"0123456789abcdef0123456789abcdeg", NoMd5},
+        {"0123456789abcdef", NoMd5},
+        {"", NoMd5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        unsigned char md5[16] = {};
+        ParseMd5Field(c.field, md5);
+        EXPECT_EQ(Hex(md5), c.md5);
+        CRemoteFile result(nullptr,
+            CNapsterMessage(201, ("a.mp3 " + std::string(c.field) + " 9 1 2 3 bob 1 4").c_str()), "text");
+        EXPECT_EQ(Hex(result.md5), c.md5);
+    }
+}
+
+TEST(RemoteFile, ResultLinesThatCannotBeRead)
+{
+    struct Case {
+        const char* what;
+        std::string payload;
+        bool readable;
+    } cases[] = {
+        {"a quoted name", "\"C:\\a b.mp3\" 00 1 2 3 4 bob 1 0", true},
+        {"no quotes", "a.mp3 00 1 2 3 4 bob 1 0", true},
+        {"an unbalanced quote", "\"C:\\a b.mp3 00 1 2 3 4 bob 1 0", false},
+        {"a NUL inside", std::string("\"C:\\a\0b.mp3\" 00 1 2 3 4 bob 1 0", 31), false},
+        {"empty", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ResultLineReadable(c.payload.data(), static_cast<int>(c.payload.size())), c.readable);
+    }
+}
+
+TEST(DisplayText, ControlBytesAreShownReplaced)
+{
+    struct Case {
+        std::string text, shown;
+    } cases[] = {
+        {"Band - Song.mp3", "Band - Song.mp3"},
+        {"a\tb\rc\nd", "a?b?c?d"},
+        {"\x1b[31mred\x7f", "?[31mred?"},
+        {"caf\xe9", "caf\xe9"},
+    };
+    for (const Case& c : cases) {
+        Estring text;
+        text.Append(c.text.data(), static_cast<int>(c.text.size()));
+        MakeDisplayable(text);
+        EXPECT_EQ(std::string(text.Text(), static_cast<size_t>(text.Length())), c.shown);
+    }
+}
 
 TEST(RemoteFile, SignatureOfMoreThan32DigitsKeepsSixteenBytes)
 {

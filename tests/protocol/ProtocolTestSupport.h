@@ -160,7 +160,7 @@ protected:
     bool ConnectDirect()
     {
         Estring text = ServerText(server.Port()).c_str();
-        return session->Connect(text);
+        return session->Connect(text).Succeeded();
     }
     bool ConnectAndLogin(const char* nick = "ann", const char* password = "secret")
     {

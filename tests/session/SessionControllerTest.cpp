@@ -372,19 +372,21 @@ TEST_F(SessionControllerTest, APingThatCannotGoOutSaysWhyWhereTheUserLooks)
 TEST_F(SessionControllerTest, ALoginRefusalIsToldApartFromAFailureWorthTryingAgain)
 {
     struct Case {
+        SessionFailure failure;
         const char* error;
         bool refused;
     } cases[] = {
-        {"Error logging in: Invalid password", true},
-        {"Error logging in: nick already in use", true},
-        {"Error logging in: Connecting too fast, try again later", false},
-        {"Unable to connect to server: Connection refused", false},
-        {"", false},
+        {SessionFailure::Refused, "Error logging in: Invalid password", true},
+        {SessionFailure::Refused, "Error logging in: nick already in use", true},
+        {SessionFailure::TooFast, "Error logging in: Connecting too fast, try again later", false},
+        {SessionFailure::Unreachable, "Unable to connect to server: Connection refused", false},
+        {SessionFailure::TimedOut, "Error waiting for login response: Connection timed out", false},
+        {SessionFailure::NotConnected, "", false},
     };
     CSessionController& c = Make();
     for (const auto& k : cases) {
         SCOPED_TRACE(k.error);
-        EXPECT_EQ(c.LoginRefused(k.error), k.refused);
+        EXPECT_EQ(c.LoginRefused(CSessionResult(k.failure, k.error)), k.refused);
     }
 }
 

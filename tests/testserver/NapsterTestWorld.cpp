@@ -180,6 +180,11 @@ Replies NapsterTestWorld::HandleLogin(int connection, const std::string& payload
         return LoginError(connection, "Invalid nick");
     if (password.empty())
         return LoginError(connection, "Invalid password");
+    if (!options.loginRefusal.empty()) {
+        Replies out = One(connection, 404, options.loginRefusal);
+        out.back().closeAfter = true;
+        return out;
+    }
     const std::string key = LowerAscii(nick);
     auto a = accounts.find(key);
     if (a == accounts.end()) {
@@ -274,6 +279,7 @@ void NapsterTestWorld::AddVirtualUser(const VirtualUser& v)
     user.client = v.client;
     user.loginTime = std::time(nullptr);
     user.files = v.files;
+    user.queueLimit = v.queueLimit;
     if (std::find(loginOrder.begin(), loginOrder.end(), key) == loginOrder.end())
         loginOrder.push_back(key);
 }

@@ -36,6 +36,9 @@ struct VirtualUser {
     int linkSpeed = 0;
     std::string client = "virtual";
     std::vector<SharedFile> files;
+    // At least 0: its queue is full at this limit; a download or push
+    // request for its files gets 620, as the server relays the sharer's 619.
+    int queueLimit = -1;
 };
 
 struct Outgoing {
@@ -70,6 +73,12 @@ struct WorldOptions {
     // failed: topic is restricted" (real servers restrict a channel's topic
     // by its mode, which the scenes never set).
     bool restrictedTopics = false;
+    // A server that is busy: every search gets 404 "search failed: too many
+    // pending searches" and no 202, as OpenNap answers one search too many.
+    bool searchesPending = false;
+    // Not empty: every login gets this 404 in place of its answer and the
+    // connection closes (a full server, or one that bans the address).
+    std::string loginRefusal;
 };
 
 class NapsterTestWorld {
@@ -140,6 +149,7 @@ private:
         std::vector<std::string> channels;  // channel names in join order
         int downloads = 0;
         int uploads = 0;
+        int queueLimit = -1;  // VirtualUser::queueLimit
     };
     struct Account {
         std::string nick;

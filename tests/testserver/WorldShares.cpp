@@ -34,6 +34,8 @@ Replies NapsterTestWorld::HandleRemoveFile(User& user, const std::string& payloa
 
 Replies NapsterTestWorld::HandleSearch(User& user, const std::string& payload)
 {
+    if (options.searchesPending)
+        return One(user.connection, 404, "search failed: too many pending searches");
     const SearchQuery q = ParseSearchQuery(payload);
     Replies out;
     int found = 0;

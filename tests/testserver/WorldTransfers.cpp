@@ -20,6 +20,10 @@ Replies NapsterTestWorld::HandleDownload(User& user, const std::string& payload,
             file = &f;
     if (file == nullptr)
         return One(user.connection, 206, sharer->nick + " " + Quoted(fileName));
+    if (sharer->queueLimit >= 0)
+        return One(user.connection, 620,
+            sharer->nick + " " + Quoted(file->fileName) + " " + std::to_string(file->size) + " "
+                + std::to_string(sharer->queueLimit));
     if (push) {
         if (sharer->connection < 0)
             return {};  // a virtual sharer: the test plays the push itself

@@ -2,6 +2,13 @@
 // pushed with SENDLIST when we are firewalled), and our own direct browse
 // of another client with its fall-back when the peer does not take part.
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -251,6 +258,136 @@ TEST_F(DirectBrowseTest, APeerThatAcceptsAndThenFailsIsLeftToTheServerBrowse)
             std::chrono::seconds(bob.settings.socketTimeoutSeconds + 2));
         EXPECT_TRUE(bob.session->ListUser("vic"));
         EXPECT_EQ(bob.session->Results().Count(), 1);
+    }
+}
+
+// Lines of a direct browse that cannot be read are dropped and counted.
+TEST_F(DirectBrowseTest, UnreadableListLinesAreDroppedAndCounted)
+{
+    Client& bob = MakeClient("bob");
+    server.AddUser("eve", "evesecret");
+    testpeer::PeerListener data;
+    testpeer::PeerServerLink eve;
+    ASSERT_TRUE(eve.Login(server.Port(), "eve", "evesecret", data.Port()));
+    const std::string good = "\"C:\\eve\\One.mp3\" " + std::string(TestMd5) + "-1000 1000 128 44100 281";
+    std::string nul = "\"C:\\eve\\Two.mp3\" 00 1000 128 44100 281";
+    nul.insert(10, 1, '\0');
+    const std::string open = "\"C:\\eve\\Three.mp3 00 1000 128 44100 281";
+    std::thread peer([&] {
+        testpeer::ServerMessage request;
+        if (!eve.Wait(MsgBrowseDirect, request, 5000) || !eve.Send(MsgBrowseDirectAccept, "bob"))
+            return;
+        if (auto s = data.Accept(5000)) {
+            s->Send("1");
+            s->ReceiveExactly(7);
+            s->Send("eve\n" + nul + "\n" + good + "\n" + open + "\n\n");
+        }
+    });
+    EXPECT_TRUE(bob.manager->BrowseDirect("eve"));
+    peer.join();
+    ASSERT_EQ(bob.session->Results().Count(), 1);
+    EXPECT_STREQ(bob.session->Results().ItemAt(0)->fileName.Text(), "C:\\eve\\One.mp3");
+    EXPECT_EQ(bob.session->UnreadableResults(), 2);
+}
+
+// A port that takes no connection and refuses none, as a filtered one: a
+// listener whose backlog is full, so the system drops further SYNs.
+class FullListener {
+public:
+    FullListener()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(fd, 0) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) != 0)
+            return;
+        port = ntohs(at.sin_port);
+        // Connections nobody accepts fill the backlog.
+        for (int i = 0; i < 3; ++i) {
+            int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::fcntl(filler, F_SETFL, O_NONBLOCK);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&at), sizeof at);
+            fillers.push_back(filler);
+        }
+    }
+    ~FullListener()
+    {
+        for (int filler : fillers)
+            ::close(filler);
+        ::close(fd);
+    }
+    int Port() const { return port; }
+
+private:
+    int fd = -1;
+    int port = 0;
+    std::vector<int> fillers;
+};
+
+int DirectBrowsesAsked(napstertest::NapsterTestServer& server)
+{
+    int n = 0;
+    for (const auto& m : server.ReceivedFrom("bob"))
+        n += m.type == MsgBrowseDirect;
+    return n;
+}
+
+// A peer that accepts the 640 and then never greets, or whose port takes no
+// connection: the browse gives up in its few seconds, without the request
+// lock held meanwhile, and the next browse of that peer in this session
+// goes to the server at once.
+TEST_F(DirectBrowseTest, APeerThatNeverGreetsIsGivenUpSoonAndRemembered)
+{
+    struct Case {
+        const char* name;
+        bool filtered;
+    } cases[] = {{"accepts and never greets", false}, {"a filtered port", true}};
+    AddVirtualSharer("vic", 0, "C:\\music\\Vic.mp3", 1000);
+    server.AddUser("eve", "evesecret");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A new login of bob: what the last one remembered is forgotten.
+        Client& me = MakeClient("bob");
+        me.settings.directBrowseSeconds = 1;
+        me.settings.socketTimeoutSeconds = 30;  // what a greeting took before
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !server.IsOnline("eve"); }, 5000));
+        testpeer::PeerListener open;
+        FullListener full;
+        testpeer::PeerServerLink eve;
+        ASSERT_TRUE(eve.Login(server.Port(), "eve", "evesecret", c.filtered ? full.Port() : open.Port()));
+        std::atomic<bool> lockFree{false};
+        std::thread peer([&] {
+            testpeer::ServerMessage request;
+            if (!eve.Wait(MsgBrowseDirect, request, 5000) || !eve.Send(MsgBrowseDirectAccept, "bob"))
+                return;
+            if (c.filtered) {
+                // Let the 641 reach bob and the connect begin.
+                testsupport::WaitUntil([&] { return !me.session->QueryMutex().IsHeld(); }, 5000);
+                lockFree = !me.session->QueryMutex().IsHeld();
+                return;
+            }
+            // Connected and waiting for the greeting: no request is held up.
+            auto s = open.Accept(5000);
+            lockFree = s && !me.session->QueryMutex().IsHeld();
+            if (s)
+                s->ReceiveExactly(1);  // until the browse gives up and closes
+        });
+        int asked = DirectBrowsesAsked(server);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(me.manager->BrowseDirect("eve"));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        peer.join();
+        EXPECT_TRUE(lockFree.load());
+        EXPECT_EQ(DirectBrowsesAsked(server), asked + 1);
+        // Remembered: the next one does not ask the peer again.
+        EXPECT_FALSE(me.manager->BrowseDirect("eve"));
+        EXPECT_EQ(DirectBrowsesAsked(server), asked + 1);
+        // The server browse is the way.
+        EXPECT_TRUE(me.session->ListUser("vic"));
+        EXPECT_EQ(me.session->Results().Count(), 1);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "foundation/StdFile.h"
 #include "library/FileAttributes.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/support/UserAttributes.h"
 #include "transfer/PartialDownloadSet.h"
 
 namespace {
@@ -25,10 +26,9 @@ protected:
         Estring full = dir.c_str();
         MakeFullPath(full);
         programDir = full.Text();
-        // Skip where the file system keeps no user attributes.
-        Make("probe.txt", 1, "1", "", "");
-        StdFile probe((dir + "/probe.txt").c_str(), 0, DenyNone);
-        if (SetTextAttribute(probe, "QMZ.probe", "1") == ErrorEasNotSupported)
+        // Skip where the file system keeps no user attributes, as the
+        // system says, not as the code under test would.
+        if (!testsupport::KeepsUserAttributes(dir))
             GTEST_SKIP() << "no user extended attributes here";
     }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "toolkit/PMWin.h"
+#include "toolkit/internal/SanitizerHandOver.h"
 
 namespace pmq {
 namespace {
@@ -50,6 +51,7 @@ class Dispatcher : public QObject {
 public:
     bool event(QEvent* e) override
     {
+        TakeOver(e);
         if (e->type() != CallEventType)
             return QObject::event(e);
         static_cast<CallEvent*>(e)->fn();
@@ -67,6 +69,13 @@ Dispatcher* TheDispatcher()
         return d;
     }();
     return dispatcher;
+}
+
+void Post(std::function<void()> fn)
+{
+    auto* event = new CallEvent(std::move(fn));
+    HandOver(event);
+    QCoreApplication::postEvent(TheDispatcher(), event);
 }
 
 void RunCall(const std::shared_ptr<Call>& call)
@@ -94,7 +103,7 @@ bool Carry(const std::shared_ptr<Call>& call)
             return false;
         waiting.push_back(call);
     }
-    QCoreApplication::postEvent(TheDispatcher(), new CallEvent([call] { RunCall(call); }));
+    Post([call] { RunCall(call); });
     std::unique_lock lock(callMutex);
     callDone.wait(lock, [&] { return call->state == CallState::Done || call->state == CallState::Cancelled; });
     waiting.remove(call);
@@ -160,7 +169,7 @@ ULONG WaitOnGui(ULONG fallback, std::function<void(std::function<void(ULONG)>)> 
             callDone.notify_all();
         });
     };
-    QCoreApplication::postEvent(TheDispatcher(), new CallEvent(std::move(begin)));
+    Post(std::move(begin));
     std::unique_lock lock(callMutex);
     callDone.wait(lock, [&] { return call->state == CallState::Done || call->state == CallState::Cancelled; });
     waiting.remove(call);
@@ -244,7 +253,7 @@ bool PostToGui(std::function<void()> fn)
 {
     if (!QCoreApplication::instance())
         return false;
-    QCoreApplication::postEvent(TheDispatcher(), new CallEvent(std::move(fn)));
+    Post(std::move(fn));
     return true;
 }
 
