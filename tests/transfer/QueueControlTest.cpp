@@ -22,6 +22,11 @@ protected:
         const CRemoteFile* r = c.Transfers().Lookup(&id);
         return r ? int64_t(r->bytesDone.load()) : -1;
     }
+    static int ListCount(Client& c)
+    {
+        MutexSemLock hold(c.Transfers().Mutex());
+        return c.Transfers().Count();
+    }
     static int32_t FirstId(Client& c)
     {
         MutexSemLock hold(c.Transfers().Mutex());
@@ -69,14 +74,14 @@ TEST_F(QueueControlTest, APausedDownloadKeepsItsPartialFileAndResumesAtItsEnd)
     std::vector<QueueRow> rows = Rows(bob);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].bytesDone, 40000);
-    EXPECT_EQ(bob.Transfers().Count(), 0) << "no aborted record beside the paused row";
+    EXPECT_EQ(ListCount(bob), 0) << "no aborted record beside the paused row";
     EXPECT_EQ(ReadFile(DownloadPath(bob, "Paused.mp3")).size(), 40000u) << "the partial file stays";
     EXPECT_FALSE(bob.manager->Queue().Pause(rows[0].id)) << "paused already";
 
     // A paused download waits for the user, not for its turn.
     bob.manager->Queue().Tick(TransferSeconds() + 3600);
     EXPECT_EQ(Rows(bob)[0].state, QueueState::Paused);
-    EXPECT_EQ(bob.Transfers().Count(), 0);
+    EXPECT_EQ(ListCount(bob), 0);
 
     // Resumed: the sharer is asked from the partial file's end and its
     // bytes must overlap what is on disk.
@@ -141,7 +146,7 @@ TEST_F(QueueControlTest, WaitingDownloadsStartInTheOrderTheUserGaveThemAndKeepIt
     });
     AddVirtualSharer("vic", sharer.Port(), "C:\\music\\C.mp3", 1000);
     bob.manager->Queue().SessionIsBack();
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return bob.Transfers().Count() == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ListCount(bob) == 1; }));
     {
         MutexSemLock hold(bob.Transfers().Mutex());
         EXPECT_STREQ(bob.Transfers().ItemAt(0)->fileName.Text(), "C:\\music\\C.mp3");
@@ -194,10 +199,10 @@ TEST_F(QueueControlTest, ThePerUserLimitHoldsForDownloadsQueuedInAnEarlierRun)
     };
     const int before = asked();
     bob.manager->Queue().SessionIsBack();
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return bob.Transfers().Count() == 1; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return ListCount(bob) == 1; }));
     for (int i = 0; i < 3; ++i)
         bob.manager->Queue().Tick(TransferSeconds() + 3600);
-    EXPECT_EQ(bob.Transfers().Count(), 1) << "one download from vic at a time";
+    EXPECT_EQ(ListCount(bob), 1) << "one download from vic at a time";
     EXPECT_EQ(asked() - before, 1) << "the others were not even asked for";
     int waiting = 0;
     for (const QueueRow& r : Rows(bob))
