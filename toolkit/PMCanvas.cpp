@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMCanvas.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
@@ -70,9 +72,15 @@ void PMCanvas::DrawTextClipped(int x, int y, int width, const char* text, LONG s
 {
     if (!IsValid())
         return;
+    // Too long for its place: cut at the end with an ellipsis, so that the
+    // reader sees there is more rather than a word cut in two.
+    QFontMetrics metrics(impl->widget->font());
+    QString shown = metrics.elidedText(ToQ(text), Qt::ElideRight, std::max(width, 0));
     impl->painter->save();
     impl->painter->setClipRect(QRect(x, 0, width, Height()));
-    DrawText(x, y, text, sysColor);
+    impl->painter->setPen(SystemColor(impl->widget, sysColor));
+    impl->painter->setFont(impl->widget->font());
+    impl->painter->drawText(QPoint(x, Height() - y), shown);
     impl->painter->restore();
 }
 

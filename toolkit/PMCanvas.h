@@ -22,7 +22,7 @@ public:
     void FillRect(int x, int y, int width, int height, LONG sysColor);
     // Text is drawn as plain text with its baseline at y.
     void DrawText(int x, int y, const char* text, LONG sysColor);
-    // Draws the text clipped to the box [x, x + width).
+    // Draws the text within the box [x, x + width), cut with "..." when longer.
     void DrawTextClipped(int x, int y, int width, const char* text, LONG sysColor);
     void Line(int x1, int y1, int x2, int y2, LONG sysColor);
 

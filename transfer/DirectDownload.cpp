@@ -35,6 +35,7 @@ bool CTransferManager::StartDirectDownload(CRemoteFile* record, const Estring& o
         SetFailure(*record, TransferFailure::BadName, failure);
         return false;
     }
+    path = DownloadTarget(path);
     StdFile& file = record->File();
     if (!OpenDownloadFile(file, path, failure, &record->createdFile)) {
         SetFailure(*record, TransferFailure::LocalOpen, failure);

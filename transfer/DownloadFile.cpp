@@ -2,9 +2,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "transfer/DownloadFile.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "foundation/Paths.h"
 #include "foundation/StdFile.h"
@@ -44,6 +49,101 @@ Estring PrepareDirectory(const Estring& path)
 }
 
 }  // namespace
+
+bool IsPartialName(const Estring& path)
+{
+    const int n = static_cast<int>(sizeof PartialSuffix) - 1;
+    return path.Length() > n && CompareNoCase(path.Right(n), Estring(PartialSuffix)) == 0;
+}
+
+Estring PartialNameOf(const Estring& finalPath) { return finalPath + PartialSuffix; }
+
+Estring FinalNameOf(const Estring& path)
+{
+    if (!IsPartialName(path))
+        return path;
+    return path.Left(path.Length() - static_cast<int>(sizeof PartialSuffix) + 1);
+}
+
+namespace {
+
+bool Exists(const Estring& path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::path(ShownPath(path).Text()), ec);
+}
+
+// "dir\name (n).ext": the number before the extension, so that the file
+// keeps its type (a dot that starts the name is no extension).
+Estring NumberedName(const Estring& finalPath, int number)
+{
+    int slash = finalPath.FindLast('\\');
+    int dot = finalPath.FindLast('.');
+    Estring suffix = " (" + FromInt64(number) + ")";
+    if (dot <= slash + 1)
+        return finalPath + suffix;
+    return finalPath.Left(dot) + suffix + finalPath.Mid(dot);
+}
+
+// Renames without replacing: 0, EEXIST when the name is taken, or the
+// cause. A file system that knows neither the no-replace rename nor hard
+// links gets a look before a plain rename.
+int RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    if (access(to.c_str(), F_OK) == 0)
+        return EEXIST;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+bool IsFinishedDownload(const Estring& path)
+{
+    StdFile file;
+    if (file.Open(path.Text(), 0, DenyNone) != 0)
+        return false;
+    int64_t fullSize = 0;
+    if (!ToInt64(GetTextAttribute(file, FileSizeAttribute), &fullSize) || fullSize <= 0)
+        return false;
+    return file.Size() >= static_cast<uint64_t>(fullSize);
+}
+
+Estring DownloadTarget(const Estring& finalPath)
+{
+    Estring partial = PartialNameOf(finalPath);
+    if (!Exists(partial) && Exists(finalPath) && !IsFinishedDownload(finalPath))
+        return finalPath;
+    return partial;
+}
+
+bool CompleteDownload(const Estring& target, Estring& finalPath, Estring& errorText)
+{
+    finalPath = target;
+    if (!IsPartialName(target))
+        return true;
+    const Estring wanted = FinalNameOf(target);
+    const std::string from = ShownPath(target).Text();
+    int rc = EEXIST;
+    for (int number = 1; number < 10000 && rc == EEXIST; ++number) {
+        finalPath = number == 1 ? wanted : NumberedName(wanted, number);
+        rc = RenameNoReplace(from, ShownPath(finalPath).Text());
+    }
+    if (rc == 0)
+        return true;
+    errorText = "Error renaming " + ShownPath(target) + " to " + ShownPath(finalPath) + ": " + std::strerror(rc);
+    finalPath = target;
+    return false;
+}
 
 bool OpenDownloadFile(StdFile& file, const Estring& path, Estring& errorText, bool* created)
 {

@@ -15,6 +15,36 @@ constexpr int32_t ResumeOverlap = 128;
 // A path as the user writes it: the POSIX form of a C: path, others as given.
 Estring ShownPath(const Estring& path);
 
+// A download in progress is written beside its final name with this
+// suffix, as browsers do, and renamed when complete: a half file never
+// passes for a whole one in a player, a file manager or a share.
+inline constexpr const char PartialSuffix[] = ".part";
+
+// True when the path ends in the partial suffix (letter case ignored).
+bool IsPartialName(const Estring& path);
+// The in-progress name of a final name, and the final name of an
+// in-progress one (other paths as they are).
+Estring PartialNameOf(const Estring& finalPath);
+Estring FinalNameOf(const Estring& path);
+
+// True when the file records a full size and has reached it: a download
+// of this client that completed.
+bool IsFinishedDownload(const Estring& path);
+
+// The file a download to this final name writes: the in-progress file when
+// there is one; else a file under the final name that is not known to be
+// complete (an older version's partial download goes on in place, and one
+// without attributes resumes from its length as it always did); else a new
+// in-progress file.
+Estring DownloadTarget(const Estring& finalPath);
+
+// Gives a complete in-progress file its final name, atomically and never
+// over another file: when the name is taken, the first free of
+// "name (2).ext", "name (3).ext", ... . A target that is no in-progress
+// file is already where it belongs. finalPath is where it went; false with
+// the reason in errorText (the file keeps its in-progress name).
+bool CompleteDownload(const Estring& target, Estring& finalPath, Estring& errorText);
+
 // Opens a download target for reading and writing, creating it (and a
 // missing directory for it) when missing and keeping its contents,
 // positioned at the end. On failure errorText is "Error opening <path>: "

@@ -445,12 +445,22 @@ void CDownloadQueue::Tick(int32_t now)
                 sources = e.state == QueueState::WaitingSources;
                 if (!sources && !RoomFor(e.result->nick))
                     continue;
+                // Taken under the same lock that found it: a pass running
+                // beside this one (a wake-up while a tick runs) must not
+                // start it a second time.
+                e.state = sources ? QueueState::FindingSources : QueueState::Starting;
                 id = e.id;
                 break;
             }
         }
-        if (id < 0 || manager.Closing())
+        if (id < 0)
             return;
+        if (manager.Closing()) {
+            std::lock_guard<std::mutex> hold(guard);
+            if (Entry* e = FindLocked(id))
+                e->state = sources ? QueueState::WaitingSources : QueueState::Waiting;
+            return;
+        }
         seen.push_back(id);
         if (sources)
             LookForSources(id, now);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "foundation/MutexSem.h"
 #include "foundation/StdFile.h"
 #include "foundation/SystemError.h"
 #include "net/NetTcpSocket.h"
@@ -14,6 +15,7 @@
 #include "transfer/DownloadFile.h"
 #include "transfer/DownloadWriter.h"
 #include "transfer/TransferFigures.h"
+#include "transfer/TransferList.h"
 #include "transfer/TransferManager.h"
 
 CDownloadReceiver::CDownloadReceiver(CTransferManager& owner, CRemoteFile& transfer, NetTcpSocket& connection,
@@ -174,9 +176,21 @@ void CDownloadReceiver::Finish(bool whole)
         Fail(TransferFailure::LocalWrite, "Error writing " + ShownPath(path) + ": " + SystemErrorText(closed));
         whole = false;
     }
+    Estring finalPath = path;
+    if (whole) {
+        Estring why;
+        if (!CompleteDownload(path, finalPath, why)) {
+            Fail(TransferFailure::LocalWrite, why);
+            whole = false;
+        } else if (IsPartialName(path)) {
+            // The row and a later retry name the file where it is now.
+            MutexSemLock hold(manager.Transfers().Mutex());
+            record.localName = finalPath;
+        }
+    }
     uint8_t final = TransferComplete;
     if (whole) {
-        Log("Received " + FromInt64(record.bytesDone - record.startOffset) + " in " + path);
+        Log("Received " + FromInt64(record.bytesDone - record.startOffset) + " in " + finalPath);
     } else {
         final = record.abortRequested ? TransferAborted : TransferFailed;
         if (final == TransferAborted)

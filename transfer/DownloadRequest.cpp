@@ -133,6 +133,7 @@ CDownloadResult CTransferManager::RunDownloadRequest(const CRemoteFile& result)
     Estring reason;
     if (!::LocalPath(result, settings.DownloadDirectory(), path, reason))
         return Failed(outcome, TransferFailure::BadName, reason);
+    path = DownloadTarget(path);
     bool created = false;
     {
         StdFile file;

@@ -3,10 +3,13 @@
 #include "transfer/PartialDownloadSet.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "foundation/StdDirectory.h"
 #include "foundation/StdFile.h"
 #include "library/FileAttributes.h"
+#include "transfer/DownloadFile.h"
 
 int CPartialDownloadSet::CompareKeys(const void* key1, const void* key2) const
 {
@@ -55,10 +58,19 @@ int CPartialDownloadSet::Rebuild(const Estring& downloadDirectory)
 
     StdDirectory listing(downloadDirectory.Text());
     const int everyFile = AttrReadOnly | AttrHidden | AttrSystem | AttrArchive;
-    for (int rc = listing.FindFirst("*.mp3", everyFile); rc == 0; rc = listing.FindNext()) {
+    for (int rc = listing.FindFirst("*", everyFile); rc == 0; rc = listing.FindNext()) {
         if (listing.entry.attributes & AttrDirectory)
             continue;
-        Estring path = directory + listing.entry.name;
+        Estring name(listing.entry.name);
+        bool inProgress = IsPartialName(name);
+        if (!inProgress && (name.Length() < 4 || CompareNoCase(name.Right(4), Estring(".mp3")) != 0))
+            continue;
+        Estring path = directory + name;
+        // A download to the final name writes the in-progress file when
+        // there is one: the older file beside it is not what it continues.
+        std::error_code ec;
+        if (!inProgress && std::filesystem::exists(ShownPath(PartialNameOf(path)).Text(), ec))
+            continue;
         StdFile file;
         if (file.Open(path.Text(), 0, DenyNone) != 0)
             continue;
@@ -71,7 +83,8 @@ int CPartialDownloadSet::Rebuild(const Estring& downloadDirectory)
         if (fullSize < 0 || length >= static_cast<uint64_t>(fullSize))
             continue;
         auto* partial = new PartialDownload;
-        partial->path = path;
+        partial->path = FinalNameOf(path);
+        partial->file = path;
         partial->size = fullSize;
         ParseDigest(GetTextAttribute(file, Md5Attribute).Text(), partial->md5);
         partial->searchText = GetTextAttribute(file, SearchAttribute);

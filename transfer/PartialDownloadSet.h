@@ -11,7 +11,8 @@
 
 // An unfinished download found in the download directory.
 struct PartialDownload {
-    Estring path;
+    Estring path;  // the final name: a download to it goes on with the file
+    Estring file;  // where the bytes are: the in-progress file, or an older one under the final name
     Digest md5 = {};
     int64_t size = 0;  // the size the file will have when complete
     Estring searchText;
@@ -24,9 +25,11 @@ class CPartialDownloadSet : public TSortedCollection<PartialDownload> {
 public:
     ~CPartialDownloadSet() override { Clear(); }
 
-    // Replaces the contents with the *.mp3 files directly in the directory
-    // whose recorded full size is larger than their length and whose
-    // recorded signature is not empty. Returns the number found.
+    // Replaces the contents with the files directly in the directory that
+    // are in progress (*.part) or, from older versions, *.mp3 files under
+    // their final name, whose recorded full size is larger than their
+    // length and whose recorded signature is not empty. Returns the number
+    // found.
     int Rebuild(const Estring& downloadDirectory);
     PartialDownload* Lookup(const Digest& md5) { return TSortedCollection::Lookup(md5); }
     // The partial download a result continues: by its signature and full

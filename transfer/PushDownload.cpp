@@ -55,6 +55,8 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     Estring path;
     Estring reason;
     bool placed = ::LocalPath(*record, settings.DownloadDirectory(), path, reason);
+    if (placed)
+        path = DownloadTarget(path);
     auto failBeforeData = [&](TransferFailure why, const Estring& text) {
         session.LogLine(number, text);
         if (record->createdFile && placed)

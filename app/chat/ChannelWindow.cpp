@@ -251,7 +251,7 @@ void PMChannelWindow::MenuCommand(USHORT command)
     // A copy: the commands may open windows and dialogs that outlive a
     // later right-click.
     Estring nick = contextUser;
-    RunUserMenuCommand(sessionHost, peopleHost, nick, command);
+    RunUserMenuCommand(sessionHost, peopleHost, nick, command, CReplyPlace::InChannel(channel));
 }
 
 void PMChannelWindow::Layout(int width, int height)

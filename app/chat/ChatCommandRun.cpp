@@ -70,7 +70,9 @@ void RunChatCommand(const CChatCommand& command, const CChatCommandSite& site)
     case K::Whois: RunUserMenuCommand(session, people, nick, CmdUserInfo); return;
     case K::Ping:
         site.say("*** Pinging " + nick);
-        session.Session().PingNick(nick);
+        // The answer comes back to the window the command was typed in.
+        session.Session().PingNick(nick,
+            site.place == ChatPlace::Channel ? CReplyPlace::InChannel(site.channel) : CReplyPlace::InChat(site.peer));
         return;
     case K::Ignore:
         site.say(

@@ -15,6 +15,7 @@ struct CChatCommandSite {
     CPeopleHost* people = nullptr;
     ChatPlace place = ChatPlace::Channel;
     Estring channel;                          // a channel window's channel
+    Estring peer;                             // a private window's other user
     std::function<void(const Estring&)> say;  // a line in the window
     std::function<void()> closeWindow;        // closes the window, later
 };

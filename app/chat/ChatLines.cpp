@@ -14,14 +14,12 @@
 #include "toolkit/PMMLECtrl.h"
 #include "toolkit/PMWin.h"
 
-void AddChatLine(CSessionHost& sessionHost, CSettingsHost& settingsHost, PMMLECtrl& conversation,
-    const Estring& logName, const Estring& line, bool& logFailed)
-{
-    conversation.AppendLine(RecordChatLine(sessionHost, settingsHost, logName, line, logFailed));
-}
+namespace {
 
-Estring RecordChatLine(CSessionHost& sessionHost, CSettingsHost& settingsHost, const Estring& logName,
-    const Estring& line, bool& logFailed)
+// The line as shown, written to the log; note is the first failure to
+// write it in this window, else empty.
+Estring ShownAndLogged(CSettingsHost& settingsHost, const Estring& logName, const Estring& line, bool& logFailed,
+    Estring& note)
 {
     const CSocialSettings& social = settingsHost.SocialSettings();
     std::time_t now = std::time(nullptr);
@@ -38,9 +36,33 @@ Estring RecordChatLine(CSessionHost& sessionHost, CSettingsHost& settingsHost, c
         return timed;
     }
     if (!logFailed)
-        sessionHost.Server().ServerLog().Add("Chat log of " + logName + " not written: " + error);
+        note = "Chat log of " + logName + " not written: " + error;
     logFailed = true;
     return timed;
+}
+
+}  // namespace
+
+void AddChatLine(CSessionHost& sessionHost, CSettingsHost& settingsHost, PMMLECtrl& conversation,
+    const Estring& logName, const Estring& line, bool& logFailed)
+{
+    Estring note;
+    conversation.AppendLine(ShownAndLogged(settingsHost, logName, line, logFailed, note));
+    if (note.Length() == 0)
+        return;
+    // Said where the user reads the chat, and kept in the log.
+    conversation.AppendLine("*** " + note);
+    sessionHost.Server().ServerLog().Add(note);
+}
+
+Estring RecordChatLine(CSessionHost& sessionHost, CSettingsHost& settingsHost, const Estring& logName,
+    const Estring& line, bool& logFailed)
+{
+    Estring note;
+    Estring shown = ShownAndLogged(settingsHost, logName, line, logFailed, note);
+    if (note.Length() > 0)
+        sessionHost.Server().ServerLog().Add(note);
+    return shown;
 }
 
 Estring WindowPlaceOf(const PMFrameWindow& window)

@@ -10,7 +10,7 @@ class PMMLECtrl;
 // Adds one line to a chat or channel window's conversation: with the time
 // before it when the user wants times, and to the chat's log file when chat
 // logging is on. A log that cannot be written is said once per window
-// (logFailed remembers it) in the server-messages log.
+// (logFailed remembers it) in the window and the server-messages log.
 void AddChatLine(CSessionHost& sessionHost, CSettingsHost& settingsHost, PMMLECtrl& conversation,
     const Estring& logName, const Estring& line, bool& logFailed);
 // The same without a window: the line as a window would show it, written to

@@ -43,6 +43,8 @@ public:
     // For the server's reports 209 and 210; a nick that is no friend
     // changes nothing.
     void SetFriendOnline(const Estring& nick, bool online);
+    // Disconnected: nobody is known to be online any more.
+    void AllFriendsOffline();
     // The nicks joined by single spaces.
     Estring FriendsText() const { return friends.Text(); }
     CUserList& Friends() { return friends; }

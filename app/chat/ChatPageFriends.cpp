@@ -51,6 +51,18 @@ void CChatPage::SetFriendOnline(const Estring& nick, bool online)
     RefreshFriends();
 }
 
+void CChatPage::AllFriendsOffline()
+{
+    bool changed = false;
+    for (int i = 0; i < friends.Count(); ++i) {
+        CFriend* f = friends.ItemAt(i);
+        changed = changed || f->online;
+        f->online = false;
+    }
+    if (changed)
+        RefreshFriends();
+}
+
 void CChatPage::RefreshFriends()
 {
     // Each record's key is the friend's position in the collection.

@@ -123,6 +123,7 @@ void PMChatWindow::SendInput()
     site.session = &sessionHost;
     site.people = &peopleHost;
     site.place = ChatPlace::Private;
+    site.peer = nick;
     site.say = [this](const Estring& said) { AddLine(said); };
     site.closeWindow = [this] { WinPostMsg(hwnd, WM_CLOSE, 0, 0); };
     RunChatCommand(command, site);

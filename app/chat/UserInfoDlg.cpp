@@ -5,6 +5,7 @@
 #include "app/host/PeopleHost.h"
 #include "app/host/SessionHost.h"
 #include "app/resources/ResourceIds.h"
+#include "app/session/SessionController.h"
 #include "foundation/ThreadGroup.h"
 #include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
@@ -78,6 +79,7 @@ void PMUserInfoDlg::OnInit()
     uploads.Bind(this, IdUserUploads);
     client.Bind(this, IdUserClient);
     linkSpeed.Bind(this, IdUserLinkSpeed);
+    pingTime.Bind(this, IdUserPingTime);
     group.SetText(nick);
     // The fields are read-only: the focus belongs on OK.
     PMCtrl ok(this, DID_OK);
@@ -98,4 +100,28 @@ void PMUserInfoDlg::OnInit()
     queryThread = peopleHost.QueryThreads().Start([query] { QueryThread(query); });
 }
 
-MRESULT PMUserInfoDlg::DialogProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefDlgProc(h, msg, mp1, mp2); }
+PMUserInfoDlg::~PMUserInfoDlg() { sessionHost.Session().SetPingWatcher(nullptr); }
+
+void PMUserInfoDlg::Ping()
+{
+    HWND field = pingTime.hwnd;
+    Estring who = nick;
+    // Lines about this nick are the dialog's while it is open.
+    sessionHost.Session().SetPingWatcher([field, who](const Estring& about, const Estring& text) {
+        if (CompareNoCase(about, who) != 0)
+            return false;
+        WinSetWindowText(field, text.Text());
+        return true;
+    });
+    pingTime.SetText("Pinging " + nick);
+    sessionHost.Session().PingNick(nick);
+}
+
+MRESULT PMUserInfoDlg::DialogProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == IdUserInfoPing) {
+        Ping();
+        return 0;
+    }
+    return WinDefDlgProc(h, msg, mp1, mp2);
+}

@@ -8,8 +8,10 @@
 #include "app/resources/ResourceIds.h"
 #include "app/session/SessionController.h"
 
-bool RunUserMenuCommand(CSessionHost& sessionHost, CPeopleHost& peopleHost, const Estring& nick, ULONG command)
+bool RunUserMenuCommand(CSessionHost& sessionHost, CPeopleHost& peopleHost, const Estring& nick, ULONG command,
+    const CReplyPlace& place)
 {
+    CSessionController& session = sessionHost.Session();
     switch (command) {
     case CmdUserInfo: {
         PMUserInfoDlg dialog(sessionHost, peopleHost, nick);
@@ -19,9 +21,18 @@ bool RunUserMenuCommand(CSessionHost& sessionHost, CPeopleHost& peopleHost, cons
     case CmdListFiles: peopleHost.ListUserFiles(nick); return true;
     case CmdChat: peopleHost.OpenChatWindow(nick); return true;
     case CmdAddFriend: peopleHost.AddFriend(nick); return true;
-    case CmdIgnore: sessionHost.Session().IgnoreNick(nick); return true;
-    case CmdUnignore: sessionHost.Session().UnignoreNick(nick); return true;
-    case CmdPing: sessionHost.Session().PingNick(nick); return true;
+    case CmdIgnore:
+        session.NoteForUser(nick, session.IgnoreNick(nick) ? nick + " is ignored" : nick + " is ignored already",
+            place);
+        return true;
+    case CmdUnignore:
+        session.NoteForUser(nick,
+            session.UnignoreNick(nick) ? nick + " is no longer ignored" : nick + " was not ignored", place);
+        return true;
+    case CmdPing:
+        if (session.PingNick(nick, place))
+            session.NoteForUser(nick, "Pinging " + nick, place);
+        return true;
     default: return false;
     }
 }

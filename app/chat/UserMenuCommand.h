@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "app/session/ReplyPlace.h"
 #include "foundation/Estring.h"
 #include "toolkit/PMTypes.h"
 
@@ -10,4 +11,7 @@ class CSessionHost;
 // The entries every pop-up menu of a user has in common, wherever the nick
 // was right-clicked: user info, list files, chat, add to friends. False,
 // doing nothing, for any other command; the caller handles that one itself.
-bool RunUserMenuCommand(CSessionHost& sessionHost, CPeopleHost& peopleHost, const Estring& nick, ULONG command);
+// The answers (ping, ignore) go to place: a page's menu answers in the
+// status bar, a channel window's in that window.
+bool RunUserMenuCommand(CSessionHost& sessionHost, CPeopleHost& peopleHost, const Estring& nick, ULONG command,
+    const CReplyPlace& place = CReplyPlace::InStatusBar());

@@ -227,6 +227,8 @@ void CQuendrixMainDlg::ApplyStatus(uint8_t asked)
         SetStatusCell(CellServer, "");
         SetStatusCell(CellStats, "");
         SetTitle(Title);
+        // Whom the server said was online it can no longer vouch for.
+        chatPage.AllFriendsOffline();
     }
     WinEnableWindow(WinWindowFromID(loginPage.hwnd, IdLoginButton), row.login);
     WinEnableWindow(WinWindowFromID(loginPage.hwnd, IdLogoutButton), row.logout);

@@ -185,6 +185,8 @@ private:
     void JoinChannel(const Estring& channel) override;
     void ShowIgnored(const CNickList& nicks) override { chatPage.ShowIgnored(nicks); }
     bool NoteInChatWindow(const Estring& nick, const Estring& text) override;
+    bool NoteInChannelWindow(const Estring& channel, const Estring& text) override;
+    void NoteInStatusBar(const Estring& text) override;
     void PostWakeUp() override;
 
     void LoadFriends();

@@ -61,6 +61,17 @@ bool CQuendrixMainDlg::NoteInChatWindow(const Estring& nick, const Estring& text
     return true;
 }
 
+bool CQuendrixMainDlg::NoteInChannelWindow(const Estring& channel, const Estring& text)
+{
+    PMChannelWindow* window = channelWindows.Find(channel);
+    if (!window)
+        return false;
+    window->ServerNotice(text);
+    return true;
+}
+
+void CQuendrixMainDlg::NoteInStatusBar(const Estring& text) { SetStatusCell(CellStatus, text); }
+
 void CQuendrixMainDlg::PostWakeUp()
 {
     // No window to wake once it goes.

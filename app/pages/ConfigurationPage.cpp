@@ -15,6 +15,7 @@
 #include "app/settings/ProcessSettings.h"
 #include "app/settings/QuendrixSettings.h"
 #include "protocol/NapsterServer.h"
+#include "toolkit/PMFolderDialog.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMTemplates.h"
 #include "toolkit/PMWin.h"
@@ -109,10 +110,26 @@ MRESULT CConfigurationPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (initialised)
             settingsHost.SettingsChanged();
         return 0;
-    case WM_COMMAND: return 0;  // Enter must not dismiss the page
+    case WM_COMMAND: Browse(SHORT1FROMMP(mp1)); return 0;  // Enter must not dismiss the page
     case WM_HELP: WinSendMsg(windowHost.Window().hwnd, WM_HELP, mp1, mp2); return 0;
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
+}
+
+void CConfigurationPage::Browse(USHORT button)
+{
+    PMCtrl* field = nullptr;
+    const char* caption = nullptr;
+    switch (button) {
+    case IdBrowseDownloadDir: field = &downloadDirectory, caption = "Download directory"; break;
+    case IdBrowseShareDir: field = &shareDirectory, caption = "Share directory"; break;
+    case IdBrowseChatLogDir: field = &chatLogDirectory, caption = "Chat log directory"; break;
+    default: return;
+    }
+    Estring chosen = PMFolderDialog(hwnd, caption, field->GetText());
+    // The field's own change handling checks and keeps it, as if typed.
+    if (chosen.Length() > 0)
+        field->SetText(chosen);
 }
 
 void CConfigurationPage::Changed(USHORT id, USHORT code)

@@ -55,6 +55,8 @@ public:
 
 private:
     void Changed(USHORT id, USHORT code);
+    // A "Browse..." button: the folder chosen goes into its field.
+    void Browse(USHORT button);
     // ConfigurationPageSocial.cpp: the switches of staying connected,
     // notifications and chat; true when the id was one of them.
     void InitSocial();

@@ -65,12 +65,16 @@ MRESULT CLoginPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_COMMAND:
         switch (SHORT1FROMMP(mp1)) {
         case IdLoginButton: StartLogin(); break;
-        case IdLogoutButton:
+        case IdLogoutButton: {
             // The user's own logout: no reconnect follows.
+            Estring from = sessionHost.Server().ServerAddress();
             sessionHost.Session().LoggedOut();
             windowHost.SetStatus(Disconnected);
             sessionHost.Server().Disconnect();
+            // In the log as the login's "Connecting to" is.
+            sessionHost.Server().ServerLog().Add(from.Length() > 0 ? "Logged out from " + from : Estring("Logged out"));
             break;
+        }
         case IdServersButton: ShowServerList(); break;
         case IdAccountsButton: {
             CAccountsDlg accounts(windowHost, sessionHost, accountsHost, this);
@@ -212,6 +216,9 @@ void CLoginPage::FillAccountList()
         if (select < 0 && previous.Length() > 0 && CompareNoCase(account->name, previous) == 0)
             select = i;
     }
+    // With nothing chosen yet (the first account made), the first is.
+    if (select < 0 && previous.Length() == 0 && accounts.Count() > 0)
+        select = 0;
     if (select >= 0)
         accountList.SelectItem(select);
 }

@@ -191,3 +191,10 @@ inline constexpr ULONG IdMaxUploadsPerUser = 1172;
 inline constexpr ULONG IdRetryLimit = 1173;
 inline constexpr ULONG IdUploadRate = 1174;
 inline constexpr ULONG IdDownloadRate = 1175;
+// The User Info dialog's ping.
+inline constexpr ULONG IdUserInfoPing = 1620;
+inline constexpr ULONG IdUserPingTime = 1621;
+// The Configuration page's "Browse..." buttons, one per directory field.
+inline constexpr ULONG IdBrowseDownloadDir = 1625;
+inline constexpr ULONG IdBrowseShareDir = 1626;
+inline constexpr ULONG IdBrowseChatLogDir = 1627;

@@ -43,21 +43,23 @@ const PMMenuItemTemplate transferItems[] = {
     {CmdPing, "Pin~g"},
 };
 
+// Every menu on a user lists the entries about the user in one order: user
+// info, files, friends list, chat, ignore, ping.
 const PMMenuItemTemplate friendItems[] = {
-    {CmdChat, "~Chat"},
-    {CmdListFiles, "~List files"},
     {CmdUserInfo, "~User info"},
+    {CmdListFiles, "~List files"},
     {CmdDeleteFriend, "~Delete"},
+    {CmdChat, "~Chat"},
     {CmdIgnore, "~Ignore"},
     {CmdUnignore, "Unignor~e"},
     {CmdPing, "Pin~g"},
 };
 
 const PMMenuItemTemplate channelUserItems[] = {
-    {CmdAddFriend, "~Add to friends list"},
-    {CmdChat, "~Chat"},
     {CmdUserInfo, "~User info"},
     {CmdListFiles, "~List user's files"},
+    {CmdAddFriend, "~Add to friends list"},
+    {CmdChat, "~Chat"},
     {CmdIgnore, "~Ignore"},
     {CmdUnignore, "Unignor~e"},
     {CmdPing, "Pin~g"},

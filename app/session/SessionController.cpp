@@ -186,7 +186,7 @@ bool CSessionController::HandleIgnoreMessage(const CNapsterMessage& message)
     }
 }
 
-bool CSessionController::PingNick(const Estring& nick) { return pings.Ping(nick); }
+bool CSessionController::PingNick(const Estring& nick, const CReplyPlace& place) { return pings.Ping(nick, place); }
 
 void CSessionController::PasswordChanged(const Estring& account, const Estring& password)
 {

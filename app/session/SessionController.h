@@ -100,8 +100,13 @@ public:
     void AccountRenamed(const Estring& oldName, const Estring& newName);
     // Sends 751; the round trip or the lack of an answer shows in the
     // nick's chat window or the server-messages log.
-    bool PingNick(const Estring& nick);
-    void NoteForUser(const Estring& nick, const Estring& text) { pings.NoteForUser(nick, text); }
+    bool PingNick(const Estring& nick, const CReplyPlace& place = CReplyPlace());
+    // A line about the nick where the user asked (see CReplyPlace).
+    void NoteForUser(const Estring& nick, const Estring& text, const CReplyPlace& place = CReplyPlace())
+    {
+        pings.NoteForUser(nick, text, place);
+    }
+    void SetPingWatcher(CPingTracker::Watcher watcher) { pings.SetWatcher(std::move(watcher)); }
     void PasswordChanged(const Estring& account, const Estring& password);
 
     // The window thread, after PostWakeUp: downloads that ended since the last call.

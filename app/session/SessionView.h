@@ -59,6 +59,10 @@ public:
     virtual void ShowIgnored(const CNickList& nicks) = 0;
     // A line in the nick's chat window; false when none is open.
     virtual bool NoteInChatWindow(const Estring& nick, const Estring& text) = 0;
+    // A line in the channel's window; false when none is open.
+    virtual bool NoteInChannelWindow(const Estring& channel, const Estring& text) = 0;
+    // An answer to something asked on a page, in the status bar.
+    virtual void NoteInStatusBar(const Estring& text) = 0;
 
     // Any thread: something waits for the window in the session's queue
     // (TakeDownloadOutcomes); the window takes it when it gets to it.

@@ -139,7 +139,7 @@ TEST_F(AccountsDlgTest, ANewAccountIsRegisteredOnTheServerBeforeItIsAdded)
         types.push_back(m.type);
     EXPECT_EQ(types, (std::vector<int>{7, 6})) << "register, then the alternate login";
     EXPECT_TRUE(Stored("Home"));
-    EXPECT_EQ(main->LoginPage().AccountText(), "") << "the Login page lists it without choosing it";
+    EXPECT_EQ(main->LoginPage().AccountText(), "Home") << "the first account made is the one chosen to log in";
     EXPECT_EQ(main->Accounts().Find("Home")->server, ServerText().c_str());
     EXPECT_FALSE(main->Server().IsConnected()) << "the registration used a session of its own";
 }

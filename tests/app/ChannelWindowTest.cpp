@@ -488,7 +488,7 @@ TEST_F(Channels, ThePopupMenuOnAUserChatsAndAddsAFriend)
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0].menuId, MenuChannelUser);
     EXPECT_EQ(menus[0].items,
-        (std::vector<ULONG>{CmdAddFriend, CmdChat, CmdUserInfo, CmdListFiles, CmdIgnore, CmdUnignore, CmdPing}));
+        (std::vector<ULONG>{CmdUserInfo, CmdListFiles, CmdAddFriend, CmdChat, CmdIgnore, CmdUnignore, CmdPing}));
 
     PMSetPopupMenuAutoChoice(true, CmdChat);
     notify(CN_CONTEXTMENU, MPFROMP(bobRecord));

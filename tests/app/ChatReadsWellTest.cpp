@@ -102,6 +102,30 @@ TEST_F(ChatReadsWell, ChatLogsAreOffUntilTheUserTurnsThemOn)
     EXPECT_FALSE(std::filesystem::exists(Path("chatlogs")));
 }
 
+// A directory that cannot be made (a file holds its name): said once, in the
+// window the user reads, and in the log.
+TEST_F(ChatReadsWell, ALogThatCannotBeWrittenIsSaidInTheChatWindow)
+{
+    {
+        std::ofstream(Path("blocked")) << "a file, not a directory";
+    }
+    CSocialSettings& social = main->SocialSettings();
+    social.chatLogging = true;
+    social.chatLogDirectory = Path("blocked").c_str();
+    ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "one"));
+    PMChatWindow* w = WaitForWindow("bob");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(bob.session.SendPrivateMessage("ann", "two"));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Lines(w->conversation.hwnd).size() >= 3; }));
+    testsupport::ProcessEventsFor(50);
+    int notes = 0;
+    for (const std::string& line : Lines(w->conversation.hwnd))
+        if (line.find("*** Chat log of bob not written: ") == 0)
+            ++notes;
+    EXPECT_EQ(notes, 1) << "once per window";
+    EXPECT_GE(main->LoginPage().LogText().FindText("Chat log of bob not written: "), 0);
+}
+
 TEST_F(ChatReadsWell, TabCompletesANickOfTheChannel)
 {
     main->ChatPage().OpenChannel("#jazz");

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "ChatTestSupport.h"
 
+#include "ScreenshotCheck.h"
+
 #include "tests/support/GuiEvents.h"
 
 #include <QCoreApplication>
@@ -137,7 +139,8 @@ void PressKey(HWND control, int qtKey)
 std::string ScreenshotPath(const char* name)
 {
     // Beside the test program, wherever the tests were started from.
-    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "screenshots";
+    std::filesystem::path dir =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / apptest::ScreenshotFolder();
     std::filesystem::create_directories(dir);
     return (dir / name).string();
 }

@@ -142,7 +142,7 @@ TEST_F(Friends, FriendsGoingOnlineAndOfflineShowTheIcon)
     main->Server().Disconnect();
     main->SetStatus(Disconnected);
     testsupport::ProcessEventsFor(100);
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"-bob", "+carl"})) << "logging out keeps the last reports";
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"-bob", "-carl"})) << "disconnected, nobody is known to be online";
 }
 
 TEST_F(Friends, TheSelectionStaysAtItsPositionWhenTheListChanges)
@@ -170,7 +170,7 @@ TEST_F(Friends, ThePopupMenuChatsAndDeletes)
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0].menuId, MenuFriend);
     EXPECT_EQ(menus[0].items,
-        (std::vector<ULONG>{CmdChat, CmdListFiles, CmdUserInfo, CmdDeleteFriend, CmdIgnore, CmdUnignore, CmdPing}));
+        (std::vector<ULONG>{CmdUserInfo, CmdListFiles, CmdDeleteFriend, CmdChat, CmdIgnore, CmdUnignore, CmdPing}));
 
     // Ignore, Unignore and Ping act on the friend right-clicked.
     PMSetPopupMenuAutoChoice(true, CmdIgnore);

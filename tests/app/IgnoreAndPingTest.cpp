@@ -105,8 +105,13 @@ TEST_F(IgnoreTest, APingShowsTheRoundTripOrThatNoAnswerCame)
     chattest::CPeer bob(server, "bob");
     server.AddUser("bob", "secret");
     ASSERT_TRUE(bob.Login());
-    main->OpenChatWindow("bob");
+    // A page's menu: the answer in the status bar.
     ASSERT_TRUE(RunUserMenuCommand(*main, *main, "bob", CmdPing));
+    EXPECT_TRUE(testsupport::WaitForEvents(
+        [&] { return main->StatusCell(CellStatus).FindText("Ping reply from bob: ") == 0; }));
+    // The chat window's: in that window.
+    main->OpenChatWindow("bob");
+    ASSERT_TRUE(RunUserMenuCommand(*main, *main, "bob", CmdPing, CReplyPlace::InChat("bob")));
     PMChatWindow* chat = main->ChatWindows().Find("bob");
     ASSERT_NE(chat, nullptr);
     EXPECT_TRUE(testsupport::WaitForEvents(
@@ -143,6 +148,8 @@ TEST_F(IgnoreTest, TheUploadServerRefusesIgnoredNicksOnlyWhileTheOptionIsOn)
 {
     LogInAnn();
     ASSERT_TRUE(RunUserMenuCommand(*main, *main, "carl", CmdIgnore));
+    EXPECT_EQ(std::string(main->StatusCell(CellStatus).Text()), "carl is ignored")
+        << "a page's menu answers in the bar";
     CTransferManager& transfers = main->Transfers();
     EXPECT_FALSE(transfers.RefusesNick("carl"));  // off by default
 

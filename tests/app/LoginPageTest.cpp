@@ -137,6 +137,9 @@ TEST_F(LoginPageTest, LoginWatchesFriendsAnnouncesSharesAndStartsTheUploadServer
     apptest::Click(main->LoginPage(), IdLogoutButton);
     EXPECT_EQ(main->Status(), Disconnected);
     EXPECT_EQ(Cell(CellShared), "");
+    EXPECT_TRUE(
+        std::regex_search(main->LoginPage().LogText().Text(), std::regex(R"(\] Logged out from 127\.0\.0\.1:\d+\n$)")))
+        << "the logout is in the log as the login is: " << main->LoginPage().LogText().Text();
     int typed = xfertest::FreePort();
     ProcessSettings().SetListenPort(typed);
     main->ApplyProcessSettings();

@@ -29,7 +29,7 @@ std::filesystem::path ScreenshotDirectory()
     if (n <= 0)
         return std::filesystem::temp_directory_path() / "quendrix-screenshots";
     exe[n] = '\0';
-    return std::filesystem::path(exe).parent_path() / "screenshots";
+    return std::filesystem::path(exe).parent_path() / apptest::ScreenshotFolder();
 }
 
 }  // namespace

@@ -2,16 +2,19 @@
 // field has an Alt+letter mnemonic, and no two on one page share a letter.
 // The Configuration page holds more controls than it has letters once the
 // notebook's five tabs take theirs: there the link speeds after the first
-// (the arrow keys move within the group) and two check boxes go without.
+// (the arrow keys move within the group), two check boxes and the three
+// "Browse..." buttons (each sits by the field it fills, a Tab away) go without.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
 
 namespace {
@@ -30,7 +33,7 @@ bool IsButton(PMControlKind k)
 // Left without a letter on purpose (see above).
 bool GoesWithout(const char* text)
 {
-    static const char* const without[] = {"33.3k", "Cable", "DSL", "Behind firewall", "Chat line times"};
+    static const char* const without[] = {"33.3k", "Cable", "DSL", "Behind firewall", "Chat line times", "Browse..."};
     for (const char* w : without)
         if (std::strcmp(text, w) == 0)
             return true;
@@ -85,5 +88,31 @@ TEST(Mnemonics, NoTwoEntriesOfAPopUpMenuShareALetter)
             auto [at, fresh] = taken.emplace(letter, item.text);
             EXPECT_TRUE(fresh) << "\"" << item.text << "\" and \"" << at->second << "\" share " << letter;
         }
+    }
+}
+
+// Every menu on a user names the user's entries in one order, so that the
+// hand finds each where it found it in the other menus.
+TEST(Menus, EveryUserMenuListsTheUsersEntriesInOneOrder)
+{
+    const ULONG order[] = {CmdUserInfo, CmdListFiles, CmdAddFriend, CmdChat, CmdIgnore, CmdUnignore, CmdPing};
+    auto rank = [&](ULONG id) -> int {
+        if (id == CmdDeleteFriend)
+            id = CmdAddFriend;  // the friends list's own place for it
+        for (int i = 0; i < static_cast<int>(std::size(order)); ++i)
+            if (order[i] == id)
+                return i;
+        return -1;
+    };
+    for (const PMMenuTemplate& menu : PopupMenuTemplates()) {
+        SCOPED_TRACE(menu.id);
+        std::vector<int> ranks;
+        for (const PMMenuItemTemplate& item : menu.items)
+            if (int r = rank(item.id); r >= 0)
+                ranks.push_back(r);
+        if (ranks.empty())
+            continue;  // not a menu on a user
+        EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end()));
+        EXPECT_EQ(ranks.size(), std::size(order)) << "each user menu has every entry";
     }
 }

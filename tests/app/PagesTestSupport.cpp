@@ -176,7 +176,8 @@ LONG PagesTest::TransferKey(const char* fileName) const
 void PagesTest::Screenshot(HWND hwnd, const char* name) const
 {
     // Beside the test program, in the build tree: the test runs elsewhere.
-    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "screenshots";
+    std::filesystem::path dir =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / apptest::ScreenshotFolder();
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(apptest::Shoot(hwnd, (dir / name).string()));
 }

@@ -19,6 +19,7 @@
 #include "app/settings/QuendrixSettings.h"
 #include "app/settings/SocialSettings.h"
 #include "tests/support/GuiEvents.h"
+#include "toolkit/PMFolderDialog.h"
 
 namespace {
 
@@ -109,4 +110,44 @@ TEST_F(SavedAtOnceTest, EveryChangeIsInTheFileBeforeTheProgramEnds)
     main->SearchPage().TurnToPage();
     PMCtrl(&main->SearchPage(), IdQualityList).SelectItem(3);
     EXPECT_TRUE(testsupport::WaitForEvents([&] { return Read()->settings.bitRate == 3; }, 8000));
+}
+
+// Each "Browse..." button puts the folder chosen into its field, kept as a
+// typed one is; a cancelled dialog leaves the field alone.
+TEST_F(SavedAtOnceTest, BrowseFillsTheDirectoryFieldsFromAFolderDialog)
+{
+    Open();
+    main->ConfigurationPage().TurnToPage();
+    const std::string chosen = Path("picked");
+    std::filesystem::create_directories(chosen);
+    struct Case {
+        ULONG button, field;
+        std::function<bool(const OnDisk&)> stored;
+    };
+    const Case cases[] = {
+        {IdBrowseDownloadDir, IdDownloadDirectory,
+            [&](const OnDisk& d) {
+                return std::string(d.process.DownloadDirectory().Text()).find("picked") != std::string::npos;
+            }},
+        {IdBrowseShareDir, IdShareDirectory,
+            [&](const OnDisk& d) { return d.settings.shareDirectory == chosen.c_str(); }},
+        {IdBrowseChatLogDir, IdChatLogDirectory,
+            [&](const OnDisk& d) { return d.social.chatLogDirectory == chosen.c_str(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        PMCtrl field(&main->ConfigurationPage(), c.field);
+        const std::string before = field.GetText().Text();
+        PMSetFolderDialogAutoAnswer(true, "");
+        apptest::Click(main->ConfigurationPage(), c.button);
+        EXPECT_EQ(std::string(field.GetText().Text()), before) << "cancelled: nothing changes";
+        PMSetFolderDialogAutoAnswer(true, chosen);
+        apptest::Click(main->ConfigurationPage(), c.button);
+        EXPECT_EQ(std::string(field.GetText().Text()), chosen);
+        EXPECT_TRUE(c.stored(*Read()));
+        std::vector<PMFolderDialogRecord> asked = PMTakeFolderDialogRecords();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[0].start, before) << "the dialog opens at the field's directory";
+    }
+    PMSetFolderDialogAutoAnswer(false);
 }

@@ -2,7 +2,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "ScreenshotCheck.h"
 
+#include <QGuiApplication>
 #include <QImage>
+
+#include <cmath>
+#include <cstdlib>
 
 #include "app/resources/ResourceIds.h"
 #include "tests/support/GuiEvents.h"
@@ -18,6 +22,14 @@ const std::set<ULONG>& StretchedLists()
     return lists;
 }
 
+std::string ScreenshotFolder()
+{
+    const char* scale = std::getenv("QT_SCALE_FACTOR");
+    if (!scale || !*scale || std::string(scale) == "1")
+        return "screenshots";
+    return std::string("screenshots-") + scale + "x";
+}
+
 ::testing::AssertionResult Shoot(HWND hwnd, const std::string& path)
 {
     // Moves and sizes still queued land first.
@@ -30,7 +42,10 @@ const std::set<ULONG>& StretchedLists()
     RECTL rect{};
     if (!WinQueryWindowRect(hwnd, &rect))
         return ::testing::AssertionFailure() << "no window to compare " << path << " with";
-    if (rect.xRight - rect.xLeft != picture.width() || rect.yTop - rect.yBottom != picture.height())
+    // A scaled desktop (2x) grabs device pixels: the window's size times the scale.
+    const double scale = qApp->devicePixelRatio();
+    auto device = [scale](LONG points) { return static_cast<int>(std::lround(points * scale)); };
+    if (device(rect.xRight - rect.xLeft) != picture.width() || device(rect.yTop - rect.yBottom) != picture.height())
         return ::testing::AssertionFailure()
                << path << " is " << picture.width() << "x" << picture.height() << ", the window "
                << rect.xRight - rect.xLeft << "x" << rect.yTop - rect.yBottom;

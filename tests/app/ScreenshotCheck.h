@@ -15,6 +15,11 @@ namespace apptest {
 // The lists the main window sizes to the notebook's pages.
 const std::set<ULONG>& StretchedLists();
 
+// The folder name for this run's pictures: "screenshots", or for a scaled
+// run (QT_SCALE_FACTOR) "screenshots-2x" and the like, so that the runs at
+// 1x and 2x, which may go at once, never write the same files.
+std::string ScreenshotFolder();
+
 // Saves the window as a picture at path and checks it: the picture has the
 // window's size and more than a plain fill, every dialog shown has its
 // controls where its template puts them, and every text fits its control.

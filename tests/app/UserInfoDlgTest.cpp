@@ -127,6 +127,33 @@ TEST_F(UserInfo, OnlineAndOfflineUsersOfTheServer)
         << "an offline user has no status, client or link speed";
 }
 
+// The Ping button's answer is the dialog's, not the log's; once the dialog
+// is gone the answers go where they went before.
+TEST_F(UserInfo, PingShowsTheRoundTripInTheDialog)
+{
+    ASSERT_TRUE(LoginMain("ann"));
+    CPeer bob(server, "bob", 7);
+    bool in = false;
+    ASSERT_TRUE(RunAside([&] { in = bob.Login(); }));
+    ASSERT_TRUE(in);
+    std::string shown;
+    {
+        PMUserInfoDlg dialog(*main, *main, "bob");
+        RunModal(
+            dialog, [&] { return !Text(dialog.linkSpeed.hwnd).empty(); },
+            [&] {
+                WinSendMsg(dialog.hwnd, WM_COMMAND, MPFROMSHORT(IdUserInfoPing), MPFROM2SHORT(CMDSRC_PUSHBUTTON, 0));
+                testsupport::WaitForEvents([&] { return Text(dialog.pingTime.hwnd).find("Ping reply") == 0; });
+                shown = Text(dialog.pingTime.hwnd);
+            });
+    }
+    EXPECT_EQ(shown.find("Ping reply from bob: "), 0u) << shown;
+    EXPECT_LT(main->LoginPage().LogText().FindText("Ping reply from bob"), 0) << "the dialog took it";
+    ASSERT_TRUE(main->Session().PingNick("bob"));
+    EXPECT_TRUE(
+        testsupport::WaitForEvents([&] { return main->LoginPage().LogText().FindText("Ping reply from bob") >= 0; }));
+}
+
 TEST_F(UserInfo, NotLoggedInShowsTheErrorAndCloses)
 {
     PMUserInfoDlg dialog(*main, *main, "bob");

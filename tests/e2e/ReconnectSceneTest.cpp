@@ -115,7 +115,7 @@ TEST_F(ReconnectScene, TheServerDropsTheUserWhoComesBackToTheChannelAndTheDownlo
     ASSERT_TRUE(Search(ann, "Night Drive", BobSong));
     ASSERT_TRUE(Do(a, "dblclick 110 115 1 " + Quote(BobSong)));
     ASSERT_TRUE(WaitFor(a, 30000, "Downloading", "rows 305 344"));
-    const std::string partial = a.DownloadDir() + "/" + BobSong;
+    const std::string partial = a.DownloadDir() + "/" + BobSong + ".part";  // in progress
     const long long full = FileSize(bobClient.ShareDir() + "/" + BobSong);
     for (int turn = 0; turn < 100 && FileSize(partial) < 200 * 1024; ++turn)
         Do(a, "waitfor 100 never ping");
@@ -152,7 +152,7 @@ TEST_F(ReconnectScene, TheServerDropsTheUserWhoComesBackToTheChannelAndTheDownlo
     EXPECT_TRUE(WaitFor(a, 10000, "ann> back again", "text channel:#Lobby 200"));
     std::string rows;
     EXPECT_TRUE(WaitFor(a, 90000, "Download Complete", "rows 305 344", &rows)) << rows;
-    EXPECT_TRUE(SameBytes(bobClient.ShareDir() + "/" + BobSong, partial));
+    EXPECT_TRUE(SameBytes(bobClient.ShareDir() + "/" + BobSong, a.DownloadDir() + "/" + BobSong));
     proxy.Stop();
 }
 

@@ -224,7 +224,7 @@ TEST_F(Scenario, Step3_SharerQuitsMidDownloadThenResumes)
     ASSERT_TRUE(Search(ann, "Long Night", LongNight));
     ASSERT_TRUE(Do(a, "dblclick 110 115 1 " + Quote(LongNight)));
     ASSERT_TRUE(WaitFor(a, 30000, "Downloading", "rows 305 344"));
-    const std::string partial = a.DownloadDir() + "/" + LongNight;
+    const std::string partial = a.DownloadDir() + "/" + LongNight + ".part";  // in progress
     for (int turn = 0; turn < 100 && FileSize(partial) < 200 * 1024; ++turn)
         Do(a, "waitfor 100 never ping");
     const long long full = FileSize(b.ShareDir() + "/" + LongNight);
@@ -262,7 +262,7 @@ TEST_F(Scenario, Step3_SharerQuitsMidDownloadThenResumes)
          turn < 100 && rows.find(std::string(LongNight) + "\tbob\tDownload Complete") == std::string::npos; ++turn)
         Do(a, "waitfor 100 never ping"), Do(a, "rows 305 344", &rows);
     EXPECT_NE(std::string::npos, rows.find(std::string(LongNight) + "\tbob\tDownload Complete")) << rows;
-    EXPECT_TRUE(SameBytes(b.ShareDir() + "/" + LongNight, partial));
+    EXPECT_TRUE(SameBytes(b.ShareDir() + "/" + LongNight, a.DownloadDir() + "/" + LongNight));
     std::string log = ReadWhole(b.WorkDir() + "/Ostravel.log");
     // The sharer sent the second time from near the end of what was kept
     // (less the overlap the downloader checks), not from 0.

@@ -62,6 +62,7 @@ TEST_F(ShareListTest, NamesSizesAndRecursion)
         Mp3(top + "/SONG.MP3", 310000, true);
         Mp3(top + "/small.mp3", 309999, false);
         Mp3(top + "/song.mp3.bak", 320000, false);
+        Mp3(top + "/coming.mp3.part", 320000, false);  // a download in progress
         Mp3(top + "/song.mp", 320000, false);
         Mp3(top + "/.dot.mp3", 320000, true);  // a hidden file is still a file
         Mp3(top + "/old.mp3/inside.mp3", 320000, c.recurse);

@@ -55,6 +55,14 @@ public:
         chatNotes.push_back(text.Text());
         return true;
     }
+    bool NoteInChannelWindow(const Estring& channel, const Estring& text) override
+    {
+        if (CompareNoCase(channel, openChannel.c_str()) != 0)
+            return false;
+        channelNotes.push_back(text.Text());
+        return true;
+    }
+    void NoteInStatusBar(const Estring& text) override { statusNotes.push_back(text.Text()); }
     void PostWakeUp() override { ++wakeUps; }
 
     uint8_t status = Disconnected;
@@ -73,6 +81,9 @@ public:
     std::string shownIgnored;
     std::string openChat;  // the nick whose chat window is open
     std::vector<std::string> chatNotes;
+    std::string openChannel;  // the channel whose window is open
+    std::vector<std::string> channelNotes;
+    std::vector<std::string> statusNotes;
     std::atomic<int> wakeUps{0};
 };
 

@@ -369,6 +369,51 @@ TEST_F(SessionControllerTest, APingThatCannotGoOutSaysWhyWhereTheUserLooks)
     EXPECT_EQ(view.chatNotes.back(), "Ping reply from bob: 42 ms");
 }
 
+// The answer goes back where the ping was asked: the channel window, the
+// private window, the status bar (a page); a window closed meanwhile leaves
+// it to the nick's own window or the log, and an open User Info takes its nick's.
+TEST_F(SessionControllerTest, APingsAnswerGoesToTheWindowItWasAskedIn)
+{
+    CSessionController& c = Make();
+    ASSERT_TRUE(LogIn(false));
+    view.openChannel = "#a";
+    view.openChat = "bob";
+
+    ASSERT_TRUE(c.PingNick("bob", CReplyPlace::InChannel("#a")));
+    EXPECT_TRUE(c.HandleMessage(CNapsterMessage(MsgPong, "bob 42")));
+    ASSERT_EQ(view.channelNotes.size(), 1u);
+    EXPECT_EQ(view.channelNotes[0], "Ping reply from bob: 42 ms");
+    EXPECT_TRUE(view.chatNotes.empty()) << "not also in the nick's window";
+
+    ASSERT_TRUE(c.PingNick("carl", CReplyPlace::InStatusBar()));
+    EXPECT_TRUE(c.HandleMessage(CNapsterMessage(MsgPong, "carl 7")));
+    ASSERT_EQ(view.statusNotes.size(), 1u);
+    EXPECT_EQ(view.statusNotes[0], "Ping reply from carl: 7 ms");
+    EXPECT_TRUE(Logged("Ping reply from carl: 7 ms")) << "the log keeps what the bar shows for a while";
+
+    ASSERT_TRUE(c.PingNick("bob", CReplyPlace::InChannel("#gone")));
+    EXPECT_TRUE(c.HandleMessage(CNapsterMessage(MsgPong, "bob 5")));
+    ASSERT_EQ(view.chatNotes.size(), 1u) << "the channel window closed: the nick's own window";
+    EXPECT_EQ(view.chatNotes[0], "Ping reply from bob: 5 ms");
+
+    ASSERT_TRUE(c.PingNick("dan", CReplyPlace::InChat("erin")));
+    EXPECT_TRUE(c.HandleMessage(CNapsterMessage(MsgPong, "dan 9")));
+    EXPECT_TRUE(Logged("Ping reply from dan: 9 ms")) << "no window open at all: the log";
+
+    std::vector<std::string> watched;
+    c.SetPingWatcher([&](const Estring& nick, const Estring& text) {
+        if (CompareNoCase(nick, "eve") != 0)
+            return false;
+        watched.push_back(text.Text());
+        return true;
+    });
+    ASSERT_TRUE(c.PingNick("eve"));
+    EXPECT_TRUE(c.HandleMessage(CNapsterMessage(MsgPong, "EVE 3")));
+    ASSERT_EQ(watched.size(), 1u);
+    EXPECT_FALSE(Logged("Ping reply from EVE")) << "the dialog took it";
+    c.SetPingWatcher(nullptr);
+}
+
 TEST_F(SessionControllerTest, ALoginRefusalIsToldApartFromAFailureWorthTryingAgain)
 {
     struct Case {

@@ -123,6 +123,28 @@ TEST(StatusBar, CellTextIsPaintedInsideItsSunkenFrame)
     EXPECT_NE(painted.pixel(x + width / 2, 0), painted.pixel(x + width / 2, painted.height() - 1));
 }
 
+// A text longer than its cell ends in "..." rather than in half a word.
+TEST(StatusBar, ALongTextIsCutWithAnEllipsis)
+{
+    MainLike main;
+    main.PlaceFrame(0, 0, 500, 300);
+    main.bar->AddCell(40);
+    main.bar->AddCell(40);
+    testsupport::ProcessEventsFor(30);
+    QWidget* w = WidgetOf<QWidget>(main.bar->hwnd);
+    const QString longText = "Users: 12345, files: 678901, 2345 GB";
+    main.bar->SetCellText(0, longText.toUtf8().constData());
+    QImage cut = w->grab().toImage();
+    int x, width;
+    main.bar->CellExtent(0, x, width);
+    int room = width - QFontMetrics(w->font()).averageCharWidth() - 1;
+    QString elided = QFontMetrics(w->font()).elidedText(longText, Qt::ElideRight, room);
+    ASSERT_NE(elided, longText) << "the cell is narrower than the text";
+    main.bar->SetCellText(0, elided.toUtf8().constData());
+    EXPECT_EQ(w->grab().toImage(), cut);
+    EXPECT_STREQ(main.bar->CellText(0).Text(), elided.toUtf8().constData()) << "the text kept is the one set";
+}
+
 TEST(Notebook, PagesStatusLinesAndTurning)
 {
     AddDemoTemplates();

@@ -439,7 +439,7 @@ TEST_F(DownloadTest, AFailedWriteShowsWhatTheFileHolds)
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->state, TransferFailed);
     EXPECT_EQ(std::string(record->errorText.Text()).rfind("Error writing ", 0), 0u) << record->errorText.Text();
-    const std::string saved = ReadFile(DownloadPath(bob, "Full.mp3"));
+    const std::string saved = ReadFile(DownloadPath(bob, "Full.mp3.part"));
     EXPECT_LT(saved.size(), content.size());
     EXPECT_EQ(record->bytesDone, static_cast<int64_t>(saved.size()));
     EXPECT_TRUE(SameBytes(saved, content.substr(0, saved.size())));
@@ -716,7 +716,7 @@ TEST_F(DownloadTest, TheDownloadDirectoryIsMadeWhenMissingAndFailuresNameTheirCa
     } cases[] = {
         {base + "/new/deeper", true, ""},
         {base + "/plain-file", false,
-            "Error opening " + base + "/plain-file/Tune.mp3: the download directory " + base
+            "Error opening " + base + "/plain-file/Tune.mp3.part: the download directory " + base
                 + "/plain-file is a file, not a directory"},
         {base + "/locked", root, "Error opening " + base + "/locked/Tune.mp3: no permission to write"},
     };

@@ -57,9 +57,12 @@ TEST_F(LeftoversTest, DirectDownloadsThatGetNothingLeaveNothing)
             EXPECT_EQ(record->state, TransferFailed);
         }
         sharer.join();
-        EXPECT_EQ(std::filesystem::exists(local), c.fileAfter);
+        // A file that was there goes on in place; a new one is in progress.
+        const std::string after = c.before ? local : local + ".part";
+        EXPECT_FALSE(std::filesystem::exists(c.before ? local + ".part" : local));
+        EXPECT_EQ(std::filesystem::exists(after), c.fileAfter);
         if (c.fileAfter) {
-            EXPECT_EQ(ReadFile(local).size(), c.bytesAfter);
+            EXPECT_EQ(ReadFile(after).size(), c.bytesAfter);
         }
     }
 }

@@ -143,7 +143,7 @@ TEST_P(MisbehavingSharerTest, EveryHandshakeEndsWithTheSameStateAndReason)
         } else {
             EXPECT_EQ(record->startOffset, static_cast<int64_t>(c.localLength));
         }
-        EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, name)), content.substr(0, c.bytesAfter)));
+        EXPECT_TRUE(SameBytes(ReadFile(LocalFile(bob, name)), content.substr(0, c.bytesAfter)));
         bob.Transfers().RemoveFinished();
     }
     if (GetParam() == Handshake::Pushed) {

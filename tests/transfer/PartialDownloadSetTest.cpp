@@ -127,7 +127,7 @@ TEST_F(PartialDownloadSetTest, FindsUnfinishedDownloadsOnlyByTheirAttributes)
     Make("zero.mp3", 10, "5000", "00000000000000000000000000000000", "x");
     Make("nosize.mp3", 10, "", "bbbbbbbb", "x");
     Make("letters.mp3", 10, "many", "cccccccc", "x");
-    Make("partial.mp3.part", 10, "5000", "dddddddd", "x");
+    Make("partial.mp3.bak", 10, "5000", "dddddddd", "x");
     std::filesystem::create_directory(dir + "/sub.mp3");
     Make("sub.mp3/inner.mp3", 10, "5000", "eeeeeeee", "x");
 

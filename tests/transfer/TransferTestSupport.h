@@ -276,6 +276,13 @@ protected:
     }
 
     std::string DownloadPath(Client& c, const std::string& name) { return c.downloads + "/" + name; }
+    // Where a download's bytes are: its in-progress file while there is
+    // one, else the final name.
+    std::string LocalFile(Client& c, const std::string& name)
+    {
+        std::string partial = DownloadPath(c, name) + ".part";
+        return std::filesystem::exists(partial) ? partial : DownloadPath(c, name);
+    }
 
     // A made-up sharer the test plays itself; port 0 makes it firewalled.
     void AddVirtualSharer(const std::string& nick, int dataPort, const std::string& fileName, size_t size)
