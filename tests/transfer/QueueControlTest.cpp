@@ -75,7 +75,7 @@ TEST_F(QueueControlTest, APausedDownloadKeepsItsPartialFileAndResumesAtItsEnd)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].bytesDone, 40000);
     EXPECT_EQ(ListCount(bob), 0) << "no aborted record beside the paused row";
-    EXPECT_EQ(ReadFile(DownloadPath(bob, "Paused.mp3")).size(), 40000u) << "the partial file stays";
+    EXPECT_EQ(ReadFile(LocalFile(bob, "Paused.mp3")).size(), 40000u) << "the partial file stays";
     EXPECT_FALSE(bob.manager->Queue().Pause(rows[0].id)) << "paused already";
 
     // A paused download waits for the user, not for its turn.
