@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/PMShell.h"
 
+#include <atomic>
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -16,7 +18,15 @@ bool PMCopyText(const char* text)
     return true;
 }
 
+namespace {
+std::atomic<bool (*)(const char*)> openFolderHook{nullptr};
+}  // namespace
+
+void PMSetOpenFolderHook(bool (*hook)(const char* posixPath)) { openFolderHook = hook; }
+
 bool PMOpenFolder(const char* posixPath)
 {
+    if (auto hook = openFolderHook.load())
+        return hook(posixPath);
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(posixPath)));
 }

@@ -8,3 +8,6 @@ bool PMCopyText(const char* text);
 // Shows the folder (a POSIX path) in the desktop's file manager; false when
 // it cannot be asked to.
 bool PMOpenFolder(const char* posixPath);
+// Tests: PMOpenFolder asks this instead of the desktop and returns its
+// answer (null: the desktop again).
+void PMSetOpenFolderHook(bool (*hook)(const char* posixPath));

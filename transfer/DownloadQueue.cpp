@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "foundation/Clock.h"
+#include "foundation/Paths.h"
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
 #include "transfer/QueueStore.h"
@@ -54,6 +57,16 @@ bool CDownloadQueue::RoomFor(const Estring& nick)
     int total = s.maxDownloads;
     int perUser = s.maxDownloadsPerUser;
     return (total <= 0 || all < total) && (perUser <= 0 || theirs < perUser);
+}
+
+int64_t CDownloadQueue::OnDisk(const CRemoteFile& result) const
+{
+    Estring path = manager.LocalPath(result);  // its localName first, as the download takes it
+    if (path.Length() == 0)
+        return 0;
+    std::error_code error;
+    uintmax_t size = std::filesystem::file_size(DrivePathToPosix(path.Text()).Text(), error);
+    return error ? 0 : static_cast<int64_t>(size);
 }
 
 CDownloadQueue::Entry* CDownloadQueue::FindLocked(int32_t id)
@@ -105,7 +118,7 @@ CDownloadResult CDownloadQueue::Download(const CRemoteFile& result)
                 continue;
             if (e.Idle()) {
                 e.nextTry = 0;
-                if (e.state == QueueState::GaveUp)
+                if (e.state == QueueState::GaveUp || e.state == QueueState::Paused)
                     e.state = QueueState::Waiting;
                 wake.Post();
             }
@@ -113,9 +126,11 @@ CDownloadResult CDownloadQueue::Download(const CRemoteFile& result)
         }
     }
     if (!RoomFor(result.nick) || !manager.Session().IsLoggedIn()) {
+        int64_t onDisk = OnDisk(result);
         std::lock_guard<std::mutex> hold(guard);
         Entry entry;
         entry.id = NewId();
+        entry.bytesDone = onDisk;
         entry.result = std::make_unique<CRemoteFile>(result);
         entry.reason =
             manager.Session().IsLoggedIn() ? "Waiting for a free download slot" : "Waiting for the server connection";
@@ -146,6 +161,7 @@ CDownloadResult CDownloadQueue::Download(const CRemoteFile& result)
     entry.id = NewId();
     entry.result = std::make_unique<CRemoteFile>(result);
     entry.attempts = 1;
+    entry.bytesDone = OnDisk(result);
     {
         std::lock_guard<std::mutex> hold(guard);
         entries.push_back(std::move(entry));
@@ -211,11 +227,109 @@ bool CDownloadQueue::RetryNow(int32_t id)
     Entry* e = FindLocked(id);
     if (!e || !e->Idle())
         return false;
-    if (e->state == QueueState::GaveUp)
+    if (e->state == QueueState::GaveUp || e->state == QueueState::Paused)
         e->state = QueueState::Waiting;
     e->nextTry = 0;
+    ChangedLocked();
     wake.Post();
     return true;
+}
+
+void CDownloadQueue::PausedLocked(Entry& entry, int64_t bytesDone)
+{
+    entry.state = QueueState::Paused;
+    entry.pausing = false;
+    entry.runningId = -1;
+    entry.reason = Estring();
+    entry.bytesDone = bytesDone;
+    // Resume goes on in the same partial file, whoever sends the rest.
+    if (entry.result->localName.Length() == 0)
+        entry.result->localName = manager.LocalPath(*entry.result);
+}
+
+bool CDownloadQueue::Pause(int32_t id)
+{
+    int32_t stop = -1;
+    {
+        std::lock_guard<std::mutex> hold(guard);
+        Entry* e = FindLocked(id);
+        for (Entry& r : entries)
+            if (!e && r.state == QueueState::Running && r.runningId == id)
+                e = &r;
+        if (!e || e->pausing)
+            return false;
+        switch (e->state) {
+        case QueueState::Waiting:
+        case QueueState::WaitingSources: PausedLocked(*e, e->bytesDone); break;
+        case QueueState::Starting:
+        case QueueState::FindingSources: e->pausing = true; break;  // its attempt stops it
+        case QueueState::Running:
+            e->pausing = true;
+            stop = e->runningId;
+            break;
+        case QueueState::GaveUp:
+        case QueueState::Paused: return false;
+        }
+        ChangedLocked();
+    }
+    if (stop >= 0)
+        manager.Kill(stop);
+    wake.Post();
+    return true;
+}
+
+bool CDownloadQueue::Resume(int32_t id)
+{
+    std::lock_guard<std::mutex> hold(guard);
+    Entry* e = FindLocked(id);
+    if (!e || e->state != QueueState::Paused)
+        return false;
+    e->state = QueueState::Waiting;
+    e->nextTry = 0;
+    ChangedLocked();
+    wake.Post();
+    return true;
+}
+
+bool CDownloadQueue::MoveLocked(int32_t id, int step)
+{
+    int n = static_cast<int>(entries.size());
+    int from = 0;
+    while (from < n && entries[from].id != id)
+        ++from;
+    if (from == n || !entries[from].Idle())
+        return false;
+    int to = from + step;
+    while (to >= 0 && to < n && !entries[to].Idle())
+        to += step;
+    if (to < 0 || to >= n)
+        return false;
+    std::swap(entries[from], entries[to]);
+    ChangedLocked();
+    return true;
+}
+
+bool CDownloadQueue::MoveUp(int32_t id)
+{
+    std::lock_guard<std::mutex> hold(guard);
+    return MoveLocked(id, -1);
+}
+
+bool CDownloadQueue::MoveDown(int32_t id)
+{
+    std::lock_guard<std::mutex> hold(guard);
+    return MoveLocked(id, +1);
+}
+
+int CDownloadQueue::RemoveGaveUp()
+{
+    std::lock_guard<std::mutex> hold(guard);
+    size_t before = entries.size();
+    std::erase_if(entries, [](const Entry& e) { return e.state == QueueState::GaveUp; });
+    int removed = static_cast<int>(before - entries.size());
+    if (removed > 0)
+        ChangedLocked();
+    return removed;
 }
 
 bool CDownloadQueue::FindOtherSources(int32_t id)
@@ -284,6 +398,15 @@ void CDownloadQueue::Tick(int32_t now)
                 continue;
             }
             changed = true;
+            if (it->pausing && state != TransferComplete) {
+                // Stopped for the user's pause (or failed meanwhile): it
+                // waits with its partial file for Resume.
+                if (listed)
+                    list.RemoveIfFinished(it->runningId);
+                PausedLocked(*it, listed ? done : it->bytesDone);
+                ++it;
+                continue;
+            }
             if (!listed || state != TransferFailed || !CRetryPolicy::WorthRetrying(why.failure)) {
                 // Complete, killed, cleared by the user, or failed for good:
                 // the record in the list tells the rest.
@@ -362,6 +485,17 @@ void CDownloadQueue::Attempt(int32_t id, int32_t now)
     const CTransferError why{rc.failure, rc.text};
     if (rc.start == DownloadFailed && transferId >= 0)
         manager.Transfers().RemoveIfFinished(transferId);
+    int32_t stop = -1;
+    // Paused while it started: stopped now, taken back by the next pass.
+    struct Stopper {
+        CTransferManager& manager;
+        const int32_t& id;
+        ~Stopper()
+        {
+            if (id >= 0)
+                manager.Kill(id);
+        }
+    } stopper{manager, stop};
     std::lock_guard<std::mutex> hold(guard);
     Entry* e = FindLocked(id);
     if (!e)
@@ -370,6 +504,12 @@ void CDownloadQueue::Attempt(int32_t id, int32_t now)
         e->reason = Estring();
         e->runningId = transferId;
         e->state = transferId >= 0 ? QueueState::Running : QueueState::Waiting;
+        if (e->pausing && transferId >= 0)
+            stop = transferId;
+        else if (e->pausing)
+            PausedLocked(*e, e->bytesDone);
+    } else if (e->pausing) {
+        PausedLocked(*e, e->bytesDone);
     } else if (why.failure == TransferFailure::NotLoggedIn) {
         e->state = QueueState::Waiting;
         e->reason = "Waiting for the server connection";
@@ -411,6 +551,16 @@ void CDownloadQueue::LookForSources(int32_t id, int32_t now)
     if (!e)
         return;
     e->state = QueueState::Waiting;
+    // Paused while it looked: what it found is kept, it waits for Resume.
+    struct Pauser {
+        CDownloadQueue& queue;
+        Entry& entry;
+        ~Pauser()
+        {
+            if (entry.pausing)
+                queue.PausedLocked(entry, entry.bytesDone);
+        }
+    } pauser{*this, *e};
     const CRemoteFile* chosen = nullptr;
     for (int i = 0; i < sources.Count() && !chosen; ++i) {
         const CRemoteFile* s = sources.ItemAt(i);
@@ -577,6 +727,7 @@ void CDownloadQueue::WriteStoreLocked()
         d.bytesDone = e.bytesDone;
         d.gaveUp = e.state == QueueState::GaveUp;
         d.utf8Name = r.utf8Name;
+        d.paused = e.state == QueueState::Paused || e.pausing;
     }
     CQueueStore::Save(storeFile.Text(), stored);
 }
@@ -605,8 +756,8 @@ int CDownloadQueue::Load()
         r.utf8Name = d.utf8Name;
         e.attempts = d.attempts;
         e.reason = d.reason;
-        e.bytesDone = d.bytesDone;
-        e.state = d.gaveUp ? QueueState::GaveUp : QueueState::Waiting;
+        e.bytesDone = d.bytesDone > 0 ? d.bytesDone : OnDisk(r);
+        e.state = d.gaveUp ? QueueState::GaveUp : d.paused ? QueueState::Paused : QueueState::Waiting;
         entries.push_back(std::move(e));
     }
     return bad;

@@ -26,7 +26,7 @@ struct QueueRow {
     int32_t retryIn = 0;                     // seconds until its next try; 0: due
     Estring reason;                          // why it waits or gave up
     int64_t size = 0;
-    int64_t bytesDone = 0;  // of the partial file, at the last attempt
+    int64_t bytesDone = 0;  // of the partial file on disk, as last known
 };
 
 // A download of the queue that ended for good: it completed, or it failed
@@ -68,6 +68,22 @@ public:
     bool RetryNow(int32_t id);
     bool FindOtherSources(int32_t id);
     bool Contains(int32_t id) const;
+    // Pause stops a download and keeps its partial file and its place; the
+    // id is a queue row's or the record a queued download runs as. A pause
+    // of a running download takes effect at the queue's next pass, once the
+    // record has stopped. Resume puts a paused download back in line at
+    // once; it goes on from the partial file, whose end the sharer's bytes
+    // must overlap. False when the id is no entry that can.
+    bool Pause(int32_t id);
+    bool Resume(int32_t id);
+    // Moves a waiting entry before the waiting one before it (or after the
+    // one after it): the order in which waiting downloads start, kept in the
+    // store. Running entries are passed over. False at either end.
+    bool MoveUp(int32_t id);
+    bool MoveDown(int32_t id);
+    // Removes the entries that gave up; paused and waiting ones stay.
+    // Returns how many went.
+    int RemoveGaveUp();
 
     // The session is logged in again: entries that waited for it (or for a
     // retry) are tried at once.
@@ -111,16 +127,23 @@ private:
         // look again by itself.
         bool sourcesTried = false;
         int64_t bytesDone = 0;
+        // The user paused it while it ran or started: Paused once it stops.
+        bool pausing = false;
 
-        // Waiting, or given up: the user's commands may move it.
+        // Waiting, given up or paused: the user's commands may move it.
         bool Idle() const
         {
-            return state == QueueState::Waiting || state == QueueState::WaitingSources || state == QueueState::GaveUp;
+            return state == QueueState::Waiting || state == QueueState::WaitingSources || state == QueueState::GaveUp
+                   || state == QueueState::Paused;
         }
     };
 
     // Under guard.
     Entry* FindLocked(int32_t id);
+    // Swaps the idle entry with the next idle one towards `step` (-1, +1).
+    bool MoveLocked(int32_t id, int step);
+    // The entry stopped for the user's pause, with this much on disk.
+    void PausedLocked(Entry& entry, int64_t bytesDone);
     void ScheduleLocked(Entry& entry, const CTransferError& why, int32_t now);
     // The entries changed: tells the change event and saves.
     void ChangedLocked();
@@ -129,6 +152,8 @@ private:
     void SaveLocked();
     void WriteStoreLocked();
     int Load();
+    // The size of the download's partial file on disk now; 0 when none.
+    int64_t OnDisk(const CRemoteFile& result) const;
     int32_t NewId();
     bool RoomFor(const Estring& nick);
     // Runs one attempt of the entry, outside the lock.

@@ -11,4 +11,5 @@ enum class QueueState : uint8_t {
     FindingSources,  // the server is asked for other sharers
     Running,         // its record in the transfer list runs; that row shows it
     GaveUp,          // failed for good, or the retry bound was reached
+    Paused,          // stopped by the user; its partial file stays until Resume
 };

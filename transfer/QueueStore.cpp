@@ -27,6 +27,7 @@ enum QueueField {
     FieldGaveUp,
     FieldCount,  // what every version writes
     FieldUtf8Name = FieldCount,
+    FieldPaused,
 };
 
 void Escape(const Estring& text, std::string& out)
@@ -101,6 +102,7 @@ bool ReadLine(const std::string& line, StoredDownload& d)
     d.bytesDone = bytesDone;
     d.gaveUp = f[FieldGaveUp] == "1";
     d.utf8Name = f.size() > FieldUtf8Name && f[FieldUtf8Name] == "1";
+    d.paused = f.size() > FieldPaused && f[FieldPaused] == "1";
     return true;
 }
 
@@ -131,6 +133,7 @@ std::string CQueueStore::Format(const std::vector<StoredDownload>& entries)
         out += FromInt64(d.bytesDone).Text();
         out += d.gaveUp ? "\t1" : "\t0";
         out += d.utf8Name ? "\t1" : "\t0";
+        out += d.paused ? "\t1" : "\t0";
         out += '\n';
     }
     return out;

@@ -26,6 +26,8 @@ struct StoredDownload {
     bool gaveUp = false;
     // The name came in UTF-8 and is asked for so again.
     bool utf8Name = false;
+    // The user paused it: it waits for Resume, not for its turn.
+    bool paused = false;
 };
 
 // What a file's text holds: the entries it could read, and the lines it
@@ -38,8 +40,10 @@ struct QueueStoreText {
 // One entry a line, fields separated by tabs; a tab, line break, carriage
 // return or backslash inside a field is written \t, \n, \r, \\. The first
 // fourteen fields are those every version writes; the fifteenth, "1" when
-// the name came in UTF-8, is one that older versions do not read (they
-// take any line of fourteen fields or more). Parse and Format are pure:
+// the name came in UTF-8, and the sixteenth, "1" when the user paused the
+// download, are ones that older versions do not read (they take any line
+// of fourteen fields or more, and take a paused download as waiting). The
+// order of the lines is the order in which waiting downloads start. Parse and Format are pure:
 // no file, no clock, no lock.
 class CQueueStore {
 public:

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/SearchPageResults.h"
 
+#include "app/pages/TransferRow.h"
 #include "library/Digest.h"
 #include "protocol/DisplayText.h"
 #include "protocol/RemoteFile.h"
@@ -48,7 +49,8 @@ void AddSearchColumns(PMContainerDetailCtrl& list)
 {
     list.AddColumn("", CFA_STRING, true);
     list.AddColumn("File Name", CFA_STRING, false);
-    list.AddColumn("Size", CFA_ULONG, true);
+    // In readable units, sorted by the number of bytes.
+    list.AddColumn("Size", CFA_STRING, true);
     list.AddColumn("Speed", CFA_STRING, true);
     list.AddColumn("Kb/s", CFA_ULONG, true);
     list.AddColumn("Secs", CFA_ULONG, true);
@@ -72,6 +74,7 @@ void StageSearchResult(PMContainerField* c, const CRemoteFile& result, bool part
     c[SearchColPartial].text = partial ? "*" : "";
     c[SearchColFileName].text = ResultBaseName(result.fileName);
     MakeDisplayable(c[SearchColFileName].text);
+    c[SearchColSize].text = SizeText(result.size);
     c[SearchColSize].value = result.size < 0 ? 0 : PMCellValue(result.size);
     c[SearchColSpeed].text = LinkSpeedText(result.linkSpeed);
     c[SearchColSpeed].value = result.linkSpeed;  // sorts by code, not by text

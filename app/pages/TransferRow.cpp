@@ -51,9 +51,16 @@ Estring ProgressText(int64_t bytesDone, int64_t size) { return SizeText(bytesDon
 
 Estring RateText(int64_t bytesPerSecond)
 {
+    if (bytesPerSecond < 1024)
+        return FromInt64(bytesPerSecond < 0 ? 0 : bytesPerSecond) + " B/s";
+    double value = static_cast<double>(bytesPerSecond) / 1024.0;
+    const char* unit = "KB/s";
+    if (value >= 1024.0) {
+        value /= 1024.0;
+        unit = "MB/s";
+    }
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f KB/s",
-        static_cast<double>(bytesPerSecond < 0 ? 0 : bytesPerSecond) / 1024.0);
+    std::snprintf(text, sizeof text, "%.1f %s", value, unit);
     return Estring(text);
 }
 
@@ -88,12 +95,10 @@ CTransferRow ComputeTransferRow(const CRemoteFile& record, const Estring& localP
     row.percent = std::clamp(PercentDone(record), 0, 100);
     row.bytesDone = ShownBytes(record);
     row.transfered = ProgressText(row.bytesDone, record.size);
+    // An ended transfer moves nothing more: no rate, no time left.
+    if (record.state > TransferTransferring)
+        return row;
     int64_t rate = TransferRate(record, now);
-    // The clock counts whole seconds, so a transfer that ended within the
-    // second it began shows no time at all: it took at most one second.
-    int64_t moved = record.bytesDone - record.startOffset;
-    if (record.state != TransferTransferring && ElapsedSeconds(record, now) == 0 && moved > 0)
-        rate = moved;
     row.cps = rate <= 0 ? 0 : rate > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(rate);
     row.rateText = RateText(rate);
     row.etaSeconds = RemainingSeconds(record, now);
@@ -108,6 +113,7 @@ Estring QueueStatusText(QueueState state, int32_t retryIn)
     case QueueState::Starting: return "Connecting";
     case QueueState::FindingSources: return "Finding sources";
     case QueueState::Running: return TransferStateText(TransferTransferring, DirectionDownload);
+    case QueueState::Paused: return "Paused";
     case QueueState::Waiting:
     case QueueState::WaitingSources: break;
     }
@@ -125,8 +131,8 @@ CTransferRow ComputeQueueRow(const QueueRow& queued)
     row.status = QueueStatusText(queued.state, queued.retryIn);
     row.reason = queued.reason;
     if (queued.size > 0) {
-        row.transfered = ProgressText(queued.bytesDone, queued.size);
-        int64_t done = queued.bytesDone > queued.size ? queued.size : queued.bytesDone;
+        int64_t done = std::clamp<int64_t>(queued.bytesDone, 0, queued.size);
+        row.transfered = ProgressText(done, queued.size);
         row.bytesDone = done;
         row.percent = static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(queued.size));
     }

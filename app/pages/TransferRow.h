@@ -34,7 +34,8 @@ Estring EtaText(int32_t seconds);
 Estring SizeText(int64_t bytes);
 // "done / size" in readable units.
 Estring ProgressText(int64_t bytesDone, int64_t size);
-// Bytes per second as KB/s with one decimal: "12.3 KB/s".
+// Bytes per second in readable units: "512 B/s", "12.3 KB/s", "3.2 MB/s"
+// (units of 1024, one decimal).
 Estring RateText(int64_t bytesPerSecond);
 // "45%".
 Estring PercentText(int percent);
@@ -43,12 +44,13 @@ Estring PercentText(int percent);
 Estring TransferDisplayName(const Estring& localPath, const Estring& downloadDirectory);
 
 // The row of a record at time `now`. A record whose size is not known yet
-// (0 or less) shows its name, nick and state but no figures.
+// (0 or less) shows its name, nick and state but no figures; one that ended
+// shows how far it got but no rate and no time left.
 CTransferRow ComputeTransferRow(const CRemoteFile& record, const Estring& localPath, const Estring& downloadDirectory,
     int32_t now);
 
 // The status a waiting download shows: "Queued", "Retrying in 40 s",
-// "Retrying in 5 min", "Connecting", "Finding sources", "Download Failed".
+// "Retrying in 5 min", "Connecting", "Finding sources", "Paused", "Download Failed".
 Estring QueueStatusText(QueueState state, int32_t retryIn);
 // The row of a download that waits in the queue.
 CTransferRow ComputeQueueRow(const QueueRow& queued);

@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/TransfersPage.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/chat/UserMenuCommand.h"
 #include "app/host/PeopleHost.h"
 #include "app/host/SessionHost.h"
@@ -103,6 +106,21 @@ void CTransfersPage::TransferCommand(ULONG command, int32_t id)
         else
             queue.Requeue(id, true);
         break;
+    case CmdPauseTransfer:
+        if (!queue.Pause(id))
+            windowHost.SetStatusCell(CellStatus, "Only a waiting or running download can be paused");
+        break;
+    case CmdResumeTransfer:
+        if (!queue.Resume(id))
+            windowHost.SetStatusCell(CellStatus, "Only a paused download can be resumed");
+        break;
+    case CmdMoveUp:
+    case CmdMoveDown:
+        if (!queued)
+            windowHost.SetStatusCell(CellStatus, "Only a download that waits can be moved");
+        else if (command == CmdMoveUp ? queue.MoveUp(id) : queue.MoveDown(id))
+            ShowInQueueOrder();
+        break;
     case CmdOpenFolder: {
         Estring path = manager.Settings().DownloadDirectory();
         {
@@ -115,11 +133,32 @@ void CTransfersPage::TransferCommand(ULONG command, int32_t id)
                     path = local.Left(local.FindLast('\\') + 1);
             }
         }
-        PMOpenFolder(DrivePathToPosix(path.Text()).Text());
+        OpenFolder(DrivePathToPosix(path.Text()));
         break;
     }
     case CmdCopyFileName: PMCopyText(transfers.ShownText(id, 0).Text()); break;
     }
+}
+
+bool CTransfersPage::OpenFolder(const Estring& posixPath)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(posixPath.Text(), error)) {
+        windowHost.SetStatusCell(CellStatus, ("The folder is not there: " + posixPath).Text());
+        return false;
+    }
+    if (!PMOpenFolder(posixPath.Text())) {
+        windowHost.SetStatusCell(CellStatus, ("No file manager could open " + posixPath).Text());
+        return false;
+    }
+    return true;
+}
+
+void CTransfersPage::ShowInQueueOrder()
+{
+    // Waiting rows keep the queue's order on a list not sorted otherwise;
+    // the next pass brings their places, this makes it come now.
+    changeEvent.Post();
 }
 
 MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -134,8 +173,29 @@ MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
                 sessionHost.Transfers().Kill(key);
             break;
         }
-        case IdClearButton: sessionHost.Transfers().Transfers().RemoveFinished(); break;
+        case IdClearButton:
+            // Every ended row: complete, failed, aborted, and the queue's
+            // downloads that gave up. Running, waiting and paused ones stay.
+            sessionHost.Transfers().Transfers().RemoveFinished();
+            sessionHost.Transfers().Queue().RemoveGaveUp();
+            break;
+        case IdPauseButton:
+        case IdResumeButton:
+        case IdMoveUpButton:
+        case IdMoveDownButton: {
+            LONG key = transfers.SelectedKey();
+            static const ULONG commands[] = {CmdPauseTransfer, CmdResumeTransfer, CmdMoveUp, CmdMoveDown};
+            if (key >= 0)
+                TransferCommand(commands[id - IdPauseButton], key);
+            else
+                windowHost.SetStatusCell(CellStatus, "Select a download first");
+            break;
+        }
         case CmdRetryTransfer:
+        case CmdPauseTransfer:
+        case CmdResumeTransfer:
+        case CmdMoveUp:
+        case CmdMoveDown:
         case CmdRemoveTransfer:
         case CmdFindSources:
         case CmdOpenFolder:

@@ -34,7 +34,8 @@ enum TransferColumn : int {
 // session with state, progress, rate and time left, refreshed once a
 // second by a thread of its own (TransfersPageRefresh.cpp), and the
 // status bar's upload and download counts. "Kill" stops the selected
-// transfer, "Clear" removes the finished ones.
+// transfer, "Clear" removes the finished ones; Pause, Resume and Move up or
+// down act on the selected download (the row's menu has them too).
 class CTransfersPage : public PMDialog {
 public:
     CTransfersPage(CWindowHost& window, CSessionHost& session, CPeopleHost& people);
@@ -66,6 +67,8 @@ private:
     struct Changes {
         std::vector<std::pair<int32_t, CTransferRow>> rows;
         std::vector<int32_t> removed;
+        // Queue rows whose order changed: taken out before rows come back.
+        std::vector<int32_t> reordered;
         bool uploadsChanged = false;
         bool downloadsChanged = false;
         int32_t uploads = 0;
@@ -82,6 +85,10 @@ private:
     // Retry, Remove, Find other sources, Open containing folder, Copy file
     // name on the row with the id (a record of the list or of the queue).
     void TransferCommand(ULONG command, int32_t id);
+    // Shows the folder in the desktop's file manager; when it is gone or no
+    // file manager can be asked, the status bar says so.
+    bool OpenFolder(const Estring& posixPath);
+    void ShowInQueueOrder();
 
     // The refresh thread never waits for the window thread, so the page can
     // wait for it when it goes: it leaves its changes here and posts.
@@ -89,6 +96,8 @@ private:
     std::unique_ptr<Changes> pending;
     // What each record shows, as far as the refresh thread knows.
     std::map<int32_t, CTransferRow> shown;
+    // The queue's rows in its order, as last shown (refresh thread).
+    std::vector<int32_t> queueOrder;
     // Cells 2 and 3 show their counts from the first pass on, 0 included,
     // rather than staying empty until the first transfer.
     bool countsShown = false;

@@ -1,5 +1,7 @@
 // Keeping the Transfers page current from a worker.
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <algorithm>
+
 #include "app/host/SessionHost.h"
 #include "app/host/WindowHost.h"
 #include "app/pages/TransfersPage.h"
@@ -62,12 +64,31 @@ void CTransfersPage::Refresh()
         }
     }
     list.Unlock();
-    // Downloads that wait in the queue have rows of their own.
-    for (const QueueRow& queued : manager.Queue().Rows(now)) {
+    // Downloads that wait in the queue have rows of their own, in the
+    // queue's order: when the user moved one, they come again in order.
+    std::vector<QueueRow> queuedRows = manager.Queue().Rows(now);
+    std::vector<int32_t> order;
+    for (const QueueRow& queued : queuedRows)
+        order.push_back(queued.id);
+    std::vector<int32_t> kept;
+    for (int32_t id : queueOrder)
+        if (std::find(order.begin(), order.end(), id) != order.end())
+            kept.push_back(id);
+    std::vector<int32_t> stillThere;
+    for (int32_t id : order)
+        if (std::find(queueOrder.begin(), queueOrder.end(), id) != queueOrder.end())
+            stillThere.push_back(id);
+    bool reorder = kept != stillThere;
+    queueOrder = order;
+    for (const QueueRow& queued : queuedRows) {
         present[queued.id] = true;
         CTransferRow row = ComputeQueueRow(queued);
         auto it = shown.find(queued.id);
-        if (it == shown.end() || row.DiffersFrom(it->second)) {
+        if (reorder && it != shown.end()) {
+            changes->reordered.push_back(queued.id);
+            it->second = row;
+            changes->rows.emplace_back(queued.id, row);
+        } else if (it == shown.end() || row.DiffersFrom(it->second)) {
             shown[queued.id] = row;
             changes->rows.emplace_back(queued.id, row);
         }
@@ -92,7 +113,8 @@ void CTransfersPage::Refresh()
     countsShown = true;
     changes->uploads = uploads;
     changes->downloads = downloads;
-    if (changes->rows.empty() && changes->removed.empty() && !changes->uploadsChanged && !changes->downloadsChanged)
+    if (changes->rows.empty() && changes->removed.empty() && changes->reordered.empty() && !changes->uploadsChanged
+        && !changes->downloadsChanged)
         return;  // an idle list redraws nothing
 
     std::lock_guard<std::mutex> hold(changesLock);
@@ -102,6 +124,8 @@ void CTransfersPage::Refresh()
             pending->rows.push_back(std::move(row));
         for (int32_t id : changes->removed)
             pending->removed.push_back(id);
+        for (int32_t id : changes->reordered)
+            pending->reordered.push_back(id);
         pending->uploadsChanged |= changes->uploadsChanged;
         pending->downloadsChanged |= changes->downloadsChanged;
         pending->uploads = changes->uploads;
@@ -127,6 +151,8 @@ void CTransfersPage::ApplyChanges()
     bool many = changes->rows.size() + changes->removed.size() > 8;
     if (many)
         transfers.EnableUpdate(false);
+    for (int32_t id : changes->reordered)
+        transfers.RemoveRecord(id);
     for (const auto& [id, row] : changes->rows) {
         PMContainerField* c = transfers.columns;
         c[0].text = row.fileName;

@@ -46,6 +46,11 @@ inline constexpr ULONG DlgTransfers = 305;
 inline constexpr ULONG IdTransferList = 344;
 inline constexpr ULONG IdKillButton = 316;
 inline constexpr ULONG IdClearButton = 1052;
+// The user's own control of downloads (ids 1460-1479 belong to it).
+inline constexpr ULONG IdPauseButton = 1460;
+inline constexpr ULONG IdResumeButton = 1461;
+inline constexpr ULONG IdMoveUpButton = 1462;
+inline constexpr ULONG IdMoveDownButton = 1463;
 
 // Chat page.
 inline constexpr ULONG DlgChat = 1037;
@@ -175,6 +180,10 @@ inline constexpr ULONG CmdRemoveTransfer = 1161;
 inline constexpr ULONG CmdFindSources = 1162;
 inline constexpr ULONG CmdOpenFolder = 1163;
 inline constexpr ULONG CmdCopyFileName = 1164;
+inline constexpr ULONG CmdPauseTransfer = 1470;
+inline constexpr ULONG CmdResumeTransfer = 1471;
+inline constexpr ULONG CmdMoveUp = 1472;
+inline constexpr ULONG CmdMoveDown = 1473;
 // The transfer limits on the Configuration page.
 inline constexpr ULONG IdMaxDownloads = 1170;
 inline constexpr ULONG IdMaxDownloadsPerUser = 1171;

@@ -25,6 +25,10 @@ const PMMenuItemTemplate searchResultItems[] = {
 
 const PMMenuItemTemplate transferItems[] = {
     {CmdRetryTransfer, "~Retry"},
+    {CmdPauseTransfer, "~Pause"},
+    {CmdResumeTransfer, "Re~sume"},
+    {CmdMoveUp, "Mo~ve up"},
+    {CmdMoveDown, "Move ~down"},
     {CmdRemoveTransfer, "Re~move"},
     {CmdFindSources, "~Find other sources"},
     {CmdOpenFolder, "~Open containing folder"},

@@ -46,6 +46,10 @@ const PMControlTemplate transfersControls[] = {
     {K::Container, IdTransferList, "", 6, 26, 348, 138, WS_TABSTOP},
     {K::PushButton, IdKillButton, "~Kill", 6, 6, 44, 14, WS_TABSTOP},
     {K::PushButton, IdClearButton, "Cl~ear", 54, 6, 44, 14, WS_TABSTOP},
+    {K::PushButton, IdPauseButton, "~Pause", 102, 6, 44, 14, WS_TABSTOP},
+    {K::PushButton, IdResumeButton, "~Resume", 150, 6, 44, 14, WS_TABSTOP},
+    {K::PushButton, IdMoveUpButton, "Move ~up", 198, 6, 46, 14, WS_TABSTOP},
+    {K::PushButton, IdMoveDownButton, "Move ~down", 248, 6, 56, 14, WS_TABSTOP},
     {K::PushButton, IdHelpButton, "~Help", 312, 6, 42, 14, BS_HELP | WS_TABSTOP},
 };
 

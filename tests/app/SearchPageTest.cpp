@@ -127,7 +127,7 @@ TEST_F(SearchPageTest, ResultsShowTheirColumnsAndSortByTheChosenField)
 
     LONG d = list.ShownKeys()[3];
     EXPECT_EQ(list.ShownText(d, SearchColPartial), "");
-    EXPECT_EQ(list.ShownText(d, SearchColSize), "400000");
+    EXPECT_EQ(list.ShownText(d, SearchColSize), "390.6 KB");
     EXPECT_EQ(list.ShownText(d, SearchColSpeed), "56k");
     EXPECT_EQ(list.ShownText(d, SearchColBitRate), "160");
     EXPECT_EQ(list.ShownText(d, SearchColSeconds), "200");

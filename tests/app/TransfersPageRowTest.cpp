@@ -55,13 +55,17 @@ TEST(TransfersPageRow, SizesRatesAndPercentInReadableUnits)
         const char* size;
         const char* rate;
     } cases[] = {
-        {0, "0 B", "0.0 KB/s"},
-        {1023, "1023 B", "1.0 KB/s"},
+        {0, "0 B", "0 B/s"},
+        {1023, "1023 B", "1023 B/s"},
         {1024, "1.0 KB", "1.0 KB/s"},
         {1536, "1.5 KB", "1.5 KB/s"},
-        {5 * 1024 * 1024 + 512 * 1024, "5.5 MB", "5632.0 KB/s"},
-        {5000000000LL, "4.7 GB", "4882812.5 KB/s"},
-        {-5, "0 B", "0.0 KB/s"},
+        {1024 * 1024 - 1, "1024.0 KB", "1024.0 KB/s"},
+        {1024 * 1024, "1.0 MB", "1.0 MB/s"},
+        // A fast local download: megabytes a second, not 329397.0 KB/s.
+        {337302528, "321.7 MB", "321.7 MB/s"},
+        {5 * 1024 * 1024 + 512 * 1024, "5.5 MB", "5.5 MB/s"},
+        {5000000000LL, "4.7 GB", "4768.4 MB/s"},
+        {-5, "0 B", "0 B/s"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(SizeText(c.bytes).Text(), c.size) << c.bytes;
@@ -81,24 +85,19 @@ TEST(TransfersPageRow, FiguresOfRunningResumedAndFinishedTransfers)
         const char* status;
         const char* transfered;
         uint32_t cps;
-        const char* eta;
+        const char* eta;  // and the rate's text is empty exactly when it is
     } cases[] = {
         // 50 of 100 KiB after 10 s from 0: 5120 B/s and 10 s to go.
         {"fresh", 3, 102400, 0, 51200, 100, 0, 110, "Downloading", "50.0 KB / 100.0 KB", 5120, " 0:00:10"},
         // Resumed at 40960: only the bytes of this run count.
         {"resumed", 3, 102400, 40960, 51200, 100, 0, 110, "Downloading", "50.0 KB / 100.0 KB", 1024, " 0:00:50"},
-        // Finished: measured up to its end, not up to now.
-        {"finished", 4, 102400, 0, 102400, 100, 120, 500, "Download Complete", "100.0 KB / 100.0 KB", 5120, " 0:00:00"},
+        // Ended: how far it got, but no rate and no time left.
+        {"finished", 4, 102400, 0, 102400, 100, 120, 500, "Download Complete", "100.0 KB / 100.0 KB", 0, ""},
         {"no time yet", 3, 102400, 0, 4096, 100, 0, 100, "Downloading", "4.0 KB / 100.0 KB", 0, " 0:00:00"},
         {"no byte yet", 1, 102400, 0, 0, 0, 0, 100, "Connecting", "0 B / 100.0 KB", 0, " 0:00:00"},
-        {"failed", 6, 5000, 1000, 1000, 100, 100, 500, "Download Failed", "1000 B / 4.9 KB", 0, " 0:00:00"},
-        // Ended within the second it began: at most a second, never no rate.
-        {"under a second", 4, 102400, 0, 102400, 100, 100, 500, "Download Complete", "100.0 KB / 100.0 KB", 102400,
-            " 0:00:00"},
-        {"resumed, under a second", 4, 102400, 40960, 102400, 100, 100, 500, "Download Complete", "100.0 KB / 100.0 KB",
-            61440, " 0:00:00"},
-        {"aborted, under a second", 5, 102400, 0, 51200, 100, 100, 500, "Download Aborted", "50.0 KB / 100.0 KB", 51200,
-            " 0:00:00"},
+        {"failed", 6, 5000, 1000, 1000, 100, 100, 500, "Download Failed", "1000 B / 4.9 KB", 0, ""},
+        {"under a second", 4, 102400, 0, 102400, 100, 100, 500, "Download Complete", "100.0 KB / 100.0 KB", 0, ""},
+        {"aborted", 5, 102400, 0, 51200, 100, 110, 500, "Download Aborted", "50.0 KB / 100.0 KB", 0, ""},
     };
     for (const auto& c : cases) {
         auto r = Record(c.state, DirectionDownload, c.size, c.startOffset, c.bytesDone, c.startTime, c.endTime);
@@ -109,6 +108,7 @@ TEST(TransfersPageRow, FiguresOfRunningResumedAndFinishedTransfers)
         EXPECT_STREQ(row.transfered.Text(), c.transfered) << c.what;
         EXPECT_EQ(row.cps, c.cps) << c.what;
         EXPECT_STREQ(row.eta.Text(), c.eta) << c.what;
+        EXPECT_EQ(row.rateText.Length() == 0, *c.eta == 0) << c.what;
     }
 }
 
@@ -131,6 +131,7 @@ TEST(TransfersPageRow, AQueuedDownloadShowsItsStateAndTheTimeToItsNextTry)
         {QueueState::FindingSources, 0, "Finding sources"},
         {QueueState::GaveUp, 0, "Download Failed"},
         {QueueState::GaveUp, 300, "Download Failed"},
+        {QueueState::Paused, 0, "Paused"},
     };
     for (const auto& c : cases) {
         QueueRow queued;

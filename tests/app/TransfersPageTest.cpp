@@ -6,18 +6,27 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "PagesTestSupport.h"
 #include "app/accounts/AccountEditDlg.h"
 #include "app/accounts/AccountsDlg.h"
 #include "foundation/StdFile.h"
 #include "library/FileAttributes.h"
+#include "protocol/NapsterMessage.h"
+#include "protocol/RemoteFile.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMNotify.h"
+#include "toolkit/PMShell.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/GuiThread.h"
+#include "transfer/DownloadQueue.h"
+#include "transfer/TransferFigures.h"
+#include "transfer/TransferManager.h"
 
 using namespace pagestest;
 
@@ -77,6 +86,16 @@ protected:
         LONG key = TransferKey(fileName);
         return key < 0 ? std::string("(none)") : main->TransfersPage().transfers.ShownText(key, column).Text();
     }
+    // A rate's text in bytes a second; -1 for none.
+    static double RateOf(const std::string& text)
+    {
+        if (text.empty())
+            return -1;
+        double value = std::stod(text);
+        return text.find("MB/s") != std::string::npos   ? value * 1048576
+               : text.find("KB/s") != std::string::npos ? value * 1024
+                                                        : value;
+    }
     bool WaitStatus(const char* fileName, const char* status, int timeoutMs = 10000)
     {
         return testsupport::WaitForEvents([&] { return Shown(fileName, 2) == status; }, timeoutMs);
@@ -102,7 +121,9 @@ TEST_F(TransfersPageTest, ADownloadGoesThroughItsStatesWithSensibleFigures)
     EXPECT_EQ(Shown("Band - Song.mp3", 1), "carol");
     EXPECT_TRUE(testsupport::WaitForEvents([&] { return Cell(CellDownloads) == "Downloads: 1"; }));
     EXPECT_EQ(Cell(CellUploads), "Uploads: 0");
-    ASSERT_TRUE(testsupport::WaitForEvents([&] { return std::stoi(Shown("Band - Song.mp3", 4)) > 0; }, 5000));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return RateOf(Shown("Band - Song.mp3", 4)) > 0; }, 5000));
+    EXPECT_TRUE(QRegularExpression("^(\\d+ B|[\\d.]+ [KM]B)/s$").match(Shown("Band - Song.mp3", 4).c_str()).hasMatch())
+        << Shown("Band - Song.mp3", 4);
     EXPECT_TRUE(QRegularExpression("^[\\d.]+ K?B / 293.0 KB$").match(Shown("Band - Song.mp3", 3).c_str()).hasMatch())
         << Shown("Band - Song.mp3", 3);
     EXPECT_TRUE(QRegularExpression("^ ?\\d+:\\d\\d:\\d\\d$").match(Shown("Band - Song.mp3", 5).c_str()).hasMatch())
@@ -115,8 +136,8 @@ TEST_F(TransfersPageTest, ADownloadGoesThroughItsStatesWithSensibleFigures)
     ASSERT_TRUE(WaitStatus("Band - Song.mp3", "Download Complete"));
     EXPECT_EQ(Shown("Band - Song.mp3", 3), "293.0 KB / 293.0 KB");
     EXPECT_EQ(Shown("Band - Song.mp3", 6), "100%");
-    EXPECT_GT(std::stoi(Shown("Band - Song.mp3", 4)), 0) << "a finished transfer keeps its rate";
-    EXPECT_EQ(Shown("Band - Song.mp3", 5), " 0:00:00");
+    EXPECT_EQ(Shown("Band - Song.mp3", 4), "") << "an ended transfer shows no rate";
+    EXPECT_EQ(Shown("Band - Song.mp3", 5), "") << "nor time left";
     EXPECT_TRUE(testsupport::WaitForEvents([&] { return Cell(CellDownloads) == "Downloads: 0"; }));
     EXPECT_TRUE(xfertest::SameBytes(xfertest::ReadFile(DownloadDir() + "Band - Song.mp3"), content));
     EXPECT_EQ(sharer.RequestLine(), "GET|ann \"C:\\mp3\\Band - Song.mp3\" 0");
@@ -198,7 +219,7 @@ TEST_F(TransfersPageTest, KillStopsTheSelectedTransferAndClearKeepsRunningOnes)
     ASSERT_TRUE(LoginAs("ann"));
     Download("Quick", "Quick One.mp3");
     ASSERT_TRUE(WaitStatus("Quick One.mp3", "Download Complete"));
-    EXPECT_GT(std::stoi(Shown("Quick One.mp3", 4)), 0) << "done within a second or two, still with a rate";
+    EXPECT_EQ(Shown("Quick One.mp3", 4), "") << "done: no rate";
     Download("Slow", "Slow One.mp3");
     ASSERT_TRUE(WaitStatus("Slow One.mp3", "Downloading"));
 
@@ -397,4 +418,150 @@ TEST_F(TransfersPageTest, ScreenshotsOfTheLoginAndSearchPagesAndTheAccountsDialo
     });
     EXPECT_EQ(accounts.Process(), DID_OK);
     EXPECT_TRUE(steps.Done());
+}
+
+namespace {
+std::vector<std::string> openedFolders;
+bool FolderOpened(const char* path)
+{
+    openedFolders.push_back(path);
+    return true;
+}
+bool NoFileManager(const char*) { return false; }
+}  // namespace
+
+// Pause stops the download and keeps its partial file; the row shows how
+// much is on disk and no rate; Resume asks the sharer for the rest from the
+// file's end (less the overlap the receiver checks).
+TEST_F(TransfersPageTest, PauseKeepsThePartialFileAndResumeGoesOnFromItsEnd)
+{
+    std::string content = Mp3Bytes(300000, 12);
+    auto slow = std::make_unique<Sharer>(content, 4096, 100);
+    Share("dave", "C:\\mp3\\Paused One.mp3", content, *slow);
+    OpenPages();
+    ASSERT_TRUE(LoginAs("ann"));
+    CTransfersPage& page = main->TransfersPage();
+    apptest::Click(page, IdPauseButton);
+    EXPECT_EQ(Cell(CellStatus), "Select a download first");
+
+    Download("Paused", "Paused One.mp3");
+    ASSERT_TRUE(WaitStatus("Paused One.mp3", "Downloading"));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Shown("Paused One.mp3", 3).rfind("0 B", 0) != 0; }, 5000));
+    page.transfers.SelectRecord(TransferKey("Paused One.mp3"));
+    apptest::Click(page, IdPauseButton);
+    ASSERT_TRUE(WaitStatus("Paused One.mp3", "Paused")) << Shown("Paused One.mp3", 2);
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Cell(CellDownloads) == "Downloads: 0"; }));
+    const std::string partial = DownloadDir() + "Paused One.mp3";
+    const size_t kept = xfertest::ReadFile(partial).size();
+    EXPECT_GT(kept, 0u) << "the partial file stays";
+    EXPECT_LT(kept, content.size());
+    EXPECT_TRUE(QRegularExpression("^[\\d.]+ KB / 293.0 KB$").match(Shown("Paused One.mp3", 3).c_str()).hasMatch())
+        << "the part on disk: " << Shown("Paused One.mp3", 3);
+    EXPECT_EQ(Shown("Paused One.mp3", 4), "");
+    EXPECT_EQ(Shown("Paused One.mp3", 5), "");
+    testsupport::ProcessEventsFor(300);
+    EXPECT_EQ(Shown("Paused One.mp3", 2), "Paused") << "it waits for the user";
+    Screenshot(main->hwndFrame, "transfers-paused.png");
+
+    // Clear leaves a paused download.
+    apptest::Click(page, IdClearButton);
+    testsupport::ProcessEventsFor(200);
+    EXPECT_EQ(Shown("Paused One.mp3", 2), "Paused");
+
+    slow.reset();
+    server.RemoveVirtualUser("dave");
+    Sharer fast(content, 65536, 0);
+    Share("dave", "C:\\mp3\\Paused One.mp3", content, fast);
+    page.transfers.SelectRecord(TransferKey("Paused One.mp3"));
+    apptest::Click(page, IdResumeButton);
+    ASSERT_TRUE(WaitStatus("Paused One.mp3", "Download Complete")) << Shown("Paused One.mp3", 2);
+    EXPECT_EQ(fast.RequestLine(), "GET|ann \"C:\\mp3\\Paused One.mp3\" " + std::to_string(kept - 128));
+    EXPECT_TRUE(xfertest::SameBytes(xfertest::ReadFile(partial), content));
+}
+
+// "Open containing folder" says in the status bar when it cannot.
+TEST_F(TransfersPageTest, OpenContainingFolderSaysWhenItCannot)
+{
+    std::string content = Mp3Bytes(50000, 13);
+    Sharer sharer(content, 65536, 0);
+    Share("carol", "C:\\mp3\\Folder Song.mp3", content, sharer);
+    OpenPages();
+    ASSERT_TRUE(LoginAs("ann"));
+    Download("Folder", "Folder Song.mp3");
+    ASSERT_TRUE(WaitStatus("Folder Song.mp3", "Download Complete"));
+    CTransfersPage& page = main->TransfersPage();
+    LONG key = TransferKey("Folder Song.mp3");
+
+    openedFolders.clear();
+    PMSetOpenFolderHook(FolderOpened);
+    ChooseFromMenu(page.hwnd, IdTransferList, key, CmdOpenFolder);
+    testsupport::ProcessEventsFor(50);
+    ASSERT_EQ(openedFolders.size(), 1u) << Cell(CellStatus);
+    EXPECT_EQ(openedFolders[0] + "Folder Song.mp3", DownloadDir() + "Folder Song.mp3");
+
+    PMSetOpenFolderHook(NoFileManager);
+    ChooseFromMenu(page.hwnd, IdTransferList, key, CmdOpenFolder);
+    testsupport::ProcessEventsFor(50);
+    EXPECT_EQ(Cell(CellStatus).rfind("No file manager could open ", 0), 0u) << Cell(CellStatus);
+
+    PMSetOpenFolderHook(FolderOpened);
+    std::filesystem::rename(DownloadDir(), DownloadDir().substr(0, DownloadDir().size() - 1) + "-moved");
+    ChooseFromMenu(page.hwnd, IdTransferList, key, CmdOpenFolder);
+    testsupport::ProcessEventsFor(50);
+    EXPECT_EQ(openedFolders.size(), 1u) << "nothing to open";
+    EXPECT_EQ(Cell(CellStatus).rfind("The folder is not there: ", 0), 0u) << Cell(CellStatus);
+    PMSetOpenFolderHook(nullptr);
+}
+
+// Move up and down change the order in which waiting downloads start, and
+// the page shows them in that order; Clear takes the ones that gave up.
+TEST_F(TransfersPageTest, MovedDownloadsShowInTheirNewOrderOfStart)
+{
+    OpenPages();
+    ASSERT_TRUE(LoginAs("ann"));
+    CTransfersPage& page = main->TransfersPage();
+    CDownloadQueue& queue = main->Transfers().Queue();
+    // Nobody shares them now: each waits for its next try. Asked from a
+    // worker, as the Search page asks: the request waits for the server.
+    std::atomic<int> queuedCount{0};
+    std::thread asker([&] {
+        for (const char* name : {"First", "Second", "Third"}) {
+            std::string payload = std::string("\"C:\\mp3\\") + name
+                                  + ".mp3\" 0123456789abcdef0123456789abcdef-1000 1000 128 44100 20 nobody 16777343 0";
+            CRemoteFile result(&main->Session().Server(), CNapsterMessage(MsgFound, payload.c_str()), "x");
+            if (queue.Download(result).start == DownloadQueued)
+                ++queuedCount;
+        }
+    });
+    testsupport::WaitForEvents([&] { return queuedCount.load() == 3; }, 8000);
+    asker.join();
+    ASSERT_EQ(queuedCount.load(), 3);
+    auto shownOrder = [&] {
+        std::vector<std::string> names;
+        for (LONG k : page.transfers.ShownKeys())
+            names.push_back(page.transfers.ShownText(k, 0).Text());
+        return names;
+    };
+    const std::vector<std::string> queued{"First.mp3", "Second.mp3", "Third.mp3"};
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return shownOrder() == queued; })) << shownOrder().size();
+
+    page.transfers.SelectRecord(TransferKey("Third.mp3"));
+    apptest::Click(page, IdMoveUpButton);
+    const std::vector<std::string> moved{"First.mp3", "Third.mp3", "Second.mp3"};
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return shownOrder() == moved; })) << shownOrder()[1];
+    ChooseFromMenu(page.hwnd, IdTransferList, TransferKey("First.mp3"), CmdMoveDown);
+    const std::vector<std::string> again{"Third.mp3", "First.mp3", "Second.mp3"};
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return shownOrder() == again; })) << shownOrder()[0];
+    std::vector<std::string> inQueue;
+    for (const QueueRow& r : queue.Rows(TransferSeconds()))
+        inQueue.push_back(r.fileName.Text());
+    EXPECT_EQ(inQueue, again) << "the queue's own order, in which they start";
+
+    // The first cannot go further up; the status bar says why nothing moved
+    // only when the row is no waiting download.
+    page.transfers.SelectRecord(TransferKey("Third.mp3"));
+    apptest::Click(page, IdMoveUpButton);
+    testsupport::ProcessEventsFor(100);
+    EXPECT_EQ(shownOrder(), again);
+    Screenshot(main->hwndFrame, "transfers-queued.png");
 }

@@ -174,10 +174,20 @@ TEST_F(Scenario, Step2_SearchSortAndDownload)
     // Sort by size through the pop-up menu: ascending sizes.
     ASSERT_TRUE(Do(a, "menu 110 115 1 " + Quote(BlueSky) + " 502"));
     ASSERT_TRUE(WaitFor(a, 5000, "", "rows 110 115", &rows));
-    auto bySize = [](const std::string& text) {
+    // The Size column reads "512 B", "1.5 KB", "3.2 MB" or "4.0 GB".
+    auto ShownBytes = [](const std::string& text) {
+        double value = std::atof(text.c_str());
+        for (const char* unit : {"KB", "MB", "GB", "TB"}) {
+            value *= 1024;
+            if (text.find(unit) != std::string::npos)
+                return static_cast<long long>(value);
+        }
+        return static_cast<long long>(std::atof(text.c_str()));
+    };
+    auto bySize = [&](const std::string& text) {
         std::vector<long long> sizes;
         for (const auto& r : Rows(text))
-            sizes.push_back(r.size() > 2 ? std::atoll(r[2].c_str()) : -1);
+            sizes.push_back(r.size() > 2 ? ShownBytes(r[2]) : -1);
         return sizes;
     };
     auto sizes = bySize(rows);

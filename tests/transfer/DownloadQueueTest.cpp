@@ -322,6 +322,7 @@ TEST_F(DownloadQueueTest, TheQueueSurvivesARestartAndResumesItsPartialFile)
     EXPECT_STREQ(rows[0].nick.Text(), "vic");
     EXPECT_EQ(rows[0].size, 80000);
     EXPECT_STREQ(rows[0].reason.Text(), "Error requesting download: User vic is not online");
+    EXPECT_EQ(rows[0].bytesDone, 30000) << "the part already on disk";
 
     ScriptedSharer sharer([&](NetTcpSocket& s) {
         std::string line = ReadGetRequest(s);

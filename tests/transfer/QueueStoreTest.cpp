@@ -53,6 +53,7 @@ void ExpectSame(const StoredDownload& a, const StoredDownload& b)
     EXPECT_EQ(a.bytesDone, b.bytesDone);
     EXPECT_EQ(a.gaveUp, b.gaveUp);
     EXPECT_EQ(a.utf8Name, b.utf8Name);
+    EXPECT_EQ(a.paused, b.paused);
 }
 
 TEST(QueueStore, EntriesComeBackWholeWhateverTheirTextsHold)
@@ -78,8 +79,9 @@ TEST(QueueStore, EntriesComeBackWholeWhateverTheirTextsHold)
 }
 
 // Files written before the name's encoding was kept have fourteen fields;
-// ours carry a fifteenth that an older version, which takes any line of
-// fourteen fields or more, passes over.
+// ours carry a fifteenth and a sixteenth (paused) that an older version,
+// which takes any line of fourteen fields or more, passes over; a line of
+// fifteen, written before pausing was kept, reads as not paused.
 TEST(QueueStore, OldLinesReadAndOurLinesKeepTheOldFieldsFirst)
 {
     const std::string old =
@@ -94,7 +96,17 @@ TEST(QueueStore, OldLinesReadAndOurLinesKeepTheOldFieldsFirst)
     StoredDownload utf8 = Sample("ann", "C:\\music\\Tune.mp3");
     utf8.utf8Name = true;
     const std::string ours = CQueueStore::Format({utf8});
-    EXPECT_EQ(ours, old.substr(0, old.size() - 1) + "\t1\n");
+    EXPECT_EQ(ours, old.substr(0, old.size() - 1) + "\t1\t0\n");
+    StoredDownload paused = utf8;
+    paused.paused = true;
+    EXPECT_EQ(CQueueStore::Format({paused}), old.substr(0, old.size() - 1) + "\t1\t1\n");
+
+    const std::string fifteen = old.substr(0, old.size() - 1) + "\t1\n";
+    back = CQueueStore::Parse(fifteen + CQueueStore::Format({paused}));
+    ASSERT_EQ(back.entries.size(), 2u);
+    EXPECT_TRUE(back.entries[0].utf8Name);
+    EXPECT_FALSE(back.entries[0].paused);
+    EXPECT_TRUE(back.entries[1].paused);
 }
 
 TEST(QueueStore, LinesThatCannotBeReadAreSetAsideAsTheyStood)

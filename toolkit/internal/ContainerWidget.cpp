@@ -110,6 +110,10 @@ void ContainerWidget::Fit()
         auto least = leastWidths.find(c);
         int floor = least == leastWidths.end() ? 24 : least->second;
         int wanted = std::max(std::min(std::max(sizeHintForColumn(c), title), 360), floor);
+        // While rows are shown a column only grows: figures that change
+        // every second do not make the columns beside them jump.
+        if (rows->rowCount() > 0)
+            wanted = std::max(wanted, columnWidth(c));
         if (wanted != columnWidth(c))
             setColumnWidth(c, wanted);
     }
