@@ -12,6 +12,7 @@
 #include "foundation/Paths.h"
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
+#include "transfer/DownloadFile.h"
 #include "transfer/QueueStore.h"
 #include "transfer/RetryPolicy.h"
 #include "transfer/TransferFigures.h"
@@ -64,6 +65,8 @@ int64_t CDownloadQueue::OnDisk(const CRemoteFile& result) const
     Estring path = manager.LocalPath(result);  // its localName first, as the download takes it
     if (path.Length() == 0)
         return 0;
+    // The file the download would go on writing: an in-progress one first.
+    path = DownloadTarget(path);
     std::error_code error;
     uintmax_t size = std::filesystem::file_size(DrivePathToPosix(path.Text()).Text(), error);
     return error ? 0 : static_cast<int64_t>(size);

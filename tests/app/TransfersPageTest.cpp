@@ -451,7 +451,7 @@ TEST_F(TransfersPageTest, PauseKeepsThePartialFileAndResumeGoesOnFromItsEnd)
     apptest::Click(page, IdPauseButton);
     ASSERT_TRUE(WaitStatus("Paused One.mp3", "Paused")) << Shown("Paused One.mp3", 2);
     EXPECT_TRUE(testsupport::WaitForEvents([&] { return Cell(CellDownloads) == "Downloads: 0"; }));
-    const std::string partial = DownloadDir() + "Paused One.mp3";
+    const std::string partial = DownloadDir() + "Paused One.mp3.part";
     const size_t kept = xfertest::ReadFile(partial).size();
     EXPECT_GT(kept, 0u) << "the partial file stays";
     EXPECT_LT(kept, content.size());
@@ -476,7 +476,8 @@ TEST_F(TransfersPageTest, PauseKeepsThePartialFileAndResumeGoesOnFromItsEnd)
     apptest::Click(page, IdResumeButton);
     ASSERT_TRUE(WaitStatus("Paused One.mp3", "Download Complete")) << Shown("Paused One.mp3", 2);
     EXPECT_EQ(fast.RequestLine(), "GET|ann \"C:\\mp3\\Paused One.mp3\" " + std::to_string(kept - 128));
-    EXPECT_TRUE(xfertest::SameBytes(xfertest::ReadFile(partial), content));
+    EXPECT_TRUE(xfertest::SameBytes(xfertest::ReadFile(DownloadDir() + "Paused One.mp3"), content))
+        << "the whole file under its final name";
 }
 
 // "Open containing folder" says in the status bar when it cannot.
