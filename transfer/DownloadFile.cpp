@@ -140,7 +140,9 @@ bool CompleteDownload(const Estring& target, Estring& finalPath, Estring& errorT
     }
     if (rc == 0)
         return true;
-    errorText = "Error renaming " + ShownPath(target) + " to " + ShownPath(finalPath) + ": " + std::strerror(rc);
+    char reason[256];  // strerror_r: strerror is not safe beside other threads
+    errorText = "Error renaming " + ShownPath(target) + " to " + ShownPath(finalPath) + ": "
+                + strerror_r(rc, reason, sizeof reason);
     finalPath = target;
     return false;
 }

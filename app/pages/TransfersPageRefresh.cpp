@@ -68,6 +68,7 @@ void CTransfersPage::Refresh()
     // queue's order: when the user moved one, they come again in order.
     std::vector<QueueRow> queuedRows = manager.Queue().Rows(now);
     std::vector<int32_t> order;
+    order.reserve(queuedRows.size());
     for (const QueueRow& queued : queuedRows)
         order.push_back(queued.id);
     std::vector<int32_t> kept;
