@@ -1,6 +1,6 @@
 # A Debian package of the installed program: cpack -G DEB in the build tree
 # (scripts/package.sh). Its dependencies are read off the program's shared
-# libraries (Qt 6 base, libsodium, the C++ runtime).
+# libraries (Qt 6 base, libsodium, TagLib, the C++ runtime).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quendrix)
 # The version the program names itself by (v1.0a21), in the order Debian sorts it.

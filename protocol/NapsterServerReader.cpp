@@ -5,6 +5,7 @@
 #include "foundation/Clock.h"
 #include "net/NetTcpSocket.h"
 #include "net/SocketErrorText.h"
+#include "protocol/MediaType.h"
 #include "protocol/NapsterMessageReceiver.h"
 #include "protocol/TransferHooks.h"
 
@@ -298,12 +299,20 @@ void CNapsterServer::Dispatch(Reader& self, CNapsterMessage& message)
             std::lock_guard<std::mutex> hold(stateGuard);
             statistics = message.payload;
         }
+        NoteMediaStats();
         if (!self.stopping)
             HandOver(message);
         return;
     }
-    case MsgLoginError:
     case MsgError:
+        // A refused media file answers no request, not even a search that
+        // waits for its first reply.
+        if (IsMediaRefusal(message.payload)) {
+            NoteMediaRefused();
+            return;
+        }
+        [[fallthrough]];
+    case MsgLoginError:
         // What no request takes is a notice for the server-messages log; a
         // kill is never the answer to a request.
         if ((IsKillNotice(message) || !OfferToRequest(message)) && !self.stopping)
