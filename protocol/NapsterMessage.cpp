@@ -67,7 +67,6 @@ constexpr MessageTypeRow MessageTypes[] = {
     {302, "User Watch Not Added"},
     {303, "Remove User Watch"},
     {824, "Public Emote"},
-    {10300, "Share File"},
     {406, "User Joined"},
     {407, "User Left"},
     {408, "Channel User"},
@@ -76,7 +75,7 @@ constexpr MessageTypeRow MessageTypes[] = {
     {402, "Send Public Message"},
     {628, "Wall"},
 };
-static_assert(sizeof MessageTypes / sizeof MessageTypes[0] == 61);
+static_assert(sizeof MessageTypes / sizeof MessageTypes[0] == 60);
 
 }  // namespace
 

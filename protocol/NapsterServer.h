@@ -91,7 +91,9 @@ public:
     // SearchMaxResults results; DroppedResults() counts the ones beyond.
     // A 404 in place of the first result ends it with that text (a busy
     // server's "too many pending searches" comes with no 202).
-    CSessionResult Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter);
+    // mediaType: one of MediaSearchTypes; "mp3" or none sends no TYPE.
+    CSessionResult Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter,
+        const char* mediaType = nullptr);
     // observer, when given, hears of the results as they arrive. A browse
     // keeps the first browseMaxResults results and counts the rest the same way.
     CSessionResult ListUser(const Estring& nick, CResultsObserver* observer = nullptr);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "net/SocketErrorText.h"
+#include "protocol/MediaType.h"
 #include "protocol/QueryLock.h"
 
 namespace {
@@ -29,11 +30,12 @@ void CNapsterServer::NoteUnreadableResults()
         serverLog.Add(FromInt(unreadable) + " result lines that could not be read were dropped");
 }
 
-CSessionResult CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter)
+CSessionResult CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter,
+    const char* mediaType)
 {
     if (!loggedIn)
         return CSessionResult(SessionFailure::NotConnected, Estring());
-    CNapsterMessage request(MsgSearch, BuildSearchPayload(text, filter, linkSpeedFilter));
+    CNapsterMessage request(MsgSearch, WithSearchType(BuildSearchPayload(text, filter, linkSpeedFilter), mediaType));
     // A 404 comes in place of the results when the server will not search
     // (too many pending searches, no valid words), and no 202 after it.
     CQueryLock lock(*this, "Search", {MsgFound, MsgSearchEnd, MsgError});

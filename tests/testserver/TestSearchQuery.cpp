@@ -27,6 +27,11 @@ bool SearchQuery::Matches(const std::string& fileName, long long fileBitRate, in
     return bitRate.Accepts(fileBitRate) && lineSpeed.Accepts(linkSpeed);
 }
 
+bool SearchQuery::TakesType(const std::string& fileType) const
+{
+    return EqualNoCase(type, "any") || EqualNoCase(type, fileType);
+}
+
 namespace {
 
 NumberCondition::Compare CompareOf(const std::string& word)
@@ -82,6 +87,13 @@ SearchQuery ParseSearchQuery(const std::string& payload)
             condition(q.bitRate);
         } else if (EqualNoCase(key, "LINESPEED") && i + 2 < f.size()) {
             condition(q.lineSpeed);
+        } else if (EqualNoCase(key, "TYPE") && i + 1 < f.size()) {
+            q.type = f[i + 1];
+            static const char* const known[] = {"mp3", "audio", "video", "application", "image", "text", "any"};
+            q.typeKnown = false;
+            for (const char* t : known)
+                q.typeKnown = q.typeKnown || EqualNoCase(q.type, t);
+            i += 2;
         } else {
             ++i;
         }

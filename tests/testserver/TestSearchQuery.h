@@ -21,6 +21,11 @@ struct SearchQuery {
     int maxResults = 100;
     NumberCondition bitRate;
     NumberCondition lineSpeed;
+    // TYPE: mp3 when absent, "any" for every type; typeKnown false for a
+    // type OpenNap does not know, which fails the search.
+    std::string type = "mp3";
+    bool typeKnown = true;
+    bool TakesType(const std::string& fileType) const;
 
     // A query without words matches nothing: a server does not list the whole network.
     bool Matches(const std::string& fileName, long long fileBitRate, int linkSpeed) const;
