@@ -8,6 +8,7 @@
 #include "app/host/WindowMessages.h"
 #include "app/pages/SearchPage.h"
 #include "library/Digest.h"
+#include "protocol/MediaType.h"
 #include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
 #include "toolkit/PMMessageBox.h"
@@ -41,9 +42,11 @@ void CSearchPage::RunSearch()
     BitRateFilter filter =
         SearchBitRateFilter(bitRate, compareEqual.IsChecked(), compareMin.IsChecked(), compareMax.IsChecked());
     uint8_t speed = SearchSpeedCondition(speedList.SelectedItem());
+    const int kind = mediaTypeList.SelectedItem();
+    const char* type = kind > 0 && kind < MediaSearchTypeCount ? MediaSearchTypes[kind] : nullptr;
 
     CNapsterServer& server = sessionHost.Server();
-    if (!server.Search(words, filter, speed))
+    if (!server.Search(words, filter, speed, type))
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
     FillResults();
     EndWork();

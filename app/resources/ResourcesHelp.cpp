@@ -31,7 +31,12 @@ logged in again, settings told to the server, pings).</p>)";
 const char searchHelp[] = R"(<h2>Search</h2>
 <p>Type words of the file name into <b>Song</b>, for example
 <i>artist - title</i>, and press <b>Search</b>. Words before the dash and
-after it are both looked for.</p>
+after it are both looked for. The list beside it chooses what is
+searched for: <i>MP3</i> files, as servers search by default, other
+<i>Audio</i> files (Ogg, FLAC, WAV and the like), <i>Video</i>,
+<i>Pictures</i>, or <i>All media</i>. Servers that know only MP3 answer
+the others with an error. Such files come with their size; the bit rate
+and time of MP3 files are not given for them.</p>
 <p><b>Quality</b> limits the bit rate: with <b>Equal</b>, <b>Min</b> or
 <b>Max</b> the files must have exactly, at least or at most that rate;
 <i>Any</i> sets no limit. <b>Speed</b> asks for users with at least that
@@ -81,7 +86,12 @@ otherwise the link speed and port go with the next login.</p>
 <p><b>Download directory</b> is where downloaded files are written.
 <b>Share directory</b> names the directories whose MP3 files you share;
 separate several with <b>;</b>. With <b>Recurse subdirectories</b> their
-subdirectories are shared too.</p>
+subdirectories are shared too. <b>Share all media</b> shares their Ogg,
+FLAC, Opus, M4A, AAC, WAV, video and picture files as well, on servers that
+take them (the Login page's log says when a server does not; MP3 files are
+shared either way). It is off until you check it, so that pictures and
+videos in a share directory are not offered unasked; it takes effect at the
+next login or change of the share directories.</p>
 <p><b>Listen port</b> is the TCP port other users connect to for your
 files (6699 unless you change it). Check <b>Behind firewall</b> when
 nobody can connect to you: files are then pushed instead.
