@@ -15,12 +15,14 @@ CNapsterServer::MediaStance CNapsterServer::MediaSharing() const
 
 CSessionResult CNapsterServer::ShareMedia(const Estring& path, const Estring& payload, const Estring& listing)
 {
-    const CSessionResult refused(SessionFailure::Refused, "The server takes no media files other than MP3");
+    auto refused = [] {
+        return CSessionResult(SessionFailure::Refused, "The server takes no media files other than MP3");
+    };
     bool ask = false;
     {
         std::lock_guard<std::mutex> hold(stateGuard);
         if (mediaStance == MediaStance::Refused)
-            return refused;
+            return refused();
         if (mediaStance == MediaStance::Unknown) {
             mediaStance = MediaStance::Asking;
             ask = true;
@@ -43,7 +45,7 @@ CSessionResult CNapsterServer::ShareMedia(const Estring& path, const Estring& pa
         if (!answered && mediaStance == MediaStance::Asking)
             mediaStance = MediaStance::Taken;
         if (mediaStance == MediaStance::Refused)
-            return refused;
+            return refused();
     }
     AddShared(path, listing);
     return {};
