@@ -96,12 +96,13 @@ bool CShareWalk::AddMedia(const Estring& path)
         media = false;
         return true;
     }
-    if (session.IsConnected() || window.Status() != ShareStatusDisconnected) {
-        Estring shown = DrivePathToPosix(full.Text());
-        session.ServerLog().Add("Not shared: " + (shown.Length() ? shown : full) + ": " + error);
-        return true;
-    }
-    return false;
+    // The connection went: the window tells the user, and the walk ends.
+    if (!session.IsConnected() || window.Status() == ShareStatusDisconnected)
+        return false;
+    // One file that cannot be read costs only itself.
+    Estring shown = DrivePathToPosix(full.Text());
+    session.ServerLog().Add("Not shared: " + (shown.Length() ? shown : full) + ": " + error);
+    return true;
 }
 
 bool CShareWalk::Enter(const Estring& directory)

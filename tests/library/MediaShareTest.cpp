@@ -211,6 +211,7 @@ protected:
         ASSERT_TRUE(files.Make("share", failure)) << failure;
         Write("cover.jpg", Pattern(2000, 4));
         Write("notes.pdf", Pattern(2000, 5));
+        Write("empty.ogg", Bytes());
     }
     // What ann sent since the last login, up to an end marker, as type and
     // payload; the test's end markers left out.
@@ -278,6 +279,8 @@ TEST_F(MediaWalkTest, ServerThatTakesThemGetsEachOnceAndAnotherClientFindsThem)
     EXPECT_EQ(5, window.count);
     EXPECT_EQ(5u, SharedList().size());
     EXPECT_EQ(5u, session->SharedPayloads().size()) << "a direct browse lists the media files too";
+    EXPECT_GE(session->ServerLog().Text().FindText("empty.ogg: The file is empty"), 0)
+        << "a file that cannot be shared costs only itself";
 
     // Another client searches: by default only the MP3, with TYPE audio the sounds.
     CNapsterSettings settings;
