@@ -143,6 +143,11 @@ TEST_F(SearchPageTest, TheTypeListSearchesOtherMediaWithType)
     page().mediaTypeList.SelectItem(1);
     Search("song");
     EXPECT_EQ(ShownColumn(page().results, SearchColFileName), (std::vector<std::string>{"Band - Song E.flac"}));
+    EXPECT_EQ(ShownColumn(page().results, SearchColType), (std::vector<std::string>{"FLAC"}))
+        << "the server gives no rate or time for it: its type shows what it is";
+    page().mediaTypeList.SelectItem(0);
+    Search("song");
+    EXPECT_EQ(ShownColumn(page().results, SearchColType), (std::vector<std::string>(4, "MP3")));
 }
 
 TEST_F(SearchPageTest, ResultsShowTheirColumnsAndSortByTheChosenField)
