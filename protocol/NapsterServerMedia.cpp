@@ -42,6 +42,12 @@ CSessionResult CNapsterServer::ShareMedia(const Estring& path, const Estring& pa
         // Another walk may be asking: every sender waits for the verdict.
         const bool answered = mediaVerdict.wait_for(hold, std::chrono::milliseconds(settings.mediaVerdictMilliseconds),
             [this] { return mediaStance != MediaStance::Asking || !connected; });
+        if (mediaStance == MediaStance::Asking && !connected) {
+            // The connection went before the answer: the next login asks again.
+            mediaStance = MediaStance::Unknown;
+            return CSessionResult(SessionFailure::ConnectionLost, SocketErrorText(SocketConnectionClosed));
+        }
+        // No answer in time: a slow server, taken to take them.
         if (!answered && mediaStance == MediaStance::Asking)
             mediaStance = MediaStance::Taken;
         if (mediaStance == MediaStance::Refused)

@@ -241,6 +241,7 @@ void CNapsterServer::ConnectionLost(Reader& self, int error)
         loggedIn = false;
         connected = false;
     }
+    mediaVerdict.notify_all();
 }
 
 void CNapsterServer::HandOverRun(Reader& self)

@@ -9,8 +9,10 @@
 
 #include "ShareTestSupport.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 using namespace libtest;
 using namespace sharetest;
@@ -231,8 +233,8 @@ protected:
     {
         session->Disconnect();
         Estring text = ("127.0.0.1:" + std::to_string(server.Port())).c_str();
-        ASSERT_TRUE(session->Connect(text));
-        ASSERT_TRUE(session->Login("ann", "secret"));
+        ASSERT_TRUE(session->Connect(text)) << session->ErrorText().Text();
+        ASSERT_TRUE(session->Login("ann", "secret")) << session->ErrorText().Text();
     }
     static int Count(const std::vector<std::pair<int, std::string>>& wire, int type)
     {
@@ -332,6 +334,46 @@ TEST_F(MediaWalkTest, ServerThatRefusesThemIsToldNothingMore)
     Relogin();
     ASSERT_TRUE(Upload(Name(), false));
     EXPECT_EQ(1, Count(Wire(), 10300)) << "one of the new login";
+}
+
+TEST_F(MediaWalkTest, AServerThatNeverAnswersIsTakenToTakeThemAndALostOneEndsTheWait)
+{
+    MakeShare(true);
+    session->Settings().shareMedia = true;
+    server.SetSilent(true);
+    session->Settings().mediaVerdictMilliseconds = 200;
+    ASSERT_TRUE(Upload(Name(), false));
+    EXPECT_EQ(CNapsterServer::MediaStance::Taken, session->MediaSharing());
+    EXPECT_EQ(5, window.count) << "without an answer the walk goes on";
+
+    // Waiting for an answer that cannot come now: the lost connection ends it.
+    // The silent server has read all of the walk before it speaks again,
+    // and has seen the old connection go before the new login.
+    Announced();
+    session->Disconnect();
+    ASSERT_TRUE(server.WaitFor([&] { return !server.IsOnline("ann"); }, 5000));
+    server.SetSilent(false);
+    Relogin();
+    server.SetSilent(true);
+    session->Settings().mediaVerdictMilliseconds = 600000;
+    window = WindowRecorder();
+    std::atomic<bool> walked{false};
+    std::thread walk([&] {
+        Upload(Name(), false);
+        walked = true;
+    });
+    ASSERT_TRUE(server.WaitFor(
+        [&] {
+            for (const auto& m : server.ReceivedFrom("ann"))
+                if (m.type == 214)
+                    return true;
+            return false;
+        },
+        5000));
+    server.Drop("ann");
+    EXPECT_TRUE(server.WaitFor([&] { return walked.load(); }, 20000));
+    walk.join();
+    EXPECT_NE(CNapsterServer::MediaStance::Taken, session->MediaSharing());
 }
 
 TEST_F(MediaWalkTest, RefusalWhileASearchWaitsIsNoSearchFailure)
