@@ -35,8 +35,9 @@ after it are both looked for. The list beside it chooses what is
 searched for: <i>MP3</i> files, as servers search by default, other
 <i>Audio</i> files (Ogg, FLAC, WAV and the like), <i>Video</i>,
 <i>Pictures</i>, or <i>All media</i>. Servers that know only MP3 answer
-the others with an error. Such files come with their size; the bit rate
-and time of MP3 files are not given for them.</p>
+the others with an error. Such files come with their size; servers give no
+bit rate or time for them, and the <b>Type</b> column (at the right end of
+the list) says what each file is.</p>
 <p><b>Quality</b> limits the bit rate: with <b>Equal</b>, <b>Min</b> or
 <b>Max</b> the files must have exactly, at least or at most that rate;
 <i>Any</i> sets no limit. <b>Speed</b> asks for users with at least that
