@@ -16,6 +16,9 @@ inline constexpr const char* ProfileAppAccounts = "Accounts";
 inline constexpr int32_t BitRateAny = 8;
 inline constexpr int32_t SpeedAny = 11;
 inline constexpr int32_t SortByFileName = 1;
+// The results a search asks for unless the user sets another number.
+inline constexpr int32_t DefaultSearchResults = 100;
+inline constexpr int32_t MostSearchResults = 10000;
 
 // The settings of application "Quendrix" that the main window and its pages
 // hold; the process-wide ones live in CProcessSettings.
@@ -29,10 +32,11 @@ struct CQuendrixSettings {
     int32_t bitRateCompare = 0;    // 0 equal, 1 min, 2 max
     int32_t speed = SpeedAny;      // 0-10 link-speed code, 11 any
     int32_t sortField = SortByFileName;
-    bool hasWindowPos = false;     // load: a 36-byte value was present
-    CWindowPos windowPos;          // load: as stored; save: the frame's current record
-    CWindowRestore windowRestore;  // save: the frame's restore rectangle
-    int32_t selectedAccount = -1;  // position in the account list, -1 for none
+    int32_t searchResults = DefaultSearchResults;  // MAX_RESULTS, 1-10000
+    bool hasWindowPos = false;                     // load: a 36-byte value was present
+    CWindowPos windowPos;                          // load: as stored; save: the frame's current record
+    CWindowRestore windowRestore;                  // save: the frame's restore rectangle
+    int32_t selectedAccount = -1;                  // position in the account list, -1 for none
 };
 
 // Load steps up to the friend list: download and share directory, recurse,
