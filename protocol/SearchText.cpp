@@ -125,6 +125,8 @@ std::optional<SearchBound> ReadBound(const std::string& token)
     if (unit == 0)
         return std::nullopt;
     // The value is num * unit / den, mostly a whole number.
+    if (n->num > std::numeric_limits<int64_t>::max() / unit)
+        return std::nullopt;
     int64_t num = n->num * unit;
     int64_t den = n->den;
     SearchBound bound;

@@ -328,6 +328,8 @@ TEST(SearchPayload, EachCondition)
         {"song size<1k", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" SIZE \"AT BEST\" \"1023\""},
         {"song size<2G", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" SIZE \"AT BEST\" \"2147483647\""},
         {"song size<=2G", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song size<=2G\""},
+        {"song size<999999999999G", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song size<999999999999G\""},
+        {"song size<9999999999999", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song size<9999999999999\""},
         {"song BR>=192", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" BITRATE \"AT LEAST\" \"192\""},
         {"song bitrate=320", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" BITRATE \"EQUAL TO\" \"320\""},
         {"song freq>=44.1k", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" FREQ \"AT LEAST\" \"44100\""},
