@@ -93,7 +93,7 @@ int64_t UnitOf(SearchBound::Field field, const std::string& unit)
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b; }  // a, b >= 0
-int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
+int64_t CeilDiv(int64_t a, int64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
 
 // "br>=192" and the like as a bound on the server's whole numbers.
 std::optional<SearchBound> ReadBound(const std::string& token)
