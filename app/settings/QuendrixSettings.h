@@ -32,11 +32,12 @@ struct CQuendrixSettings {
     int32_t bitRateCompare = 0;    // 0 equal, 1 min, 2 max
     int32_t speed = SpeedAny;      // 0-10 link-speed code, 11 any
     int32_t sortField = SortByFileName;
-    int32_t searchResults = DefaultSearchResults;  // MAX_RESULTS, 1-10000
-    bool hasWindowPos = false;                     // load: a 36-byte value was present
-    CWindowPos windowPos;                          // load: as stored; save: the frame's current record
-    CWindowRestore windowRestore;                  // save: the frame's restore rectangle
-    int32_t selectedAccount = -1;                  // position in the account list, -1 for none
+    bool hasWindowPos = false;     // load: a 36-byte value was present
+    CWindowPos windowPos;          // load: as stored; save: the frame's current record
+    CWindowRestore windowRestore;  // save: the frame's restore rectangle
+    int32_t selectedAccount = -1;  // position in the account list, -1 for none
+    // The MAX_RESULTS of a search, 1 to MostSearchResults.
+    int32_t searchResults = DefaultSearchResults;
 };
 
 // Load steps up to the friend list: download and share directory, recurse,
