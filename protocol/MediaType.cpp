@@ -83,10 +83,3 @@ bool IsMediaRefusal(const Estring& text)
     const int length = static_cast<int>(std::strlen(tail));
     return text.Length() > length && text.Right(length) == Estring(tail);
 }
-
-Estring WithSearchType(const Estring& payload, const char* mediaType)
-{
-    if (mediaType == nullptr || *mediaType == '\0' || strcasecmp(mediaType, "mp3") == 0)
-        return payload;
-    return payload + " TYPE " + mediaType;
-}

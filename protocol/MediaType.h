@@ -27,7 +27,3 @@ bool IsMediaRefusal(const Estring& text);
 // the default and adds no TYPE clause to a search.
 constexpr int MediaSearchTypeCount = 5;
 extern const char* const MediaSearchTypes[MediaSearchTypeCount];
-
-// A search payload with " TYPE t" after it; unchanged for none and "mp3",
-// so that servers without TYPE get the search they always got.
-Estring WithSearchType(const Estring& payload, const char* mediaType);

@@ -39,14 +39,18 @@ void CSearchPage::RunSearch()
     int32_t bitRate = ToInt(qualityList.GetText());
     CPartialDownloadSet& partials = sessionHost.PartialDownloads();
     partials.Rebuild(sessionHost.TransferSettings().DownloadDirectory());
-    BitRateFilter filter =
+    SearchConditions conditions;
+    conditions.bitRate =
         SearchBitRateFilter(bitRate, compareEqual.IsChecked(), compareMin.IsChecked(), compareMax.IsChecked());
-    uint8_t speed = SearchSpeedCondition(speedList.SelectedItem());
+    conditions.linkSpeed = SearchSpeedCondition(speedList.SelectedItem());
+    conditions.maxResults = resultsAsked;
+    // MP3, the first choice, sends no TYPE: the search of old.
     const int kind = mediaTypeList.SelectedItem();
-    const char* type = kind > 0 && kind < MediaSearchTypeCount ? MediaSearchTypes[kind] : nullptr;
+    if (kind > 0 && kind < MediaSearchTypeCount)
+        conditions.type = MediaSearchTypes[kind];
 
     CNapsterServer& server = sessionHost.Server();
-    if (!server.Search(words, filter, speed, type))
+    if (!server.Search(words, conditions))
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
     FillResults();
     EndWork();

@@ -38,6 +38,13 @@ searched for: <i>MP3</i> files, as servers search by default, other
 the others with an error. Such files come with their size; servers give no
 bit rate or time for them, and the <b>Type</b> column (at the right end of
 the list) says what each file is.</p>
+<p>Among the words you may also type: <i>-word</i> to leave out files whose
+name holds the word; <i>br&gt;=192</i> for the bit rate; <i>freq=44100</i>
+for the sample rate; <i>size&gt;3MB</i> (or k, G) for the file size;
+<i>len&lt;300</i> or <i>len&lt;=4:30</i> for the playing time; and
+<i>type:video</i> (mp3, audio, video, application, image, text or any) on
+servers that list other files, which goes before the list's choice. The comparisons are &gt;=, &lt;=, &gt;, &lt;
+and =.</p>
 <p><b>Quality</b> limits the bit rate: with <b>Equal</b>, <b>Min</b> or
 <b>Max</b> the files must have exactly, at least or at most that rate;
 <i>Any</i> sets no limit. <b>Speed</b> asks for users with at least that
@@ -96,7 +103,9 @@ next login or change of the share directories.</p>
 <p><b>Listen port</b> is the TCP port other users connect to for your
 files (6699 unless you change it). Check <b>Behind firewall</b> when
 nobody can connect to you: files are then pushed instead.
-<b>Max uploads</b> is how many uploads may run at once (0 to 1000).</p>
+<b>Max uploads</b> is how many uploads may run at once (0 to 1000).
+<b>Search results to ask for</b> is how many results a search asks the
+server for (100 unless you change it; servers may send fewer).</p>
 <p><b>Reconnect automatically</b> logs in again after a lost connection.
 The <b>Notify</b> boxes choose the desktop notifications: private messages
 whose window is not active, friends coming online or going offline, and

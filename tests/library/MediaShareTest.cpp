@@ -68,7 +68,7 @@ private:
     const TempDir& dir;
 };
 
-TEST(MediaType, ContentTypesSearchTypesAndRefusals)
+TEST(MediaType, ContentTypesAndRefusals)
 {
     struct Name {
         const char* name;
@@ -109,12 +109,6 @@ TEST(MediaType, ContentTypesSearchTypesAndRefusals)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(c.refusal, IsMediaRefusal(c.text));
     }
-
-    const Estring plain = "FILENAME CONTAINS \"tone\" MAX_RESULTS 100";
-    EXPECT_EQ(plain, WithSearchType(plain, nullptr));
-    EXPECT_EQ(plain, WithSearchType(plain, "mp3"));
-    EXPECT_EQ(plain + " TYPE audio", WithSearchType(plain, "audio"));
-    EXPECT_EQ(plain + " TYPE any", WithSearchType(plain, "any"));
 }
 
 class MediaInfoTest : public TempDirTest {};
@@ -295,7 +289,9 @@ TEST_F(MediaWalkTest, ServerThatTakesThemGetsEachOnceAndAnotherClientFindsThem)
     ASSERT_TRUE(bob.Login("bob", "secret"));
     ASSERT_TRUE(bob.Search("tone", BitRateFilter(), NoLinkSpeedFilter));
     EXPECT_EQ(0, bob.Results().Count());
-    ASSERT_TRUE(bob.Search("tone", BitRateFilter(), NoLinkSpeedFilter, "audio"));
+    SearchConditions audio;
+    audio.type = "audio";
+    ASSERT_TRUE(bob.Search("tone", audio));
     ASSERT_EQ(3, bob.Results().Count());
     bool foundFlac = false;
     for (int i = 0; i < bob.Results().Count(); ++i) {
@@ -308,7 +304,9 @@ TEST_F(MediaWalkTest, ServerThatTakesThemGetsEachOnceAndAnotherClientFindsThem)
         }
     }
     EXPECT_TRUE(foundFlac);
-    ASSERT_TRUE(bob.Search("cover", BitRateFilter(), NoLinkSpeedFilter, "image"));
+    SearchConditions image;
+    image.type = "image";
+    ASSERT_TRUE(bob.Search("cover", image));
     EXPECT_EQ(1, bob.Results().Count());
 }
 

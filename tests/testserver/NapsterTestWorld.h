@@ -82,6 +82,8 @@ struct WorldOptions {
     // Takes 10300 "Share File" as OpenNap does; off: a server without it,
     // which answers 404 "Unknown command code 10300".
     bool shareFile = true;
+    // The most results one search gets, whatever MAX_RESULTS asks for.
+    int searchResultsLimit = 100;
     // Not empty: every login gets this 404 in place of its answer and the
     // connection closes (a full server, or one that bans the address).
     std::string loginRefusal;
