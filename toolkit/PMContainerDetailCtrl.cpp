@@ -239,7 +239,7 @@ void PMContainerDetailCtrl::SetUpView()
         if (!view)
             return;
         view->Model()->Attach(this);
-        view->setHeaderHidden(false);
+        view->header()->setVisible(true);
         view->SetHeaderClick([this](int column) { HeaderClicked(column); });
     });
 }
@@ -263,6 +263,7 @@ int PMContainerDetailCtrl::AddColumn(const char* title, ULONG type, bool separat
             if (type == CFA_BITMAPORICON) {
                 view->header()->resizeSection(c, 28);
                 view->FixColumn(c);
+                view->FitRowHeight(true);
             }
             view->ScheduleFit();
         }

@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QImage>
-#include <QTreeView>
+#include <QTableView>
 
 #include <algorithm>
 #include <atomic>
@@ -172,7 +172,7 @@ TEST_F(Container, RecordsAddedWhileDeferredAppearTogether)
 TEST_F(Container, NotificationsCarryTheRecord)
 {
     Add(11, "song.mp3", 100);
-    auto* view = WidgetOf<QTreeView>(dlg.cnr.hwnd);
+    auto* view = WidgetOf<QTableView>(dlg.cnr.hwnd);
     QModelIndex item = view->model()->index(0, 0);
     dlg.messages.clear();
     emit view->activated(item);
@@ -204,7 +204,7 @@ TEST_F(Container, VerticalSeparatorsFollowTheColumnsThatAskForOne)
 {
     Add(1, "song.mp3", 4000000);
     testsupport::ProcessEventsFor(30);
-    auto* view = WidgetOf<QTreeView>(dlg.cnr.hwnd);
+    auto* view = WidgetOf<QTableView>(dlg.cnr.hwnd);
     ASSERT_NE(view, nullptr);
     QImage shot = view->viewport()->grab().toImage();
     QColor line = view->palette().color(QPalette::Mid);
@@ -216,7 +216,8 @@ TEST_F(Container, VerticalSeparatorsFollowTheColumnsThatAskForOne)
     QModelIndex row = view->model()->index(0, 0);
     for (const auto& c : cases) {
         QRect cell = view->visualRect(row);
-        int x = view->header()->sectionViewportPosition(c.column) + view->header()->sectionSize(c.column) - 1;
+        int x = view->horizontalHeader()->sectionViewportPosition(c.column)
+                + view->horizontalHeader()->sectionSize(c.column) - 1;
         int y = cell.center().y();
         EXPECT_EQ(shot.pixel(x, y) == line.rgb(), c.separator) << "column " << c.column;
     }
