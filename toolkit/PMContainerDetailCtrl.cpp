@@ -453,7 +453,7 @@ void PMRecordBatch::SetTexts(int first, int count, int column, const Estring& te
     InParts(to - from, PartsFor(to - from), [&](unsigned, size_t begin, size_t end) {
         for (size_t at = from + begin; at < from + end; ++at) {
             Staged& r = records[at];
-            if (column >= RecordColumns(r.block))
+            if (column >= RecordColumns(r.block) || ReplaceTextInPlace(r.block, column, cut.c_str()))
                 continue;
             if (unsigned char* block = ReplaceText(r.block, column, cut.c_str())) {
                 FreeRecord(r.block);

@@ -215,4 +215,22 @@ unsigned char* ReplaceText(const unsigned char* block, int column, const char* t
     return fresh;
 }
 
+bool ReplaceTextInPlace(unsigned char* block, int column, const char* text)
+{
+    int count = RecordColumns(block);
+    if (column < 0 || column >= count)
+        return false;
+    unsigned char* start = const_cast<unsigned char*>(SkipValue(ColumnAt(block, column)));
+    const unsigned char* end = SkipText(start);
+    const unsigned char* last = ColumnAt(block, count);
+    size_t n = std::strlen(text);
+    size_t room = static_cast<size_t>(end - start), need = TextBytes(text, n);
+    if (need > room)
+        return false;
+    // The columns after it move up to the new end; the block keeps its size.
+    unsigned char* out = PutTextAt(start, text, n);
+    std::memmove(out, end, static_cast<size_t>(last - end));
+    return true;
+}
+
 }  // namespace pmq
