@@ -3,6 +3,7 @@
 #include "toolkit/internal/ContainerWidget.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMWin.h"
@@ -138,7 +140,7 @@ void ContainerWidget::Fit()
         int title = header()->fontMetrics().horizontalAdvance(text) + 16;
         auto least = leastWidths.find(c);
         int floor = least == leastWidths.end() ? 24 : least->second;
-        int wanted = std::max(std::min(std::max(sizeHintForColumn(c), title), 360), floor);
+        int wanted = std::max(std::min(std::max(ContentWidth(c), title), 360), floor);
         // While rows are shown a column only grows: figures that change
         // every second do not make the columns beside them jump.
         if (rows->rowCount() > 0)
@@ -147,6 +149,31 @@ void ContainerWidget::Fit()
             setColumnWidth(c, wanted);
     }
     fitting = false;
+}
+
+int ContainerWidget::ContentWidth(int column) const
+{
+    // As the style measures a cell of one line (its text and a margin each
+    // side), without laying each text out as a paragraph: Qt's own measure
+    // held the window some 10 ms at each fit of a long list.
+    const int total = rows->rowCount();
+    if (total == 0)
+        return -1;
+    // The rows shown, and as many after (or before) them as the precision
+    // takes, as Qt picks them.
+    const int most = std::max(header()->resizeContentsPrecision(), 1);
+    int first = std::max(rowAt(0), 0);
+    int last = std::min(first + most, total);
+    first = std::max(0, last - most);
+    const QFontMetricsF metrics(font());
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    int widest = 0;
+    for (int r = first; r < last; ++r) {
+        QString text = rows->data(rows->index(r, column), Qt::DisplayRole).toString();
+        if (!text.isEmpty())
+            widest = std::max(widest, static_cast<int>(std::ceil(metrics.horizontalAdvance(text))) + margin);
+    }
+    return widest;
 }
 
 void ContainerWidget::contextMenuEvent(QContextMenuEvent* e)

@@ -63,6 +63,8 @@ private:
     void NotifyRecord(unsigned code, const QModelIndex& index);
     void Notify(unsigned code, MPARAM mp2);
     void Fit();
+    // The width the column's texts take in the rows around those shown.
+    int ContentWidth(int column) const;
 
     ContainerModel* rows;
     PMRecord notified;
