@@ -7,9 +7,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 
 #include <algorithm>
 #include <atomic>
@@ -56,7 +56,7 @@ protected:
     // What a double click (or Enter) on a channel of the list does.
     void ActivateChannel(const char* name)
     {
-        auto* view = pmq::WidgetAs<QTreeView>(Page().channelList.hwnd);
+        auto* view = pmq::WidgetAs<QTableView>(Page().channelList.hwnd);
         ASSERT_NE(view, nullptr);
         for (int i = 0; i < view->model()->rowCount(); ++i) {
             QModelIndex item = view->model()->index(i, ChannelColName);

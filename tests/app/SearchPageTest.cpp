@@ -8,8 +8,8 @@
 #include <thread>
 
 #include <QHeaderView>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 #include <QWidget>
 
 #include "PagesTestSupport.h"
@@ -183,7 +183,7 @@ TEST_F(SearchPageTest, ResultsShowTheirColumnsAndSortByTheChosenField)
     EXPECT_EQ(list.SelectedKey(), record.key);
 
     // A header click sorts too, either way, and the menu follows it.
-    auto* view = pmq::WidgetAs<QTreeView>(list.hwnd);
+    auto* view = pmq::WidgetAs<QTableView>(list.hwnd);
     ASSERT_NE(view, nullptr);
     const struct {
         int column;
@@ -195,7 +195,7 @@ TEST_F(SearchPageTest, ResultsShowTheirColumnsAndSortByTheChosenField)
         {SearchColSize, {"192", "160", "128", "64"}, CmdSortBySize},  // equal sizes keep their order
     };
     for (const auto& c : clicks) {
-        emit view->header()->sectionClicked(c.column);
+        emit view->horizontalHeader()->sectionClicked(c.column);
         EXPECT_EQ(ShownColumn(list, SearchColBitRate), c.bitRates) << c.column;
         EXPECT_EQ(main->Settings().sortField, c.column);
         WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdResultList, CN_CONTEXTMENU), MPFROMP(&record));
@@ -206,8 +206,8 @@ TEST_F(SearchPageTest, ResultsShowTheirColumnsAndSortByTheChosenField)
     // The menu sorts smallest first again, and the header shows it.
     WinSendMsg(page().hwnd, WM_COMMAND, MPFROMSHORT(CmdSortByBitRate), 0);
     EXPECT_EQ(ShownColumn(list, SearchColBitRate), (std::vector<std::string>{"64", "128", "160", "192"}));
-    EXPECT_EQ(view->header()->sortIndicatorSection(), SearchColBitRate);
-    EXPECT_EQ(view->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), SearchColBitRate);
+    EXPECT_EQ(view->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
 TEST_F(SearchPageTest, ResultsBeyondTheMaximumAreDroppedAndCountedInTheStatus)
