@@ -18,7 +18,6 @@
 #include "app/settings/SocialSettings.h"
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterServer.h"
-#include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
 
 namespace {
@@ -236,7 +235,7 @@ void PMChannelWindow::UserListControl(USHORT code, MPARAM mp2)
             return;
         users.SelectRecord(key);
         contextUser = NickOf(key);
-        PMPopupMenuAtPointer(hwnd, MenuChannelUser);
+        PopupUserMenu(sessionHost, peopleHost, hwnd, MenuChannelUser, contextUser);
         return;
     }
     case CN_HELP: WinSendMsg(hwnd, WM_HELP, 0, 0); return;

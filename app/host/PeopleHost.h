@@ -23,6 +23,8 @@ public:
     virtual void ListUserFiles(const Estring& nick) = 0;
     virtual Estring FriendsText() const = 0;
     virtual bool AddFriend(const Estring& nick) = 0;
+    virtual bool DeleteFriend(const Estring& nick) = 0;
+    virtual bool IsFriend(const Estring& nick) = 0;
     virtual CThreadGroup& QueryThreads() = 0;
     virtual PMChatWindowCollection& ChatWindows() = 0;
     virtual PMChannelWindowCollection& ChannelWindows() = 0;

@@ -156,6 +156,8 @@ public:
     void AccountsChanged() override { loginPage.FillAccountList(); }
     Estring FriendsText() const override { return chatPage.FriendsText(); }
     bool AddFriend(const Estring& nick) override { return chatPage.AddFriend(nick); }
+    bool DeleteFriend(const Estring& nick) override { return chatPage.DeleteFriend(nick); }
+    bool IsFriend(const Estring& nick) override { return chatPage.Friends().Find(nick.Text()) != nullptr; }
     CThreadGroup& QueryThreads() override { return chatPage.QueryThreads(); }
 
     // CServerListHost: the servers kept in the profile.

@@ -488,7 +488,17 @@ TEST_F(Channels, ThePopupMenuOnAUserChatsAndAddsAFriend)
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0].menuId, MenuChannelUser);
     EXPECT_EQ(menus[0].items,
-        (std::vector<ULONG>{CmdUserInfo, CmdListFiles, CmdAddFriend, CmdChat, CmdIgnore, CmdUnignore, CmdPing}));
+        (std::vector<ULONG>{CmdUserInfo, CmdListFiles, CmdAddFriend, CmdChat, CmdIgnore, CmdPing}));
+    // A friend now, ignored: the other entry of each pair.
+    main->Session().IgnoreNick("bob");
+    PMSetPopupMenuAutoChoice(true, CmdRemoveFriend);
+    notify(CN_CONTEXTMENU, MPFROMP(bobRecord));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Page().Friends().Find("bob") == nullptr; }));
+    menus = PMTakePopupRecords();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].items,
+        (std::vector<ULONG>{CmdUserInfo, CmdListFiles, CmdRemoveFriend, CmdChat, CmdUnignore, CmdPing}));
+    main->Session().UnignoreNick("bob");
 
     PMSetPopupMenuAutoChoice(true, CmdChat);
     notify(CN_CONTEXTMENU, MPFROMP(bobRecord));
