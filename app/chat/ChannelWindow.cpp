@@ -15,6 +15,8 @@
 #include "app/host/WindowHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
+#include "app/session/SessionController.h"
+#include "app/settings/NickList.h"
 #include "app/settings/SocialSettings.h"
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterServer.h"
@@ -23,6 +25,9 @@
 namespace {
 
 constexpr int UserColumn = 0;
+
+Estring UserText(const Estring& nick, bool ignored) { return ignored ? nick + " (ignored)" : nick; }
+
 constexpr LONG UserTextLimit = 40;
 // Channel windows open wider than the default frame: the user list takes
 // 80 dialog units of it.
@@ -88,9 +93,24 @@ void PMChannelWindow::AddUser(const Estring& nick)
 {
     if (nick.Length() == 0)
         return;
-    users.columns[UserColumn].text = nick;
+    bool ignored = sessionHost.Session().IsIgnored(nick);
+    users.columns[UserColumn].text = UserText(nick, ignored);
     nicks[usersAdded] = nick;
+    ignoredMarks[usersAdded] = ignored;
     users.AddRecord(usersAdded++);
+}
+
+void PMChannelWindow::MarkIgnored(const CNickList& ignored)
+{
+    for (auto& [key, marked] : ignoredMarks) {
+        const Estring& nick = NickOf(key);
+        bool now = ignored.Contains(nick);
+        if (now == marked)
+            continue;
+        marked = now;
+        users.columns[UserColumn].text = UserText(nick, now);
+        users.UpdateRecord(key);
+    }
 }
 
 void PMChannelWindow::RemoveUser(const Estring& nick)
@@ -100,6 +120,7 @@ void PMChannelWindow::RemoveUser(const Estring& nick)
         if (CompareNoCase(NickOf(key), nick) == 0) {
             users.RemoveRecord(key);
             nicks.erase(key);
+            ignoredMarks.erase(key);
             return;
         }
     }
@@ -146,6 +167,7 @@ void PMChannelWindow::ConnectionLost(const Estring& note)
     away = true;
     users.RemoveAllRecords();
     nicks.clear();
+    ignoredMarks.clear();
     AddLine(note);
     SetTitle(ChannelWindowTitle(channel) + " (disconnected)");
 }
@@ -159,6 +181,7 @@ void PMChannelWindow::PutOut()
     out = true;
     users.RemoveAllRecords();
     nicks.clear();
+    ignoredMarks.clear();
     AddLine("*** You are no longer on " + channel + " (/join " + channel + " joins again)");
     SetTitle(ChannelWindowTitle(channel) + " (not joined)");
 }

@@ -185,7 +185,7 @@ private:
     void RejoinChannels() override;
     void ChannelNotice(const Estring& channel, const Estring& text) override;
     void JoinChannel(const Estring& channel) override;
-    void ShowIgnored(const CNickList& nicks) override { chatPage.ShowIgnored(nicks); }
+    void ShowIgnored(const CNickList& nicks) override;
     bool NoteInChatWindow(const Estring& nick, const Estring& text) override;
     bool NoteInChannelWindow(const Estring& channel, const Estring& text) override;
     void NoteInStatusBar(const Estring& text) override;
