@@ -141,6 +141,10 @@ void PMChannelWindow::ChannelMessage(const CNapsterMessage& message)
         RemoveUser(update.removeUser);
     if (update.retitle)
         SetTitle(update.title);
+    // Our own entry arrives with the list; joins and leaves change it.
+    uint16_t type = message.Type();
+    if (type == MsgUserJoined || type == MsgUserLeft || type == MsgChannelUserEnd)
+        peopleHost.ChannelUsersCounted(channel, UserCount());
 }
 
 void PMChannelWindow::AddLine(const Estring& line)
@@ -334,6 +338,8 @@ MRESULT PMChannelWindow::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_CLOSE: {
         // Removing destroys this window, which leaves the channel.
         Estring key = channel;
+        if (!away && !out && UserCount() > 0)
+            peopleHost.ChannelUsersCounted(key, UserCount() - 1);
         peopleHost.ChannelWindows().Remove(key);
         return TRUE;
     }

@@ -157,6 +157,7 @@ public:
     Estring FriendsText() const override { return chatPage.FriendsText(); }
     bool AddFriend(const Estring& nick) override { return chatPage.AddFriend(nick); }
     bool DeleteFriend(const Estring& nick) override { return chatPage.DeleteFriend(nick); }
+    void ChannelUsersCounted(const Estring& channel, int users) override { chatPage.SetChannelUsers(channel, users); }
     bool IsFriend(const Estring& nick) override { return chatPage.Friends().Find(nick.Text()) != nullptr; }
     CThreadGroup& QueryThreads() override { return chatPage.QueryThreads(); }
 

@@ -179,6 +179,25 @@ TEST_F(Channels, TheListShowsNameUsersAndSubject)
     EXPECT_EQ(list.RecordCount(), 2);
 }
 
+// The list's user counts follow what the open channel windows see: our
+// own join, another user's join and leave, and our leaving.
+TEST_F(Channels, TheListsUserCountsFollowJoinsAndLeaves)
+{
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    PMContainerDetailCtrl& list = Page().channelList;
+    auto jazzUsers = [&] { return std::string(list.ShownText(list.ShownKeys()[0], ChannelColUsers).Text()); };
+    auto rockUsers = [&] { return std::string(list.ShownText(list.ShownKeys()[1], ChannelColUsers).Text()); };
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return jazzUsers() == "1"; })) << jazzUsers();
+    ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return jazzUsers() == "2"; })) << jazzUsers();
+    ASSERT_TRUE(bob.session.LeaveChannel("#jazz"));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return jazzUsers() == "1"; })) << jazzUsers();
+    EXPECT_EQ(rockUsers(), "0") << "another channel's count stays";
+    WinSendMsg(w->hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(jazzUsers(), "0") << "we left";
+}
+
 TEST_F(Channels, TwoUsersJoinTalkEmoteSetTheTopicAndLeave)
 {
     PMChannelWindow* w = OpenJazz();
