@@ -476,6 +476,8 @@ TEST_F(Channels, ABusyChannelLooksRight)
     ASSERT_TRUE(testsupport::WaitForEvents(
         [&] { return Text(w->hwndFrame) == "Chatting on channel #jazz: Bebop, cool and modal: ask for anything"; }));
     ASSERT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() == 7; }));
+    // An ignored user shows marked.
+    main->Session().IgnoreNick("Zed");
     Type(w->input.hwnd, "typing a reply", false);
     testsupport::ProcessEventsFor(100);
     EXPECT_TRUE(HasLine(w, "ella> <b>not bold</b> & friends")) << "markup from the network is shown as text";
