@@ -25,10 +25,17 @@
 namespace {
 
 constexpr int UserColumn = 0;
-
-Estring UserText(const Estring& nick, bool ignored) { return ignored ? nick + " (ignored)" : nick; }
-
 constexpr LONG UserTextLimit = 40;
+constexpr char IgnoredMark[] = " (ignored)";
+
+// The list cuts a text at its limit: a long nick gives way to the mark.
+Estring UserText(const Estring& nick, bool ignored)
+{
+    if (!ignored)
+        return nick;
+    return nick.Left(static_cast<int>(UserTextLimit - (sizeof IgnoredMark - 1))) + IgnoredMark;
+}
+
 // Channel windows open wider than the default frame: the user list takes
 // 80 dialog units of it.
 constexpr int InitialWidth = 560;

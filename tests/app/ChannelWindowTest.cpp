@@ -476,12 +476,14 @@ TEST_F(Channels, ABusyChannelLooksRight)
     ASSERT_TRUE(testsupport::WaitForEvents(
         [&] { return Text(w->hwndFrame) == "Chatting on channel #jazz: Bebop, cool and modal: ask for anything"; }));
     ASSERT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() == 7; }));
-    // An ignored user shows marked.
+    // Ignored users show marked, a long nick cut to leave room for it.
     main->Session().IgnoreNick("Zed");
+    main->Session().IgnoreNick("a_really_long_nickname_that_goes_on_and_on_forever");
     Type(w->input.hwnd, "typing a reply", false);
     testsupport::ProcessEventsFor(100);
     EXPECT_TRUE(HasLine(w, "ella> <b>not bold</b> & friends")) << "markup from the network is shown as text";
-    EXPECT_EQ(w->UserAt(0).Length(), 40) << "the long nick is cut to 40 characters";
+    EXPECT_EQ(std::string(w->UserAt(0).Text()), "a_really_long_nickname_that_go (ignored)")
+        << "the long nick is cut to 40 characters with its mark";
     EXPECT_TRUE(apptest::Shoot(w->hwndFrame, ScreenshotPath("busy-channel.png")));
 }
 
