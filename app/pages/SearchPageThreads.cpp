@@ -13,6 +13,7 @@
 #include "protocol/RemoteFile.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
+#include "transfer/DownloadFile.h"
 #include "transfer/PartialDownloadSet.h"
 #include "transfer/TransferManager.h"
 #include "transfer/TransferSettings.h"
@@ -77,6 +78,21 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
     if (const PartialDownload* partial = sessionHost.PartialDownloads().Find(result.md5, result.fileName, result.size))
         result.localName = partial->path;
     CTransferManager& transfers = sessionHost.Transfers();
+    // A file downloaded whole already would end at once as an empty
+    // "Download Complete": the user says whether a second copy is wanted.
+    if (result.localName.Length() == 0) {
+        Estring finalPath = transfers.LocalPath(result);
+        if (finalPath.Length() > 0 && HoldsWholeCopy(finalPath, result.size)) {
+            Estring text = ShownPath(finalPath) + " is downloaded already. Download it again as a second copy?";
+            if (WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.Text(), "Downloaded already", 0,
+                    MB_OKCANCEL | MB_QUERY | MB_DEFBUTTON2)
+                != MBID_OK) {
+                EndWork();
+                return;
+            }
+            result.localName = SecondCopyName(finalPath);
+        }
+    }
     // A download that cannot start now waits in the queue with its reason;
     // only what would fail the same way again is an error.
     CDownloadResult started = transfers.Queue().Download(result);
