@@ -69,10 +69,10 @@ const char* MediaContentType(const char* fileName)
     return format ? format->contentType : nullptr;
 }
 
-Estring MediaFormatName(const char* fileName)
+const char* MediaFormatName(const char* fileName)
 {
     const Format* format = FormatOf(fileName);
-    return format ? Estring(format->name) : Estring();
+    return format ? format->name : "";
 }
 
 bool IsMediaRefusal(const Estring& text)

@@ -15,8 +15,9 @@ const char* MediaContentType(const char* fileName);
 inline const char* MediaContentType(const Estring& fileName) { return MediaContentType(fileName.Text()); }
 
 // A short name of the file's format for the user ("FLAC", "Ogg", "JPEG"),
-// by its extension; "MP3" for MP3 files, empty when not a media file.
-Estring MediaFormatName(const char* fileName);
+// by its extension; "MP3" for MP3 files, "" when not a media file. A
+// constant text: staging a row of a big browse allocates nothing for it.
+const char* MediaFormatName(const char* fileName);
 
 // The 404 with which a server refuses 10300: one that does not know the
 // message ("Unknown command code 10300"), or that does not take the type

@@ -91,7 +91,7 @@ TEST(MediaType, ContentTypesAndRefusals)
         } else {
             EXPECT_STREQ(c.type, type);
         }
-        EXPECT_STREQ(c.format, MediaFormatName(c.name).Text());
+        EXPECT_STREQ(c.format, MediaFormatName(c.name));
     }
 
     struct Refusal {
