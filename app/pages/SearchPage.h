@@ -70,6 +70,7 @@ public:
     PMCtrl songEntry;
     PMCtrl qualityList;
     PMCtrl speedList;
+    PMCtrl mediaTypeList;
     PMCtrl compareEqual;
     PMCtrl compareMin;
     PMCtrl compareMax;

@@ -9,6 +9,7 @@
 #include "app/pages/ResultStager.h"
 #include "app/pages/SearchPage.h"
 #include "library/Digest.h"
+#include "protocol/MediaType.h"
 #include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
 #include "toolkit/PMMessageBox.h"
@@ -45,6 +46,10 @@ void CSearchPage::RunSearch()
         SearchBitRateFilter(bitRate, compareEqual.IsChecked(), compareMin.IsChecked(), compareMax.IsChecked());
     conditions.linkSpeed = SearchSpeedCondition(speedList.SelectedItem());
     conditions.maxResults = resultsAsked;
+    // MP3, the first choice, sends no TYPE: the search of old.
+    const int kind = mediaTypeList.SelectedItem();
+    if (kind > 0 && kind < MediaSearchTypeCount)
+        conditions.type = MediaSearchTypes[kind];
 
     CNapsterServer& server = sessionHost.Server();
     if (!server.Search(words, conditions))
