@@ -150,6 +150,7 @@ public:
     // The rest of what the pages use.
     PMWindow& Window() override { return *this; }
     std::atomic<int32_t>& SharedCount() override { return sharedCount; }
+    void PostSharedCell(const Estring& text) override;
     std::atomic<int32_t>& UploadsShown() override { return uploadsShown; }
     std::atomic<int32_t>& DownloadsShown() override { return downloadsShown; }
     bool LoginRunning() const override { return loginPage.LoginRunning(); }
@@ -202,6 +203,11 @@ private:
     // asked first.
     bool QuitWanted();
     void ApplyStatus(uint8_t asked);
+    // WM_SHAREDCELL: shows the text PostSharedCell left.
+    void ShowPostedSharedCell();
+    std::mutex sharedCellLock;
+    Estring sharedCellText;  // under sharedCellLock, as is the flag
+    bool sharedCellPosted = false;
     // QuendrixMainDlgNotify.cpp: desktop notifications and the tray icon.
     void NotifyPrivateMessage(const Estring& nick, const Estring& text, PMChatWindow& window);
     void NotifyFriend(const Estring& nick, bool online);

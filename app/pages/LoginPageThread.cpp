@@ -175,5 +175,5 @@ void CLoginPage::AnnounceShares(const LoginSnapshot& snapshot)
     }
     // Also when nothing could be shared: the cell says so rather than staying blank.
     if (!loginWorker.StopRequested() && windowHost.Status() != Disconnected)
-        windowHost.SetStatusCell(CellShared, ("Shared: " + FromInt(windowHost.SharedCount().load())).Text());
+        windowHost.PostSharedCell("Shared: " + FromInt(windowHost.SharedCount().load()));
 }
