@@ -221,6 +221,7 @@ void CQuendrixMainDlg::ApplyStatus(uint8_t asked)
     if (row.text)
         SetStatusCell(CellStatus, row.text);
     if (asked == Disconnected || asked == Reconnecting) {
+        shareWatch.Stop();
         SetStatusCell(CellShared, "");
         sharedCount = 0;
         // No server and no nick are in use any more.
