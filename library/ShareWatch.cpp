@@ -76,7 +76,7 @@ CShareWatch::~CShareWatch()
     thread.Join();
 }
 
-void CShareWatch::Start(const Estring& typed, bool deep)
+void CShareWatch::Start(const Estring& typed, bool deep, bool afterRest)
 {
     if (!session.IsLoggedIn()) {
         Stop();
@@ -87,6 +87,8 @@ void CShareWatch::Start(const Estring& typed, bool deep)
         askedDirectories = typed;
         askedRecurse = deep;
         startAsked = true;
+        startAfterRest = afterRest;
+        ++startGeneration;
         stopAsked = false;
         dirty.clear();
         if (!threadStarted)
@@ -159,6 +161,14 @@ void CShareWatch::Run()
             changed.wait_for(hold, std::chrono::milliseconds(tick), asked);
         if (thread.StopRequested())
             return;
+        if (startAsked && startAfterRest) {
+            // Typing changes the setting at every key: start once it rests.
+            const uint64_t seen = startGeneration;
+            if (changed.wait_for(hold, std::chrono::milliseconds(settleMs),
+                    [&] { return thread.StopRequested() || stopAsked || startGeneration != seen; }))
+                continue;
+            startAfterRest = false;
+        }
         const bool doStop = stopAsked, doStart = startAsked, doRescan = rescanAsked;
         const Estring typed = askedDirectories;
         const bool deep = askedRecurse;
@@ -194,8 +204,7 @@ void CShareWatch::Run()
 void CShareWatch::Clear()
 {
     for (const auto& entry : directories)
-        if (entry.second.watched)
-            toUnwatch.push_back(Posix(entry.first));
+        toUnwatch.push_back(Posix(entry.first));
     directories.clear();
     identities.clear();
     files.clear();
@@ -246,26 +255,26 @@ void CShareWatch::AddDirectory(const std::string& first, bool known)
     while (!waiting.empty()) {
         std::string directory = std::move(waiting.back());
         waiting.pop_back();
+        if (handed >= maxDirectories) {
+            // Beyond the bound nothing is looked at: a share directory of
+            // "/" would otherwise have the whole disk listed.
+            if (!boundNoted) {
+                boundNoted = true;
+                session.ServerLog().Add("Only " + FromInt(maxDirectories)
+                                        + " folders of the shares are watched for changes; files in the others "
+                                          "are shared at login");
+            }
+            continue;
+        }
         struct stat info {};
         if (stat(Posix(directory).Text(), &info) != 0 || !S_ISDIR(info.st_mode))
             continue;
         // A link back to a directory already watched would never end.
         if (!identities.insert({info.st_dev, info.st_ino}).second)
             continue;
-        Directory entry;
-        entry.device = info.st_dev;
-        entry.inode = info.st_ino;
-        if (handed < maxDirectories) {
-            entry.watched = true;
-            ++handed;
-            toWatch.push_back(Posix(directory));
-        } else if (!boundNoted) {
-            boundNoted = true;
-            session.ServerLog().Add("Only " + FromInt(maxDirectories)
-                                    + " folders of the shares are watched for changes: Rescan shares what "
-                                      "changes in the others");
-        }
-        directories[directory] = entry;
+        ++handed;
+        toWatch.push_back(Posix(directory));
+        directories[directory] = Directory{info.st_dev, info.st_ino};
         Scan(directory, known, &waiting);
     }
 }
@@ -349,10 +358,8 @@ void CShareWatch::DropDirectory(const std::string& directory)
     }
     for (const std::string& sub : dropped) {
         const Directory& entry = directories[sub];
-        if (entry.watched) {
-            toUnwatch.push_back(Posix(sub));
-            --handed;
-        }
+        toUnwatch.push_back(Posix(sub));
+        --handed;
         identities.erase({entry.device, entry.inode});
         directories.erase(sub);
     }

@@ -34,7 +34,7 @@ public:
 // not announced half done; one that goes is withdrawn (Remove File, 102); one
 // that changes is withdrawn and announced again. New subdirectories are
 // watched too, up to maxDirectories (the log says when more are left
-// unwatched). Which files are offered is ShareableFile's choice, as for the
+// alone: their files are shared at the next login). Which files are offered is ShareableFile's choice, as for the
 // walk; downloads in progress (".part") never are.
 //
 // Its own thread does the listing and the announcing: the watcher's calls
@@ -53,8 +53,10 @@ public:
 
     // Watches the share directories (as typed, ";"-separated) from now on;
     // what they hold now is taken as already dealt with by the walk that
-    // went before. Replaces an earlier set. Not logged in, it only stops.
-    void Start(const Estring& directories, bool recurse);
+    // went before. Replaces an earlier set. With afterRest, the set is taken
+    // once no newer one came for settleMs (a setting being typed). Not
+    // logged in, it only stops.
+    void Start(const Estring& directories, bool recurse, bool afterRest = false);
     // Watches nothing any more (the connection went).
     void Stop();
     // Looks at every share directory again as if each had changed, and
@@ -79,7 +81,6 @@ private:
         uint32_t since = 0;
     };
     struct Directory {
-        bool watched = false;  // handed to the watcher
         dev_t device = 0;
         ino_t inode = 0;
     };
@@ -116,13 +117,15 @@ private:
     bool startAsked = false, stopAsked = false, rescanAsked = false;
     Estring askedDirectories;
     bool askedRecurse = false;
+    bool startAfterRest = false;
+    uint64_t startGeneration = 0;
     bool working = false;
     size_t restingCount = 0;
     int watchedCount = 0;
     bool threadStarted = false;
 
-    // The thread's own: the share directories, every directory known below
-    // them, the files seen and those resting, all by drive-form path.
+    // The thread's own: the share directories, every directory watched
+    // below them, the files seen and those resting, all by drive-form path.
     std::vector<std::string> roots;
     bool recurse = false;
     std::map<std::string, Directory> directories;

@@ -237,7 +237,8 @@ void CConfigurationPage::SharesChanged()
     shareUpdater->Change(settingsHost.Settings().shareDirectory, settingsHost.Settings().recurseSubdirs);
     // The watch takes the new directories as they are: the updater announces
     // what they hold, the watch what changes in them from now on.
-    sessionHost.ShareWatch().Start(settingsHost.Settings().shareDirectory, settingsHost.Settings().recurseSubdirs);
+    sessionHost.ShareWatch().Start(settingsHost.Settings().shareDirectory, settingsHost.Settings().recurseSubdirs,
+        true);
 }
 
 Estring CConfigurationPage::NotesText() const { return notes.GetText(); }

@@ -84,8 +84,7 @@ separate several with <b>;</b>. With <b>Recurse subdirectories</b> their
 subdirectories are shared too. While you are logged in, a file copied into
 a share is offered once the copy is complete, and one deleted or moved away
 is withdrawn; downloads in progress (<i>.part</i>) are not offered.
-<b>Rescan</b> looks at every share again, for changes made in place or in
-folders beyond the number watched. MP3 files under 310,000 bytes are not
+<b>Rescan</b> looks at every share again, for files changed in place. MP3 files under 310,000 bytes are not
 shared; the Login page's log says how many were left out.</p>
 <p><b>Listen port</b> is the TCP port other users connect to for your
 files (6699 unless you change it). Check <b>Behind firewall</b> when

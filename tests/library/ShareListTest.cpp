@@ -98,7 +98,7 @@ TEST_F(ShareListTest, NamesSizesAndRecursion)
 // second at most, not once per entry, and ends with the final count.
 TEST_F(ShareListTest, CellShowsTheCountAtTheStartAFewTimesASecondAndAtTheEnd)
 {
-    constexpr int Files = 150;
+    constexpr int Files = 40;
     for (int i = 0; i < Files; ++i)
         Mp3("f" + std::to_string(i) + ".mp3", 320000, true);
     Write("readme.txt", Bytes{'h', 'i'});

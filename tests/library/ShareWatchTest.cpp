@@ -28,8 +28,10 @@ public:
     void Watch(const std::vector<Estring>& list) override
     {
         std::lock_guard<std::mutex> hold(lock);
-        for (const Estring& d : list)
+        for (const Estring& d : list) {
             watched.insert(d.Text());
+            ever.insert(d.Text());
+        }
     }
     void Unwatch(const std::vector<Estring>& list) override
     {
@@ -42,10 +44,15 @@ public:
         std::lock_guard<std::mutex> hold(lock);
         return watched;
     }
+    std::set<std::string> Ever()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return ever;
+    }
 
 private:
     std::mutex lock;
-    std::set<std::string> watched;
+    std::set<std::string> watched, ever;
 };
 
 class CountingWindow : public CShareWalkWindow {
@@ -228,6 +235,7 @@ TEST_F(ShareWatchTest, WatchesAreBoundedAndTheLogSaysSo)
     EXPECT_EQ(source.Watched().size(), 2u);
     const std::string log = session->ServerLog().Text().Text();
     EXPECT_NE(log.find("Only 2 folders of the shares are watched for changes"), std::string::npos) << log;
+    EXPECT_EQ(watch.WatchedCount(), 2);
 }
 
 // A copy still being written is not announced half done: the file is
@@ -272,6 +280,21 @@ TEST_F(ShareWatchTest, RescanFindsWhatTheWatcherMissed)
     Settled(watch);
     EXPECT_TRUE(session->IsShared(quiet.c_str()));
     EXPECT_TRUE(session->IsShared(bad.c_str()));
+}
+
+// Each key typed in the setting is a new set of directories: the watch
+// lists only the one the typing rested on.
+TEST_F(ShareWatchTest, ASettingBeingTypedIsTakenOnceItRests)
+{
+    MakeDirectory("typed");
+    MakeDirectory("typed2");
+    CShareWatch watch(*session, shown, source, 1000);
+    watch.Start(Name("typed").c_str(), false, true);
+    watch.Start(Name("typed2").c_str(), false, true);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return watch.Idle(); }));
+    const std::string last = DrivePathToPosix(Name("typed2").c_str()).Text();
+    EXPECT_EQ(source.Watched(), std::set<std::string>{last});
+    EXPECT_EQ(source.Ever(), std::set<std::string>{last});
 }
 
 TEST_F(ShareWatchTest, LoggedOutTheWatchStops)
