@@ -98,6 +98,7 @@ protected:
         ASSERT_TRUE(UploadShareList(*session, shown, recurse, Name(below).c_str()));
         watch.Start(Name(below).c_str(), recurse);
         ASSERT_TRUE(testsupport::WaitUntil([&] { return watch.Idle(); }));
+        Announced();  // the server has read the walk's announcements
     }
     void Changed(CShareWatch& watch, const std::string& below)
     {
