@@ -144,6 +144,7 @@ public:
     CPartialDownloadSet& PartialDownloads() override { return session.PartialDownloads(); }
     PMNotebookCtrl& Notebook() { return notebook; }
     PMStatusBar* StatusBar() { return statusBar.get(); }
+    PMFileWatcher& FileWatcher() { return fileWatcher; }
     CLoginPage& LoginPage() { return loginPage; }
     CSearchPage& SearchPage() { return searchPage; }
     CTransfersPage& TransfersPage() { return transfersPage; }

@@ -8,7 +8,6 @@
 
 #include "PagesTestSupport.h"
 #include "app/pages/ConfigurationPage.h"
-#include "library/ShareWatch.h"
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterServer.h"
 #include "tests/support/GuiEvents.h"
@@ -95,7 +94,8 @@ TEST_F(ShareChangeTest, WhileLoggedInFilesThatComeAndGoAreFollowedAndRescanLooks
     main->Settings().recurseSubdirs = false;
     ASSERT_TRUE(LoginAs("ann"));
     ASSERT_TRUE(server.WaitFor([&] { return server.SharedCount("ann") == 2; }, 5000));
-    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->ShareWatch().WatchedCount() == 1; }));
+    // The directory is watched once the window thread has taken it.
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->FileWatcher().Count() == 1; }));
 
     xfertest::WriteFile(Path("share/three.mp3"), Mp3Bytes(330000, 3));
     EXPECT_TRUE(testsupport::WaitForEvents([&] { return !Listed("three.mp3").empty(); }));
@@ -118,7 +118,7 @@ TEST_F(ShareChangeTest, WhileLoggedInFilesThatComeAndGoAreFollowedAndRescanLooks
     EXPECT_EQ(server.SharedCount("ann"), 2);
 
     apptest::Click(main->LoginPage(), IdLogoutButton);
-    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->ShareWatch().WatchedCount() == 0; }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->FileWatcher().Count() == 0; }));
     apptest::Click(page, IdRescanShares);
     EXPECT_EQ(Cell(CellStatus), "The shares are looked at when you log in");
     for (const auto& box : PMTakeMessageBoxRecords())
