@@ -17,6 +17,9 @@
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
 
+static_assert(DefaultSearchResults == SearchMaxResults && MostSearchResults == SearchMaxResultsLimit,
+    "the setting's range is what the session asks for");
+
 CSearchPage::CSearchPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CPeopleHost& people)
     : PMDialog(DlgSearch, &window.Window()),
       windowHost(window),
@@ -147,6 +150,7 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         USHORT id = SHORT1FROMMP(mp1);
         switch (id) {
         case IdSearchButton:
+            resultsAsked = settingsHost.Settings().searchResults;
             windowHost.SetStatus(Searching);
             if (!StartWorker(Work::Search, Estring(), -1))
                 EndWork();

@@ -71,6 +71,9 @@ public:
     PMCtrl compareMax;
     PMContainerDetailCtrl results;
     PMCtrl filterEntry;
+    // The MAX_RESULTS of the search that runs, taken from the settings when
+    // it starts.
+    std::atomic<int> resultsAsked{SearchMaxResults};
     Estring contextNick;
     // The position in the session's result list of the result last chosen.
     int chosenResult = -1;

@@ -38,12 +38,14 @@ void CSearchPage::RunSearch()
     int32_t bitRate = ToInt(qualityList.GetText());
     CPartialDownloadSet& partials = sessionHost.PartialDownloads();
     partials.Rebuild(sessionHost.TransferSettings().DownloadDirectory());
-    BitRateFilter filter =
+    SearchConditions conditions;
+    conditions.bitRate =
         SearchBitRateFilter(bitRate, compareEqual.IsChecked(), compareMin.IsChecked(), compareMax.IsChecked());
-    uint8_t speed = SearchSpeedCondition(speedList.SelectedItem());
+    conditions.linkSpeed = SearchSpeedCondition(speedList.SelectedItem());
+    conditions.maxResults = resultsAsked;
 
     CNapsterServer& server = sessionHost.Server();
-    if (!server.Search(words, filter, speed))
+    if (!server.Search(words, conditions))
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
     FillResults();
     EndWork();

@@ -3,8 +3,9 @@
 // The Configuration page holds more controls than it has letters once the
 // notebook's five tabs take theirs: there the link speeds after the first
 // (the arrow keys move within the group), two check boxes, the three
-// "Browse..." buttons (each sits by the field it fills, a Tab away) and
-// "Rescan" (a Tab after "Recurse subdirectories") go without.
+// "Browse..." buttons (each sits by the field it fills, a Tab away), the
+// number of search results (set once, if ever) and "Rescan" (a Tab after
+// "Recurse subdirectories") go without.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ bool IsButton(PMControlKind k)
 bool GoesWithout(const char* text)
 {
     static const char* const without[] = {"33.3k", "Cable", "DSL", "Behind firewall", "Chat line times", "Browse...",
-        "Rescan"};
+        "Search results to ask for", "Rescan"};
     for (const char* w : without)
         if (std::strcmp(text, w) == 0)
             return true;
