@@ -155,7 +155,7 @@ void CShareWatch::Run()
         auto asked = [this] {
             return thread.StopRequested() || startAsked || stopAsked || rescanAsked || !dirty.empty();
         };
-        if (resting.empty())
+        if (resting.empty() && recheck.empty())
             changed.wait(hold, asked);
         else
             changed.wait_for(hold, std::chrono::milliseconds(tick), asked);
@@ -190,13 +190,14 @@ void CShareWatch::Run()
             for (const std::string& directory : changedDirectories)
                 if (directories.count(directory))
                     Scan(directory, false);
+            Recheck(doStart);
             Settle();
         }
         Flush();
 
         hold.lock();
         working = false;
-        restingCount = resting.size();
+        restingCount = resting.size() + recheck.size();
         watchedCount = handed;
     }
 }
@@ -209,6 +210,8 @@ void CShareWatch::Clear()
     identities.clear();
     files.clear();
     resting.clear();
+    recheck.clear();
+    justWatched.clear();
     roots.clear();
     handed = 0;
     boundNoted = false;
@@ -274,6 +277,7 @@ void CShareWatch::AddDirectory(const std::string& first, bool known)
             continue;
         ++handed;
         toWatch.push_back(Posix(directory));
+        justWatched.push_back(directory);
         directories[directory] = Directory{info.st_dev, info.st_ino};
         Scan(directory, known, &waiting);
     }
@@ -344,6 +348,28 @@ void CShareWatch::Scan(const std::string& directory, bool known, std::vector<std
             newDirectories->push_back(std::move(path));
         else
             AddDirectory(path, known);
+    }
+}
+
+void CShareWatch::Recheck(bool started)
+{
+    const uint32_t now = MilliSeconds();
+    // What was listed before the watcher held the directory: a file that
+    // came in between would give no notice, so the directory is listed
+    // again once the watcher surely has it.
+    if (!started && !recheck.empty() && now - recheckSince >= static_cast<uint32_t>(settleMs / 4)) {
+        std::vector<std::string> again;
+        again.swap(recheck);
+        for (const std::string& directory : again)
+            if (directories.count(directory))
+                Scan(directory, false);
+    }
+    if (!justWatched.empty()) {
+        if (recheck.empty())
+            recheckSince = now;
+        for (std::string& directory : justWatched)
+            recheck.push_back(std::move(directory));
+        justWatched.clear();
     }
 }
 

@@ -98,6 +98,8 @@ private:
     void AddDirectory(const std::string& directory, bool known);
     void DropDirectory(const std::string& directory);
     void Vanished(const std::string& path);
+    // Lists again the directories handed to the watcher a while ago.
+    void Recheck(bool started);
     void Settle();
     void Rested(const std::string& path, const FileState& state);
     void Announce(const std::string& path);
@@ -120,7 +122,7 @@ private:
     bool startAfterRest = false;
     uint64_t startGeneration = 0;
     bool working = false;
-    size_t restingCount = 0;
+    size_t restingCount = 0;  // files resting and directories to list again
     int watchedCount = 0;
     bool threadStarted = false;
 
@@ -134,6 +136,8 @@ private:
     std::map<std::string, FileState> files;
     std::map<std::string, Resting> resting;
     std::vector<Estring> toWatch, toUnwatch;
+    std::vector<std::string> justWatched, recheck;
+    uint32_t recheckSince = 0;
     bool boundNoted = false;
     bool countChanged = false;
 

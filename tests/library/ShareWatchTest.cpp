@@ -27,11 +27,15 @@ class RecordingSource : public CShareWatchSource {
 public:
     void Watch(const std::vector<Estring>& list) override
     {
-        std::lock_guard<std::mutex> hold(lock);
-        for (const Estring& d : list) {
-            watched.insert(d.Text());
-            ever.insert(d.Text());
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            for (const Estring& d : list) {
+                watched.insert(d.Text());
+                ever.insert(d.Text());
+            }
         }
+        if (onWatch)
+            onWatch(list);
     }
     void Unwatch(const std::vector<Estring>& list) override
     {
@@ -49,6 +53,9 @@ public:
         std::lock_guard<std::mutex> hold(lock);
         return ever;
     }
+
+    // Runs on the watch's thread as a directory is handed over.
+    std::function<void(const std::vector<Estring>&)> onWatch;
 
 private:
     std::mutex lock;
@@ -224,6 +231,28 @@ TEST_F(ShareWatchTest, NewSubdirectoriesAreWatchedAndGoneOnesNoLonger)
     watch.Stop();
     Settled(watch);
     EXPECT_TRUE(source.Watched().empty());
+}
+
+// A folder copied in: its files arrive after it was listed and before the
+// watcher held it, so no notice comes for them; a second listing finds them.
+TEST_F(ShareWatchTest, FilesThatCameBeforeTheWatcherHeldTheirDirectoryAreFound)
+{
+    MakeDirectory("copied");
+    CShareWatch watch(*session, shown, source, 50);
+    Share(watch, "copied", true);
+    const std::string sub = DrivePathToPosix(Name("copied/album").c_str()).Text();
+    std::string late;
+    source.onWatch = [&](const std::vector<Estring>& list) {
+        for (const Estring& d : list)
+            if (sub == d.Text())
+                late = Mp3("copied/album/late.mp3");
+    };
+    MakeDirectory("copied/album");
+    Changed(watch, "copied");
+    Settled(watch);
+    ASSERT_FALSE(late.empty());
+    EXPECT_TRUE(session->IsShared(late.c_str()));
+    source.onWatch = nullptr;
 }
 
 TEST_F(ShareWatchTest, WatchesAreBoundedAndTheLogSaysSo)
