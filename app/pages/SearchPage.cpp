@@ -14,7 +14,6 @@
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
-#include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
 
 static_assert(DefaultSearchResults == SearchMaxResults && MostSearchResults == SearchMaxResultsLimit,
@@ -127,9 +126,9 @@ void CSearchPage::ShowContextMenu(PRECORDCORE record)
     contextNick = results.ShownText(key, SearchColNick);
     int field = settingsHost.Settings().sortField;
     if (field >= 0)
-        PMPopupMenuAtPointer(hwnd, MenuSearchResult, {ULONG(500 + field)});
+        PopupUserMenu(sessionHost, peopleHost, hwnd, MenuSearchResult, contextNick, {ULONG(500 + field)});
     else
-        PMPopupMenuAtPointer(hwnd, MenuSearchResult);
+        PopupUserMenu(sessionHost, peopleHost, hwnd, MenuSearchResult, contextNick);
 }
 
 void CSearchPage::ContextCommand(ULONG command)
@@ -164,6 +163,7 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case CmdUserInfo:
         case CmdListFiles:
         case CmdAddFriend:
+        case CmdRemoveFriend:
         case CmdChat:
         case CmdIgnore:
         case CmdUnignore:

@@ -6,12 +6,14 @@
 #include "app/host/SessionHost.h"
 #include "app/host/WindowHost.h"
 #include "app/host/WindowMessages.h"
+#include "app/pages/ResultStager.h"
 #include "app/pages/SearchPage.h"
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
+#include "transfer/DownloadFile.h"
 #include "transfer/PartialDownloadSet.h"
 #include "transfer/TransferManager.h"
 #include "transfer/TransferSettings.h"
@@ -76,6 +78,21 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
     if (const PartialDownload* partial = sessionHost.PartialDownloads().Find(result.md5, result.fileName, result.size))
         result.localName = partial->path;
     CTransferManager& transfers = sessionHost.Transfers();
+    // A file downloaded whole already would end at once as an empty
+    // "Download Complete": the user says whether a second copy is wanted.
+    if (result.localName.Length() == 0) {
+        Estring finalPath = transfers.LocalPath(result);
+        if (finalPath.Length() > 0 && HoldsWholeCopy(finalPath, result.size)) {
+            Estring text = ShownPath(finalPath) + " is downloaded already. Download it again as a second copy?";
+            if (WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.Text(), "Downloaded already", 0,
+                    MB_OKCANCEL | MB_QUERY | MB_DEFBUTTON2)
+                != MBID_OK) {
+                EndWork();
+                return;
+            }
+            result.localName = SecondCopyName(finalPath);
+        }
+    }
     // A download that cannot start now waits in the queue with its reason;
     // only what would fail the same way again is an error.
     CDownloadResult started = transfers.Queue().Download(result);
@@ -91,16 +108,20 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
 void CSearchPage::RunFileList(const Estring& nick)
 {
     CNapsterServer& server = sessionHost.Server();
-    // Rows are staged while the results still arrive.
-    struct Stager : CResultsObserver {
-        explicit Stager(CSearchPage& p) : page(p) {}
-        void ResultsArrived(const RemoteFileList& list, int from) override { page.StageResults(list, from); }
-        CSearchPage& page;
-    } stager(*this);
-    staged.reset();
+    // Rows are staged while the results still arrive, beside the reading.
+    // The address comes with the browse's end, written into the results
+    // while rows may still be staged: the rows leave room for it, and
+    // FillResults sets it.
+    staged = std::make_unique<PMRecordBatch>(results);
+    CResultStager stager(
+        [this](const std::vector<const CRemoteFile*>& part, int from) { StageRows(part, from, false); });
     // Straight from the user's client where it allows it; through the
     // server when it refuses, fails or does not answer in a few seconds.
-    if (!sessionHost.Transfers().BrowseDirect(nick, &stager) && !server.ListUser(nick, &stager))
+    // A direct browse tells of its results only once it has them all, so a
+    // failed one leaves nothing staged for the server's list to replace.
+    bool listed = sessionHost.Transfers().BrowseDirect(nick, &stager) || server.ListUser(nick, &stager);
+    stager.Finish();
+    if (!listed)
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Error getting file list", 0,
             MB_OK | MB_ERROR);
     FillResults();
@@ -110,14 +131,26 @@ void CSearchPage::RunFileList(const Estring& nick)
 
 void CSearchPage::StageResults(const RemoteFileList& list, int from)
 {
+    std::vector<const CRemoteFile*> rest;
+    rest.reserve(static_cast<size_t>(std::max(list.Count() - from, 0)));
+    for (int i = from; i < list.Count(); ++i)
+        rest.push_back(list.ItemAt(i));
+    StageRows(rest, from, true);
+}
+
+void CSearchPage::StageRows(const std::vector<const CRemoteFile*>& part, int from, bool withAddress)
+{
     if (!staged)
         staged = std::make_unique<PMRecordBatch>(results);
+    // Room for the longest address, so that setting it later happens
+    // inside the rows, with no new block each.
+    static const char* const room = "               ";
     CPartialDownloadSet& partials = sessionHost.PartialDownloads();
-    for (int i = from; i < list.Count(); ++i) {
-        const CRemoteFile* result = list.ItemAt(i);
-        bool partial = partials.Find(result->md5, result->fileName, result->size) != nullptr;
-        StageSearchResult(staged->columns, *result, partial);
-        staged->Add(i);
+    for (size_t k = 0; k < part.size(); ++k) {
+        const CRemoteFile* result = part[k];
+        bool partial = partials.Find(result->md5, result->fileName.Text(), result->size) != nullptr;
+        StageSearchResult(staged->columns, *result, partial, withAddress ? result->ip.Text() : room);
+        staged->Add(from + static_cast<int>(k));
     }
 }
 
