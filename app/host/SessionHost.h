@@ -4,6 +4,7 @@
 class CNapsterServer;
 class CPartialDownloadSet;
 class CSessionController;
+class CShareWatch;
 class CTransferManager;
 class CTransferSettings;
 
@@ -17,6 +18,8 @@ public:
     virtual CTransferManager& Transfers() = 0;
     virtual CTransferSettings& TransferSettings() = 0;
     virtual CPartialDownloadSet& PartialDownloads() = 0;
+    // What follows the share directories while logged in.
+    virtual CShareWatch& ShareWatch() = 0;
 
     virtual ~CSessionHost() = default;
 };

@@ -22,6 +22,8 @@ inline constexpr ULONG WM_LOGINRESULT = WM_USER + 13;
 inline constexpr ULONG WM_SESSIONWAKEUP = WM_USER + 14;
 // Search page, posted by its worker when results were dropped: mp1 how many.
 inline constexpr ULONG WM_RESULTSDROPPED = WM_USER + 15;
+// Posted: the shared-files cell has a newer count to show.
+inline constexpr ULONG WM_SHAREDCELL = WM_USER + 16;
 // Chat page, posted by the channel-list thread at its end: the page settles
 // the status.
 inline constexpr ULONG WM_CHANNELLISTDONE = WM_USER + 201;
@@ -29,7 +31,7 @@ inline constexpr ULONG WM_CHANNELLISTDONE = WM_USER + 201;
 namespace windowmessages {
 
 inline constexpr ULONG All[] = {WM_LOGINSNAPSHOT, WM_TRANSFERSCHANGED, WM_APPLYSTATUS, WM_LOGINRESULT, WM_SESSIONWAKEUP,
-    WM_RESULTSDROPPED, WM_CHANNELLISTDONE, WM_NAPSTERMESSAGE};
+    WM_RESULTSDROPPED, WM_SHAREDCELL, WM_CHANNELLISTDONE, WM_NAPSTERMESSAGE};
 
 constexpr bool AllDifferent()
 {

@@ -232,6 +232,7 @@ void CQuendrixMainDlg::ApplyStatus(uint8_t asked)
     if (row.text)
         SetStatusCell(CellStatus, row.text);
     if (asked == Disconnected || asked == Reconnecting) {
+        shareWatch.Stop();
         SetStatusCell(CellShared, "");
         sharedCount = 0;
         // No server and no nick are in use any more.
@@ -245,6 +246,33 @@ void CQuendrixMainDlg::ApplyStatus(uint8_t asked)
     WinEnableWindow(WinWindowFromID(loginPage.hwnd, IdLogoutButton), row.logout);
     WinEnableWindow(WinWindowFromID(searchPage.hwnd, IdSearchButton), row.search);
     WinEnableWindow(WinWindowFromID(chatPage.hwnd, IdChannelListButton), row.channelList);
+}
+
+void CQuendrixMainDlg::PostSharedCell(const Estring& text)
+{
+    {
+        std::lock_guard<std::mutex> hold(sharedCellLock);
+        sharedCellText = text;
+        // One message carries every text posted before the window takes it.
+        if (sharedCellPosted)
+            return;
+        sharedCellPosted = true;
+    }
+    WinPostMsg(hwnd, WM_SHAREDCELL, 0, 0);
+}
+
+void CQuendrixMainDlg::ShowPostedSharedCell()
+{
+    Estring text;
+    {
+        std::lock_guard<std::mutex> hold(sharedCellLock);
+        text = sharedCellText;
+        sharedCellPosted = false;
+    }
+    // A count from before the connection went would outlive the cleared cell.
+    const uint8_t now = status.load();
+    if (now != Disconnected && now != Reconnecting)
+        SetStatusCell(CellShared, text.Text());
 }
 
 void CQuendrixMainDlg::SetStatusCell(int cell, const char* text)

@@ -18,7 +18,9 @@
 #include "app/host/WindowMessages.h"
 #include "app/mainwindow/MainStatus.h"
 #include "app/pages/ConfigurationPage.h"
+#include "app/pages/FileWatchSource.h"
 #include "app/pages/LoginPage.h"
+#include "app/pages/PageShareWindow.h"
 #include "app/pages/SearchPage.h"
 #include "app/pages/TransfersPage.h"
 #include "app/session/SessionController.h"
@@ -30,7 +32,9 @@
 #include "app/settings/ServerList.h"
 #include "app/settings/SocialSettings.h"
 #include "foundation/Estring.h"
+#include "library/ShareWatch.h"
 #include "protocol/NapsterMessageReceiver.h"
+#include "toolkit/PMFileWatcher.h"
 #include "toolkit/PMFrameWindow.h"
 #include "toolkit/PMNotebookCtrl.h"
 #include "toolkit/PMStatusBar.h"
@@ -130,6 +134,7 @@ public:
     void NapsterMessages(const CNapsterMessage* messages, int count) override;
 
     CNapsterServer& Server() override { return session.Server(); }
+    CShareWatch& ShareWatch() override { return shareWatch; }
     CNapsterAccountList& Accounts() override { return accounts; }
     CProfileStore& Profile() override { return *profile; }
     CPasswordCipher& Cipher() override { return *cipher; }
@@ -139,6 +144,7 @@ public:
     CPartialDownloadSet& PartialDownloads() override { return session.PartialDownloads(); }
     PMNotebookCtrl& Notebook() { return notebook; }
     PMStatusBar* StatusBar() { return statusBar.get(); }
+    PMFileWatcher& FileWatcher() { return fileWatcher; }
     CLoginPage& LoginPage() { return loginPage; }
     CSearchPage& SearchPage() { return searchPage; }
     CTransfersPage& TransfersPage() { return transfersPage; }
@@ -150,6 +156,7 @@ public:
     // The rest of what the pages use.
     PMWindow& Window() override { return *this; }
     std::atomic<int32_t>& SharedCount() override { return sharedCount; }
+    void PostSharedCell(const Estring& text) override;
     std::atomic<int32_t>& UploadsShown() override { return uploadsShown; }
     std::atomic<int32_t>& DownloadsShown() override { return downloadsShown; }
     bool LoginRunning() const override { return loginPage.LoginRunning(); }
@@ -205,6 +212,11 @@ private:
     // asked first.
     bool QuitWanted();
     void ApplyStatus(uint8_t asked);
+    // WM_SHAREDCELL: shows the text PostSharedCell left.
+    void ShowPostedSharedCell();
+    std::mutex sharedCellLock;
+    Estring sharedCellText;  // under sharedCellLock, as is the flag
+    bool sharedCellPosted = false;
     // QuendrixMainDlgNotify.cpp: desktop notifications and the tray icon.
     void NotifyPrivateMessage(const Estring& nick, const Estring& text, PMChatWindow& window);
     void NotifyFriend(const Estring& nick, bool online);
@@ -221,6 +233,11 @@ private:
     CServerList servers;
     // The one session of the run, with its transfers and partial downloads.
     CSessionController session;
+    // The shares while logged in; the watcher goes after the watch's thread.
+    PMFileWatcher fileWatcher{[this](const Estring& directory) { shareWatch.DirectoryChanged(directory); }};
+    CFileWatchSource shareWatchSource{fileWatcher};
+    CPageShareWindow shareWatchWindow{*this, NULLHANDLE};
+    CShareWatch shareWatch{session.Server(), shareWatchWindow, shareWatchSource};
     PMNotebookCtrl notebook;
     CLoginPage loginPage;
     CSearchPage searchPage;

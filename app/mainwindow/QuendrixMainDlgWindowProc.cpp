@@ -36,6 +36,7 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
         return QuitWanted() ? 0 : MRFROMLONG(1);
     case WM_APPLYSTATUS: ApplyStatus(static_cast<uint8_t>(SHORT1FROMMP(mp1))); return 0;
     case WM_SESSIONWAKEUP: NotifyDownloads(); return 0;
+    case WM_SHAREDCELL: ShowPostedSharedCell(); return 0;
     case WM_TIMER:
         if (ULONG id = LONGFROMMP(mp1); id >= TimerSessionFirst && id <= TimerSessionLast)
             session.TimerFired(static_cast<CSessionTimer>(id));
