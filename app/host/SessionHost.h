@@ -17,6 +17,8 @@ public:
     virtual CTransferManager& Transfers() = 0;
     virtual CTransferSettings& TransferSettings() = 0;
     virtual CPartialDownloadSet& PartialDownloads() = 0;
+    // The user's Logout reaches the sessions of the other servers too.
+    virtual void LogoutOtherSessions() = 0;
 
     virtual ~CSessionHost() = default;
 };

@@ -1,6 +1,7 @@
 // The main window: its pages, settings, status bar and the objects it owns.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/mainwindow/ServerSession.h"
 
 #include <ctime>
 
@@ -121,6 +122,9 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
 {
     // No server message reaches a window that is going.
     closing = true;
+    // The other servers' sessions go first: their logins and transfers
+    // use the window and the first session's upload server.
+    CloseOtherSessions();
     CNapsterServer& server = session.Server();
     server.SetReceiver(nullptr);
     for (ULONG timer = TimerSessionFirst; timer <= TimerSessionLast; ++timer)
@@ -299,6 +303,9 @@ bool CQuendrixMainDlg::LoginWithAccount(const Estring& account, const Estring& s
             position = i;
     if (position < 0)
         return false;
+    // Logged in elsewhere, another server gets a session of its own.
+    if (ConnectOtherSession(account, serverText))
+        return true;
     if (loginPage.LoginRunning()) {
         WinMessageBox(HWND_DESKTOP, hwndFrame, "A login is running; wait for it to end, or press Logout first.",
             "Connect", 0, MB_OK | MB_ERROR);

@@ -22,6 +22,7 @@
 #include "app/pages/SearchPage.h"
 #include "app/pages/TransfersPage.h"
 #include "app/session/SessionController.h"
+#include "app/session/SessionSet.h"
 #include "app/session/SessionView.h"
 #include "app/settings/NapsterAccount.h"
 #include "app/settings/PasswordCipher.h"
@@ -36,10 +37,12 @@
 #include "toolkit/PMStatusBar.h"
 
 class CNapsterMessage;
+class CServerSession;
 
 // The program's one main window: it owns the accounts, the session
 // controller (the session, the transfers, the partial downloads and what
-// keeps the session going), the notebook with the five pages, the status bar,
+// keeps the session going) and those of the other servers connected to at
+// the same time (CServerSession), the notebook with the five pages, the status bar,
 // the tray icon and the chat and channel windows; it loads the settings when
 // it is built and saves them when it goes. It is the session's receiver:
 // every server message that no request waits for reaches WindowProc as
@@ -114,6 +117,12 @@ public:
 
     // The session, its transfers and what keeps it going.
     CSessionController& Session() override { return session; }
+    // Every server's session: the first is Session(), the others those of
+    // the servers connected to besides (QuendrixMainDlgSessions.cpp).
+    CSessionSet& Sessions() { return sessions; }
+    // The session beside the first at that position of Sessions(), else null.
+    CServerSession* OtherSession(int index);
+    void LogoutOtherSessions() override;
 
     // Private messages not yet seen, over all chat windows.
     int UnreadPrivateMessages() const;
@@ -171,7 +180,8 @@ public:
 
 private:
     // CSessionView: what the session controller shows (QuendrixMainDlgSessionView.cpp).
-    void SetStatusCell(int cell, const Estring& text) override { SetStatusCell(cell, text.Text()); }
+    // With more than one server logged in, the statistics cell sums them up.
+    void SetStatusCell(int cell, const Estring& text) override;
     void ShowBox(const Estring& text, const char* caption, CSessionBox kind) override;
     void StartTimer(CSessionTimer timer, int ms) override;
     void StopTimer(CSessionTimer timer) override;
@@ -195,6 +205,15 @@ private:
     void LayoutClient(int width, int height);
     void LayoutPages();
     void HandleServerMessage(const CNapsterMessage& message);
+    // What every session's messages show alike: private messages and friends.
+    bool ShowServerMessage(const CNapsterMessage& message);
+    // QuendrixMainDlgSessions.cpp: the sessions beside the first.
+    bool ConnectOtherSession(const Estring& account, const Estring& serverText);
+    void HandleSessionMessages(const MPARAM delivery);
+    void SessionLoginEnded(CLoginOutcome outcome, const void* which);
+    // The Login page's and the status bar's word on the servers.
+    void ShowSessions();
+    void CloseOtherSessions();
     // A login ended or statistics came: the server list notes it.
     void NoteServerTry(CLoginOutcome outcome);
     void NoteStatistics(const Estring& payload);
@@ -218,6 +237,7 @@ private:
     CServerList servers;
     // The one session of the run, with its transfers and partial downloads.
     CSessionController session;
+    CSessionSet sessions{session};
     PMNotebookCtrl notebook;
     CLoginPage loginPage;
     CSearchPage searchPage;
@@ -228,6 +248,8 @@ private:
     PMChatWindowCollection chatWindows;
     PMChannelWindowCollection channelWindows;
     HWND helpInstance = NULLHANDLE;
+    // The sessions of the servers besides the first, in the order of sessions.
+    std::vector<std::unique_ptr<CServerSession>> otherSessions;
     std::atomic<bool> closing{false};
     bool settingsLoaded = false;  // the constructor has applied them all
 };

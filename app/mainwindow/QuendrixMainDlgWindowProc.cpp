@@ -41,7 +41,14 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
             session.TimerFired(static_cast<CSessionTimer>(id));
         else if (LONGFROMMP(mp1) == TimerSaveSettings)
             SettingsChanged();
+        else
+            sessions.TimerFired(static_cast<int>(LONGFROMMP(mp1)));
         return 0;
+    case WM_SESSIONMESSAGE: HandleSessionMessages(mp1); return 0;
+    case WM_SESSIONLOGINRESULT:
+        SessionLoginEnded(static_cast<CLoginOutcome>(LONGFROMMP(mp1)), PVOIDFROMMP(mp2));
+        return 0;
+    case WM_SESSIONSCHANGED: ShowSessions(); return 0;
     case WM_LOGINRESULT:
         NoteServerTry(static_cast<CLoginOutcome>(LONGFROMMP(mp1)));
         session.LoginResult(static_cast<CLoginOutcome>(LONGFROMMP(mp1)), loginPage.LoginIsReconnect(),
