@@ -4,6 +4,7 @@
 class CNapsterServer;
 class CPartialDownloadSet;
 class CSessionController;
+class CSessionSet;
 class CTransferManager;
 class CTransferSettings;
 
@@ -17,6 +18,8 @@ public:
     virtual CTransferManager& Transfers() = 0;
     virtual CTransferSettings& TransferSettings() = 0;
     virtual CPartialDownloadSet& PartialDownloads() = 0;
+    // Every server's session; the first is Session(). Window thread.
+    virtual CSessionSet& Sessions() = 0;
     // The user's Logout reaches the sessions of the other servers too.
     virtual void LogoutOtherSessions() = 0;
 

@@ -122,9 +122,9 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
 {
     // No server message reaches a window that is going.
     closing = true;
-    // The other servers' sessions go first: their logins and transfers
+    // The other servers' sessions stop first: their logins and transfers
     // use the window and the first session's upload server.
-    CloseOtherSessions();
+    StopOtherSessions();
     CNapsterServer& server = session.Server();
     server.SetReceiver(nullptr);
     for (ULONG timer = TimerSessionFirst; timer <= TimerSessionLast; ++timer)

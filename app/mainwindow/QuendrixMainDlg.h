@@ -119,7 +119,7 @@ public:
     CSessionController& Session() override { return session; }
     // Every server's session: the first is Session(), the others those of
     // the servers connected to besides (QuendrixMainDlgSessions.cpp).
-    CSessionSet& Sessions() { return sessions; }
+    CSessionSet& Sessions() override { return sessions; }
     // The session beside the first at that position of Sessions(), else null.
     CServerSession* OtherSession(int index);
     void LogoutOtherSessions() override;
@@ -213,7 +213,7 @@ private:
     void SessionLoginEnded(CLoginOutcome outcome, const void* which);
     // The Login page's and the status bar's word on the servers.
     void ShowSessions();
-    void CloseOtherSessions();
+    void StopOtherSessions();
     // A login ended or statistics came: the server list notes it.
     void NoteServerTry(CLoginOutcome outcome);
     void NoteStatistics(const Estring& payload);
@@ -238,6 +238,9 @@ private:
     // The one session of the run, with its transfers and partial downloads.
     CSessionController session;
     CSessionSet sessions{session};
+    // The sessions of the servers besides the first, in the order of
+    // sessions; they go after the pages, whose workers may use them.
+    std::vector<std::unique_ptr<CServerSession>> otherSessions;
     PMNotebookCtrl notebook;
     CLoginPage loginPage;
     CSearchPage searchPage;
@@ -248,8 +251,6 @@ private:
     PMChatWindowCollection chatWindows;
     PMChannelWindowCollection channelWindows;
     HWND helpInstance = NULLHANDLE;
-    // The sessions of the servers besides the first, in the order of sessions.
-    std::vector<std::unique_ptr<CServerSession>> otherSessions;
     std::atomic<bool> closing{false};
     bool settingsLoaded = false;  // the constructor has applied them all
 };

@@ -60,12 +60,10 @@ void CQuendrixMainDlg::LogoutOtherSessions()
             other->Logout();
 }
 
-void CQuendrixMainDlg::CloseOtherSessions()
+void CQuendrixMainDlg::StopOtherSessions()
 {
-    while (!otherSessions.empty()) {
-        sessions.Remove(otherSessions.back()->Controller());
-        otherSessions.pop_back();
-    }
+    for (const auto& other : otherSessions)
+        other->Stop();
 }
 
 void CQuendrixMainDlg::HandleSessionMessages(const MPARAM delivery)

@@ -25,7 +25,9 @@ CServerSession::CServerSession(CQuendrixMainDlg& mainWindow, const Estring& serv
     controller.Server().SetReceiver(this);
 }
 
-CServerSession::~CServerSession()
+CServerSession::~CServerSession() { Stop(); }
+
+void CServerSession::Stop()
 {
     closing = true;
     CNapsterServer& server = controller.Server();

@@ -32,7 +32,7 @@ class CServerSession : private CSessionView,
 public:
     // server: the host:port it is for, which names it in the log and boxes.
     CServerSession(CQuendrixMainDlg& window, const Estring& server, const CNapsterSettings& sessionSettings);
-    // Stops the login and the transfers; the session then ends.
+    // Stop, then the session ends.
     ~CServerSession() override;
     CServerSession(const CServerSession&) = delete;
     CServerSession& operator=(const CServerSession&) = delete;
@@ -46,6 +46,10 @@ public:
     bool StartLogin(const Estring& account, const Estring& server, bool reconnect);
     // The user's Logout: no reconnect follows.
     void Logout();
+    // The window goes: no more messages or log lines reach it, the login
+    // and the transfers stop and the server is disconnected (which ends a
+    // search's wait). More than once is fine.
+    void Stop();
     // Any thread: the state code (StatusCodes.h).
     uint8_t State() const { return state.load(); }
     // The server it was made for (host:port); any thread.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "app/pages/SearchPageResults.h"
 #include "foundation/Estring.h"
@@ -13,7 +14,9 @@
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
+class CNapsterServer;
 class CPeopleHost;
+class CSessionController;
 class CSessionHost;
 class CSettingsHost;
 class CWindowHost;
@@ -21,7 +24,11 @@ class CWindowHost;
 // The Search page (dialog 110): the words, quality, compare and speed
 // choices, "Search" and the result list, which also shows a user's files.
 // Searches, browses and download requests run on threads of the page
-// (SearchPageThreads.cpp); the list shows the session's result list.
+// (SearchPageThreads.cpp); the list shows the session's result list. A
+// search goes to every server logged in, each into its own session's
+// list; the rows of all show together, with the server in a column of
+// their own while more than one was searched. A row's key is its session's
+// place among them times ResultKeyStride plus its place in that list.
 class CSearchPage : public PMDialog {
 public:
     CSearchPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CPeopleHost& people);
@@ -50,7 +57,8 @@ public:
     void FillResults();
     // Rows for the results from `from` on, staged on the worker while a
     // browse still runs; FillResults shows them.
-    void StageResults(const RemoteFileList& list, int from);
+    void StageResults(const RemoteFileList& list, int from, int listed = 0);
+    static constexpr LONG ResultKeyStride = 1 << 24;
     // "SortField" := field, and the list sorted by it.
     void SortResults(int field);
     // Worker threads of the page that have not ended yet.
@@ -72,16 +80,21 @@ public:
     PMContainerDetailCtrl results;
     PMCtrl filterEntry;
     Estring contextNick;
-    // The position in the session's result list of the result last chosen.
+    // The key of the result last chosen.
     int chosenResult = -1;
+    // The session whose result list holds the row with the key; null when
+    // none does (the key's position is then its place in that list).
+    CSessionController* SessionOfResult(LONG key, int* position = nullptr);
 
 private:
     enum class Work { Search, Download, FileList };
-    bool StartWorker(Work work, const Estring& nick, int position);
+    bool StartWorker(Work work, const Estring& nick, int position, std::vector<CSessionController*> searched = {});
     // nick: browse: whose files; download: the chosen result's nick.
     // position: download: the chosen result.
-    void WorkerThread(Work work, const Estring& nick, int position);
-    void RunSearch();
+    void WorkerThread(Work work, const Estring& nick, int position, const std::vector<CSessionController*>& searched);
+    // searched: the sessions logged in when the user pressed Search, the
+    // first first.
+    void RunSearch(const std::vector<CSessionController*>& searched);
     void RunDownload(const Estring& nick, int position);
     void RunFileList(const Estring& nick);
     // On the worker: posts WM_RESULTSDROPPED when results were dropped.
@@ -99,6 +112,10 @@ private:
     std::mutex workLock;
     // The rows staged by the worker that holds workLock.
     std::unique_ptr<PMRecordBatch> staged;
+    // The sessions whose result lists the rows show, the first first; set
+    // by the worker that holds workLock, read by the window under listedGuard.
+    mutable std::mutex listedGuard;
+    std::vector<CSessionController*> listed;
     // Last, so that the workers are waited for before anything they use goes.
     CThreadGroup workers;
 };

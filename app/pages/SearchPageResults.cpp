@@ -57,6 +57,8 @@ void AddSearchColumns(PMContainerDetailCtrl& list)
     list.AddColumn("Nick", CFA_STRING, true);
     list.AddColumn("Remote IP", CFA_STRING, true);
     list.AddColumn("MD5", CFA_STRING, false);
+    list.AddColumn("Server", CFA_STRING, true);
+    list.ShowColumn(SearchColServer, false);
     list.SetSplitBar(SearchColFileName, 250);
 }
 
@@ -84,4 +86,5 @@ void StageSearchResult(PMContainerField* c, const CRemoteFile& result, bool part
     MakeDisplayable(c[SearchColNick].text);
     c[SearchColAddress].text = result.ip;
     c[SearchColMd5].text = IsEmptyDigest(result.md5) ? Estring() : DigestText(result.md5);
+    c[SearchColServer].text = Estring();
 }

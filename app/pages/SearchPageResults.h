@@ -21,7 +21,9 @@ enum SearchColumn : int {
     SearchColNick = 6,
     SearchColAddress = 7,
     SearchColMd5 = 8,
-    SearchColumnCount = 9,
+    // The server a result came from, shown while more than one is searched.
+    SearchColServer = 9,
+    SearchColumnCount = 10,
 };
 
 // The "Quality" list: eight bit rates, then "Any" (index 8).
@@ -38,10 +40,11 @@ BitRateFilter SearchBitRateFilter(int32_t bitRate, bool equal, bool min, bool ma
 // "Any" means no condition.
 uint8_t SearchSpeedCondition(int selected);
 
-// Adds the nine columns and the split bar after "File Name".
+// Adds the ten columns (the last, "Server", hidden) and the split bar after
+// "File Name".
 void AddSearchColumns(PMContainerDetailCtrl& list);
-// Puts a result's nine values into the list's staging fields; `partial`
-// marks a file that can be resumed.
+// Puts a result's values into the list's staging fields, the server's
+// empty; `partial` marks a file that can be resumed.
 void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, bool partial);
 void StageSearchResult(PMContainerField* columns, const CRemoteFile& result, bool partial);
 // The file name after its last backslash.

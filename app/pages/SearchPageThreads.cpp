@@ -7,6 +7,7 @@
 #include "app/host/WindowHost.h"
 #include "app/host/WindowMessages.h"
 #include "app/pages/SearchPage.h"
+#include "app/session/SessionController.h"
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
@@ -16,14 +17,15 @@
 #include "transfer/TransferManager.h"
 #include "transfer/TransferSettings.h"
 
-void CSearchPage::WorkerThread(Work work, const Estring& nick, int position)
+void CSearchPage::WorkerThread(Work work, const Estring& nick, int position,
+    const std::vector<CSessionController*>& searched)
 {
     HAB anchor = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(anchor, 0);
     {
         std::lock_guard<std::mutex> turn(workLock);
         switch (work) {
-        case Work::Search: RunSearch(); break;
+        case Work::Search: RunSearch(searched); break;
         case Work::Download: RunDownload(nick, position); break;
         case Work::FileList: RunFileList(nick); break;
         }
@@ -32,7 +34,7 @@ void CSearchPage::WorkerThread(Work work, const Estring& nick, int position)
     WinTerminate(anchor);
 }
 
-void CSearchPage::RunSearch()
+void CSearchPage::RunSearch(const std::vector<CSessionController*>& searched)
 {
     Estring words = songEntry.GetText();
     int32_t bitRate = ToInt(qualityList.GetText());
@@ -43,8 +45,25 @@ void CSearchPage::RunSearch()
     uint8_t speed = SearchSpeedCondition(speedList.SelectedItem());
 
     CNapsterServer& server = sessionHost.Server();
-    if (!server.Search(words, filter, speed))
-        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
+    {
+        // The other servers answer at the same time, each on a thread of
+        // its own; a failure there goes to that server's log.
+        CThreadGroup others;
+        for (size_t i = 1; i < searched.size(); ++i) {
+            CNapsterServer* other = &searched[i]->Server();
+            others.Start([other, words, filter, speed] {
+                if (!other->Search(words, filter, speed))
+                    other->ServerLog().Add(other->ErrorText());
+            });
+        }
+        if (!server.Search(words, filter, speed))
+            WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
+        others.Join();
+    }
+    {
+        std::lock_guard<std::mutex> hold(listedGuard);
+        listed = searched;
+    }
     FillResults();
     EndWork();
     ShowDroppedResults();
@@ -60,9 +79,16 @@ void CSearchPage::ShowDroppedResults()
         WinPostMsg(hwnd, WM_RESULTSDROPPED, MPFROMLONG(dropped), 0);
 }
 
-void CSearchPage::RunDownload(const Estring& nick, int position)
+void CSearchPage::RunDownload(const Estring& nick, int key)
 {
-    CNapsterServer& server = sessionHost.Server();
+    int position = -1;
+    CSessionController* from = SessionOfResult(key, &position);
+    if (!from) {
+        EndWork();
+        return;
+    }
+    // The server where the result was found asks for it.
+    CNapsterServer& server = from->Server();
     const CRemoteFile* chosen = server.Results().ItemAt(position);
     // A browse may have replaced the list since the double click: never
     // download a file other than the one the user chose.
@@ -73,7 +99,7 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
     CRemoteFile result(*chosen);
     if (const PartialDownload* partial = sessionHost.PartialDownloads().Find(result.md5, result.fileName, result.size))
         result.localName = partial->path;
-    CTransferManager& transfers = sessionHost.Transfers();
+    CTransferManager& transfers = from->Transfers();
     // A download that cannot start now waits in the queue with its reason;
     // only what would fail the same way again is an error.
     CDownloadResult started = transfers.Queue().Download(result);
@@ -89,6 +115,10 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
 void CSearchPage::RunFileList(const Estring& nick)
 {
     CNapsterServer& server = sessionHost.Server();
+    {
+        std::lock_guard<std::mutex> hold(listedGuard);
+        listed = {&sessionHost.Session()};
+    }
     // Rows are staged while the results still arrive.
     struct Stager : CResultsObserver {
         explicit Stager(CSearchPage& p) : page(p) {}
@@ -106,16 +136,26 @@ void CSearchPage::RunFileList(const Estring& nick)
     ShowDroppedResults();
 }
 
-void CSearchPage::StageResults(const RemoteFileList& list, int from)
+void CSearchPage::StageResults(const RemoteFileList& list, int from, int place)
 {
     if (!staged)
         staged = std::make_unique<PMRecordBatch>(results);
     CPartialDownloadSet& partials = sessionHost.PartialDownloads();
+    // The server's name is one text for all its rows, and only while
+    // several are searched.
+    Estring serverName;
+    {
+        std::lock_guard<std::mutex> hold(listedGuard);
+        if (listed.size() > 1 && static_cast<size_t>(place) < listed.size())
+            serverName = listed[static_cast<size_t>(place)]->Server().ServerAddress().Trim();
+    }
+    LONG base = static_cast<LONG>(place) * ResultKeyStride;
     for (int i = from; i < list.Count(); ++i) {
         const CRemoteFile* result = list.ItemAt(i);
         bool partial = partials.Find(result->md5, result->fileName, result->size) != nullptr;
         StageSearchResult(staged->columns, *result, partial);
-        staged->Add(i);
+        staged->columns[SearchColServer].text = serverName;
+        staged->Add(base + i);
     }
 }
 
@@ -141,6 +181,15 @@ void CSearchPage::FillResults()
         i = same;
     }
     StageResults(list, done);
+    std::vector<CSessionController*> others;
+    {
+        std::lock_guard<std::mutex> hold(listedGuard);
+        if (listed.size() > 1)
+            others.assign(listed.begin() + 1, listed.end());
+    }
+    for (size_t i = 0; i < others.size(); ++i)
+        StageResults(others[i]->Server().Results(), 0, static_cast<int>(i) + 1);
+    results.ShowColumn(SearchColServer, !others.empty());
     PMRecordBatch& batch = *staged;
     batch.Sort();
     // Each part is sized from how long the one before took, so that a part
