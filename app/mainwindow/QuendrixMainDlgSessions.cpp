@@ -48,6 +48,7 @@ bool CQuendrixMainDlg::ConnectOtherSession(const Estring& account, const Estring
     CServerSession& made = *other;
     made.SetIndex(sessions.Add(made.Controller()));
     otherSessions.push_back(std::move(other));
+    transfersPage.SessionsChanged();
     if (!made.StartLogin(account, serverText, false))
         ShowSessions();
     return true;

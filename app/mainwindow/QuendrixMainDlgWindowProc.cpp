@@ -147,11 +147,17 @@ void CQuendrixMainDlg::LayoutPages()
 
 bool CQuendrixMainDlg::QuitWanted()
 {
-    CTransferList& list = session.Transfers().Transfers();
-    // Connecting and waiting for a push count too: quitting stops them as well.
+    // Connecting and waiting for a push count too: quitting stops them as
+    // well; every server's.
     int downloads = 0, uploads = 0, ofNick = 0;
-    list.CountDownloads(Estring(), &downloads, &ofNick);
-    list.CountUploads(Estring(), &uploads, &ofNick);
+    for (int i = 0; i < sessions.Count(); ++i) {
+        CTransferList& list = sessions.At(i)->Transfers().Transfers();
+        int down = 0, up = 0;
+        list.CountDownloads(Estring(), &down, &ofNick);
+        list.CountUploads(Estring(), &up, &ofNick);
+        downloads += down;
+        uploads += up;
+    }
     if (downloads + uploads == 0)
         return true;
     Estring what;

@@ -27,6 +27,12 @@ CServerSession::CServerSession(CQuendrixMainDlg& mainWindow, const Estring& serv
 
 CServerSession::~CServerSession() { Stop(); }
 
+void CServerSession::SetIndex(int position)
+{
+    index = position;
+    controller.Transfers().Transfers().NumberFrom(position * TransferNumbersEach);
+}
+
 void CServerSession::Stop()
 {
     closing = true;

@@ -39,8 +39,10 @@ public:
 
     CSessionController& Controller() { return controller; }
     CNapsterServer& Server() { return controller.Server(); }
-    // Where the window's set keeps it: its timers follow.
-    void SetIndex(int position) { index = position; }
+    // Where the window's set keeps it: its timers follow, and its transfers
+    // are numbered apart from the other sessions'.
+    void SetIndex(int position);
+    static constexpr int32_t TransferNumbersEach = 1 << 24;
 
     // Logs in with the account at server (host:port); false when none started.
     bool StartLogin(const Estring& account, const Estring& server, bool reconnect);

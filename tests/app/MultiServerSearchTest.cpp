@@ -126,6 +126,18 @@ TEST_F(MultiServerSearchTest, OneServerShowsNoServerColumnAndTwoMergeWithIt)
     ASSERT_TRUE(testsupport::WaitForEvents([&] { return Received(other, "bob", 203, &payload) > 0; }, 5000));
     EXPECT_EQ(payload, "dave \"D:\\music\\Band - Song D.mp3\"");
     EXPECT_EQ(Received(server, "ann", 203), 0);
+    // The Transfers page shows it beside the first server's, numbered apart.
+    PMContainerDetailCtrl& rows = main->TransfersPage().transfers;
+    LONG shown = -1;
+    ASSERT_TRUE(testsupport::WaitForEvents(
+        [&] {
+            for (LONG key : rows.ShownKeys())
+                if (rows.ShownText(key, 0) == "Band - Song D.mp3" && rows.ShownText(key, 1) == "dave")
+                    shown = key;
+            return shown >= 0;
+        },
+        5000));
+    EXPECT_GE(shown, 1 << 24) << "the second session's numbers";
     // dave never pushes the file: end the wait for him.
     main->Sessions().At(1)->Transfers().Stop();
     ASSERT_TRUE(WaitReady());
