@@ -51,6 +51,13 @@ void CServerSession::Logout()
 {
     Estring from = address;
     controller.LoggedOut();
+    // A login still announcing the shares ends first: it would set its
+    // state after ours.
+    if (LoginRunning()) {
+        loginWorker.RequestStop();
+        controller.Server().Disconnect();
+        loginWorker.Join();
+    }
     SetStatus(Disconnected);
     controller.Server().Disconnect();
     controller.Server().ServerLog().Add("Logged out from " + from);
