@@ -11,6 +11,7 @@
 #include "app/host/SettingsHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
+#include "app/session/SessionSet.h"
 #include "app/settings/SocialSettings.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMWin.h"
@@ -19,7 +20,7 @@ PMChatWindow::PMChatWindow(CSessionHost& session, CSettingsHost& settings, CPeop
     bool takeFocus)
     : PMFrameWindow(IdChatIcon), nick(who), sessionHost(session), settingsHost(settings), peopleHost(people)
 {
-    SetTitle("Chatting with " + nick);
+    SetTitle(TitleText(false));
     RestoreWindowPlace(*this, settingsHost.SocialSettings().chatWindowPlace);
     if (takeFocus)
         Show(true);
@@ -40,12 +41,21 @@ PMChatWindow::PMChatWindow(CSessionHost& session, CSettingsHost& settings, CPeop
         Mark(true);
 }
 
+Estring PMChatWindow::TitleText(bool newMessage)
+{
+    Estring title = (newMessage ? "New message - Chatting with " : "Chatting with ") + nick;
+    // With several servers in use the window says which one the nick is on.
+    if (sessionHost.Sessions().LoggedIn() > 1)
+        title += " on " + sessionHost.Server().ServerAddress().Trim();
+    return title;
+}
+
 void PMChatWindow::Mark(bool on)
 {
     if (on == marked)
         return;
     marked = on;
-    SetTitle((on ? "New message - Chatting with " : "Chatting with ") + nick);
+    SetTitle(TitleText(on));
     if (on)
         Flash();
 }

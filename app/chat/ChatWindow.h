@@ -60,6 +60,8 @@ public:
 private:
     void Layout(int width, int height);
     void Mark(bool on);
+    // "Chatting with nick", with the server while several are in use.
+    Estring TitleText(bool newMessage);
     bool marked = false;
     int unread = 0;
     // The unread messages count as read; the tray's count follows.

@@ -206,7 +206,9 @@ private:
     void LayoutPages();
     void HandleServerMessage(const CNapsterMessage& message);
     // What every session's messages show alike: private messages and friends.
-    bool ShowServerMessage(const CNapsterMessage& message);
+    // via: the session the message came through, which the windows it
+    // opens answer through.
+    bool ShowServerMessage(const CNapsterMessage& message, CSessionHost& via);
     // QuendrixMainDlgSessions.cpp: the sessions beside the first.
     bool ConnectOtherSession(const Estring& account, const Estring& serverText);
     void HandleSessionMessages(const MPARAM delivery);

@@ -28,7 +28,7 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
     // Ignored senders, notices, pings and the ignore list are the session's.
     if (session.HandleMessage(message))
         return;
-    if (ShowServerMessage(message))
+    if (ShowServerMessage(message, *this))
         return;
     Estring rest = message.Payload();
     switch (message.Type()) {
@@ -57,7 +57,7 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
     }
 }
 
-bool CQuendrixMainDlg::ShowServerMessage(const CNapsterMessage& message)
+bool CQuendrixMainDlg::ShowServerMessage(const CNapsterMessage& message, CSessionHost& via)
 {
     Estring rest = message.Payload();
     switch (message.Type()) {
@@ -68,7 +68,7 @@ bool CQuendrixMainDlg::ShowServerMessage(const CNapsterMessage& message)
             return true;  // no partner to answer: nothing to open
         // A new window does not take the keys (the user may be typing
         // elsewhere); beyond the window limit the conversation waits.
-        if (PMChatWindow* window = chatWindows.Receive(*this, *this, *this, nick, rest))
+        if (PMChatWindow* window = chatWindows.Receive(via, *this, *this, nick, rest))
             NotifyPrivateMessage(nick, rest, *window);
         return true;
     }

@@ -80,7 +80,7 @@ void CQuendrixMainDlg::HandleSessionMessages(const MPARAM delivery)
         if (type == MsgLoginError || type == MsgError || type == MsgConnectionLost)
             PMReleaseSender();
         if (!from->HandleMessage(message))
-            ShowServerMessage(message);
+            ShowServerMessage(message, from->Host());
     }
 }
 

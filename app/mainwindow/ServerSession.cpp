@@ -15,6 +15,7 @@ CServerSession::CServerSession(CQuendrixMainDlg& mainWindow, const Estring& serv
     const CNapsterSettings& sessionSettings)
     : window(mainWindow),
       controller(*this, mainWindow.Profile(), mainWindow.SocialSettings(), sessionSettings),
+      host(mainWindow, controller),
       state(Disconnected),
       address(server.Trim())
 {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/host/StatusCodes.h"
+#include "app/pages/SessionHostOf.h"
 #include "app/session/LoginOutcome.h"
 #include "app/session/SessionController.h"
 #include "app/session/SessionView.h"
@@ -38,6 +39,9 @@ public:
     CServerSession& operator=(const CServerSession&) = delete;
 
     CSessionController& Controller() { return controller; }
+    // This session as the windows opened for it reach it (a chat window of
+    // a nick that wrote through this server answers through it).
+    CSessionHost& Host() { return host; }
     CNapsterServer& Server() { return controller.Server(); }
     // Where the window's set keeps it: its timers follow, and its transfers
     // are numbered apart from the other sessions'.
@@ -124,6 +128,7 @@ private:
 
     CQuendrixMainDlg& window;
     CSessionController controller;
+    CSessionHostOf host;
     int index = 1;
     std::atomic<uint8_t> state;
     std::atomic<int32_t> shared{0};

@@ -9,6 +9,8 @@
 
 #include "PagesTestSupport.h"
 #include "app/accounts/AccountEditDlg.h"
+#include "app/chat/ChatWindow.h"
+#include "app/chat/ChatWindowCollections.h"
 #include "app/servers/ServerEditDlg.h"
 #include "app/servers/ServerImportDlg.h"
 #include "app/servers/ServerListDlg.h"
@@ -381,6 +383,18 @@ TEST_F(ServerListDlgTest, ConnectToAnotherServerWhileLoggedInOpensASessionBeside
         },
         3000))
         << main->LoginPage().LogText().Text();
+
+    // A nick that writes through the second server is answered through it,
+    // and its window says which server that is.
+    ASSERT_TRUE(other.SendTo("bob", 205, "carl hello there"));
+    PMChatWindow* chat = nullptr;
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return (chat = main->ChatWindows().Find("carl")) != nullptr; }, 3000));
+    std::string title = PMQueryWindowText(chat->hwndFrame).Text();
+    EXPECT_NE(title.find("Chatting with carl on " + otherText), std::string::npos) << title;
+    chat->SendText("hi carl");
+    ASSERT_TRUE(other.WaitForMessage("bob", 205, 3000));
+    for (const auto& m : server.ReceivedFrom("ann"))
+        EXPECT_NE(m.type, 205) << "the first server hears nothing of it";
 
     // The second server drops us: its session alone is gone, the first stays.
     ASSERT_TRUE(other.Drop("bob"));
