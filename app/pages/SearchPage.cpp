@@ -20,6 +20,9 @@
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
 
+static_assert(DefaultSearchResults == SearchMaxResults && MostSearchResults == SearchMaxResultsLimit,
+    "the setting's range is what the session asks for");
+
 CSearchPage::CSearchPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CPeopleHost& people)
     : PMDialog(DlgSearch, &window.Window()),
       windowHost(window),
@@ -168,6 +171,7 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         USHORT id = SHORT1FROMMP(mp1);
         switch (id) {
         case IdSearchButton: {
+            resultsAsked = settingsHost.Settings().searchResults;
             // Every server logged in now is asked; the first always.
             CSessionSet& all = sessionHost.Sessions();
             std::vector<CSessionController*> searched{&sessionHost.Session()};

@@ -79,6 +79,9 @@ public:
     PMCtrl compareMax;
     PMContainerDetailCtrl results;
     PMCtrl filterEntry;
+    // The MAX_RESULTS of the search that runs, taken from the settings when
+    // it starts.
+    std::atomic<int> resultsAsked{SearchMaxResults};
     Estring contextNick;
     // The key of the result last chosen.
     int chosenResult = -1;

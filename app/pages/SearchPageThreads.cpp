@@ -40,9 +40,11 @@ void CSearchPage::RunSearch(const std::vector<CSessionController*>& searched)
     int32_t bitRate = ToInt(qualityList.GetText());
     CPartialDownloadSet& partials = sessionHost.PartialDownloads();
     partials.Rebuild(sessionHost.TransferSettings().DownloadDirectory());
-    BitRateFilter filter =
+    SearchConditions conditions;
+    conditions.bitRate =
         SearchBitRateFilter(bitRate, compareEqual.IsChecked(), compareMin.IsChecked(), compareMax.IsChecked());
-    uint8_t speed = SearchSpeedCondition(speedList.SelectedItem());
+    conditions.linkSpeed = SearchSpeedCondition(speedList.SelectedItem());
+    conditions.maxResults = resultsAsked;
 
     CNapsterServer& server = sessionHost.Server();
     {
@@ -51,12 +53,12 @@ void CSearchPage::RunSearch(const std::vector<CSessionController*>& searched)
         CThreadGroup others;
         for (size_t i = 1; i < searched.size(); ++i) {
             CNapsterServer* other = &searched[i]->Server();
-            others.Start([other, words, filter, speed] {
-                if (!other->Search(words, filter, speed))
+            others.Start([other, words, conditions] {
+                if (!other->Search(words, conditions))
                     other->ServerLog().Add(other->ErrorText());
             });
         }
-        if (!server.Search(words, filter, speed))
+        if (!server.Search(words, conditions))
             WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
         others.Join();
     }

@@ -66,6 +66,8 @@ void LoadSettings(CProfileStore& store, CQuendrixSettings& settings, CProcessSet
     settings.bitRateCompare = ReadProfileInt(store, App, "BitRateCompare", 0);
     settings.speed = ReadProfileInt(store, App, "Speed", SpeedAny);
     settings.sortField = ReadProfileInt(store, App, "SortField", SortByFileName);
+    n = ReadProfileInt(store, App, "SearchResults", DefaultSearchResults);
+    settings.searchResults = n >= 1 && n <= MostSearchResults ? n : DefaultSearchResults;
 }
 
 bool LoadWindowPos(CProfileStore& store, CQuendrixSettings& settings)
@@ -118,5 +120,6 @@ void SaveSettings(CProfileStore& store, const CQuendrixSettings& settings, CProc
     WriteProfileInt(store, App, "BitRateCompare", settings.bitRateCompare);
     WriteProfileInt(store, App, "Speed", settings.speed);
     WriteProfileInt(store, App, "SortField", settings.sortField);
+    WriteProfileInt(store, App, "SearchResults", settings.searchResults);
     WriteProfileInt(store, App, "SelectedAccount", settings.selectedAccount);
 }
