@@ -106,6 +106,11 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
         server.ServerLog().Add(queueNote);
 
     server.SetReceiver(this);
+    // Other servers' firewalled sharers push to the one listener too.
+    session.Transfers().SetPushForwarder(
+        [this](NetTcpSocket& connection, int32_t number, const Estring& fileName, const Estring& lengthField) {
+            return ForwardPush(connection, number, fileName, lengthField);
+        });
     Show(true);
     UpdateTray();
     SetStatus(Disconnected);

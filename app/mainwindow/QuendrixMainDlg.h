@@ -38,6 +38,9 @@
 
 class CNapsterMessage;
 class CServerSession;
+class CTransferManager;
+class NetTcpSocket;
+class CRemoteFile;
 
 // The program's one main window: it owns the accounts, the session
 // controller (the session, the transfers, the partial downloads and what
@@ -216,6 +219,9 @@ private:
     // The Login page's and the status bar's word on the servers.
     void ShowSessions();
     void StopOtherSessions();
+    // A push that none of the first session's downloads expects, on the
+    // listener's thread: the other sessions' downloads may.
+    bool ForwardPush(NetTcpSocket& connection, int32_t number, const Estring& fileName, const Estring& lengthField);
     // A login ended or statistics came: the server list notes it.
     void NoteServerTry(CLoginOutcome outcome);
     void NoteStatistics(const Estring& payload);
@@ -237,6 +243,11 @@ private:
     CQuendrixSettings settings;
     CSocialSettings social;
     CServerList servers;
+    // The transfer managers of the sessions beside the first, to which the
+    // one listener hands the pushes it does not expect; before the first
+    // session, whose listener threads use them.
+    std::mutex forwardGuard;
+    std::vector<CTransferManager*> forwardTo;
     // The one session of the run, with its transfers and partial downloads.
     CSessionController session;
     CSessionSet sessions{session};

@@ -6,9 +6,11 @@
 #include "app/mainwindow/QuendrixMainDlg.h"
 #include "app/mainwindow/ServerSession.h"
 #include "app/session/ServerNoticeRouter.h"
+#include "net/NetTcpSocket.h"
 #include "protocol/NapsterMessage.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
+#include "transfer/TransferManager.h"
 
 // The Login page's session is the first of the set; a Connect in the Server
 // List dialog to another server while it is in use opens one more, which
@@ -48,6 +50,10 @@ bool CQuendrixMainDlg::ConnectOtherSession(const Estring& account, const Estring
     CServerSession& made = *other;
     made.SetIndex(sessions.Add(made.Controller()));
     otherSessions.push_back(std::move(other));
+    {
+        std::lock_guard<std::mutex> hold(forwardGuard);
+        forwardTo.push_back(&made.Controller().Transfers());
+    }
     transfersPage.SessionsChanged();
     if (!made.StartLogin(account, serverText, false))
         ShowSessions();
@@ -63,8 +69,33 @@ void CQuendrixMainDlg::LogoutOtherSessions()
 
 void CQuendrixMainDlg::StopOtherSessions()
 {
+    {
+        std::lock_guard<std::mutex> hold(forwardGuard);
+        forwardTo.clear();
+    }
     for (const auto& other : otherSessions)
         other->Stop();
+}
+
+bool CQuendrixMainDlg::ForwardPush(NetTcpSocket& connection, int32_t number, const Estring& fileName,
+    const Estring& lengthField)
+{
+    CTransferManager* taker = nullptr;
+    CRemoteFile* record = nullptr;
+    {
+        // Claimed under the lock: a manager taken out after it is waited
+        // for by its own end.
+        std::lock_guard<std::mutex> hold(forwardGuard);
+        for (CTransferManager* manager : forwardTo)
+            if ((record = manager->ClaimForwardedPush(connection.PeerAddress(), fileName)) != nullptr) {
+                taker = manager;
+                break;
+            }
+    }
+    if (!taker)
+        return false;
+    taker->ServeForwardedPush(connection, number, *record, lengthField);
+    return true;
 }
 
 void CQuendrixMainDlg::HandleSessionMessages(const MPARAM delivery)

@@ -4,12 +4,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PagesTestSupport.h"
 #include "app/session/SessionController.h"
 #include "app/session/SessionSet.h"
+#include "tests/peer/PeerTransfers.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 
@@ -138,8 +141,19 @@ TEST_F(MultiServerSearchTest, OneServerShowsNoServerColumnAndTwoMergeWithIt)
         },
         5000));
     EXPECT_GE(shown, 1 << 24) << "the second session's numbers";
-    // dave never pushes the file: end the wait for him.
-    main->Sessions().At(1)->Transfers().Stop();
+    // dave is firewalled: asked through the second server, he pushes to the
+    // one listen port, and the download of the second session takes it.
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Received(other, "bob", 500) > 0; }, 5000));
+    std::string content(500000, 'd');
+    std::thread pusher([&] {
+        testpeer::PushFile(listenPort, "dave", "D:\\music\\Band - Song D.mp3", content, testpeer::Shape::Together);
+    });
+    bool complete = testsupport::WaitForEvents([&] { return rows.ShownText(shown, 2) == "Download Complete"; }, 10000);
+    pusher.join();
+    EXPECT_TRUE(complete) << rows.ShownText(shown, 2).Text() << ": " << rows.ShownText(shown, 7).Text();
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::file_size(DownloadDir() + "/Band - Song D.mp3", error), content.size())
+        << error.message();
     ASSERT_TRUE(WaitReady());
     PMTakeMessageBoxRecords();
 
