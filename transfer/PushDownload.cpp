@@ -98,6 +98,12 @@ void CTransferManager::SetPushForwarder(PushForwarder forward)
     forwarder = std::move(forward);
 }
 
+void CTransferManager::SetSharedElsewhere(SharedLookup lookup)
+{
+    std::lock_guard<std::mutex> hold(forwardGuard);
+    sharedElsewhere = std::move(lookup);
+}
+
 void CTransferManager::ReceivePush(NetTcpSocket& connection, int32_t number, CRemoteFile& matched,
     const Estring& lengthField)
 {

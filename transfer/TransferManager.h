@@ -141,6 +141,10 @@ public:
     using PushForwarder = std::function<bool(NetTcpSocket& connection, int32_t number, const Estring& fileName,
         const Estring& lengthField)>;
     void SetPushForwarder(PushForwarder forward);
+    // Likewise a "GET" of a file this session did not announce: the path as
+    // another session announced it (the canonical name given), or empty.
+    using SharedLookup = std::function<Estring(const Estring& canonicalName)>;
+    void SetSharedElsewhere(SharedLookup lookup);
     // For a forwarder: takes the Pending download of that peer and file,
     // if this manager has one and is not closing; then ServeForwardedPush
     // receives it, on the listener's thread. Between the two this manager
@@ -218,6 +222,7 @@ private:
     void ForwardedPushEnded();
     std::mutex forwardGuard;
     PushForwarder forwarder;
+    SharedLookup sharedElsewhere;
     // The files of a direct browse, and how many came beyond what it keeps.
     struct BrowseList {
         std::vector<std::unique_ptr<CRemoteFile>> files;

@@ -111,6 +111,9 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
         [this](NetTcpSocket& connection, int32_t number, const Estring& fileName, const Estring& lengthField) {
             return ForwardPush(connection, number, fileName, lengthField);
         });
+    // And their peers ask it for the files those sessions announced.
+    session.Transfers().SetSharedElsewhere(
+        [this](const Estring& canonicalName) { return SharedByOtherSessions(canonicalName); });
     Show(true);
     UpdateTray();
     SetStatus(Disconnected);

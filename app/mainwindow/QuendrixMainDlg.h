@@ -222,6 +222,8 @@ private:
     // A push that none of the first session's downloads expects, on the
     // listener's thread: the other sessions' downloads may.
     bool ForwardPush(NetTcpSocket& connection, int32_t number, const Estring& fileName, const Estring& lengthField);
+    // A file another session announced, as it announced it; empty when none did.
+    Estring SharedByOtherSessions(const Estring& canonicalName);
     // A login ended or statistics came: the server list notes it.
     void NoteServerTry(CLoginOutcome outcome);
     void NoteStatistics(const Estring& payload);

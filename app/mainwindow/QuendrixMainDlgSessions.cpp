@@ -8,6 +8,7 @@
 #include "app/session/ServerNoticeRouter.h"
 #include "net/NetTcpSocket.h"
 #include "protocol/NapsterMessage.h"
+#include "protocol/NapsterServer.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
 #include "transfer/TransferManager.h"
@@ -149,4 +150,16 @@ void CQuendrixMainDlg::SetStatusCell(int cell, const Estring& text)
 {
     Estring summed = cell == CellStats ? sessions.ServersText() : Estring();
     SetStatusCell(cell, summed.Length() > 0 ? summed.Text() : text.Text());
+}
+
+Estring CQuendrixMainDlg::SharedByOtherSessions(const Estring& canonicalName)
+{
+    std::lock_guard<std::mutex> hold(forwardGuard);
+    for (CTransferManager* manager : forwardTo) {
+        CNapsterServer& server = manager->Session();
+        MutexSemLock shared(server.SharedListLock());
+        if (Estring* entry = server.SharedList().Lookup(canonicalName))
+            return *entry;
+    }
+    return Estring();
 }
