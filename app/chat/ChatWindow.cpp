@@ -11,6 +11,7 @@
 #include "app/host/SettingsHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
+#include "app/session/SessionController.h"
 #include "app/session/SessionSet.h"
 #include "app/settings/SocialSettings.h"
 #include "protocol/NapsterServer.h"
@@ -20,7 +21,8 @@ PMChatWindow::PMChatWindow(CSessionHost& session, CSettingsHost& settings, CPeop
     bool takeFocus)
     : PMFrameWindow(IdChatIcon), nick(who), sessionHost(session), settingsHost(settings), peopleHost(people)
 {
-    SetTitle(TitleText(false));
+    ignoredMark = sessionHost.Session().IsIgnored(nick);
+    ShowTitle();
     RestoreWindowPlace(*this, settingsHost.SocialSettings().chatWindowPlace);
     if (takeFocus)
         Show(true);
@@ -41,23 +43,31 @@ PMChatWindow::PMChatWindow(CSessionHost& session, CSettingsHost& settings, CPeop
         Mark(true);
 }
 
-Estring PMChatWindow::TitleText(bool newMessage)
-{
-    Estring title = (newMessage ? "New message - Chatting with " : "Chatting with ") + nick;
-    // With several servers in use the window says which one the nick is on.
-    if (sessionHost.Sessions().LoggedIn() > 1)
-        title += " on " + sessionHost.Server().ServerAddress().Trim();
-    return title;
-}
-
 void PMChatWindow::Mark(bool on)
 {
     if (on == marked)
         return;
     marked = on;
-    SetTitle(TitleText(on));
+    ShowTitle();
     if (on)
         Flash();
+}
+
+void PMChatWindow::MarkIgnored(bool on)
+{
+    if (on == ignoredMark)
+        return;
+    ignoredMark = on;
+    ShowTitle();
+}
+
+void PMChatWindow::ShowTitle()
+{
+    Estring title = (marked ? "New message - Chatting with " : "Chatting with ") + nick;
+    // With several servers in use the window says which one the nick is on.
+    if (sessionHost.Sessions().LoggedIn() > 1)
+        title += " on " + sessionHost.Server().ServerAddress().Trim();
+    SetTitle(title + (ignoredMark ? " (ignored)" : ""));
 }
 
 PMChatWindow::~PMChatWindow()

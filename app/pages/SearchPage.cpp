@@ -17,7 +17,6 @@
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
-#include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
 
 static_assert(DefaultSearchResults == SearchMaxResults && MostSearchResults == SearchMaxResultsLimit,
@@ -104,9 +103,9 @@ CSessionController* CSearchPage::SessionOfResult(LONG key, int* position)
         *position = static_cast<int>(key % ResultKeyStride);
     size_t place = static_cast<size_t>(key / ResultKeyStride);
     std::lock_guard<std::mutex> hold(listedGuard);
-    if (listed.empty() && place == 0)
+    if (listedSessions.empty() && place == 0)
         return &sessionHost.Session();
-    return place < listed.size() ? listed[place] : nullptr;
+    return place < listedSessions.size() ? listedSessions[place] : nullptr;
 }
 
 void CSearchPage::EndWork()
@@ -143,9 +142,9 @@ void CSearchPage::ShowContextMenu(PRECORDCORE record)
     contextNick = results.ShownText(key, SearchColNick);
     int field = settingsHost.Settings().sortField;
     if (field >= 0)
-        PMPopupMenuAtPointer(hwnd, MenuSearchResult, {ULONG(500 + field)});
+        PopupUserMenu(sessionHost, peopleHost, hwnd, MenuSearchResult, contextNick, {ULONG(500 + field)});
     else
-        PMPopupMenuAtPointer(hwnd, MenuSearchResult);
+        PopupUserMenu(sessionHost, peopleHost, hwnd, MenuSearchResult, contextNick);
 }
 
 void CSearchPage::ContextCommand(ULONG command)
@@ -192,6 +191,7 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case CmdUserInfo:
         case CmdListFiles:
         case CmdAddFriend:
+        case CmdRemoveFriend:
         case CmdChat:
         case CmdIgnore:
         case CmdUnignore:

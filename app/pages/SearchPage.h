@@ -57,8 +57,12 @@ public:
     void FillResults();
     // Rows for the results from `from` on, staged on the worker while a
     // browse still runs; FillResults shows them.
-    void StageResults(const RemoteFileList& list, int from, int listed = 0);
+    void StageResults(const RemoteFileList& list, int from, int place = 0);
     static constexpr LONG ResultKeyStride = 1 << 24;
+    // Rows for results from the position on; withAddress false stages room
+    // for the address in place of the results' own (not to be read yet).
+    // place: that of the session whose results they are.
+    void StageRows(const std::vector<const CRemoteFile*>& part, int from, bool withAddress, int place = 0);
     // "SortField" := field, and the list sorted by it.
     void SortResults(int field);
     // Worker threads of the page that have not ended yet.
@@ -118,7 +122,7 @@ private:
     // The sessions whose result lists the rows show, the first first; set
     // by the worker that holds workLock, read by the window under listedGuard.
     mutable std::mutex listedGuard;
-    std::vector<CSessionController*> listed;
+    std::vector<CSessionController*> listedSessions;
     // Last, so that the workers are waited for before anything they use goes.
     CThreadGroup workers;
 };

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/SearchPageResults.h"
 
+#include <cstring>
+
 #include "app/pages/TransferRow.h"
 #include "library/Digest.h"
 #include "protocol/DisplayText.h"
@@ -71,10 +73,19 @@ void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, b
 
 void StageSearchResult(PMContainerField* c, const CRemoteFile& result, bool partial)
 {
+    StageSearchResult(c, result, partial, result.ip.Text());
+}
+
+void StageSearchResult(PMContainerField* c, const CRemoteFile& result, bool partial, const char* address)
+{
+    // Straight from the result's texts into the staging fields, which keep
+    // their buffers: a browse stages a row per file while it arrives.
     for (int i = 0; i < SearchColumnCount; ++i)
         c[i].value = 0;
     c[SearchColPartial].text = partial ? "*" : "";
-    c[SearchColFileName].text = ResultBaseName(result.fileName);
+    const char* path = result.fileName.Text();
+    const char* last = std::strrchr(path, '\\');
+    c[SearchColFileName].text = last ? last + 1 : path;
     MakeDisplayable(c[SearchColFileName].text);
     c[SearchColSize].text = SizeText(result.size);
     c[SearchColSize].value = result.size < 0 ? 0 : PMCellValue(result.size);
@@ -82,9 +93,12 @@ void StageSearchResult(PMContainerField* c, const CRemoteFile& result, bool part
     c[SearchColSpeed].value = result.linkSpeed;  // sorts by code, not by text
     c[SearchColBitRate].value = ULONG(result.bitRate);
     c[SearchColSeconds].value = ULONG(result.length);
-    c[SearchColNick].text = result.nick;
+    c[SearchColNick].text = result.nick.Text();
     MakeDisplayable(c[SearchColNick].text);
-    c[SearchColAddress].text = result.ip;
-    c[SearchColMd5].text = IsEmptyDigest(result.md5) ? Estring() : DigestText(result.md5);
-    c[SearchColServer].text = Estring();
+    c[SearchColAddress].text = address;
+    char digest[33] = "";
+    if (!IsEmptyDigest(result.md5))
+        PutDigestText(result.md5, digest);
+    c[SearchColMd5].text = digest;
+    c[SearchColServer].text = "";
 }

@@ -48,5 +48,7 @@ void AddSearchColumns(PMContainerDetailCtrl& list);
 // empty; `partial` marks a file that can be resumed.
 void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, bool partial);
 void StageSearchResult(PMContainerField* columns, const CRemoteFile& result, bool partial);
+// The same with another address text.
+void StageSearchResult(PMContainerField* columns, const CRemoteFile& result, bool partial, const char* address);
 // The file name after its last backslash.
 Estring ResultBaseName(const Estring& fileName);
