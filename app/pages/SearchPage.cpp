@@ -90,7 +90,8 @@ void CSearchPage::ListUserFiles(const Estring& nick)
         EndWork();
 }
 
-bool CSearchPage::StartWorker(Work work, const Estring& nick, int position, std::vector<CSessionController*> searched)
+bool CSearchPage::StartWorker(Work work, const Estring& nick, int position,
+    const std::vector<CSessionController*>& searched)
 {
     return workers.Start([this, work, nick, position, searched] { WorkerThread(work, nick, position, searched); }) > 0;
 }
@@ -178,7 +179,7 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
                 if (all.At(i)->Server().IsLoggedIn())
                     searched.push_back(all.At(i));
             windowHost.SetStatus(Searching);
-            if (!StartWorker(Work::Search, Estring(), -1, std::move(searched)))
+            if (!StartWorker(Work::Search, Estring(), -1, searched))
                 EndWork();
             break;
         }

@@ -95,7 +95,8 @@ public:
 
 private:
     enum class Work { Search, Download, FileList };
-    bool StartWorker(Work work, const Estring& nick, int position, std::vector<CSessionController*> searched = {});
+    bool StartWorker(Work work, const Estring& nick, int position,
+        const std::vector<CSessionController*>& searched = {});
     // nick: browse: whose files; download: the chosen result's nick.
     // position: download: the chosen result.
     void WorkerThread(Work work, const Estring& nick, int position, const std::vector<CSessionController*>& searched);
