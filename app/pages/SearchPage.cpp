@@ -45,6 +45,7 @@ void CSearchPage::OnInit()
     songEntry.Bind(this, IdSongEntry);
     qualityList.Bind(this, IdQualityList);
     speedList.Bind(this, IdSpeedList);
+    mediaTypeList.Bind(this, IdMediaTypeList);
     compareEqual.Bind(this, IdCompareEqual);
     compareMin.Bind(this, IdCompareMin);
     compareMax.Bind(this, IdCompareMax);
@@ -65,6 +66,11 @@ void CSearchPage::OnInit()
     for (int i = 0; i < SpeedItemCount; ++i)
         speedList.InsertItem(SpeedItemText(i));
     speedList.SelectItem(s.speed);
+
+    // In the order of MediaSearchTypes; MP3 first, the search of old.
+    for (const char* kind : {"MP3", "Audio", "Video", "Pictures", "All media"})
+        mediaTypeList.InsertItem(kind);
+    mediaTypeList.SelectItem(0);
 
     AddSearchColumns(results);
     if (s.sortField >= 0)

@@ -78,6 +78,7 @@ public:
     PMCtrl songEntry;
     PMCtrl qualityList;
     PMCtrl speedList;
+    PMCtrl mediaTypeList;
     PMCtrl compareEqual;
     PMCtrl compareMin;
     PMCtrl compareMax;

@@ -21,9 +21,11 @@ enum SearchColumn : int {
     SearchColNick = 6,
     SearchColAddress = 7,
     SearchColMd5 = 8,
+    // Last, so that a stored sort column keeps its meaning.
+    SearchColType = 9,
     // The server a result came from, shown while more than one is searched.
-    SearchColServer = 9,
-    SearchColumnCount = 10,
+    SearchColServer = 10,
+    SearchColumnCount = 11,
 };
 
 // The "Quality" list: eight bit rates, "Any" (index 8), then 320 kbit/s
@@ -41,7 +43,7 @@ BitRateFilter SearchBitRateFilter(int32_t bitRate, bool equal, bool min, bool ma
 // "Any" means no condition.
 uint8_t SearchSpeedCondition(int selected);
 
-// Adds the ten columns (the last, "Server", hidden) and the split bar after
+// Adds the eleven columns (the last, "Server", hidden) and the split bar after
 // "File Name".
 void AddSearchColumns(PMContainerDetailCtrl& list);
 // Puts a result's values into the list's staging fields, the server's

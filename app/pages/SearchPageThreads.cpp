@@ -10,6 +10,7 @@
 #include "app/pages/SearchPage.h"
 #include "app/session/SessionController.h"
 #include "library/Digest.h"
+#include "protocol/MediaType.h"
 #include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
 #include "toolkit/PMMessageBox.h"
@@ -47,6 +48,10 @@ void CSearchPage::RunSearch(const std::vector<CSessionController*>& searched)
         SearchBitRateFilter(bitRate, compareEqual.IsChecked(), compareMin.IsChecked(), compareMax.IsChecked());
     conditions.linkSpeed = SearchSpeedCondition(speedList.SelectedItem());
     conditions.maxResults = resultsAsked;
+    // MP3, the first choice, sends no TYPE: the search of old.
+    const int kind = mediaTypeList.SelectedItem();
+    if (kind > 0 && kind < MediaSearchTypeCount)
+        conditions.type = MediaSearchTypes[kind];
 
     CNapsterServer& server = sessionHost.Server();
     {

@@ -40,6 +40,8 @@ inline constexpr ULONG IdSearchButton = 109;
 inline constexpr ULONG IdResultList = 115;
 // Narrows the shown results as the user types.
 inline constexpr ULONG IdResultFilter = 116;
+// The kind of file searched for: MP3 (as ever), other audio, video, pictures or any.
+inline constexpr ULONG IdMediaTypeList = 117;
 
 // Transfers page.
 inline constexpr ULONG DlgTransfers = 305;
@@ -88,6 +90,7 @@ inline constexpr ULONG IdRefuseIgnored = 1126;
 inline constexpr ULONG IdChatLogging = 1127;
 inline constexpr ULONG IdChatLogDirectory = 1128;
 inline constexpr ULONG IdEmail = 1130;
+inline constexpr ULONG IdShareMedia = 1131;
 inline constexpr ULONG IdConfigurationNotes = 1105;
 
 // Accounts dialog.
