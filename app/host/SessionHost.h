@@ -5,6 +5,7 @@ class CNapsterServer;
 class CPartialDownloadSet;
 class CSessionController;
 class CShareWatch;
+class CSessionSet;
 class CTransferManager;
 class CTransferSettings;
 
@@ -20,6 +21,10 @@ public:
     virtual CPartialDownloadSet& PartialDownloads() = 0;
     // What follows the share directories while logged in.
     virtual CShareWatch& ShareWatch() = 0;
+    // Every server's session; the first is Session(). Window thread.
+    virtual CSessionSet& Sessions() = 0;
+    // The user's Logout reaches the sessions of the other servers too.
+    virtual void LogoutOtherSessions() = 0;
 
     virtual ~CSessionHost() = default;
 };

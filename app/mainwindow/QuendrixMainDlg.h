@@ -24,6 +24,7 @@
 #include "app/pages/SearchPage.h"
 #include "app/pages/TransfersPage.h"
 #include "app/session/SessionController.h"
+#include "app/session/SessionSet.h"
 #include "app/session/SessionView.h"
 #include "app/settings/NapsterAccount.h"
 #include "app/settings/PasswordCipher.h"
@@ -40,10 +41,15 @@
 #include "toolkit/PMStatusBar.h"
 
 class CNapsterMessage;
+class CServerSession;
+class CTransferManager;
+class NetTcpSocket;
+class CRemoteFile;
 
 // The program's one main window: it owns the accounts, the session
 // controller (the session, the transfers, the partial downloads and what
-// keeps the session going), the notebook with the five pages, the status bar,
+// keeps the session going) and those of the other servers connected to at
+// the same time (CServerSession), the notebook with the five pages, the status bar,
 // the tray icon and the chat and channel windows; it loads the settings when
 // it is built and saves them when it goes. It is the session's receiver:
 // every server message that no request waits for reaches WindowProc as
@@ -118,6 +124,12 @@ public:
 
     // The session, its transfers and what keeps it going.
     CSessionController& Session() override { return session; }
+    // Every server's session: the first is Session(), the others those of
+    // the servers connected to besides (QuendrixMainDlgSessions.cpp).
+    CSessionSet& Sessions() override { return sessions; }
+    // The session beside the first at that position of Sessions(), else null.
+    CServerSession* OtherSession(int index);
+    void LogoutOtherSessions() override;
 
     // Private messages not yet seen, over all chat windows.
     int UnreadPrivateMessages() const;
@@ -181,7 +193,8 @@ public:
 
 private:
     // CSessionView: what the session controller shows (QuendrixMainDlgSessionView.cpp).
-    void SetStatusCell(int cell, const Estring& text) override { SetStatusCell(cell, text.Text()); }
+    // With more than one server logged in, the statistics cell sums them up.
+    void SetStatusCell(int cell, const Estring& text) override;
     void ShowBox(const Estring& text, const char* caption, CSessionBox kind) override;
     void StartTimer(CSessionTimer timer, int ms) override;
     void StopTimer(CSessionTimer timer) override;
@@ -205,6 +218,22 @@ private:
     void LayoutClient(int width, int height);
     void LayoutPages();
     void HandleServerMessage(const CNapsterMessage& message);
+    // What every session's messages show alike: private messages and friends.
+    // via: the session the message came through, which the windows it
+    // opens answer through.
+    bool ShowServerMessage(const CNapsterMessage& message, CSessionHost& via);
+    // QuendrixMainDlgSessions.cpp: the sessions beside the first.
+    bool ConnectOtherSession(const Estring& account, const Estring& serverText);
+    void HandleSessionMessages(const MPARAM delivery);
+    void SessionLoginEnded(CLoginOutcome outcome, const void* which);
+    // The Login page's and the status bar's word on the servers.
+    void ShowSessions();
+    void StopOtherSessions();
+    // A push that none of the first session's downloads expects, on the
+    // listener's thread: the other sessions' downloads may.
+    bool ForwardPush(NetTcpSocket& connection, int32_t number, const Estring& fileName, const Estring& lengthField);
+    // A file another session announced, as it announced it; empty when none did.
+    Estring SharedByOtherSessions(const Estring& canonicalName);
     // A login ended or statistics came: the server list notes it.
     void NoteServerTry(CLoginOutcome outcome);
     void NoteStatistics(const Estring& payload);
@@ -231,6 +260,11 @@ private:
     CQuendrixSettings settings;
     CSocialSettings social;
     CServerList servers;
+    // The transfer managers of the sessions beside the first, to which the
+    // one listener hands the pushes it does not expect; before the first
+    // session, whose listener threads use them.
+    std::mutex forwardGuard;
+    std::vector<CTransferManager*> forwardTo;
     // The one session of the run, with its transfers and partial downloads.
     CSessionController session;
     // The shares while logged in; the watcher goes after the watch's thread.
@@ -238,6 +272,10 @@ private:
     CFileWatchSource shareWatchSource{fileWatcher};
     CPageShareWindow shareWatchWindow{*this, NULLHANDLE};
     CShareWatch shareWatch{session.Server(), shareWatchWindow, shareWatchSource};
+    CSessionSet sessions{session};
+    // The sessions of the servers besides the first, in the order of
+    // sessions; they go after the pages, whose workers may use them.
+    std::vector<std::unique_ptr<CServerSession>> otherSessions;
     PMNotebookCtrl notebook;
     CLoginPage loginPage;
     CSearchPage searchPage;

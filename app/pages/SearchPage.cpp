@@ -8,7 +8,10 @@
 #include "app/host/SettingsHost.h"
 #include "app/host/WindowHost.h"
 #include "app/host/WindowMessages.h"
+#include "app/pages/SessionHostOf.h"
 #include "app/resources/ResourceIds.h"
+#include "app/session/SessionController.h"
+#include "app/session/SessionSet.h"
 #include "app/settings/QuendrixSettings.h"
 #include "foundation/WindowThread.h"
 #include "library/Digest.h"
@@ -93,9 +96,23 @@ void CSearchPage::ListUserFiles(const Estring& nick)
         EndWork();
 }
 
-bool CSearchPage::StartWorker(Work work, const Estring& nick, int position)
+bool CSearchPage::StartWorker(Work work, const Estring& nick, int position,
+    const std::vector<CSessionController*>& searched)
 {
-    return workers.Start([this, work, nick, position] { WorkerThread(work, nick, position); }) > 0;
+    return workers.Start([this, work, nick, position, searched] { WorkerThread(work, nick, position, searched); }) > 0;
+}
+
+CSessionController* CSearchPage::SessionOfResult(LONG key, int* position)
+{
+    if (key < 0)
+        return nullptr;
+    if (position)
+        *position = static_cast<int>(key % ResultKeyStride);
+    size_t place = static_cast<size_t>(key / ResultKeyStride);
+    std::lock_guard<std::mutex> hold(listedGuard);
+    if (listedSessions.empty() && place == 0)
+        return &sessionHost.Session();
+    return place < listedSessions.size() ? listedSessions[place] : nullptr;
 }
 
 void CSearchPage::EndWork()
@@ -144,8 +161,13 @@ void CSearchPage::ContextCommand(ULONG command)
         DownloadResult(chosenResult);
     else if (command == CmdListFiles)
         ListUserFiles(contextNick);
-    else
+    else if (CSessionController* from = SessionOfResult(chosenResult); from && from != &sessionHost.Session()) {
+        // Asked of the server where the user was found.
+        CSessionHostOf host(sessionHost, *from);
+        RunUserMenuCommand(host, peopleHost, contextNick, command);
+    } else {
         RunUserMenuCommand(sessionHost, peopleHost, contextNick, command);
+    }
 }
 
 MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -154,12 +176,19 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_COMMAND: {
         USHORT id = SHORT1FROMMP(mp1);
         switch (id) {
-        case IdSearchButton:
+        case IdSearchButton: {
             resultsAsked = settingsHost.Settings().searchResults;
+            // Every server logged in now is asked; the first always.
+            CSessionSet& all = sessionHost.Sessions();
+            std::vector<CSessionController*> searched{&sessionHost.Session()};
+            for (int i = 1; i < all.Count(); ++i)
+                if (all.At(i)->Server().IsLoggedIn())
+                    searched.push_back(all.At(i));
             windowHost.SetStatus(Searching);
-            if (!StartWorker(Work::Search, Estring(), -1))
+            if (!StartWorker(Work::Search, Estring(), -1, searched))
                 EndWork();
             break;
+        }
         case CmdSortByName:
         case CmdSortBySize:
         case CmdSortBySpeed:

@@ -14,7 +14,9 @@
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
 
+class CNapsterServer;
 class CPeopleHost;
+class CSessionController;
 class CSessionHost;
 class CSettingsHost;
 class CWindowHost;
@@ -22,7 +24,11 @@ class CWindowHost;
 // The Search page (dialog 110): the words, quality, compare and speed
 // choices, "Search" and the result list, which also shows a user's files.
 // Searches, browses and download requests run on threads of the page
-// (SearchPageThreads.cpp); the list shows the session's result list.
+// (SearchPageThreads.cpp); the list shows the session's result list. A
+// search goes to every server logged in, each into its own session's
+// list; the rows of all show together, with the server in a column of
+// their own while more than one was searched. A row's key is its session's
+// place among them times ResultKeyStride plus its place in that list.
 class CSearchPage : public PMDialog {
 public:
     CSearchPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CPeopleHost& people);
@@ -51,10 +57,12 @@ public:
     void FillResults();
     // Rows for the results from `from` on, staged on the worker while a
     // browse still runs; FillResults shows them.
-    void StageResults(const RemoteFileList& list, int from);
+    void StageResults(const RemoteFileList& list, int from, int place = 0);
+    static constexpr LONG ResultKeyStride = 1 << 24;
     // Rows for results from the position on; withAddress false stages room
     // for the address in place of the results' own (not to be read yet).
-    void StageRows(const std::vector<const CRemoteFile*>& part, int from, bool withAddress);
+    // place: that of the session whose results they are.
+    void StageRows(const std::vector<const CRemoteFile*>& part, int from, bool withAddress, int place = 0);
     // "SortField" := field, and the list sorted by it.
     void SortResults(int field);
     // Worker threads of the page that have not ended yet.
@@ -80,16 +88,22 @@ public:
     // it starts.
     std::atomic<int> resultsAsked{SearchMaxResults};
     Estring contextNick;
-    // The position in the session's result list of the result last chosen.
+    // The key of the result last chosen.
     int chosenResult = -1;
+    // The session whose result list holds the row with the key; null when
+    // none does (the key's position is then its place in that list).
+    CSessionController* SessionOfResult(LONG key, int* position = nullptr);
 
 private:
     enum class Work { Search, Download, FileList };
-    bool StartWorker(Work work, const Estring& nick, int position);
+    bool StartWorker(Work work, const Estring& nick, int position,
+        const std::vector<CSessionController*>& searched = {});
     // nick: browse: whose files; download: the chosen result's nick.
     // position: download: the chosen result.
-    void WorkerThread(Work work, const Estring& nick, int position);
-    void RunSearch();
+    void WorkerThread(Work work, const Estring& nick, int position, const std::vector<CSessionController*>& searched);
+    // searched: the sessions logged in when the user pressed Search, the
+    // first first.
+    void RunSearch(const std::vector<CSessionController*>& searched);
     void RunDownload(const Estring& nick, int position);
     void RunFileList(const Estring& nick);
     // On the worker: posts WM_RESULTSDROPPED when results were dropped.
@@ -107,6 +121,10 @@ private:
     std::mutex workLock;
     // The rows staged by the worker that holds workLock.
     std::unique_ptr<PMRecordBatch> staged;
+    // The sessions whose result lists the rows show, the first first; set
+    // by the worker that holds workLock, read by the window under listedGuard.
+    mutable std::mutex listedGuard;
+    std::vector<CSessionController*> listedSessions;
     // Last, so that the workers are waited for before anything they use goes.
     CThreadGroup workers;
 };

@@ -23,7 +23,9 @@ enum SearchColumn : int {
     SearchColMd5 = 8,
     // Last, so that a stored sort column keeps its meaning.
     SearchColType = 9,
-    SearchColumnCount = 10,
+    // The server a result came from, shown while more than one is searched.
+    SearchColServer = 10,
+    SearchColumnCount = 11,
 };
 
 // The "Quality" list: eight bit rates, "Any" (index 8), then 320 kbit/s
@@ -41,10 +43,11 @@ BitRateFilter SearchBitRateFilter(int32_t bitRate, bool equal, bool min, bool ma
 // "Any" means no condition.
 uint8_t SearchSpeedCondition(int selected);
 
-// Adds the nine columns and the split bar after "File Name".
+// Adds the eleven columns (the last, "Server", hidden) and the split bar after
+// "File Name".
 void AddSearchColumns(PMContainerDetailCtrl& list);
-// Puts a result's nine values into the list's staging fields; `partial`
-// marks a file that can be resumed.
+// Puts a result's values into the list's staging fields, the server's
+// empty; `partial` marks a file that can be resumed.
 void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, bool partial);
 void StageSearchResult(PMContainerField* columns, const CRemoteFile& result, bool partial);
 // The same with another address text.

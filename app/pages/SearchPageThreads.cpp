@@ -8,6 +8,7 @@
 #include "app/host/WindowMessages.h"
 #include "app/pages/ResultStager.h"
 #include "app/pages/SearchPage.h"
+#include "app/session/SessionController.h"
 #include "library/Digest.h"
 #include "protocol/MediaType.h"
 #include "protocol/NapsterServer.h"
@@ -19,14 +20,15 @@
 #include "transfer/TransferManager.h"
 #include "transfer/TransferSettings.h"
 
-void CSearchPage::WorkerThread(Work work, const Estring& nick, int position)
+void CSearchPage::WorkerThread(Work work, const Estring& nick, int position,
+    const std::vector<CSessionController*>& searched)
 {
     HAB anchor = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(anchor, 0);
     {
         std::lock_guard<std::mutex> turn(workLock);
         switch (work) {
-        case Work::Search: RunSearch(); break;
+        case Work::Search: RunSearch(searched); break;
         case Work::Download: RunDownload(nick, position); break;
         case Work::FileList: RunFileList(nick); break;
         }
@@ -35,7 +37,7 @@ void CSearchPage::WorkerThread(Work work, const Estring& nick, int position)
     WinTerminate(anchor);
 }
 
-void CSearchPage::RunSearch()
+void CSearchPage::RunSearch(const std::vector<CSessionController*>& searched)
 {
     Estring words = songEntry.GetText();
     int32_t bitRate = ToInt(qualityList.GetText());
@@ -52,8 +54,25 @@ void CSearchPage::RunSearch()
         conditions.type = MediaSearchTypes[kind];
 
     CNapsterServer& server = sessionHost.Server();
-    if (!server.Search(words, conditions))
-        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
+    {
+        // The other servers answer at the same time, each on a thread of
+        // its own; a failure there goes to that server's log.
+        CThreadGroup others;
+        for (size_t i = 1; i < searched.size(); ++i) {
+            CNapsterServer* other = &searched[i]->Server();
+            others.Start([other, words, conditions] {
+                if (!other->Search(words, conditions))
+                    other->ServerLog().Add(other->ErrorText());
+            });
+        }
+        if (!server.Search(words, conditions))
+            WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
+        others.Join();
+    }
+    {
+        std::lock_guard<std::mutex> hold(listedGuard);
+        listedSessions = searched;
+    }
     FillResults();
     EndWork();
     ShowDroppedResults();
@@ -69,9 +88,16 @@ void CSearchPage::ShowDroppedResults()
         WinPostMsg(hwnd, WM_RESULTSDROPPED, MPFROMLONG(dropped), 0);
 }
 
-void CSearchPage::RunDownload(const Estring& nick, int position)
+void CSearchPage::RunDownload(const Estring& nick, int key)
 {
-    CNapsterServer& server = sessionHost.Server();
+    int position = -1;
+    CSessionController* from = SessionOfResult(key, &position);
+    if (!from) {
+        EndWork();
+        return;
+    }
+    // The server where the result was found asks for it.
+    CNapsterServer& server = from->Server();
     const CRemoteFile* chosen = server.Results().ItemAt(position);
     // A browse may have replaced the list since the double click: never
     // download a file other than the one the user chose.
@@ -82,7 +108,7 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
     CRemoteFile result(*chosen);
     if (const PartialDownload* partial = sessionHost.PartialDownloads().Find(result.md5, result.fileName, result.size))
         result.localName = partial->path;
-    CTransferManager& transfers = sessionHost.Transfers();
+    CTransferManager& transfers = from->Transfers();
     // A file downloaded whole already would end at once as an empty
     // "Download Complete": the user says whether a second copy is wanted.
     if (result.localName.Length() == 0) {
@@ -113,6 +139,10 @@ void CSearchPage::RunDownload(const Estring& nick, int position)
 void CSearchPage::RunFileList(const Estring& nick)
 {
     CNapsterServer& server = sessionHost.Server();
+    {
+        std::lock_guard<std::mutex> hold(listedGuard);
+        listedSessions = {&sessionHost.Session()};
+    }
     // Rows are staged while the results still arrive, beside the reading.
     // The address comes with the browse's end, written into the results
     // while rows may still be staged: the rows leave room for it, and
@@ -134,16 +164,16 @@ void CSearchPage::RunFileList(const Estring& nick)
     ShowDroppedResults();
 }
 
-void CSearchPage::StageResults(const RemoteFileList& list, int from)
+void CSearchPage::StageResults(const RemoteFileList& list, int from, int place)
 {
     std::vector<const CRemoteFile*> rest;
     rest.reserve(static_cast<size_t>(std::max(list.Count() - from, 0)));
     for (int i = from; i < list.Count(); ++i)
         rest.push_back(list.ItemAt(i));
-    StageRows(rest, from, true);
+    StageRows(rest, from, true, place);
 }
 
-void CSearchPage::StageRows(const std::vector<const CRemoteFile*>& part, int from, bool withAddress)
+void CSearchPage::StageRows(const std::vector<const CRemoteFile*>& part, int from, bool withAddress, int place)
 {
     if (!staged)
         staged = std::make_unique<PMRecordBatch>(results);
@@ -151,11 +181,21 @@ void CSearchPage::StageRows(const std::vector<const CRemoteFile*>& part, int fro
     // inside the rows, with no new block each.
     static const char* const room = "               ";
     CPartialDownloadSet& partials = sessionHost.PartialDownloads();
+    // The server's name is one text for all its rows, and only while
+    // several are searched.
+    Estring serverName;
+    {
+        std::lock_guard<std::mutex> hold(listedGuard);
+        if (listedSessions.size() > 1 && static_cast<size_t>(place) < listedSessions.size())
+            serverName = listedSessions[static_cast<size_t>(place)]->Server().ServerAddress().Trim();
+    }
+    LONG base = static_cast<LONG>(place) * ResultKeyStride;
     for (size_t k = 0; k < part.size(); ++k) {
         const CRemoteFile* result = part[k];
         bool partial = partials.Find(result->md5, result->fileName.Text(), result->size) != nullptr;
         StageSearchResult(staged->columns, *result, partial, withAddress ? result->ip.Text() : room);
-        staged->Add(from + static_cast<int>(k));
+        staged->columns[SearchColServer].text = serverName;
+        staged->Add(base + from + static_cast<LONG>(k));
     }
 }
 
@@ -181,6 +221,15 @@ void CSearchPage::FillResults()
         i = same;
     }
     StageResults(list, done);
+    std::vector<CSessionController*> others;
+    {
+        std::lock_guard<std::mutex> hold(listedGuard);
+        if (listedSessions.size() > 1)
+            others.assign(listedSessions.begin() + 1, listedSessions.end());
+    }
+    for (size_t i = 0; i < others.size(); ++i)
+        StageResults(others[i]->Server().Results(), 0, static_cast<int>(i) + 1);
+    results.ShowColumn(SearchColServer, !others.empty());
     PMRecordBatch& batch = *staged;
     batch.Sort();
     // Each part is sized from how long the one before took, so that a part
