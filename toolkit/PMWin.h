@@ -12,6 +12,8 @@
 
 // Anchor blocks and message queues: the GUI thread's come from PMInit; other
 // threads need none, so these only hand out tokens.
+class CThreadGroup;
+
 HAB WinInitialize(ULONG options);
 BOOL WinTerminate(HAB hab);
 HMQ WinCreateMsgQueue(HAB hab, LONG queueSize);
@@ -27,6 +29,12 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // on at once (with result 0) while the handler continues. Data the sender
 // passed by pointer must have been copied first.
 void PMReleaseSender();
+
+// On the window thread: waits for the group's threads while it runs what
+// they send to the window meanwhile (WinSendMsg and the like), so that a
+// thread that talks to the window can be waited for without a deadlock.
+// Off the window thread a plain wait. True once they have ended.
+bool PMJoinServing(CThreadGroup& group);
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // WM_COMMAND dismisses the dialog with the command id; WM_CLOSE with DID_CANCEL.

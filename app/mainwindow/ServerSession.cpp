@@ -44,7 +44,8 @@ void CServerSession::Stop()
         StopTimer(timer);
     loginWorker.RequestStop();
     server.Disconnect();  // ends the login thread's waits
-    loginWorker.Join();
+    // It may be sending to the window (the snapshot, a box): served meanwhile.
+    PMJoinServing(loginWorker);
     controller.Transfers().Stop();
 }
 
@@ -57,7 +58,7 @@ void CServerSession::Logout()
     if (LoginRunning()) {
         loginWorker.RequestStop();
         controller.Server().Disconnect();
-        loginWorker.Join();
+        PMJoinServing(loginWorker);
     }
     SetStatus(Disconnected);
     controller.Server().Disconnect();

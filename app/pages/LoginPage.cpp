@@ -180,7 +180,8 @@ void CLoginPage::StopLogin()
         return;
     loginWorker.RequestStop();
     sessionHost.Server().Disconnect();  // ends the thread's waits on the server
-    loginWorker.Join();
+    // It may be sending to the window meanwhile: served while it ends.
+    PMJoinServing(loginWorker);
 }
 
 void CLoginPage::ShowServerList(bool firstStart)

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ToolkitTestSupport.h"
+#include "foundation/ThreadGroup.h"
 #include "tests/support/ThreadState.h"
 #include "toolkit/PMFrameWindow.h"
 #include "toolkit/PMInit.h"
@@ -84,6 +85,35 @@ TEST(CrossThread, SendFromAWorkerRunsOnTheGuiThreadAndWaitsForTheResult)
     ASSERT_EQ(frame.received.size(), 1u);
     EXPECT_EQ(frame.received[0].payload, "ann hello");
     EXPECT_EQ(frame.handlerThread, std::this_thread::get_id());
+}
+
+// The window thread waits for a thread that sends to it meanwhile, as a
+// logout waits for the login thread that asks the window for its settings:
+// the sends are served, and the wait ends.
+TEST(CrossThread, AJoinOnTheWindowThreadServesTheSendsOfTheThreadItWaitsFor)
+{
+    MainFrame frame;
+    CThreadGroup group;
+    std::atomic<bool> started{false};
+    MRESULT results[3] = {};
+    ASSERT_GE(group.Start([&] {
+        started = true;
+        for (MRESULT& result : results) {
+            FakeServerMessage m{205, "ann hello"};
+            result = WinSendMsg(frame.hwnd, WM_NAPSTERMESSAGE, MPFROMP(&m), 0);
+        }
+    }),
+        0);
+    while (!started)
+        std::this_thread::yield();
+    EXPECT_TRUE(PMJoinServing(group));
+    EXPECT_EQ(group.Running(), 0);
+    ASSERT_EQ(frame.received.size(), 3u);
+    for (MRESULT result : results)
+        EXPECT_EQ(result, 7);
+    EXPECT_EQ(frame.handlerThread, std::this_thread::get_id());
+    testsupport::ProcessEventsFor(50);  // the posted calls find them done
+    EXPECT_EQ(frame.received.size(), 3u);
 }
 
 TEST(CrossThread, PostedMessagesArriveInOrderLater)

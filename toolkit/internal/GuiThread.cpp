@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/ThreadGroup.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/SanitizerHandOver.h"
 
@@ -271,4 +272,25 @@ void PMReleaseSender()
         call->state = CallState::Done;
         callDone.notify_all();
     }
+}
+
+bool PMJoinServing(CThreadGroup& group)
+{
+    using namespace pmq;
+    if (!OnGuiThread())
+        return group.Join();
+    while (!group.Join(5)) {
+        // The calls the group's threads wait on: sends and calls carried to
+        // this thread. Boxes (WaitOnGui) are not started from here.
+        std::vector<std::shared_ptr<Call>> due;
+        {
+            std::lock_guard lock(callMutex);
+            for (const auto& call : waiting)
+                if (!call->async && call->state == CallState::Queued)
+                    due.push_back(call);
+        }
+        for (const auto& call : due)
+            RunCall(call);  // the posted event finds it done and does nothing
+    }
+    return true;
 }
