@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 PointerArray::PointerArray(int initialCapacity)
     : items(new void*[initialCapacity]), count(0), capacity(initialCapacity), cursor(0)
@@ -70,3 +71,11 @@ void PointerArray::Clear()
 }
 
 void PointerArray::FreeItem(void* item) { ::operator delete(item); }
+
+void PointerArray::SwapItems(PointerArray& other)
+{
+    std::swap(items, other.items);
+    std::swap(count, other.count);
+    std::swap(capacity, other.capacity);
+    std::swap(cursor, other.cursor);
+}

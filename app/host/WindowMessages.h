@@ -22,6 +22,11 @@ inline constexpr ULONG WM_LOGINRESULT = WM_USER + 13;
 inline constexpr ULONG WM_SESSIONWAKEUP = WM_USER + 14;
 // Search page, posted by its worker when results were dropped: mp1 how many.
 inline constexpr ULONG WM_RESULTSDROPPED = WM_USER + 15;
+// Search page, sent by its worker: mp1 points to the shared_ptr of a new
+// result tab to add on the window thread.
+inline constexpr ULONG WM_RESULTTAB = WM_USER + 16;
+// Search page, posted by its worker when a search found nothing.
+inline constexpr ULONG WM_NORESULTS = WM_USER + 17;
 // Chat page, posted by the channel-list thread at its end: the page settles
 // the status.
 inline constexpr ULONG WM_CHANNELLISTDONE = WM_USER + 201;
@@ -29,7 +34,7 @@ inline constexpr ULONG WM_CHANNELLISTDONE = WM_USER + 201;
 namespace windowmessages {
 
 inline constexpr ULONG All[] = {WM_LOGINSNAPSHOT, WM_TRANSFERSCHANGED, WM_APPLYSTATUS, WM_LOGINRESULT, WM_SESSIONWAKEUP,
-    WM_RESULTSDROPPED, WM_CHANNELLISTDONE, WM_NAPSTERMESSAGE};
+    WM_RESULTSDROPPED, WM_RESULTTAB, WM_NORESULTS, WM_CHANNELLISTDONE, WM_NAPSTERMESSAGE};
 
 constexpr bool AllDifferent()
 {

@@ -116,6 +116,20 @@ void StretchList(const PMWindow& page, ULONG id, int width, int height)
         Place(list, StretchBoth(width, height, swp.x, swp.y));
 }
 
+// The result list stretched as the others, less the tab bar's height, and
+// the bar along its top.
+void StretchListBelowBar(const PMWindow& page, ULONG listId, ULONG barId, int width, int height)
+{
+    HWND list = WinWindowFromID(page.hwnd, listId);
+    HWND bar = WinWindowFromID(page.hwnd, barId);
+    SWP at{}, barAt{};
+    if (!list || !bar || !WinQueryWindowPos(list, &at) || !WinQueryWindowPos(bar, &barAt))
+        return;
+    CPageBox box = StretchBoth(width, height - barAt.cy, at.x, at.y);
+    Place(list, box);
+    Place(bar, BarAbove(box, barAt.cy));
+}
+
 }  // namespace
 
 void CQuendrixMainDlg::LayoutPages()
@@ -125,7 +139,7 @@ void CQuendrixMainDlg::LayoutPages()
     if (width <= 0 || height <= 0)
         return;
     StretchList(loginPage, IdLoginLog, width, height);
-    StretchList(searchPage, IdResultList, width, height);
+    StretchListBelowBar(searchPage, IdResultList, IdResultTabs, width, height);
     StretchList(transfersPage, IdTransferList, width, height);
 
     HWND friends = WinWindowFromID(chatPage.hwnd, IdFriendList);

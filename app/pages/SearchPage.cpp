@@ -44,6 +44,7 @@ void CSearchPage::OnInit()
     compareMin.Bind(this, IdCompareMin);
     compareMax.Bind(this, IdCompareMax);
     results.Bind(this, IdResultList);
+    resultTabs.Bind(this, IdResultTabs);
     filterEntry.Bind(this, IdResultFilter);
     songEntry.SetTextLimit(100);
     filterEntry.SetTextLimit(100);
@@ -85,9 +86,49 @@ void CSearchPage::ListUserFiles(const Estring& nick)
         EndWork();
 }
 
-bool CSearchPage::StartWorker(Work work, const Estring& nick, int position)
+bool CSearchPage::StartWorker(Work work, const Estring& nick, int position, std::shared_ptr<CResultTab> tab)
 {
-    return workers.Start([this, work, nick, position] { WorkerThread(work, nick, position); }) > 0;
+    return workers.Start([this, work, nick, position, tab] { WorkerThread(work, nick, position, tab); }) > 0;
+}
+
+std::shared_ptr<CResultTab> CSearchPage::FilledTab() const
+{
+    std::lock_guard<std::mutex> hold(tabLock);
+    return filled;
+}
+
+void CSearchPage::AddTab(const std::shared_ptr<CResultTab>& tab)
+{
+    // In the vector first: the bar tells of its new current tab at once.
+    tabs.push_back(tab);
+    int index = resultTabs.InsertItem(tab->Title());
+    resultTabs.SelectItem(index);
+    nothingFound =
+        tab->kind == CResultTab::Kind::Search && tab->list.Count() == 0 ? tab->NothingFoundText() : Estring();
+}
+
+void CSearchPage::TabChosen()
+{
+    int index = resultTabs.SelectedItem();
+    std::shared_ptr<CResultTab> tab = index >= 0 && index < int(tabs.size()) ? tabs[size_t(index)] : nullptr;
+    {
+        std::lock_guard<std::mutex> hold(tabLock);
+        if (tab == shown)
+            return;
+        shown = tab;
+    }
+    // After any request that runs: it may fill the list with its own tab.
+    StartWorker(Work::Show, Estring(), -1);
+}
+
+void CSearchPage::CloseTab(int index)
+{
+    if (index < 0 || index >= int(tabs.size()))
+        return;
+    // Out of the vector before the bar: the bar then names its new choice.
+    tabs.erase(tabs.begin() + index);
+    resultTabs.DeleteItem(index);
+    TabChosen();
 }
 
 void CSearchPage::EndWork()
@@ -105,11 +146,12 @@ void CSearchPage::EndWork()
 
 void CSearchPage::DownloadResult(LONG key)
 {
-    if (key < 0 || windowHost.Status() != Ready)
+    std::shared_ptr<CResultTab> tab = FilledTab();
+    if (key < 0 || !tab || windowHost.Status() != Ready)
         return;
     chosenResult = key;
     windowHost.SetStatus(InitiatingDownload);
-    if (!StartWorker(Work::Download, results.ShownText(key, SearchColNick), key))
+    if (!StartWorker(Work::Download, results.ShownText(key, SearchColNick), key, tab))
         EndWork();
 }
 
@@ -182,6 +224,10 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         } else if (id == IdResultList && code == CN_SORTED) {
             // A header click: the sort menu shows that column from now on.
             settingsHost.Settings().sortField = SHORT1FROMMP(mp2);
+        } else if (id == IdResultTabs && code == TBN_SELECT) {
+            TabChosen();
+        } else if (id == IdResultTabs && code == TBN_CLOSE) {
+            CloseTab(static_cast<int>(LONGFROMMP(mp2)));
         } else if (id == IdResultList && code == CN_HELP) {
             WinSendMsg(windowHost.Window().hwnd, WM_HELP, 0, 0);
         }
@@ -193,6 +239,11 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (windowHost.Status() == Ready)
             windowHost.SetStatusCell(CellStatus,
                 ("Ready, " + FromInt(static_cast<int>(LONGFROMMP(mp1))) + " results dropped").Text());
+        return 0;
+    case WM_RESULTTAB: AddTab(*static_cast<std::shared_ptr<CResultTab>*>(PVOIDFROMMP(mp1))); return 0;
+    case WM_NORESULTS:
+        if (windowHost.Status() == Ready && nothingFound.Length() > 0)
+            windowHost.SetStatusCell(CellStatus, nothingFound.Text());
         return 0;
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }

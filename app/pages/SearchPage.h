@@ -5,6 +5,9 @@
 #include <memory>
 #include <mutex>
 
+#include <vector>
+
+#include "app/pages/ResultTab.h"
 #include "app/pages/SearchPageResults.h"
 #include "foundation/Estring.h"
 #include "foundation/ThreadGroup.h"
@@ -21,7 +24,8 @@ class CWindowHost;
 // The Search page (dialog 110): the words, quality, compare and speed
 // choices, "Search" and the result list, which also shows a user's files.
 // Searches, browses and download requests run on threads of the page
-// (SearchPageThreads.cpp); the list shows the session's result list.
+// (SearchPageThreads.cpp). Each search and each browse ends in a tab of its
+// own that keeps its results; the list shows the chosen tab's.
 class CSearchPage : public PMDialog {
 public:
     CSearchPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CPeopleHost& people);
@@ -41,7 +45,7 @@ public:
     int QualitySelection() const;
     int SpeedSelection() const;
 
-    // Rebuilds the result list from the session's result list, marking the
+    // Rebuilds the result list from the chosen tab's results, marking the
     // files the partial-download set can resume. Any thread.
     // Rows handed to the window by the first call while a list fills; the
     // later parts take it about PartMilliseconds each.
@@ -55,6 +59,10 @@ public:
     void SortResults(int field);
     // Worker threads of the page that have not ended yet.
     int WorkersRunning() const { return workers.Running(); }
+    // The open tabs, in the tab bar's order. Window thread.
+    const std::vector<std::shared_ptr<CResultTab>>& Tabs() const { return tabs; }
+    // The tab whose rows the list holds now; null when none.
+    std::shared_ptr<CResultTab> FilledTab() const;
 
     CWindowHost& windowHost;
 
@@ -70,20 +78,28 @@ public:
     PMCtrl compareMin;
     PMCtrl compareMax;
     PMContainerDetailCtrl results;
+    PMCtrl resultTabs;
     PMCtrl filterEntry;
     Estring contextNick;
-    // The position in the session's result list of the result last chosen.
+    // The position in the filled tab's result list of the result last chosen.
     int chosenResult = -1;
 
 private:
-    enum class Work { Search, Download, FileList };
-    bool StartWorker(Work work, const Estring& nick, int position);
+    enum class Work { Search, Download, FileList, Show };
+    bool StartWorker(Work work, const Estring& nick, int position, std::shared_ptr<CResultTab> tab = nullptr);
     // nick: browse: whose files; download: the chosen result's nick.
-    // position: download: the chosen result.
-    void WorkerThread(Work work, const Estring& nick, int position);
+    // position: download: the chosen result in tab.
+    void WorkerThread(Work work, const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab);
     void RunSearch();
-    void RunDownload(const Estring& nick, int position);
+    void RunDownload(const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab);
     void RunFileList(const Estring& nick);
+    // On the worker: the session's results into a new tab, shown.
+    std::shared_ptr<CResultTab> OpenTab(CResultTab::Kind kind, const Estring& subject);
+    // Window thread: the tab joins the bar and comes to the front.
+    void AddTab(const std::shared_ptr<CResultTab>& tab);
+    // Window thread: the tab bar's choice is the one to show.
+    void TabChosen();
+    void CloseTab(int index);
     // On the worker: posts WM_RESULTSDROPPED when results were dropped.
     void ShowDroppedResults();
     // The status once a worker ends (or could not start).
@@ -99,6 +115,15 @@ private:
     std::mutex workLock;
     // The rows staged by the worker that holds workLock.
     std::unique_ptr<PMRecordBatch> staged;
+    // Window thread only.
+    std::vector<std::shared_ptr<CResultTab>> tabs;
+    // shown: the tab the next fill shows; filled: the one whose rows the
+    // list holds, which the commands on rows use.
+    mutable std::mutex tabLock;
+    std::shared_ptr<CResultTab> shown;
+    std::shared_ptr<CResultTab> filled;
+    // What the status says once the search that found nothing is over.
+    Estring nothingFound;
     // Last, so that the workers are waited for before anything they use goes.
     CThreadGroup workers;
 };

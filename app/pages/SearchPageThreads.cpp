@@ -16,7 +16,7 @@
 #include "transfer/TransferManager.h"
 #include "transfer/TransferSettings.h"
 
-void CSearchPage::WorkerThread(Work work, const Estring& nick, int position)
+void CSearchPage::WorkerThread(Work work, const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab)
 {
     HAB anchor = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(anchor, 0);
@@ -24,8 +24,9 @@ void CSearchPage::WorkerThread(Work work, const Estring& nick, int position)
         std::lock_guard<std::mutex> turn(workLock);
         switch (work) {
         case Work::Search: RunSearch(); break;
-        case Work::Download: RunDownload(nick, position); break;
+        case Work::Download: RunDownload(nick, position, tab); break;
         case Work::FileList: RunFileList(nick); break;
+        case Work::Show: FillResults(); break;
         }
     }
     WinDestroyMsgQueue(hmq);
@@ -43,11 +44,32 @@ void CSearchPage::RunSearch()
     uint8_t speed = SearchSpeedCondition(speedList.SelectedItem());
 
     CNapsterServer& server = sessionHost.Server();
-    if (!server.Search(words, filter, speed))
+    bool searched = !!server.Search(words, filter, speed);
+    if (!searched)
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
+    // What came before a failure is still shown; a failure alone opens no tab.
+    if (!searched && server.Results().Count() == 0) {
+        EndWork();
+        return;
+    }
+    std::shared_ptr<CResultTab> tab = OpenTab(CResultTab::Kind::Search, words);
     FillResults();
     EndWork();
+    if (tab->list.Count() == 0)
+        WinPostMsg(hwnd, WM_NORESULTS, 0, 0);
     ShowDroppedResults();
+}
+
+std::shared_ptr<CResultTab> CSearchPage::OpenTab(CResultTab::Kind kind, const Estring& subject)
+{
+    auto tab = std::make_shared<CResultTab>(kind, subject);
+    tab->TakeResults(sessionHost.Server().Results());
+    {
+        std::lock_guard<std::mutex> hold(tabLock);
+        shown = tab;
+    }
+    WinSendMsg(hwnd, WM_RESULTTAB, MPFROMP(&tab), 0);
+    return tab;
 }
 
 void CSearchPage::ShowDroppedResults()
@@ -60,12 +82,11 @@ void CSearchPage::ShowDroppedResults()
         WinPostMsg(hwnd, WM_RESULTSDROPPED, MPFROMLONG(dropped), 0);
 }
 
-void CSearchPage::RunDownload(const Estring& nick, int position)
+void CSearchPage::RunDownload(const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab)
 {
     CNapsterServer& server = sessionHost.Server();
-    const CRemoteFile* chosen = server.Results().ItemAt(position);
-    // A browse may have replaced the list since the double click: never
-    // download a file other than the one the user chose.
+    const CRemoteFile* chosen = tab ? tab->list.ItemAt(position) : nullptr;
+    // Never download a file other than the one the user chose.
     if (chosen == nullptr || CompareNoCase(chosen->nick, nick) != 0) {
         EndWork();
         return;
@@ -98,9 +119,16 @@ void CSearchPage::RunFileList(const Estring& nick)
     staged.reset();
     // Straight from the user's client where it allows it; through the
     // server when it refuses, fails or does not answer in a few seconds.
-    if (!sessionHost.Transfers().BrowseDirect(nick, &stager) && !server.ListUser(nick, &stager))
+    if (!sessionHost.Transfers().BrowseDirect(nick, &stager) && !server.ListUser(nick, &stager)) {
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Error getting file list", 0,
             MB_OK | MB_ERROR);
+        if (server.Results().Count() == 0) {
+            staged.reset();
+            EndWork();
+            return;
+        }
+    }
+    OpenTab(CResultTab::Kind::Browse, nick);
     FillResults();
     EndWork();
     ShowDroppedResults();
@@ -121,10 +149,24 @@ void CSearchPage::StageResults(const RemoteFileList& list, int from)
 
 void CSearchPage::FillResults()
 {
+    std::shared_ptr<CResultTab> tab;
+    {
+        std::lock_guard<std::mutex> hold(tabLock);
+        tab = shown;
+    }
     results.RemoveAllRecords();
+    {
+        // The rows the window may still act on are the (empty) new list's.
+        std::lock_guard<std::mutex> hold(tabLock);
+        filled = tab;
+    }
+    if (!tab) {
+        staged.reset();
+        return;
+    }
     // The rows are made and sorted here, and go to the window in parts that
     // each take it a few milliseconds, so it keeps answering meanwhile.
-    RemoteFileList& list = sessionHost.Server().Results();
+    RemoteFileList& list = tab->list;
     int done = staged ? staged->Count() : 0;
     if (done > list.Count()) {
         staged.reset();  // not of this list

@@ -40,6 +40,8 @@ inline constexpr ULONG IdSearchButton = 109;
 inline constexpr ULONG IdResultList = 115;
 // Narrows the shown results as the user types.
 inline constexpr ULONG IdResultFilter = 116;
+// One tab per search and per browse, above the result list.
+inline constexpr ULONG IdResultTabs = 117;
 
 // Transfers page.
 inline constexpr ULONG DlgTransfers = 305;

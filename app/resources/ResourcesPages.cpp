@@ -26,7 +26,8 @@ const PMControlTemplate loginControls[] = {
 };
 
 const PMControlTemplate searchControls[] = {
-    {K::Container, IdResultList, "", 6, 44, 348, 120, WS_TABSTOP},
+    {K::TabBar, IdResultTabs, "", 6, 150, 348, 14, WS_TABSTOP},
+    {K::Container, IdResultList, "", 6, 44, 348, 106, WS_TABSTOP},
     {K::Static, 101, "S~ong", 6, 26, 24, 10},
     {K::EntryField, IdSongEntry, "", 32, 25, 150, 12, WS_TABSTOP, 100},
     {K::Static, 104, "~Quality", 188, 26, 30, 10},

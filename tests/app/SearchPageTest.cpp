@@ -519,3 +519,74 @@ TEST_F(SearchPageTest, TheFilterNarrowsTheShownResultsAsTheUserTypes)
     QTest::keyClicks(field, "zzz");
     EXPECT_TRUE(list.ShownKeys().empty());
 }
+
+// Each search and each browse keeps its results in a tab of its own: a browse
+// no longer takes a search's results away, and commands act on the tab shown.
+TEST_F(SearchPageTest, EachSearchAndBrowseKeepsItsOwnTab)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    PMContainerDetailCtrl& list = page().results;
+    PMCtrl& tabs = page().resultTabs;
+    auto settle = [&] { return testsupport::WaitForEvents([&] { return page().WorkersRunning() == 0; }, 5000); };
+    const std::vector<std::string> songs{"Band - song a.mp3", "band - Song B.mp3", "Band - Song c.mp3",
+        "Band - Song D.mp3"};
+
+    Search("Band - Song");
+    main->ListUserFiles("dave");
+    ASSERT_TRUE(WaitReady());
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(tabs.ItemCount(), 2);
+    EXPECT_EQ(tabs.ItemText(0), "Band - Song (4)");
+    EXPECT_EQ(tabs.ItemText(1), "dave (1)");
+    EXPECT_EQ(tabs.SelectedItem(), 1) << "the new tab comes to the front";
+    EXPECT_EQ(ShownColumn(list, SearchColFileName), (std::vector<std::string>{"Band - Song D.mp3"}));
+    EXPECT_EQ(main->Server().Results().Count(), 0) << "the results moved to the tab";
+
+    tabs.SelectItem(0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(ShownColumn(list, SearchColFileName), songs) << "the search's results are still there";
+    LONG key = -1;
+    for (LONG k : list.ShownKeys())
+        if (list.ShownText(k, SearchColFileName) == "band - Song B.mp3")
+            key = k;
+    ASSERT_GE(key, 0);
+    ChooseFromMenu(page().hwnd, IdResultList, key, CmdDownloadResult);
+    std::string payload;
+    EXPECT_TRUE(testsupport::WaitForEvents(
+        [&] {
+            for (const auto& m : server.ReceivedFrom("ann"))
+                if (m.type == 203)
+                    payload = m.payload;
+            return !payload.empty();
+        },
+        5000));
+    EXPECT_EQ(payload, "carol \"C:\\mp3\\band - Song B.mp3\"") << "the file of the tab shown";
+    // Carol never pushes the file: end the wait for her.
+    main->Server().Disconnect();
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return page().WorkersRunning() == 0; }, 10000));
+    PMTakeMessageBoxRecords();
+
+    // Closing the shown tab shows the one that takes its place.
+    WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdResultTabs, TBN_CLOSE), MPFROMLONG(0));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(tabs.ItemCount(), 1);
+    EXPECT_EQ(tabs.ItemText(0), "dave (1)");
+    EXPECT_EQ(ShownColumn(list, SearchColFileName), (std::vector<std::string>{"Band - Song D.mp3"}));
+}
+
+TEST_F(SearchPageTest, ASearchThatFindsNothingSaysSoInItsTab)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    Search("no such song");
+    ASSERT_EQ(page().resultTabs.ItemCount(), 1);
+    EXPECT_EQ(page().resultTabs.ItemText(0), "no such song (0)");
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Cell(CellStatus) == "No results for no such song"; }))
+        << Cell(CellStatus);
+    EXPECT_EQ(page().results.RecordCount(), 0);
+    // The last tab closed: an empty list, and searching goes on as before.
+    WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdResultTabs, TBN_CLOSE), MPFROMLONG(0));
+    EXPECT_EQ(page().resultTabs.ItemCount(), 0);
+    Search("Band - Song");
+    EXPECT_EQ(page().results.RecordCount(), 4);
+    EXPECT_EQ(Cell(CellStatus), "Ready");
+}

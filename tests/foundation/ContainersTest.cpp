@@ -123,6 +123,24 @@ TEST_F(ContainerTest, ClearKeepsTheArray)
     store.Add(new Tracked(7));  // still usable, destroyed with the store
 }
 
+// A finished result list moves to its tab this way: no item is copied or freed.
+TEST_F(ContainerTest, SwapMovesTheItemsWithoutCopies)
+{
+    TrackedStore full;
+    TrackedStore empty;
+    for (int i = 0; i < 12; ++i) {
+        full.Add(new Tracked(i));
+    }
+    Tracked* first = full.ItemAt(0);
+    empty.Swap(full);
+    EXPECT_EQ(full.Count(), 0);
+    EXPECT_EQ(empty.Count(), 12);
+    EXPECT_EQ(empty.ItemAt(0), first);
+    EXPECT_EQ(Tracked::alive, 12);
+    full.Add(new Tracked(99));  // the emptied store fills again
+    EXPECT_EQ(full.First()->key, 99);
+}
+
 TEST(EstringStoreTest, OwnsItsTexts)
 {
     EstringStore store;

@@ -1,0 +1,30 @@
+// The results one tab of the Search page keeps.
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "app/pages/ResultTab.h"
+
+#include "protocol/DisplayText.h"
+
+namespace {
+
+// Bytes: a long search would take the whole tab bar.
+constexpr int TitleCharacters = 24;
+
+}  // namespace
+
+CResultTab::CResultTab(Kind tabKind, const Estring& tabSubject) : kind(tabKind), subject(tabSubject) {}
+
+Estring CResultTab::Title() const
+{
+    Estring words = subject;
+    MakeDisplayable(words);
+    if (words.Length() > TitleCharacters) {
+        int cut = TitleCharacters - 3;
+        // Not inside a UTF-8 sequence.
+        while (cut > 0 && (static_cast<unsigned char>(words.CharAt(cut)) & 0xC0) == 0x80)
+            --cut;
+        words = words.Left(cut) + "...";
+    }
+    return words + " (" + FromInt(list.Count()) + ")";
+}
+
+Estring CResultTab::NothingFoundText() const { return "No results for " + subject; }

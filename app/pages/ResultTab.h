@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include "foundation/Estring.h"
+#include "protocol/RemoteFile.h"
+
+// One tab of the Search page: the results of one search or one browse,
+// which the tab keeps until it is closed. The list is complete before the
+// tab is shown and never changes after, so any thread may read it while it
+// holds the tab.
+class CResultTab {
+public:
+    enum class Kind { Search, Browse };
+    // subject: the search's words or the browsed nick.
+    CResultTab(Kind kind, const Estring& subject);
+
+    // The session's finished results become the tab's; the session's list
+    // is left empty for the next request.
+    void TakeResults(RemoteFileList& results) { list.Swap(results); }
+
+    // "words (count)" or "nick (count)", the words cut to a readable length.
+    Estring Title() const;
+    // What the status line says of a search that found nothing.
+    Estring NothingFoundText() const;
+
+    const Kind kind;
+    const Estring subject;
+    RemoteFileList list;
+};
