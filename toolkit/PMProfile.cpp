@@ -20,6 +20,7 @@
 #include <string>
 
 #include "foundation/Estring.h"
+#include "foundation/WholeIo.h"
 #include "toolkit/internal/ProfileFormat.h"
 
 namespace {
@@ -62,20 +63,6 @@ bool Written(Profile& p)
     return Flush(p);
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 // A new profile: owner-only and holding its first line from the start, so
 // that an empty file is never one of ours. Made beside and linked into
 // place, which never replaces a file that another copy made meanwhile.
@@ -87,7 +74,7 @@ bool CreateProfileFile(const QString& path)
     int fd = mkstemp(temp.data());  // 0600
     if (fd < 0)
         return false;
-    bool written = WriteAll(fd, header.constData(), size_t(header.size())) && fsync(fd) == 0;
+    bool written = WriteWhole(fd, header.constData(), size_t(header.size())) && fsync(fd) == 0;
     written = close(fd) == 0 && written;
     bool placed = written && (link(temp.constData(), native.constData()) == 0 || errno == EEXIST);
     unlink(temp.constData());
@@ -97,7 +84,7 @@ bool CreateProfileFile(const QString& path)
     fd = open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return errno == EEXIST;
-    written = WriteAll(fd, header.constData(), size_t(header.size())) && fsync(fd) == 0;
+    written = WriteWhole(fd, header.constData(), size_t(header.size())) && fsync(fd) == 0;
     return close(fd) == 0 && written;
 }
 

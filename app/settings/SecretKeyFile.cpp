@@ -10,36 +10,16 @@
 #include <cstdlib>
 
 #include "app/settings/ProfilePath.h"
+#include "foundation/WholeIo.h"
 
 static_assert(SecretKeySize == crypto_secretbox_KEYBYTES);
 
 namespace {
 
-// Moves all size bytes through io (read or write), going on after an
-// interruption; false on an error or an early end of file.
-template <typename Io, typename Byte>
-bool TransferAll(Io io, int fd, Byte* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = io(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const unsigned char* data, size_t size) { return TransferAll(::write, fd, data, size); }
-
-bool ReadAll(int fd, unsigned char* data, size_t size) { return TransferAll(::read, fd, data, size); }
-
 // Writes the whole key to disk and closes fd.
 bool WriteKeyAndClose(int fd, const unsigned char (&key)[SecretKeySize])
 {
-    bool written = WriteAll(fd, key, SecretKeySize) && fsync(fd) == 0;
+    bool written = WriteWhole(fd, key, SecretKeySize) && fsync(fd) == 0;
     close(fd);
     return written;
 }
@@ -86,7 +66,7 @@ bool ReadSecretKey(const char* path, unsigned char (&key)[SecretKeySize])
         return false;
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == off_t(SecretKeySize)
-              && ReadAll(fd, key, SecretKeySize);
+              && ReadWhole(fd, key, SecretKeySize);
     close(fd);
     if (!ok)
         sodium_memzero(key, SecretKeySize);
