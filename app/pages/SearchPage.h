@@ -15,6 +15,7 @@
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMCtrl.h"
 #include "toolkit/PMDialog.h"
+#include "transfer/LocalFileIndex.h"
 
 class CPeopleHost;
 class CSessionHost;
@@ -100,6 +101,8 @@ private:
     // Window thread: the tab bar's choice is the one to show.
     void TabChosen();
     void CloseTab(int index);
+    // On the worker: what the user has already, for the marks.
+    void NoteLocalFiles();
     // On the worker: posts WM_RESULTSDROPPED when results were dropped.
     void ShowDroppedResults();
     // The status once a worker ends (or could not start).
@@ -115,6 +118,8 @@ private:
     std::mutex workLock;
     // The rows staged by the worker that holds workLock.
     std::unique_ptr<PMRecordBatch> staged;
+    // Rebuilt by the worker that holds workLock.
+    CLocalFileIndex localFiles;
     // Window thread only.
     std::vector<std::shared_ptr<CResultTab>> tabs;
     // shown: the tab the next fill shows; filled: the one whose rows the

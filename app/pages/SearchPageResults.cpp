@@ -62,16 +62,26 @@ void AddSearchColumns(PMContainerDetailCtrl& list)
 
 Estring ResultBaseName(const Estring& fileName) { return fileName.Mid(fileName.FindLast('\\') + 1); }
 
-void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, bool partial)
+const char* ResultMarkText(ResultMark mark)
 {
-    StageSearchResult(list.columns, result, partial);
+    switch (mark) {
+    case ResultMark::Partial: return "*";
+    case ResultMark::Had: return "\xE2\x9C\x93";  // a check mark
+    case ResultMark::None: break;
+    }
+    return "";
 }
 
-void StageSearchResult(PMContainerField* c, const CRemoteFile& result, bool partial)
+void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, ResultMark mark)
+{
+    StageSearchResult(list.columns, result, mark);
+}
+
+void StageSearchResult(PMContainerField* c, const CRemoteFile& result, ResultMark mark)
 {
     for (int i = 0; i < SearchColumnCount; ++i)
         c[i].value = 0;
-    c[SearchColPartial].text = partial ? "*" : "";
+    c[SearchColPartial].text = ResultMarkText(mark);
     c[SearchColFileName].text = ResultBaseName(result.fileName);
     MakeDisplayable(c[SearchColFileName].text);
     c[SearchColSize].text = SizeText(result.size);

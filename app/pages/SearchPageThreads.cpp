@@ -26,7 +26,10 @@ void CSearchPage::WorkerThread(Work work, const Estring& nick, int position, con
         case Work::Search: RunSearch(); break;
         case Work::Download: RunDownload(nick, position, tab); break;
         case Work::FileList: RunFileList(nick); break;
-        case Work::Show: FillResults(); break;
+        case Work::Show:
+            NoteLocalFiles();
+            FillResults();
+            break;
         }
     }
     WinDestroyMsgQueue(hmq);
@@ -39,6 +42,7 @@ void CSearchPage::RunSearch()
     int32_t bitRate = ToInt(qualityList.GetText());
     CPartialDownloadSet& partials = sessionHost.PartialDownloads();
     partials.Rebuild(sessionHost.TransferSettings().DownloadDirectory());
+    NoteLocalFiles();
     BitRateFilter filter =
         SearchBitRateFilter(bitRate, compareEqual.IsChecked(), compareMin.IsChecked(), compareMax.IsChecked());
     uint8_t speed = SearchSpeedCondition(speedList.SelectedItem());
@@ -70,6 +74,14 @@ std::shared_ptr<CResultTab> CSearchPage::OpenTab(CResultTab::Kind kind, const Es
     }
     WinSendMsg(hwnd, WM_RESULTTAB, MPFROMP(&tab), 0);
     return tab;
+}
+
+void CSearchPage::NoteLocalFiles()
+{
+    localFiles.Clear();
+    localFiles.AddDirectory(sessionHost.TransferSettings().DownloadDirectory());
+    for (const Estring& payload : sessionHost.Server().SharedPayloads())
+        localFiles.AddAnnouncement(payload);
 }
 
 void CSearchPage::ShowDroppedResults()
@@ -117,6 +129,7 @@ void CSearchPage::RunFileList(const Estring& nick)
         CSearchPage& page;
     } stager(*this);
     staged.reset();
+    NoteLocalFiles();
     // Straight from the user's client where it allows it; through the
     // server when it refuses, fails or does not answer in a few seconds.
     if (!sessionHost.Transfers().BrowseDirect(nick, &stager) && !server.ListUser(nick, &stager)) {
@@ -141,8 +154,10 @@ void CSearchPage::StageResults(const RemoteFileList& list, int from)
     CPartialDownloadSet& partials = sessionHost.PartialDownloads();
     for (int i = from; i < list.Count(); ++i) {
         const CRemoteFile* result = list.ItemAt(i);
-        bool partial = partials.Find(result->md5, result->fileName, result->size) != nullptr;
-        StageSearchResult(staged->columns, *result, partial);
+        ResultMark mark = localFiles.Has(result->fileName, result->size)                          ? ResultMark::Had
+                          : partials.Find(result->md5, result->fileName, result->size) != nullptr ? ResultMark::Partial
+                                                                                                  : ResultMark::None;
+        StageSearchResult(staged->columns, *result, mark);
         staged->Add(i);
     }
 }

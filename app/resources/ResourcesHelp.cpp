@@ -36,8 +36,13 @@ after it are both looked for.</p>
 <b>Max</b> the files must have exactly, at least or at most that rate;
 <i>Any</i> sets no limit. <b>Speed</b> asks for users with at least that
 line speed.</p>
+<p>Each search and each list of a user's files opens a tab of its own
+above the list; click a tab to see its results again, or its cross to
+close it.</p>
 <p>Double-click a result to download it. A <b>*</b> in the first column
 marks a file you have partly downloaded already: the download resumes it.
+A check mark there marks a file you have already, in your download
+directory or your shares (same name and size).
 Right-click a result to sort the list, see information about the user,
 list all the user's files, add the user to your friends, chat, ignore or
 unignore the user, or ping the user.</p>)";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include <QHeaderView>
@@ -589,4 +590,20 @@ TEST_F(SearchPageTest, ASearchThatFindsNothingSaysSoInItsTab)
     Search("Band - Song");
     EXPECT_EQ(page().results.RecordCount(), 4);
     EXPECT_EQ(Cell(CellStatus), "Ready");
+}
+
+// A result the user has already (same last name part and size in the
+// download directory) is marked where a partial one shows "*".
+TEST_F(SearchPageTest, AResultAlreadyInTheDownloadDirectoryIsMarked)
+{
+    std::ofstream(DownloadDir() + "band - song a.MP3", std::ios::binary) << std::string(400000, 'x');
+    std::ofstream(DownloadDir() + "Band - Song c.mp3", std::ios::binary) << std::string(399999, 'x');
+    ASSERT_TRUE(LoginAs("ann"));
+    Search("Band - Song");
+    PMContainerDetailCtrl& list = page().results;
+    ASSERT_EQ(ShownColumn(list, SearchColFileName),
+        (std::vector<std::string>{"Band - song a.mp3", "band - Song B.mp3", "Band - Song c.mp3", "Band - Song D.mp3"}));
+    EXPECT_EQ(ShownColumn(list, SearchColPartial),
+        (std::vector<std::string>{ResultMarkText(ResultMark::Had), "", "", ""}))
+        << "c differs in size";
 }
