@@ -13,6 +13,20 @@ constexpr int TitleCharacters = 24;
 
 CResultTab::CResultTab(Kind tabKind, const Estring& tabSubject) : kind(tabKind), subject(tabSubject) {}
 
+void CResultTab::TakeResults(RemoteFileList& results)
+{
+    list.Swap(results);
+    groups = GroupResults(list);
+}
+
+Estring CResultTab::RowNick(bool grouped, int row) const
+{
+    if (grouped)
+        row = row >= 0 && row < int(groups.size()) ? groups[size_t(row)].members.front() : -1;
+    const CRemoteFile* result = list.ItemAt(row);
+    return result ? Estring(result->nick.Text()) : Estring();
+}
+
 Estring CResultTab::Title() const
 {
     Estring words = subject;

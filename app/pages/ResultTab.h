@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <vector>
+
+#include "app/pages/ResultGroups.h"
 #include "foundation/Estring.h"
 #include "protocol/RemoteFile.h"
 
@@ -14,9 +17,11 @@ public:
     // subject: the search's words or the browsed nick.
     CResultTab(Kind kind, const Estring& subject);
 
-    // The session's finished results become the tab's; the session's list
-    // is left empty for the next request.
-    void TakeResults(RemoteFileList& results) { list.Swap(results); }
+    // The session's finished results become the tab's, grouped; the
+    // session's list is left empty for the next request.
+    void TakeResults(RemoteFileList& results);
+    // The nick a row names: the result's, or a group's first source's.
+    Estring RowNick(bool grouped, int row) const;
 
     // "words (count)" or "nick (count)", the words cut to a readable length.
     Estring Title() const;
@@ -26,4 +31,5 @@ public:
     const Kind kind;
     const Estring subject;
     RemoteFileList list;
+    std::vector<ResultGroup> groups;
 };

@@ -45,6 +45,7 @@ void CSearchPage::OnInit()
     compareMax.Bind(this, IdCompareMax);
     results.Bind(this, IdResultList);
     resultTabs.Bind(this, IdResultTabs);
+    groupCheck.Bind(this, IdGroupResults);
     filterEntry.Bind(this, IdResultFilter);
     songEntry.SetTextLimit(100);
     filterEntry.SetTextLimit(100);
@@ -91,9 +92,11 @@ bool CSearchPage::StartWorker(Work work, const Estring& nick, int position, std:
     return workers.Start([this, work, nick, position, tab] { WorkerThread(work, nick, position, tab); }) > 0;
 }
 
-std::shared_ptr<CResultTab> CSearchPage::FilledTab() const
+std::shared_ptr<CResultTab> CSearchPage::FilledTab(bool* isGrouped) const
 {
     std::lock_guard<std::mutex> hold(tabLock);
+    if (isGrouped)
+        *isGrouped = filledGrouped;
     return filled;
 }
 
@@ -146,12 +149,13 @@ void CSearchPage::EndWork()
 
 void CSearchPage::DownloadResult(LONG key)
 {
-    std::shared_ptr<CResultTab> tab = FilledTab();
+    bool group = false;
+    std::shared_ptr<CResultTab> tab = FilledTab(&group);
     if (key < 0 || !tab || windowHost.Status() != Ready)
         return;
     chosenResult = key;
     windowHost.SetStatus(InitiatingDownload);
-    if (!StartWorker(Work::Download, results.ShownText(key, SearchColNick), key, tab))
+    if (!StartWorker(group ? Work::DownloadGroup : Work::Download, tab->RowNick(group, key), key, tab))
         EndWork();
 }
 
@@ -162,8 +166,10 @@ void CSearchPage::ShowContextMenu(PRECORDCORE record)
         return;
     chosenResult = key;
     results.SelectRecord(key);
-    // The shown text, not the staging fields: a worker may be filling them.
-    contextNick = results.ShownText(key, SearchColNick);
+    // From the tab, not the staging fields: a worker may be filling them.
+    bool group = false;
+    std::shared_ptr<CResultTab> tab = FilledTab(&group);
+    contextNick = tab ? tab->RowNick(group, key) : Estring();
     int field = settingsHost.Settings().sortField;
     if (field >= 0)
         PMPopupMenuAtPointer(hwnd, MenuSearchResult, {ULONG(500 + field)});
@@ -224,6 +230,9 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         } else if (id == IdResultList && code == CN_SORTED) {
             // A header click: the sort menu shows that column from now on.
             settingsHost.Settings().sortField = SHORT1FROMMP(mp2);
+        } else if (id == IdGroupResults && code == BN_CLICKED) {
+            grouped = groupCheck.IsChecked();
+            StartWorker(Work::Show, Estring(), -1);
         } else if (id == IdResultTabs && code == TBN_SELECT) {
             TabChosen();
         } else if (id == IdResultTabs && code == TBN_CLOSE) {

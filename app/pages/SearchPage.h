@@ -62,8 +62,9 @@ public:
     int WorkersRunning() const { return workers.Running(); }
     // The open tabs, in the tab bar's order. Window thread.
     const std::vector<std::shared_ptr<CResultTab>>& Tabs() const { return tabs; }
-    // The tab whose rows the list holds now; null when none.
-    std::shared_ptr<CResultTab> FilledTab() const;
+    // The tab whose rows the list holds now; null when none. grouped: its
+    // rows are groups (keys are group positions), not single results.
+    std::shared_ptr<CResultTab> FilledTab(bool* grouped = nullptr) const;
 
     CWindowHost& windowHost;
 
@@ -80,19 +81,24 @@ public:
     PMCtrl compareMax;
     PMContainerDetailCtrl results;
     PMCtrl resultTabs;
+    PMCtrl groupCheck;
     PMCtrl filterEntry;
     Estring contextNick;
     // The position in the filled tab's result list of the result last chosen.
     int chosenResult = -1;
 
 private:
-    enum class Work { Search, Download, FileList, Show };
+    enum class Work { Search, Download, DownloadGroup, FileList, Show };
     bool StartWorker(Work work, const Estring& nick, int position, std::shared_ptr<CResultTab> tab = nullptr);
     // nick: browse: whose files; download: the chosen result's nick.
     // position: download: the chosen result in tab.
     void WorkerThread(Work work, const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab);
     void RunSearch();
-    void RunDownload(const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab);
+    void RunDownload(const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab, bool group);
+    // Rows for the tab's groups: the first source's values, the number of
+    // sources in place of the nick when there are several.
+    void StageGroups(const CResultTab& tab);
+    ResultMark MarkOf(const CRemoteFile& result);
     void RunFileList(const Estring& nick);
     // On the worker: the session's results into a new tab, shown.
     std::shared_ptr<CResultTab> OpenTab(CResultTab::Kind kind, const Estring& subject);
@@ -127,6 +133,8 @@ private:
     mutable std::mutex tabLock;
     std::shared_ptr<CResultTab> shown;
     std::shared_ptr<CResultTab> filled;
+    bool filledGrouped = false;
+    std::atomic<bool> grouped{false};
     // What the status says once the search that found nothing is over.
     Estring nothingFound;
     // Last, so that the workers are waited for before anything they use goes.

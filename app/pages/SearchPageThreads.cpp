@@ -24,7 +24,8 @@ void CSearchPage::WorkerThread(Work work, const Estring& nick, int position, con
         std::lock_guard<std::mutex> turn(workLock);
         switch (work) {
         case Work::Search: RunSearch(); break;
-        case Work::Download: RunDownload(nick, position, tab); break;
+        case Work::Download: RunDownload(nick, position, tab, false); break;
+        case Work::DownloadGroup: RunDownload(nick, position, tab, true); break;
         case Work::FileList: RunFileList(nick); break;
         case Work::Show:
             NoteLocalFiles();
@@ -94,10 +95,19 @@ void CSearchPage::ShowDroppedResults()
         WinPostMsg(hwnd, WM_RESULTSDROPPED, MPFROMLONG(dropped), 0);
 }
 
-void CSearchPage::RunDownload(const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab)
+void CSearchPage::RunDownload(const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab, bool group)
 {
     CNapsterServer& server = sessionHost.Server();
-    const CRemoteFile* chosen = tab ? tab->list.ItemAt(position) : nullptr;
+    CDownloadQueue::Sources others;
+    const CRemoteFile* chosen = nullptr;
+    if (tab && group && position >= 0 && position < int(tab->groups.size())) {
+        const std::vector<int>& members = tab->groups[size_t(position)].members;
+        chosen = tab->list.ItemAt(members.front());
+        for (size_t i = 1; i < members.size(); ++i)
+            others.push_back(std::make_unique<CRemoteFile>(*tab->list.ItemAt(members[i])));
+    } else if (tab && !group) {
+        chosen = tab->list.ItemAt(position);
+    }
     // Never download a file other than the one the user chose.
     if (chosen == nullptr || CompareNoCase(chosen->nick, nick) != 0) {
         EndWork();
@@ -109,7 +119,7 @@ void CSearchPage::RunDownload(const Estring& nick, int position, const std::shar
     CTransferManager& transfers = sessionHost.Transfers();
     // A download that cannot start now waits in the queue with its reason;
     // only what would fail the same way again is an error.
-    CDownloadResult started = transfers.Queue().Download(result);
+    CDownloadResult started = transfers.Queue().Download(result, std::move(others));
     if (started.start == DownloadFailed) {
         Estring text = started.text;
         if (text.Length() == 0)
@@ -151,14 +161,34 @@ void CSearchPage::StageResults(const RemoteFileList& list, int from)
 {
     if (!staged)
         staged = std::make_unique<PMRecordBatch>(results);
-    CPartialDownloadSet& partials = sessionHost.PartialDownloads();
     for (int i = from; i < list.Count(); ++i) {
         const CRemoteFile* result = list.ItemAt(i);
-        ResultMark mark = localFiles.Has(result->fileName, result->size)                          ? ResultMark::Had
-                          : partials.Find(result->md5, result->fileName, result->size) != nullptr ? ResultMark::Partial
-                                                                                                  : ResultMark::None;
-        StageSearchResult(staged->columns, *result, mark);
+        StageSearchResult(staged->columns, *result, MarkOf(*result));
         staged->Add(i);
+    }
+}
+
+ResultMark CSearchPage::MarkOf(const CRemoteFile& result)
+{
+    if (localFiles.Has(result.fileName, result.size))
+        return ResultMark::Had;
+    if (sessionHost.PartialDownloads().Find(result.md5, result.fileName, result.size) != nullptr)
+        return ResultMark::Partial;
+    return ResultMark::None;
+}
+
+void CSearchPage::StageGroups(const CResultTab& tab)
+{
+    staged = std::make_unique<PMRecordBatch>(results);
+    for (size_t g = 0; g < tab.groups.size(); ++g) {
+        const std::vector<int>& members = tab.groups[g].members;
+        const CRemoteFile& first = *tab.list.ItemAt(members.front());
+        StageSearchResult(staged->columns, first, MarkOf(first));
+        if (members.size() > 1) {
+            staged->columns[SearchColNick].text = FromInt(int(members.size())) + " sources";
+            staged->columns[SearchColAddress].text = Estring();
+        }
+        staged->Add(LONG(g));
     }
 }
 
@@ -169,27 +199,34 @@ void CSearchPage::FillResults()
         std::lock_guard<std::mutex> hold(tabLock);
         tab = shown;
     }
+    const bool group = grouped;
     results.RemoveAllRecords();
     {
         // The rows the window may still act on are the (empty) new list's.
         std::lock_guard<std::mutex> hold(tabLock);
         filled = tab;
+        filledGrouped = group;
     }
     if (!tab) {
         staged.reset();
         return;
     }
+    // Grouped rows are made anew: rows staged during a browse are single.
+    if (group)
+        StageGroups(*tab);
     // The rows are made and sorted here, and go to the window in parts that
     // each take it a few milliseconds, so it keeps answering meanwhile.
     RemoteFileList& list = tab->list;
     int done = staged ? staged->Count() : 0;
-    if (done > list.Count()) {
+    if (group) {
+        done = list.Count();  // nothing more to stage or address
+    } else if (done > list.Count()) {
         staged.reset();  // not of this list
         done = 0;
     }
     // A browse learns its address at the end: the rows staged before
     // take it now.
-    for (int i = 0; i < done;) {
+    for (int i = 0; i < done && !group;) {
         const SharedText& ip = list.ItemAt(i)->ip;
         int same = i + 1;
         while (same < done && list.ItemAt(same)->ip.SameBytes(ip.Text(), ip.Length()))

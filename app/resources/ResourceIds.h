@@ -42,6 +42,8 @@ inline constexpr ULONG IdResultList = 115;
 inline constexpr ULONG IdResultFilter = 116;
 // One tab per search and per browse, above the result list.
 inline constexpr ULONG IdResultTabs = 117;
+// One row per file however many users offer it.
+inline constexpr ULONG IdGroupResults = 118;
 
 // Transfers page.
 inline constexpr ULONG DlgTransfers = 305;

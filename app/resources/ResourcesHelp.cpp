@@ -38,7 +38,10 @@ after it are both looked for.</p>
 line speed.</p>
 <p>Each search and each list of a user's files opens a tab of its own
 above the list; click a tab to see its results again, or its cross to
-close it.</p>
+close it. With <b>Group</b> checked, a file that several users offer
+(the same size and signature, or without a signature the same name and
+size) is one row with the number of its sources; its download starts from
+one of them and goes on from the next when one fails.</p>
 <p>Double-click a result to download it. A <b>*</b> in the first column
 marks a file you have partly downloaded already: the download resumes it.
 A check mark there marks a file you have already, in your download

@@ -607,3 +607,54 @@ TEST_F(SearchPageTest, AResultAlreadyInTheDownloadDirectoryIsMarked)
         (std::vector<std::string>{ResultMarkText(ResultMark::Had), "", "", ""}))
         << "c differs in size";
 }
+
+// The toggle shows one row per file with its number of sources; a grouped
+// row's download goes on from the next source when the first fails.
+TEST_F(SearchPageTest, GroupedResultsShowOneRowPerFileAndDownloadFromTheNextSource)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    server.SetHook(200, [](const std::string&, const napstertest::NapsterTestMsg&) {
+        const char* a = "0123456789abcdef0123456789abcdef";
+        return std::vector<napstertest::NapsterTestMsg>{
+            {201, std::string("\"C:\\x\\One.mp3\" ") + a + " 1000 128 44100 60 gina 16777343 6"},
+            {201, std::string("\"D:\\One copy.mp3\" ") + a + " 1000 128 44100 60 hank 16777343 4"},
+            {201, "\"C:\\Two.mp3\" 00 2000 128 44100 60 ida 16777343 6"},
+            {201, "\"E:\\two.MP3\" 00 2000 128 44100 60 jim 16777343 6"},
+            {201, "\"C:\\Three.mp3\" 00 3000 128 44100 60 kim 16777343 6"},
+            {202, ""},
+        };
+    });
+    Search("one two three");
+    server.ClearHook(200);
+    PMContainerDetailCtrl& list = page().results;
+    auto settle = [&] { return testsupport::WaitForEvents([&] { return page().WorkersRunning() == 0; }, 5000); };
+    ASSERT_EQ(list.RecordCount(), 5);
+
+    page().groupCheck.SetChecked(true);
+    WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdGroupResults, BN_CLICKED), 0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(ShownColumn(list, SearchColFileName), (std::vector<std::string>{"One.mp3", "Three.mp3", "Two.mp3"}));
+    EXPECT_EQ(ShownColumn(list, SearchColNick), (std::vector<std::string>{"2 sources", "kim", "2 sources"}));
+
+    // Neither sharer is online: the first fails, the queue goes on from the
+    // second without asking the server for sources.
+    LONG key = list.ShownKeys()[0];
+    ChooseFromMenu(page().hwnd, IdResultList, key, CmdDownloadResult);
+    std::vector<std::string> asked;
+    EXPECT_TRUE(testsupport::WaitForEvents(
+        [&] {
+            asked.clear();
+            for (const auto& m : server.ReceivedFrom("ann"))
+                if (m.type == 203)
+                    asked.push_back(m.payload);
+            return asked.size() >= 2;
+        },
+        8000));
+    EXPECT_EQ(asked, (std::vector<std::string>{"gina \"C:\\x\\One.mp3\"", "hank \"D:\\One copy.mp3\""}));
+
+    page().groupCheck.SetChecked(false);
+    WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdGroupResults, BN_CLICKED), 0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(list.RecordCount(), 5) << "flat again";
+    PMTakeMessageBoxRecords();
+}

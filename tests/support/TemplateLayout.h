@@ -93,7 +93,7 @@ inline bool ChecksText(pmq::Kind kind)
 // The dialog's controls against its template. Controls in `grown` are
 // lists the window sizes to its page: only their bottom left corner is
 // checked. Controls in `riding` sit on top of a grown list and move with
-// its top edge: only their left edge and height are checked. A page may be
+// its top and right edges: only their height is checked. A page may be
 // moved up or down as a whole (kept at the top of a page of another
 // height): one vertical shift for all is allowed.
 inline ::testing::AssertionResult DialogMatchesTemplate(HWND dialog, const std::set<ULONG>& grown = {},
@@ -145,9 +145,8 @@ inline ::testing::AssertionResult DialogMatchesTemplate(HWND dialog, const std::
             continue;
         const QRect got = w->geometry();
         if (riding.count(c.id)) {
-            if (got.left() != want.left() || got.height() != want.height())
-                faults << "\n  control " << c.id << " is at " << got.x() << "," << got.y() << " " << got.width() << "x"
-                       << got.height() << ", its template puts its left edge at " << want.x() << ", its height "
+            if (got.height() != want.height())
+                faults << "\n  control " << c.id << " is " << got.height() << " pixels high, its template makes it "
                        << want.height();
             continue;
         }
