@@ -152,7 +152,7 @@ void CQuendrixMainDlg::LayoutPages()
     if (width <= 0 || height <= 0)
         return;
     StretchList(loginPage, IdLoginLog, width, height);
-    StretchListBelowBar(searchPage, IdResultList, IdResultTabs, {IdGroupResults}, width, height);
+    StretchListBelowBar(searchPage, IdResultList, IdResultTabs, {IdGroupResults, IdFolderView}, width, height);
     StretchList(transfersPage, IdTransferList, width, height);
 
     HWND friends = WinWindowFromID(chatPage.hwnd, IdFriendList);

@@ -32,4 +32,6 @@ public:
     const Estring subject;
     RemoteFileList list;
     std::vector<ResultGroup> groups;
+    // The folder the folder view shows; under the page's tabLock.
+    Estring folder;
 };

@@ -46,6 +46,7 @@ void CSearchPage::OnInit()
     results.Bind(this, IdResultList);
     resultTabs.Bind(this, IdResultTabs);
     groupCheck.Bind(this, IdGroupResults);
+    folderCheck.Bind(this, IdFolderView);
     filterEntry.Bind(this, IdResultFilter);
     songEntry.SetTextLimit(100);
     filterEntry.SetTextLimit(100);
@@ -147,8 +148,65 @@ void CSearchPage::EndWork()
         windowHost.SetStatus(Disconnected);
 }
 
+bool CSearchPage::FolderOfRow(LONG key, Estring& folder, std::shared_ptr<CResultTab>& tab)
+{
+    std::lock_guard<std::mutex> hold(tabLock);
+    if (!filledFolders || !filledListing || !filled || key < FolderKeyBase)
+        return false;
+    tab = filled;
+    size_t index = size_t(key - FolderKeyBase);
+    if (index == 0)
+        folder = ParentFolder(filledFolder);
+    else if (index <= filledListing->folders.size())
+        folder = ChildFolder(filledFolder, filledListing->folders[index - 1].name);
+    else
+        return false;
+    return true;
+}
+
+void CSearchPage::OpenFolderRow(LONG key)
+{
+    Estring folder;
+    std::shared_ptr<CResultTab> tab;
+    if (!FolderOfRow(key, folder, tab))
+        return;
+    {
+        std::lock_guard<std::mutex> hold(tabLock);
+        tab->folder = folder;
+    }
+    StartWorker(Work::Show, Estring(), -1);
+}
+
+void CSearchPage::DownloadFolder(LONG key)
+{
+    Estring folder;
+    std::shared_ptr<CResultTab> tab;
+    int position = -1;
+    if (key < FolderKeyBase) {
+        // A file's row: the folder it is in, of its sharer.
+        bool group = false;
+        tab = FilledTab(&group);
+        const CRemoteFile* file = tab && !group ? tab->list.ItemAt(key) : nullptr;
+        if (!file)
+            return;
+        folder = ParentFolder(Estring(file->fileName.Text()));
+        position = key;
+    } else if (key == FolderKeyBase || !FolderOfRow(key, folder, tab)) {
+        return;
+    }
+    if (windowHost.Status() != Ready)
+        return;
+    windowHost.SetStatus(InitiatingDownload);
+    if (!StartWorker(Work::DownloadFolder, folder, position, tab))
+        EndWork();
+}
+
 void CSearchPage::DownloadResult(LONG key)
 {
+    if (key >= FolderKeyBase) {
+        OpenFolderRow(key);
+        return;
+    }
     bool group = false;
     std::shared_ptr<CResultTab> tab = FilledTab(&group);
     if (key < 0 || !tab || windowHost.Status() != Ready)
@@ -169,7 +227,14 @@ void CSearchPage::ShowContextMenu(PRECORDCORE record)
     // From the tab, not the staging fields: a worker may be filling them.
     bool group = false;
     std::shared_ptr<CResultTab> tab = FilledTab(&group);
-    contextNick = tab ? tab->RowNick(group, key) : Estring();
+    Estring folder;
+    std::shared_ptr<CResultTab> folderTab;
+    if (FolderOfRow(key, folder, folderTab)) {
+        std::vector<int> files = FilesUnder(folderTab->list, folder);
+        contextNick = files.empty() ? Estring() : folderTab->RowNick(false, files.front());
+    } else {
+        contextNick = tab ? tab->RowNick(group, key) : Estring();
+    }
     int field = settingsHost.Settings().sortField;
     if (field >= 0)
         PMPopupMenuAtPointer(hwnd, MenuSearchResult, {ULONG(500 + field)});
@@ -180,8 +245,12 @@ void CSearchPage::ShowContextMenu(PRECORDCORE record)
 void CSearchPage::ContextCommand(ULONG command)
 {
     // The page lists the files itself: it is already the one shown.
-    if (command == CmdDownloadResult)
+    if (command == CmdDownloadResult && chosenResult >= FolderKeyBase)
+        DownloadFolder(chosenResult);
+    else if (command == CmdDownloadResult)
         DownloadResult(chosenResult);
+    else if (command == CmdDownloadFolder)
+        DownloadFolder(chosenResult);
     else if (command == CmdListFiles)
         ListUserFiles(contextNick);
     else
@@ -205,6 +274,7 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case CmdSortByBitRate:
         case CmdSortByNick: SortResults(id - 500); break;
         case CmdDownloadResult:
+        case CmdDownloadFolder:
         case CmdUserInfo:
         case CmdListFiles:
         case CmdAddFriend:
@@ -232,6 +302,9 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
             settingsHost.Settings().sortField = SHORT1FROMMP(mp2);
         } else if (id == IdGroupResults && code == BN_CLICKED) {
             grouped = groupCheck.IsChecked();
+            StartWorker(Work::Show, Estring(), -1);
+        } else if (id == IdFolderView && code == BN_CLICKED) {
+            folderView = folderCheck.IsChecked();
             StartWorker(Work::Show, Estring(), -1);
         } else if (id == IdResultTabs && code == TBN_SELECT) {
             TabChosen();

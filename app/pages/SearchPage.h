@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "app/pages/ResultFolders.h"
 #include "app/pages/ResultTab.h"
 #include "app/pages/SearchPageResults.h"
 #include "foundation/Estring.h"
@@ -82,13 +83,17 @@ public:
     PMContainerDetailCtrl results;
     PMCtrl resultTabs;
     PMCtrl groupCheck;
+    PMCtrl folderCheck;
+    // Keys of the folder view's rows that are folders: the way up first,
+    // then the folders in the order of the listing.
+    static constexpr LONG FolderKeyBase = 0x40000000;
     PMCtrl filterEntry;
     Estring contextNick;
     // The position in the filled tab's result list of the result last chosen.
     int chosenResult = -1;
 
 private:
-    enum class Work { Search, Download, DownloadGroup, FileList, Show };
+    enum class Work { Search, Download, DownloadGroup, DownloadFolder, FileList, Show };
     bool StartWorker(Work work, const Estring& nick, int position, std::shared_ptr<CResultTab> tab = nullptr);
     // nick: browse: whose files; download: the chosen result's nick.
     // position: download: the chosen result in tab.
@@ -99,6 +104,17 @@ private:
     // sources in place of the nick when there are several.
     void StageGroups(const CResultTab& tab);
     ResultMark MarkOf(const CRemoteFile& result);
+    // Rows for the tab's folder: the way up, its folders, its files.
+    void StageFolder(const CResultTab& tab, const Estring& folder, const FolderListing& listing);
+    // Every file in the folder and below it, queued; only those of the
+    // sharer of the file at `position` when it is one.
+    void RunDownloadFolder(const Estring& folder, int position, const std::shared_ptr<CResultTab>& tab);
+    // Window thread: the folder row's folder; empty with up set for the way up.
+    bool FolderOfRow(LONG key, Estring& folder, std::shared_ptr<CResultTab>& tab);
+    // Window thread: a double click on a folder row opens it.
+    void OpenFolderRow(LONG key);
+    // The folder row's folder, or the folder a file's row is in.
+    void DownloadFolder(LONG key);
     void RunFileList(const Estring& nick);
     // On the worker: the session's results into a new tab, shown.
     std::shared_ptr<CResultTab> OpenTab(CResultTab::Kind kind, const Estring& subject);
@@ -134,7 +150,11 @@ private:
     std::shared_ptr<CResultTab> shown;
     std::shared_ptr<CResultTab> filled;
     bool filledGrouped = false;
+    bool filledFolders = false;
+    Estring filledFolder;
+    std::shared_ptr<const FolderListing> filledListing;
     std::atomic<bool> grouped{false};
+    std::atomic<bool> folderView{false};
     // What the status says once the search that found nothing is over.
     Estring nothingFound;
     // Last, so that the workers are waited for before anything they use goes.

@@ -7,7 +7,9 @@
 #include "app/host/WindowHost.h"
 #include "app/host/WindowMessages.h"
 #include "app/pages/SearchPage.h"
+#include "app/pages/TransferRow.h"
 #include "library/Digest.h"
+#include "protocol/DisplayText.h"
 #include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
 #include "toolkit/PMMessageBox.h"
@@ -26,6 +28,7 @@ void CSearchPage::WorkerThread(Work work, const Estring& nick, int position, con
         case Work::Search: RunSearch(); break;
         case Work::Download: RunDownload(nick, position, tab, false); break;
         case Work::DownloadGroup: RunDownload(nick, position, tab, true); break;
+        case Work::DownloadFolder: RunDownloadFolder(nick, position, tab); break;
         case Work::FileList: RunFileList(nick); break;
         case Work::Show:
             NoteLocalFiles();
@@ -177,6 +180,70 @@ ResultMark CSearchPage::MarkOf(const CRemoteFile& result)
     return ResultMark::None;
 }
 
+void CSearchPage::StageFolder(const CResultTab& tab, const Estring& folder, const FolderListing& listing)
+{
+    staged = std::make_unique<PMRecordBatch>(results);
+    PMContainerField* c = staged->columns;
+    // The name column's group key puts the way up first, then the folders.
+    auto folderRow = [&](const Estring& name, int files, int64_t bytes) {
+        for (int i = 0; i < SearchColumnCount; ++i) {
+            c[i].text = Estring();
+            c[i].value = 0;
+        }
+        c[SearchColFileName].text = name;
+        MakeDisplayable(c[SearchColFileName].text);
+        if (files > 0) {
+            c[SearchColSize].text = SizeText(bytes);
+            c[SearchColSize].value = PMCellValue(bytes);
+            c[SearchColSeconds].value = 0;
+            c[SearchColNick].text = FromInt(files) + (files == 1 ? " file" : " files");
+        }
+    };
+    if (folder.Length() > 0) {
+        folderRow("..", 0, 0);
+        staged->Add(FolderKeyBase);
+    }
+    for (size_t i = 0; i < listing.folders.size(); ++i) {
+        const ResultFolder& f = listing.folders[i];
+        folderRow(f.name + "\\", f.files, f.bytes);
+        c[SearchColFileName].value = 1;
+        staged->Add(FolderKeyBase + 1 + LONG(i));
+    }
+    for (int position : listing.files) {
+        const CRemoteFile& file = *tab.list.ItemAt(position);
+        StageSearchResult(c, file, MarkOf(file));
+        c[SearchColFileName].value = 2;
+        staged->Add(position);
+    }
+}
+
+void CSearchPage::RunDownloadFolder(const Estring& folder, int position, const std::shared_ptr<CResultTab>& tab)
+{
+    const CRemoteFile* of = tab->list.ItemAt(position);
+    CNapsterServer& server = sessionHost.Server();
+    sessionHost.PartialDownloads().Rebuild(sessionHost.TransferSettings().DownloadDirectory());
+    CTransferManager& transfers = sessionHost.Transfers();
+    Estring failure;
+    for (int at : FilesUnder(tab->list, folder)) {
+        if (of && CompareNoCase(tab->list.ItemAt(at)->nick, of->nick) != 0)
+            continue;
+        CRemoteFile result(*tab->list.ItemAt(at));
+        if (const PartialDownload* partial =
+                sessionHost.PartialDownloads().Find(result.md5, result.fileName, result.size))
+            result.localName = partial->path;
+        // What cannot start now waits in the queue; one box for the files
+        // that cannot be fetched at all.
+        CDownloadResult started = transfers.Queue().Download(result);
+        if (started.start == DownloadFailed && failure.Length() == 0)
+            failure = started.text.Length() > 0 ? started.text
+                      : server.IsLoggedIn()     ? server.ErrorText()
+                                                : Estring("You must be logged in");
+    }
+    if (failure.Length() > 0)
+        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, failure.Text(), "Error initiating download", 0, MB_OK | MB_ERROR);
+    EndWork();
+}
+
 void CSearchPage::StageGroups(const CResultTab& tab)
 {
     staged = std::make_unique<PMRecordBatch>(results);
@@ -199,20 +266,36 @@ void CSearchPage::FillResults()
         std::lock_guard<std::mutex> hold(tabLock);
         tab = shown;
     }
-    const bool group = grouped;
+    const bool folders = folderView;
+    const bool group = grouped || folders;  // rows made here, none staged before
+    Estring folder;
+    std::shared_ptr<const FolderListing> listing;
+    if (tab && folders) {
+        {
+            std::lock_guard<std::mutex> hold(tabLock);
+            folder = tab->folder;
+        }
+        listing = std::make_shared<const FolderListing>(ListFolder(tab->list, folder));
+    }
     results.RemoveAllRecords();
     {
         // The rows the window may still act on are the (empty) new list's.
         std::lock_guard<std::mutex> hold(tabLock);
         filled = tab;
-        filledGrouped = group;
+        filledGrouped = group && !folders;
+        filledFolders = folders;
+        filledFolder = folder;
+        filledListing = listing;
     }
     if (!tab) {
         staged.reset();
         return;
     }
-    // Grouped rows are made anew: rows staged during a browse are single.
-    if (group)
+    // Grouped and folder rows are made anew: rows staged during a browse
+    // are single results.
+    if (folders)
+        StageFolder(*tab, folder, *listing);
+    else if (group)
         StageGroups(*tab);
     // The rows are made and sorted here, and go to the window in parts that
     // each take it a few milliseconds, so it keeps answering meanwhile.

@@ -44,6 +44,8 @@ inline constexpr ULONG IdResultFilter = 116;
 inline constexpr ULONG IdResultTabs = 117;
 // One row per file however many users offer it.
 inline constexpr ULONG IdGroupResults = 118;
+// A browse's files as the sharer's folders.
+inline constexpr ULONG IdFolderView = 119;
 
 // Transfers page.
 inline constexpr ULONG DlgTransfers = 305;
@@ -184,6 +186,7 @@ inline constexpr ULONG CmdRemoveTransfer = 1161;
 inline constexpr ULONG CmdFindSources = 1162;
 inline constexpr ULONG CmdOpenFolder = 1163;
 inline constexpr ULONG CmdCopyFileName = 1164;
+inline constexpr ULONG CmdDownloadFolder = 1165;
 inline constexpr ULONG CmdPauseTransfer = 1470;
 inline constexpr ULONG CmdResumeTransfer = 1471;
 inline constexpr ULONG CmdMoveUp = 1472;

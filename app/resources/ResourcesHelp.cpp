@@ -41,7 +41,10 @@ above the list; click a tab to see its results again, or its cross to
 close it. With <b>Group</b> checked, a file that several users offer
 (the same size and signature, or without a signature the same name and
 size) is one row with the number of its sources; its download starts from
-one of them and goes on from the next when one fails.</p>
+one of them and goes on from the next when one fails. With
+<b>Folders</b> checked, a user's files show as that user's folders:
+double-click a folder to open it, <b>..</b> to go back up, and choose
+<b>Download folder</b> from a folder's menu to fetch every file in it.</p>
 <p>Double-click a result to download it. A <b>*</b> in the first column
 marks a file you have partly downloaded already: the download resumes it.
 A check mark there marks a file you have already, in your download

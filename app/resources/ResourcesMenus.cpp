@@ -7,6 +7,7 @@ namespace {
 
 const PMMenuItemTemplate searchResultItems[] = {
     {CmdDownloadResult, "~Download"},
+    {CmdDownloadFolder, "Download f~older"},
     {0, "", MIS_SEPARATOR},
     {CmdSortByName, "Sort by ~file name"},
     {CmdSortBySize, "Sort by ~size"},

@@ -24,7 +24,7 @@ const std::set<ULONG>& StretchedLists()
 
 const std::set<ULONG>& BarsOnLists()
 {
-    static const std::set<ULONG> bars{IdResultTabs, IdGroupResults};
+    static const std::set<ULONG> bars{IdResultTabs, IdGroupResults, IdFolderView};
     return bars;
 }
 

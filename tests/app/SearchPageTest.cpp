@@ -658,3 +658,68 @@ TEST_F(SearchPageTest, GroupedResultsShowOneRowPerFileAndDownloadFromTheNextSour
     EXPECT_EQ(list.RecordCount(), 5) << "flat again";
     PMTakeMessageBoxRecords();
 }
+
+// A browse shown as the sharer's folders: a double click opens a folder,
+// ".." goes back up, and "Download folder" asks for every file below it.
+TEST_F(SearchPageTest, ABrowseShownAsFoldersOpensThemAndDownloadsAWholeFolder)
+{
+    napstertest::VirtualUser frank;
+    frank.nick = "frank";
+    frank.files = {File("C:\\mp3\\Rock\\A.mp3", 128), File("C:\\mp3\\Rock\\Sub\\B.mp3", 128),
+        File("C:\\mp3\\Jazz\\C.mp3", 128), File("C:\\mp3\\Loose.mp3", 128)};
+    server.AddVirtualUser(frank);
+    ASSERT_TRUE(LoginAs("ann"));
+    main->ListUserFiles("frank");
+    ASSERT_TRUE(WaitReady());
+    PMContainerDetailCtrl& list = page().results;
+    auto settle = [&] { return testsupport::WaitForEvents([&] { return page().WorkersRunning() == 0; }, 5000); };
+    auto open = [&](const char* name) {
+        for (LONG k : list.ShownKeys())
+            if (list.ShownText(k, SearchColFileName) == name) {
+                PMRecord record{k};
+                NOTIFYRECORDENTER enter{list.hwnd, 0, &record};
+                WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdResultList, CN_ENTER), MPFROMP(&enter));
+                return settle();
+            }
+        ADD_FAILURE() << "no row " << name;
+        return false;
+    };
+    page().folderCheck.SetChecked(true);
+    WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdFolderView, BN_CLICKED), 0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(ShownColumn(list, SearchColFileName), (std::vector<std::string>{"C:\\"}));
+    ASSERT_TRUE(open("C:\\"));
+    ASSERT_TRUE(open("mp3\\"));
+    EXPECT_EQ(ShownColumn(list, SearchColFileName), (std::vector<std::string>{"..", "Jazz\\", "Rock\\", "Loose.mp3"}));
+    EXPECT_EQ(ShownColumn(list, SearchColNick), (std::vector<std::string>{"", "1 file", "2 files", "frank"}));
+    ASSERT_TRUE(open(".."));
+    EXPECT_EQ(ShownColumn(list, SearchColFileName), (std::vector<std::string>{"..", "mp3\\"}));
+    ASSERT_TRUE(open("mp3\\"));
+
+    LONG rock = -1;
+    for (LONG k : list.ShownKeys())
+        if (list.ShownText(k, SearchColFileName) == "Rock\\")
+            rock = k;
+    ASSERT_GE(rock, 0);
+    ChooseFromMenu(page().hwnd, IdResultList, rock, CmdDownloadFolder);
+    std::string first;
+    EXPECT_TRUE(testsupport::WaitForEvents(
+        [&] {
+            for (const auto& m : server.ReceivedFrom("ann"))
+                if (m.type == 203)
+                    first = m.payload;
+            return !first.empty();
+        },
+        8000));
+    EXPECT_EQ(first, "frank \"C:\\mp3\\Rock\\A.mp3\"");
+    // Frank never pushes: once the wait ends, both files of the folder wait
+    // in the queue for the connection.
+    main->Server().Disconnect();
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return page().WorkersRunning() == 0; }, 10000));
+    std::vector<std::string> queued;
+    for (const QueueRow& row : main->Transfers().Queue().Rows(0))
+        queued.push_back(row.fileName.Text());
+    std::sort(queued.begin(), queued.end());
+    EXPECT_EQ(queued, (std::vector<std::string>{"A.mp3", "B.mp3"})) << "the folder and its subfolder, not Jazz";
+    PMTakeMessageBoxRecords();
+}
