@@ -723,3 +723,21 @@ TEST_F(SearchPageTest, ABrowseShownAsFoldersOpensThemAndDownloadsAWholeFolder)
     EXPECT_EQ(queued, (std::vector<std::string>{"A.mp3", "B.mp3"})) << "the folder and its subfolder, not Jazz";
     PMTakeMessageBoxRecords();
 }
+
+// The tabs, the toggles and a grouped row on screen, at 1x and 2x.
+TEST_F(SearchPageTest, ScreenshotOfResultTabsAndGroupedRows)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    Search("Band - Song");
+    main->ListUserFiles("dave");
+    ASSERT_TRUE(WaitReady());
+    page().resultTabs.SelectItem(0);
+    page().groupCheck.SetChecked(true);
+    WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdGroupResults, BN_CLICKED), 0);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return page().WorkersRunning() == 0; }, 5000));
+    // The test server gives every file one signature: same size, one file.
+    EXPECT_EQ(ShownColumn(page().results, SearchColNick), (std::vector<std::string>{"4 sources"}));
+    page().TurnToPage();
+    testsupport::ProcessEventsFor(20);
+    Screenshot(main->hwndFrame, "search-tabs.png");
+}
