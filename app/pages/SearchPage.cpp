@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/SearchPage.h"
 
+#include <chrono>
+
 #include "app/chat/UserMenuCommand.h"
 #include "app/host/PeopleHost.h"
 #include "app/host/SessionHost.h"
@@ -15,7 +17,18 @@
 #include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
 #include "toolkit/PMMenu.h"
+#include "toolkit/PMNotify.h"
 #include "toolkit/PMWin.h"
+
+namespace {
+
+int64_t WishClock()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
 
 CSearchPage::CSearchPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CPeopleHost& people)
     : PMDialog(DlgSearch, &window.Window()),
@@ -28,11 +41,14 @@ CSearchPage::CSearchPage(CWindowHost& window, CSessionHost& session, CSettingsHo
 
 CSearchPage::~CSearchPage()
 {
-    if (workers.Running() == 0)
+    wishWorkers.RequestStop();
+    // An idle wishlist thread ends at once; one in a search waits like a worker.
+    if (workers.Running() == 0 && wishWorkers.Join(1000))
         return;
     workers.RequestStop();
     sessionHost.Server().Disconnect();
     workers.Join();
+    wishWorkers.Join();
 }
 
 void CSearchPage::OnInit()
@@ -67,6 +83,57 @@ void CSearchPage::OnInit()
     AddSearchColumns(results);
     if (s.sortField >= 0)
         results.SortBy(s.sortField);
+    wishlist.Load(s.wishlist, WishClock());
+    wishWorkers.StartWindowThread([this] { WishlistLoop(); });
+}
+
+void CSearchPage::WishlistLoop()
+{
+    while (!wishWorkers.WaitForStop(wishTickMs)) {
+        Estring words;
+        if (!sessionHost.Server().IsLoggedIn() || !wishlist.TakeDue(WishClock(), words))
+            continue;
+        // Taking turns with the page's own searches and browses.
+        std::lock_guard<std::mutex> turn(workLock);
+        if (wishWorkers.StopRequested())
+            return;
+        RunWish(words);
+    }
+}
+
+void CSearchPage::RunWish(const Estring& words)
+{
+    CNapsterServer& server = sessionHost.Server();
+    RemoteFileList& found = server.Results();
+    if (!server.Search(words, SearchBitRateFilter(0, false, false, false), NoLinkSpeedFilter)) {
+        found.Clear();
+        return;
+    }
+    std::vector<int> fresh = wishlist.NewMatches(words, found);
+    if (fresh.empty()) {
+        found.Clear();
+        return;
+    }
+    auto tab = std::make_shared<CResultTab>(CResultTab::Kind::Search, words);
+    RemoteFileList matches;
+    for (int i : fresh)
+        matches.Add(new CRemoteFile(*found.ItemAt(i)));
+    found.Clear();
+    tab->TakeResults(matches);
+    WinSendMsg(hwnd, WM_WISHTAB, MPFROMP(&tab), 0);
+    Estring text = FromInt(int(fresh.size())) + (fresh.size() == 1 ? " new result for " : " new results for ") + words;
+    PMNotify("Wishlist", text.Text());
+}
+
+void CSearchPage::ToggleWish()
+{
+    std::shared_ptr<CResultTab> tab = FilledTab();
+    if (!tab || tab->kind != CResultTab::Kind::Search)
+        return;
+    if (!wishlist.Remove(tab->subject))
+        wishlist.Add(tab->subject, WishClock(), &tab->list);
+    settingsHost.Settings().wishlist = wishlist.Stored();
+    settingsHost.SettingsChanged();
 }
 
 int CSearchPage::QualitySelection() const { return qualityList.SelectedItem(); }
@@ -101,11 +168,13 @@ std::shared_ptr<CResultTab> CSearchPage::FilledTab(bool* isGrouped) const
     return filled;
 }
 
-void CSearchPage::AddTab(const std::shared_ptr<CResultTab>& tab)
+void CSearchPage::AddTab(const std::shared_ptr<CResultTab>& tab, bool behind)
 {
     // In the vector first: the bar tells of its new current tab at once.
     tabs.push_back(tab);
     int index = resultTabs.InsertItem(tab->Title());
+    if (behind)
+        return;
     resultTabs.SelectItem(index);
     nothingFound =
         tab->kind == CResultTab::Kind::Search && tab->list.Count() == 0 ? tab->NothingFoundText() : Estring();
@@ -236,8 +305,13 @@ void CSearchPage::ShowContextMenu(PRECORDCORE record)
         contextNick = tab ? tab->RowNick(group, key) : Estring();
     }
     int field = settingsHost.Settings().sortField;
-    if (field >= 0)
+    bool kept = tab && tab->kind == CResultTab::Kind::Search && wishlist.Contains(tab->subject);
+    if (field >= 0 && kept)
+        PMPopupMenuAtPointer(hwnd, MenuSearchResult, {ULONG(500 + field), CmdWishlist});
+    else if (field >= 0)
         PMPopupMenuAtPointer(hwnd, MenuSearchResult, {ULONG(500 + field)});
+    else if (kept)
+        PMPopupMenuAtPointer(hwnd, MenuSearchResult, {CmdWishlist});
     else
         PMPopupMenuAtPointer(hwnd, MenuSearchResult);
 }
@@ -282,6 +356,7 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case CmdIgnore:
         case CmdUnignore:
         case CmdPing: ContextCommand(id); break;
+        case CmdWishlist: ToggleWish(); break;
         }
         return 0;
     }
@@ -323,6 +398,7 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
                 ("Ready, " + FromInt(static_cast<int>(LONGFROMMP(mp1))) + " results dropped").Text());
         return 0;
     case WM_RESULTTAB: AddTab(*static_cast<std::shared_ptr<CResultTab>*>(PVOIDFROMMP(mp1))); return 0;
+    case WM_WISHTAB: AddTab(*static_cast<std::shared_ptr<CResultTab>*>(PVOIDFROMMP(mp1)), true); return 0;
     case WM_NORESULTS:
         if (windowHost.Status() == Ready && nothingFound.Length() > 0)
             windowHost.SetStatusCell(CellStatus, nothingFound.Text());

@@ -10,6 +10,7 @@
 #include "app/pages/ResultFolders.h"
 #include "app/pages/ResultTab.h"
 #include "app/pages/SearchPageResults.h"
+#include "app/pages/Wishlist.h"
 #include "foundation/Estring.h"
 #include "foundation/ThreadGroup.h"
 #include "protocol/RemoteFile.h"
@@ -59,6 +60,10 @@ public:
     void StageResults(const RemoteFileList& list, int from);
     // "SortField" := field, and the list sorted by it.
     void SortResults(int field);
+    // The kept searches; the wishlist thread looks for a due one every
+    // tick (tests shorten both).
+    CWishlist& Wishlist() { return wishlist; }
+    void SetWishlistTick(int milliseconds) { wishTickMs = milliseconds; }
     // Worker threads of the page that have not ended yet.
     int WorkersRunning() const { return workers.Running(); }
     // The open tabs, in the tab bar's order. Window thread.
@@ -118,8 +123,15 @@ private:
     void RunFileList(const Estring& nick);
     // On the worker: the session's results into a new tab, shown.
     std::shared_ptr<CResultTab> OpenTab(CResultTab::Kind kind, const Estring& subject);
-    // Window thread: the tab joins the bar and comes to the front.
-    void AddTab(const std::shared_ptr<CResultTab>& tab);
+    // Window thread: the tab joins the bar and comes to the front unless
+    // behind is set.
+    void AddTab(const std::shared_ptr<CResultTab>& tab, bool behind = false);
+    void WishlistLoop();
+    // On the wishlist thread, holding workLock: one kept search; what it
+    // finds anew opens a tab behind the shown one and is notified.
+    void RunWish(const Estring& words);
+    // Window thread: the shown search kept in the wishlist, or dropped.
+    void ToggleWish();
     // Window thread: the tab bar's choice is the one to show.
     void TabChosen();
     void CloseTab(int index);
@@ -157,6 +169,10 @@ private:
     std::atomic<bool> folderView{false};
     // What the status says once the search that found nothing is over.
     Estring nothingFound;
+    CWishlist wishlist;
+    std::atomic<int> wishTickMs{5000};
     // Last, so that the workers are waited for before anything they use goes.
     CThreadGroup workers;
+    // The wishlist's own thread, apart from the workers that tests wait for.
+    CThreadGroup wishWorkers;
 };

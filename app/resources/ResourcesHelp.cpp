@@ -45,6 +45,10 @@ one of them and goes on from the next when one fails. With
 <b>Folders</b> checked, a user's files show as that user's folders:
 double-click a folder to open it, <b>..</b> to go back up, and choose
 <b>Download folder</b> from a folder's menu to fetch every file in it.</p>
+<p>Choose <b>Keep the search in the wishlist</b> from a result's menu to
+have the search of that tab repeated on its own every 10 to 30 minutes
+while you are logged in. Files it finds that it had not found before open
+a tab of their own and you are notified; choose the entry again to stop.</p>
 <p>Double-click a result to download it. A <b>*</b> in the first column
 marks a file you have partly downloaded already: the download resumes it.
 A check mark there marks a file you have already, in your download

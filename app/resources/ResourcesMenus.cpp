@@ -15,6 +15,8 @@ const PMMenuItemTemplate searchResultItems[] = {
     {CmdSortByBitRate, "Sort by bit ~rate"},
     {CmdSortByNick, "Sort by ~nick"},
     {0, "", MIS_SEPARATOR},
+    {CmdWishlist, "Keep the search in the ~wishlist"},
+    {0, "", MIS_SEPARATOR},
     {CmdUserInfo, "~User info"},
     {CmdListFiles, "~List user's files"},
     {CmdAddFriend, "~Add to friends list"},

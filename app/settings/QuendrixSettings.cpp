@@ -66,6 +66,7 @@ void LoadSettings(CProfileStore& store, CQuendrixSettings& settings, CProcessSet
     settings.bitRateCompare = ReadProfileInt(store, App, "BitRateCompare", 0);
     settings.speed = ReadProfileInt(store, App, "Speed", SpeedAny);
     settings.sortField = ReadProfileInt(store, App, "SortField", SortByFileName);
+    store.ReadString(App, "Wishlist", settings.wishlist);
 }
 
 bool LoadWindowPos(CProfileStore& store, CQuendrixSettings& settings)
@@ -118,5 +119,6 @@ void SaveSettings(CProfileStore& store, const CQuendrixSettings& settings, CProc
     WriteProfileInt(store, App, "BitRateCompare", settings.bitRateCompare);
     WriteProfileInt(store, App, "Speed", settings.speed);
     WriteProfileInt(store, App, "SortField", settings.sortField);
+    store.WriteString(App, "Wishlist", settings.wishlist.Text());
     WriteProfileInt(store, App, "SelectedAccount", settings.selectedAccount);
 }

@@ -33,6 +33,7 @@ struct CQuendrixSettings {
     CWindowPos windowPos;          // load: as stored; save: the frame's current record
     CWindowRestore windowRestore;  // save: the frame's restore rectangle
     int32_t selectedAccount = -1;  // position in the account list, -1 for none
+    Estring wishlist;              // searches repeated on their own, joined by tabs
 };
 
 // Load steps up to the friend list: download and share directory, recurse,

@@ -19,6 +19,7 @@
 #include "tests/support/SanitizerSlowdown.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMMessageBox.h"
+#include "toolkit/PMNotify.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/HandleTable.h"
 
@@ -740,4 +741,42 @@ TEST_F(SearchPageTest, ScreenshotOfResultTabsAndGroupedRows)
     page().TurnToPage();
     testsupport::ProcessEventsFor(20);
     Screenshot(main->hwndFrame, "search-tabs.png");
+}
+
+// A kept search runs again on its own (the pause shortened here): a new
+// match opens a tab behind the shown one and is notified.
+TEST_F(SearchPageTest, AKeptSearchRunsAgainAndShowsAndNotifiesNewMatches)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    page().Wishlist().SetInterval(0, 0);
+    page().SetWishlistTick(50);
+    Search("Band - Song");
+    PMContainerDetailCtrl& list = page().results;
+    ChooseFromMenu(page().hwnd, IdResultList, list.ShownKeys()[0], CmdWishlist);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return page().Wishlist().Contains("Band - Song"); }, 3000));
+    EXPECT_EQ(main->Settings().wishlist, "Band - Song") << "kept in the profile";
+    PMTakeNotifyRecords();
+
+    napstertest::VirtualUser erin;
+    erin.nick = "erin";
+    erin.files = {File("E:\\new\\Band - Song E.mp3", 128, 500000)};
+    server.AddVirtualUser(erin);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return page().resultTabs.ItemCount() == 2; }, 8000));
+    EXPECT_EQ(page().resultTabs.ItemText(1), "Band - Song (1)");
+    EXPECT_EQ(page().resultTabs.SelectedItem(), 0) << "the tab shown stays";
+    EXPECT_EQ(list.RecordCount(), 4);
+    std::vector<PMNotifyRecord> notes;
+    EXPECT_TRUE(testsupport::WaitForEvents([&] {
+        for (auto& n : PMTakeNotifyRecords())
+            notes.push_back(n);
+        return !notes.empty();
+    }));
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes[0].title, "Wishlist");
+    EXPECT_EQ(notes[0].text, "1 new result for Band - Song");
+
+    // Dropped again: no more runs.
+    ChooseFromMenu(page().hwnd, IdResultList, list.ShownKeys()[0], CmdWishlist);
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return !page().Wishlist().Contains("Band - Song"); }, 3000));
+    EXPECT_EQ(main->Settings().wishlist, "");
 }
