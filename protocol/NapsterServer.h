@@ -87,11 +87,12 @@ public:
     // One flushed line "[yyyy-mm-dd hh:mm:ss #number] text" in the upload log.
     void LogLine(int number, const Estring& text);
 
-    // Search and browse fill Results(). A search keeps the first
-    // SearchMaxResults results; DroppedResults() counts the ones beyond.
+    // Search and browse fill Results(). A search keeps the first results,
+    // as many as it asked for; DroppedResults() counts the ones beyond.
     // A 404 in place of the first result ends it with that text (a busy
     // server's "too many pending searches" comes with no 202).
     CSessionResult Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter);
+    CSessionResult Search(const Estring& text, const SearchConditions& conditions);
     // observer, when given, hears of the results as they arrive. A browse
     // keeps the first browseMaxResults results and counts the rest the same way.
     CSessionResult ListUser(const Estring& nick, CResultsObserver* observer = nullptr);

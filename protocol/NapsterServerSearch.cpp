@@ -31,9 +31,18 @@ void CNapsterServer::NoteUnreadableResults()
 
 CSessionResult CNapsterServer::Search(const Estring& text, const BitRateFilter& filter, uint8_t linkSpeedFilter)
 {
+    SearchConditions conditions;
+    conditions.bitRate = filter;
+    conditions.linkSpeed = linkSpeedFilter;
+    return Search(text, conditions);
+}
+
+CSessionResult CNapsterServer::Search(const Estring& text, const SearchConditions& conditions)
+{
     if (!loggedIn)
         return CSessionResult(SessionFailure::NotConnected, Estring());
-    CNapsterMessage request(MsgSearch, BuildSearchPayload(text, filter, linkSpeedFilter));
+    const int asked = SearchResultsAsked(conditions.maxResults);
+    CNapsterMessage request(MsgSearch, BuildSearchPayload(text, conditions));
     // A 404 comes in place of the results when the server will not search
     // (too many pending searches, no valid words), and no 202 after it.
     CQueryLock lock(*this, "Search", {MsgFound, MsgSearchEnd, MsgError});
@@ -57,7 +66,7 @@ CSessionResult CNapsterServer::Search(const Estring& text, const BitRateFilter& 
             auto result = std::make_unique<CRemoteFile>(this, reply, text);
             if (!result->numbersFit)
                 continue;
-            if (results.Count() < SearchMaxResults)
+            if (results.Count() < asked)
                 results.Add(result.release());
             else
                 ++droppedResults;

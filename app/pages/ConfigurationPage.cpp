@@ -34,6 +34,7 @@ void CConfigurationPage::OnInit()
     listenPort.Bind(this, IdListenPort);
     firewalled.Bind(this, IdFirewalled);
     maxUploads.Bind(this, IdMaxUploads);
+    searchResults.Bind(this, IdSearchResults);
     notes.Bind(this, IdConfigurationNotes);
 
     CProcessSettings& process = ProcessSettings();
@@ -56,6 +57,8 @@ void CConfigurationPage::OnInit()
     firewalled.SetChecked(process.Firewalled());
     maxUploads.SetLimits(0, 1000);
     maxUploads.SetValue(process.MaxUploads());
+    searchResults.SetLimits(1, MostSearchResults);
+    searchResults.SetValue(settingsHost.Settings().searchResults);
     const std::pair<ULONG, std::atomic<int32_t>*> limitControls[] = {
         {IdMaxDownloads, &process.maxDownloads},
         {IdMaxDownloadsPerUser, &process.maxDownloadsPerUser},
@@ -173,6 +176,11 @@ void CConfigurationPage::Changed(USHORT id, USHORT code)
         if (code == SPBN_CHANGE)
             process.SetMaxUploads(maxUploads.GetValue());
         break;
+    case IdSearchResults:
+        // The next search asks for it; the session needs nothing.
+        if (code == SPBN_CHANGE && searchResults.GetValue() >= 1)
+            settingsHost.Settings().searchResults = static_cast<int32_t>(searchResults.GetValue());
+        return;
     case IdMaxDownloads:
     case IdMaxDownloadsPerUser:
     case IdMaxUploadsPerUser:

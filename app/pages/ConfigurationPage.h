@@ -45,6 +45,7 @@ public:
     PMCtrl listenPort;
     PMCtrl firewalled;
     PMCtrl maxUploads;
+    PMCtrl searchResults;
     // The transfer limits: the spin buttons beside the values they set.
     std::vector<std::pair<ULONG, std::atomic<int32_t>*>> limits;
     PMCtrl chatLogDirectory;

@@ -20,6 +20,9 @@
 #include "toolkit/PMNotify.h"
 #include "toolkit/PMWin.h"
 
+static_assert(DefaultSearchResults == SearchMaxResults && MostSearchResults == SearchMaxResultsLimit,
+    "the setting's range is what the session asks for");
+
 namespace {
 
 int64_t WishClock()
@@ -105,7 +108,10 @@ void CSearchPage::RunWish(const Estring& words)
 {
     CNapsterServer& server = sessionHost.Server();
     RemoteFileList& found = server.Results();
-    if (!server.Search(words, SearchBitRateFilter(0, false, false, false), NoLinkSpeedFilter)) {
+    // The words carry their own conditions; the page's choices are not kept.
+    SearchConditions conditions;
+    conditions.maxResults = resultsAsked;
+    if (!server.Search(words, conditions)) {
         found.Clear();
         return;
     }
@@ -338,6 +344,7 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         USHORT id = SHORT1FROMMP(mp1);
         switch (id) {
         case IdSearchButton:
+            resultsAsked = settingsHost.Settings().searchResults;
             windowHost.SetStatus(Searching);
             if (!StartWorker(Work::Search, Estring(), -1))
                 EndWork();

@@ -93,6 +93,9 @@ public:
     // then the folders in the order of the listing.
     static constexpr LONG FolderKeyBase = 0x40000000;
     PMCtrl filterEntry;
+    // The MAX_RESULTS of the search that runs, taken from the settings when
+    // it starts.
+    std::atomic<int> resultsAsked{SearchMaxResults};
     Estring contextNick;
     // The position in the filled tab's result list of the result last chosen.
     int chosenResult = -1;

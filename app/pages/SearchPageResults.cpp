@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const qualityTexts[QualityItemCount] = {"32", "64", "96", "128", "160", "192", "224", "256", "Any"};
+const char* const qualityTexts[QualityItemCount] = {"32", "64", "96", "128", "160", "192", "224", "256", "Any", "320"};
 
 }  // namespace
 

@@ -24,8 +24,9 @@ enum SearchColumn : int {
     SearchColumnCount = 9,
 };
 
-// The "Quality" list: eight bit rates, then "Any" (index 8).
-inline constexpr int QualityItemCount = 9;
+// The "Quality" list: eight bit rates, "Any" (index 8), then 320 kbit/s
+// (after "Any": "BitRate" stores the position).
+inline constexpr int QualityItemCount = 10;
 const char* QualityItemText(int index);
 // The "Speed" list: the eleven link-speed texts, then "Any" (index 11).
 inline constexpr int SpeedItemCount = 12;

@@ -47,12 +47,14 @@ void CSearchPage::RunSearch()
     CPartialDownloadSet& partials = sessionHost.PartialDownloads();
     partials.Rebuild(sessionHost.TransferSettings().DownloadDirectory());
     NoteLocalFiles();
-    BitRateFilter filter =
+    SearchConditions conditions;
+    conditions.bitRate =
         SearchBitRateFilter(bitRate, compareEqual.IsChecked(), compareMin.IsChecked(), compareMax.IsChecked());
-    uint8_t speed = SearchSpeedCondition(speedList.SelectedItem());
+    conditions.linkSpeed = SearchSpeedCondition(speedList.SelectedItem());
+    conditions.maxResults = resultsAsked;
 
     CNapsterServer& server = sessionHost.Server();
-    bool searched = !!server.Search(words, filter, speed);
+    bool searched = !!server.Search(words, conditions);
     if (!searched)
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
     // What came before a failure is still shown; a failure alone opens no tab.

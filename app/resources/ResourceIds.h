@@ -199,6 +199,8 @@ inline constexpr ULONG IdMaxUploadsPerUser = 1172;
 inline constexpr ULONG IdRetryLimit = 1173;
 inline constexpr ULONG IdUploadRate = 1174;
 inline constexpr ULONG IdDownloadRate = 1175;
+// The MAX_RESULTS of a search, on the Configuration page.
+inline constexpr ULONG IdSearchResults = 1185;
 // The User Info dialog's ping.
 inline constexpr ULONG IdUserInfoPing = 1620;
 inline constexpr ULONG IdUserPingTime = 1621;

@@ -32,6 +32,13 @@ const char searchHelp[] = R"(<h2>Search</h2>
 <p>Type words of the file name into <b>Song</b>, for example
 <i>artist - title</i>, and press <b>Search</b>. Words before the dash and
 after it are both looked for.</p>
+<p>Among the words you may also type: <i>-word</i> to leave out files whose
+name holds the word; <i>br&gt;=192</i> for the bit rate; <i>freq=44100</i>
+for the sample rate; <i>size&gt;3MB</i> (or k, G) for the file size;
+<i>len&lt;300</i> or <i>len&lt;=4:30</i> for the playing time; and
+<i>type:video</i> (mp3, audio, video, application, image, text or any) on
+servers that list other files. The comparisons are &gt;=, &lt;=, &gt;, &lt;
+and =.</p>
 <p><b>Quality</b> limits the bit rate: with <b>Equal</b>, <b>Min</b> or
 <b>Max</b> the files must have exactly, at least or at most that rate;
 <i>Any</i> sets no limit. <b>Speed</b> asks for users with at least that
@@ -100,7 +107,9 @@ subdirectories are shared too.</p>
 <p><b>Listen port</b> is the TCP port other users connect to for your
 files (6699 unless you change it). Check <b>Behind firewall</b> when
 nobody can connect to you: files are then pushed instead.
-<b>Max uploads</b> is how many uploads may run at once (0 to 1000).</p>
+<b>Max uploads</b> is how many uploads may run at once (0 to 1000).
+<b>Search results to ask for</b> is how many results a search asks the
+server for (100 unless you change it; servers may send fewer).</p>
 <p><b>Reconnect automatically</b> logs in again after a lost connection.
 The <b>Notify</b> boxes choose the desktop notifications: private messages
 whose window is not active, friends coming online or going offline, and

@@ -125,7 +125,10 @@ const PMControlTemplate configurationControls[] = {
     {K::Static, 1180, "Speed caps ~KB/s, up / down (0: none)", 6, -36, 150, 9},
     {K::SpinButton, IdUploadRate, "", 160, -38, 48, 12, WS_TABSTOP, 0, 0, 1000000},
     {K::SpinButton, IdDownloadRate, "", 214, -38, 48, 12, WS_TABSTOP, 0, 0, 1000000},
-    {K::Static, IdConfigurationNotes, "", 6, -78, 348, 34, DT_WORDBREAK},
+    // No letter is left on the page for it.
+    {K::Static, 1186, "Search results to ask for", 6, -52, 110, 9},
+    {K::SpinButton, IdSearchResults, "", 118, -54, 48, 12, WS_TABSTOP, 0, 1, 10000},
+    {K::Static, IdConfigurationNotes, "", 6, -94, 348, 34, DT_WORDBREAK},
 };
 
 const PMDialogTemplate pages[] = {

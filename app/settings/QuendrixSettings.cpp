@@ -66,6 +66,8 @@ void LoadSettings(CProfileStore& store, CQuendrixSettings& settings, CProcessSet
     settings.bitRateCompare = ReadProfileInt(store, App, "BitRateCompare", 0);
     settings.speed = ReadProfileInt(store, App, "Speed", SpeedAny);
     settings.sortField = ReadProfileInt(store, App, "SortField", SortByFileName);
+    n = ReadProfileInt(store, App, "SearchResults", DefaultSearchResults);
+    settings.searchResults = n >= 1 && n <= MostSearchResults ? n : DefaultSearchResults;
     store.ReadString(App, "Wishlist", settings.wishlist);
 }
 
@@ -119,6 +121,7 @@ void SaveSettings(CProfileStore& store, const CQuendrixSettings& settings, CProc
     WriteProfileInt(store, App, "BitRateCompare", settings.bitRateCompare);
     WriteProfileInt(store, App, "Speed", settings.speed);
     WriteProfileInt(store, App, "SortField", settings.sortField);
+    WriteProfileInt(store, App, "SearchResults", settings.searchResults);
     store.WriteString(App, "Wishlist", settings.wishlist.Text());
     WriteProfileInt(store, App, "SelectedAccount", settings.selectedAccount);
 }

@@ -16,6 +16,9 @@ inline constexpr const char* ProfileAppAccounts = "Accounts";
 inline constexpr int32_t BitRateAny = 8;
 inline constexpr int32_t SpeedAny = 11;
 inline constexpr int32_t SortByFileName = 1;
+// The results a search asks for unless the user sets another number.
+inline constexpr int32_t DefaultSearchResults = 100;
+inline constexpr int32_t MostSearchResults = 10000;
 
 // The settings of application "Quendrix" that the main window and its pages
 // hold; the process-wide ones live in CProcessSettings.
@@ -33,7 +36,9 @@ struct CQuendrixSettings {
     CWindowPos windowPos;          // load: as stored; save: the frame's current record
     CWindowRestore windowRestore;  // save: the frame's restore rectangle
     int32_t selectedAccount = -1;  // position in the account list, -1 for none
-    Estring wishlist;              // searches repeated on their own, joined by tabs
+    // The MAX_RESULTS of a search, 1 to MostSearchResults.
+    int32_t searchResults = DefaultSearchResults;
+    Estring wishlist;  // searches repeated on their own, joined by tabs
 };
 
 // Load steps up to the friend list: download and share directory, recurse,

@@ -3,7 +3,8 @@
 // The Configuration page holds more controls than it has letters once the
 // notebook's five tabs take theirs: there the link speeds after the first
 // (the arrow keys move within the group), two check boxes and the three
-// "Browse..." buttons (each sits by the field it fills, a Tab away) go without.
+// "Browse..." buttons (each sits by the field it fills, a Tab away) and the
+// number of search results (set once, if ever) go without.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
@@ -33,7 +34,8 @@ bool IsButton(PMControlKind k)
 // Left without a letter on purpose (see above).
 bool GoesWithout(const char* text)
 {
-    static const char* const without[] = {"33.3k", "Cable", "DSL", "Behind firewall", "Chat line times", "Browse..."};
+    static const char* const without[] = {"33.3k", "Cable", "DSL", "Behind firewall", "Chat line times", "Browse...",
+        "Search results to ask for"};
     for (const char* w : without)
         if (std::strcmp(text, w) == 0)
             return true;

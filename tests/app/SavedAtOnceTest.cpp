@@ -91,6 +91,8 @@ TEST_F(SavedAtOnceTest, EveryChangeIsInTheFileBeforeTheProgramEnds)
             [](const OnDisk& d) { return d.process.downloadRateKBps.load() == 250; }},
         {"downloads per user", [&] { Spin(IdMaxDownloadsPerUser, 1); },
             [](const OnDisk& d) { return d.process.maxDownloadsPerUser.load() == 1; }},
+        {"search results", [&] { Spin(IdSearchResults, 300); },
+            [](const OnDisk& d) { return d.settings.searchResults == 300; }},
         {"link speed", [&] { apptest::Click(main->ConfigurationPage(), IdLinkSpeedFirst + 7); },
             [](const OnDisk& d) { return d.settings.linkSpeed == 7; }},
         {"a switch", [&] { apptest::Click(main->ConfigurationPage(), IdNotifyPrivate); },

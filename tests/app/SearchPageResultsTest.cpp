@@ -42,7 +42,7 @@ TEST(SearchPageResults, SpeedConditionFromTheListPosition)
 
 TEST(SearchPageResults, ChoiceListTexts)
 {
-    const char* quality[] = {"32", "64", "96", "128", "160", "192", "224", "256", "Any"};
+    const char* quality[] = {"32", "64", "96", "128", "160", "192", "224", "256", "Any", "320"};
     for (int i = 0; i < QualityItemCount; ++i)
         EXPECT_STREQ(QualityItemText(i), quality[i]);
     const char* speed[] = {"N/A", "14k", "28k", "33k", "56k", "64k", "128k", "Cable", "DSL", "T1", "T3+", "Any"};

@@ -98,6 +98,7 @@ TEST_F(SearchPageTest, ConditionsFromTheControlsReachTheServer)
             "MAX_RESULTS 100 FILENAME CONTAINS \"song\" BITRATE \"EQUAL TO\" \"128\" LINESPEED \"AT LEAST\" \"4\""},
         {5, IdCompareMax, 0,
             "MAX_RESULTS 100 FILENAME CONTAINS \"song\" BITRATE \"AT BEST\" \"192\" LINESPEED \"AT LEAST\" \"0\""},
+        {9, IdCompareMax, 11, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" BITRATE \"AT BEST\" \"320\""},
     };
     for (const auto& c : cases) {
         page().qualityList.SelectItem(c.quality);
@@ -115,6 +116,30 @@ TEST_F(SearchPageTest, ConditionsFromTheControlsReachTheServer)
     Search("Band - Song");
     EXPECT_EQ(ShownColumn(page().results, SearchColFileName),
         (std::vector<std::string>{"Band - song a.mp3", "band - Song B.mp3", "Band - Song D.mp3"}));
+}
+
+// The conditions typed among the words and the number of results set on the
+// Configuration page join the page's own; the server leaves out what they
+// exclude.
+TEST_F(SearchPageTest, TypedConditionsAndTheResultsSettingReachTheServer)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    PMCtrl(&main->ConfigurationPage(), IdSearchResults).SetValue(3);
+    ASSERT_EQ(main->Settings().searchResults, 3);
+    page().qualityList.SelectItem(3);
+    apptest::Click(page(), IdCompareMin);
+    Search("Band - Song -d len<=200 size>=390k");
+    EXPECT_EQ(LastSearchPayload(),
+        "FILENAME CONTAINS \"Band\" MAX_RESULTS 3 FILENAME CONTAINS \"Song\" BITRATE \"AT LEAST\" \"128\" DURATION "
+        "\"AT BEST\" \"200\" SIZE \"AT LEAST\" \"399360\" FILENAME EXCLUDES \"d\"");
+    EXPECT_EQ(ShownColumn(page().results, SearchColFileName),
+        (std::vector<std::string>{"Band - song a.mp3", "band - Song B.mp3"}));
+
+    // Asked for 3, the server sends 3 of the four.
+    page().qualityList.SelectItem(8);
+    Search("band song");
+    EXPECT_EQ(LastSearchPayload(), "MAX_RESULTS 3 FILENAME CONTAINS \"band song\"");
+    EXPECT_EQ(page().results.RecordCount(), 3);
 }
 
 TEST_F(SearchPageTest, ResultsShowTheirColumnsAndSortByTheChosenField)

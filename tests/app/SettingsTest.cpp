@@ -49,6 +49,7 @@ TEST_F(SettingsTest, NoProfileGivesTheBuiltInDefaults)
     EXPECT_EQ(settings.bitRateCompare, 0);
     EXPECT_EQ(settings.speed, 11);
     EXPECT_EQ(settings.sortField, 1);
+    EXPECT_EQ(settings.searchResults, 100);
     EXPECT_FALSE(settings.hasWindowPos);
     EXPECT_EQ(settings.selectedAccount, -1);
 }
@@ -59,7 +60,7 @@ TEST_F(SettingsTest, FirstSaveWritesEveryKeyWithoutAWindowPosition)
     SaveSettings(store, settings, process);
     for (const char* key :
         {"DownloadDirectory", "ShareDirectory", "RecurseSubdirs", "MaxUploads", "LinkSpeed", "ListenPort", "Firewalled",
-            "FriendList", "BitRate", "BitRateCompare", "Speed", "SortField", "SelectedAccount"})
+            "FriendList", "BitRate", "BitRateCompare", "Speed", "SortField", "SearchResults", "SelectedAccount"})
         EXPECT_TRUE(store.Has("Quendrix", key)) << key;
     EXPECT_FALSE(store.Has("Quendrix", "WindowPos"));
 }
@@ -78,6 +79,7 @@ TEST_F(SettingsTest, EveryKeySurvivesASaveAndLoadInItsStoredForm)
     settings.bitRateCompare = 2;
     settings.speed = 7;
     settings.sortField = 6;
+    settings.searchResults = 250;
     settings.hasWindowPos = true;
     settings.windowPos.x = 10;
     settings.windowPos.y = 20;
@@ -98,6 +100,7 @@ TEST_F(SettingsTest, EveryKeySurvivesASaveAndLoadInItsStoredForm)
     EXPECT_EQ(store.Raw("Quendrix", "BitRateCompare"), "2");
     EXPECT_EQ(store.Raw("Quendrix", "Speed"), "7");
     EXPECT_EQ(store.Raw("Quendrix", "SortField"), "6");
+    EXPECT_EQ(store.Raw("Quendrix", "SearchResults"), "250");
     EXPECT_EQ(store.Raw("Quendrix", "WindowPos").size(), 36u);
     EXPECT_EQ(store.Raw("Quendrix", "SelectedAccount"), "2");
 
@@ -118,6 +121,7 @@ TEST_F(SettingsTest, EveryKeySurvivesASaveAndLoadInItsStoredForm)
     EXPECT_EQ(loaded.bitRateCompare, 2);
     EXPECT_EQ(loaded.speed, 7);
     EXPECT_EQ(loaded.sortField, 6);
+    EXPECT_EQ(loaded.searchResults, 250);
     ASSERT_TRUE(loaded.hasWindowPos);
     EXPECT_EQ(loaded.windowPos.x, 10);
     EXPECT_EQ(loaded.windowPos.y, 20);
@@ -141,6 +145,21 @@ TEST_F(SettingsTest, TheRetryPauseIsReadWhenPresentAndNeverWritten)
         EXPECT_EQ(process.retryPauseSeconds.load(), c.pause) << (c.text ? c.text : "none");
         SaveSettings(profile, settings, process);
         EXPECT_EQ(profile.Has("Quendrix", "RetryPauseSeconds"), c.text != nullptr) << "saving adds no key";
+    }
+}
+
+// A number no server takes, typed into the profile, asks for the default.
+TEST_F(SettingsTest, AStoredSearchResultsNumberOutOfRangeGivesTheDefault)
+{
+    const struct {
+        const char* text;
+        int32_t results;
+    } cases[] = {{"1", 1}, {"500", 500}, {"10000", 10000}, {"10001", 100}, {"0", 100}, {"-5", 100}, {"x", 100}};
+    for (const auto& c : cases) {
+        CMemoryProfileStore profile;
+        profile.WriteString("Quendrix", "SearchResults", c.text);
+        LoadSettings(profile, settings, process);
+        EXPECT_EQ(settings.searchResults, c.results) << c.text;
     }
 }
 

@@ -204,6 +204,22 @@ TEST_F(Scenario, Step2_SearchSortAndDownload)
     EXPECT_TRUE(SameBytes(b.ShareDir() + "/" + BlueSky, a.DownloadDir() + "/" + BlueSky));
     std::string log = ReadWhole(b.WorkDir() + "/Ostravel.log");
     EXPECT_NE(std::string::npos, log.find("Blue Sky.mp3 to ann")) << log;
+
+    // Words with a minus are left out: of the three, only Green Field.
+    ASSERT_TRUE(Search(ann, "Player -night -BLUE", GreenField));
+    ASSERT_TRUE(Do(a, "rows 110 115", &rows));
+    ASSERT_EQ(1u, Rows(rows).size()) << rows;
+    EXPECT_NE(std::string::npos, rows.find(GreenField)) << rows;
+    std::string asked;
+    for (const auto& m : world->Server().ReceivedFrom("ann"))
+        if (m.type == 200)
+            asked = m.payload;
+    EXPECT_EQ(
+        "MAX_RESULTS 100 FILENAME CONTAINS \"Player\" BITRATE \"AT LEAST\" \"128\" FILENAME EXCLUDES \"night "
+        "BLUE\"",
+        asked);
+    world->Shot(a, "02-search-excluding");
+
     Do(a, "page 305");
     world->Shot(a, "02-downloaded");
     Do(b, "page 305");

@@ -172,15 +172,21 @@ TEST_F(BadServer, ASearchKeepsNoMoreResultsThanItAskedFor)
         answer.push_back({202, ""});
         return answer;
     });
+    // The user may ask for another number: that many are kept.
     const struct {
         int sent;
+        int asked;
         int kept;
         int dropped;
-    } cases[] = {{5000, SearchMaxResults, 5000 - SearchMaxResults}, {SearchMaxResults, SearchMaxResults, 0}, {3, 3, 0}};
+    } cases[] = {{5000, SearchMaxResults, SearchMaxResults, 5000 - SearchMaxResults},
+        {SearchMaxResults, SearchMaxResults, SearchMaxResults, 0}, {3, SearchMaxResults, 3, 0}, {5000, 20, 20, 4980},
+        {600, 500, 500, 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sent);
         sent = c.sent;
-        ASSERT_TRUE(session->Search("a", BitRateFilter{}, NoLinkSpeedFilter)) << session->ErrorText().Text();
+        SearchConditions conditions;
+        conditions.maxResults = c.asked;
+        ASSERT_TRUE(session->Search("a", conditions)) << session->ErrorText().Text();
         ASSERT_EQ(session->Results().Count(), c.kept);
         EXPECT_STREQ(session->Results().ItemAt(c.kept - 1)->fileName.Text(),
             ("C:\\a" + std::to_string(c.kept - 1) + ".mp3").c_str());

@@ -280,6 +280,82 @@ TEST(SearchPayload, Table)
     }
 }
 
+// Each further condition, set on its own or typed among the words; the
+// Parts' part of the payload stays as it was and comes first.
+TEST(SearchPayload, EachCondition)
+{
+    using B = SearchBound;
+    struct Case {
+        const char* text;
+        SearchConditions conditions;
+        const char* payload;
+    };
+    SearchConditions results50;
+    results50.maxResults = 50;
+    SearchConditions resultsZero;
+    resultsZero.maxResults = 0;
+    SearchConditions sizeAtLeast;
+    sizeAtLeast.bounds = {{B::Size, 2, 3000000}};
+    SearchConditions everything;
+    everything.bitRate = {2, 128};
+    everything.linkSpeed = 4;
+    everything.maxResults = 250;
+    everything.bounds = {{B::Frequency, 1, 44100}, {B::Duration, 3, 300}, {B::BitRate, 3, 256}};
+    everything.excludes = {"live", "demo"};
+    everything.type = "audio";
+    SearchConditions unknownCompare;
+    unknownCompare.bounds = {{B::Size, 7, 1}};
+    const Case cases[] = {
+        {"x", results50, "MAX_RESULTS 50 FILENAME CONTAINS \"x\""},
+        {"x", resultsZero, "MAX_RESULTS 100 FILENAME CONTAINS \"x\""},
+        {"x", sizeAtLeast, "MAX_RESULTS 100 FILENAME CONTAINS \"x\" SIZE \"AT LEAST\" \"3000000\""},
+        {"x", unknownCompare, "MAX_RESULTS 100 FILENAME CONTAINS \"x\""},
+        {"Band - Song", everything,
+            "FILENAME CONTAINS \"Band\" MAX_RESULTS 250 FILENAME CONTAINS \"Song\" BITRATE \"AT LEAST\" \"128\" "
+            "LINESPEED \"AT LEAST\" \"4\" FREQ \"EQUAL TO\" \"44100\" DURATION \"AT BEST\" \"300\" BITRATE "
+            "\"AT BEST\" \"256\" TYPE audio FILENAME EXCLUDES \"live demo\""},
+        // Typed.
+        {"bob -blue", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"bob\" FILENAME EXCLUDES \"blue\""},
+        {"-blue bob -live", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"bob\" FILENAME EXCLUDES \"blue live\""},
+        {"Band - Song -live", {},
+            "FILENAME CONTAINS \"Band\" MAX_RESULTS 100 FILENAME CONTAINS \"Song\" FILENAME EXCLUDES \"live\""},
+        {"Band -Song", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"Band\" FILENAME EXCLUDES \"Song\""},
+        {"Band-Song", {}, "FILENAME CONTAINS \"Band\" MAX_RESULTS 100 FILENAME CONTAINS \"Song\""},
+        {"a -- b", {}, "FILENAME CONTAINS \"a\" MAX_RESULTS 100 FILENAME CONTAINS \"- b\""},
+        {"a -\"b\"", {}, "FILENAME CONTAINS \"a\" MAX_RESULTS 100 FILENAME CONTAINS \"\"b\"\""},
+        {"song size>3MB", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" SIZE \"AT LEAST\" \"3145729\""},
+        {"song size>=3.5m", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" SIZE \"AT LEAST\" \"3670016\""},
+        {"song size<1k", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" SIZE \"AT BEST\" \"1023\""},
+        {"song size<2G", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" SIZE \"AT BEST\" \"2147483647\""},
+        {"song size<=2G", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song size<=2G\""},
+        {"song size<999999999999G", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song size<999999999999G\""},
+        {"song size<9999999999999", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song size<9999999999999\""},
+        {"song BR>=192", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" BITRATE \"AT LEAST\" \"192\""},
+        {"song bitrate=320", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" BITRATE \"EQUAL TO\" \"320\""},
+        {"song freq>=44.1k", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" FREQ \"AT LEAST\" \"44100\""},
+        {"song freq=22050", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" FREQ \"EQUAL TO\" \"22050\""},
+        {"song len<300", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" DURATION \"AT BEST\" \"299\""},
+        {"song len>=4:05", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" DURATION \"AT LEAST\" \"245\""},
+        {"song duration<=10m", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" DURATION \"AT BEST\" \"600\""},
+        {"song len>=4:5", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song len>=4:5\""},
+        {"song size=1.5k", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" SIZE \"EQUAL TO\" \"1536\""},
+        {"song size=1.1k", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song size=1.1k\""},
+        {"song size<0", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song size<0\""},
+        {"song size>big", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song size>big\""},
+        {"song >=5", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song >=5\""},
+        {"song type:video", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" TYPE video"},
+        {"song TYPE=Any", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song\" TYPE any"},
+        {"song type:movie", {}, "MAX_RESULTS 100 FILENAME CONTAINS \"song type:movie\""},
+        {"br>=128 br<=256 song", {},
+            "MAX_RESULTS 100 FILENAME CONTAINS \"song\" BITRATE \"AT LEAST\" \"128\" BITRATE \"AT BEST\" \"256\""},
+        {"size>1M", {}, "MAX_RESULTS 100 SIZE \"AT LEAST\" \"1048577\""},
+        // Untouched spacing when nothing is read out of the text.
+        {"a  b - c   d", {}, "FILENAME CONTAINS \"a  b\" MAX_RESULTS 100 FILENAME CONTAINS \"c   d\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(BuildSearchPayload(c.text, c.conditions).Text(), c.payload) << c.text;
+}
+
 TEST(WhoisInfo, OnlineAnswers)
 {
     struct Case {

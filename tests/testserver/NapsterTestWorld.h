@@ -76,6 +76,8 @@ struct WorldOptions {
     // A server that is busy: every search gets 404 "search failed: too many
     // pending searches" and no 202, as OpenNap answers one search too many.
     bool searchesPending = false;
+    // The most results one search gets, whatever MAX_RESULTS asks for.
+    int searchResultsLimit = 100;
     // Not empty: every login gets this 404 in place of its answer and the
     // connection closes (a full server, or one that bans the address).
     std::string loginRefusal;

@@ -36,7 +36,11 @@ Replies NapsterTestWorld::HandleSearch(User& user, const std::string& payload)
 {
     if (options.searchesPending)
         return One(user.connection, 404, "search failed: too many pending searches");
-    const SearchQuery q = ParseSearchQuery(payload);
+    const SearchQuery q = ParseSearchQuery(payload, options.searchResultsLimit);
+    // OpenNap-NG sends a 202 after some of these too; the client reads the
+    // 404 as the end, so one is enough here.
+    if (!q.refusal.empty())
+        return One(user.connection, 404, q.refusal);
     Replies out;
     int found = 0;
     for (const auto& key : loginOrder) {
@@ -45,7 +49,7 @@ Replies NapsterTestWorld::HandleSearch(User& user, const std::string& payload)
         for (const auto& file : sharer.files) {
             if (found >= q.maxResults)
                 break;
-            if (!q.Matches(file.fileName, file.bitRate, sharer.linkSpeed))
+            if (!q.Matches({file.fileName, file.size, file.bitRate, file.frequency, file.length, sharer.linkSpeed}))
                 continue;
             ++found;
             out.push_back(Outgoing{user.connection,

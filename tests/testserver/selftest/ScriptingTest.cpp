@@ -40,6 +40,8 @@ TEST_F(ScriptingTest, HooksTable)
 {
     auto ann = LoginAs(server, "ann");
     ASSERT_TRUE(ann);
+    // A search the server itself answers with a 202 when left to it.
+    const std::string q = "FILENAME CONTAINS \"q\"";
     struct Case {
         const char* name;
         NapsterTestServer::Hook hook;
@@ -49,7 +51,7 @@ TEST_F(ScriptingTest, HooksTable)
             [](const std::string& nick, const Msg& m) -> std::optional<std::vector<Msg>> {
                 return std::vector<Msg>{{201, "\"x.mp3\" for " + nick + " " + m.payload}, {202, ""}};
             },
-            {{201, "\"x.mp3\" for ann q"}, {202, ""}}},
+            {{201, "\"x.mp3\" for ann " + q}, {202, ""}}},
         {"leaves it to the server", [](const std::string&, const Msg&) { return std::nullopt; }, {{202, ""}}},
         {"answers with an error",
             [](const std::string&, const Msg&) -> std::optional<std::vector<Msg>> {
@@ -62,7 +64,7 @@ TEST_F(ScriptingTest, HooksTable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.SetHook(200, c.hook);
-        ASSERT_TRUE(ann->Send(200, "q"));
+        ASSERT_TRUE(ann->Send(200, q));
         for (const auto& e : c.replies) {
             Msg m;
             ASSERT_TRUE(ann->Next(m));
@@ -71,7 +73,7 @@ TEST_F(ScriptingTest, HooksTable)
         EXPECT_TRUE(ann->Silent(100));
     }
     server.ClearHook(200);
-    ASSERT_TRUE(ann->Send(200, "q"));
+    ASSERT_TRUE(ann->Send(200, q));
     EXPECT_TRUE(ann->Expect(202));
 }
 

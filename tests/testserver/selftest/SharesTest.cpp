@@ -105,7 +105,7 @@ TEST_F(SharesTest, SearchConditionsTable)
     ASSERT_TRUE(slow && fast && asker);
     Announce(*slow, "slow", {AddFile("C:\\s\\Tune 96.mp3", 400000, 96), AddFile("C:\\s\\Tune 128.mp3", 400000, 128)});
     Announce(*fast, "fast",
-        {AddFile("C:\\f\\Tune 192.mp3", 400000, 192), AddFile("C:\\f\\Other 128.mp3", 400000, 128)});
+        {AddFile("C:\\f\\Tune 192.mp3", 400000, 192), AddFile("C:\\f\\Other 128.mp3", 4000000, 128)});
 
     auto names = [&](const std::string& query) {
         std::vector<std::string> out;
@@ -120,7 +120,9 @@ TEST_F(SharesTest, SearchConditionsTable)
         {"MAX_RESULTS 100 FILENAME CONTAINS \"tune\"",
             {"C:\\s\\Tune 96.mp3", "C:\\s\\Tune 128.mp3", "C:\\f\\Tune 192.mp3"}},
         {"MAX_RESULTS 2 FILENAME CONTAINS \"tune\"", {"C:\\s\\Tune 96.mp3", "C:\\s\\Tune 128.mp3"}},
-        {"MAX_RESULTS 0 FILENAME CONTAINS \"tune\"", {}},
+        // 0 asks for no limit: the server's own is used.
+        {"MAX_RESULTS 0 FILENAME CONTAINS \"tune\"",
+            {"C:\\s\\Tune 96.mp3", "C:\\s\\Tune 128.mp3", "C:\\f\\Tune 192.mp3"}},
         {"MAX_RESULTS 100 FILENAME CONTAINS \"128\"", {"C:\\s\\Tune 128.mp3", "C:\\f\\Other 128.mp3"}},
         {"FILENAME CONTAINS \"tune\" MAX_RESULTS 100 FILENAME CONTAINS \"128\"", {"C:\\s\\Tune 128.mp3"}},
         {"MAX_RESULTS 100 FILENAME CONTAINS \"mp3\" BITRATE \"AT LEAST\" \"128\"",
@@ -132,11 +134,29 @@ TEST_F(SharesTest, SearchConditionsTable)
         {"MAX_RESULTS 100 FILENAME CONTAINS \"tune\" LINESPEED \"AT LEAST\" \"0\"",
             {"C:\\s\\Tune 96.mp3", "C:\\s\\Tune 128.mp3", "C:\\f\\Tune 192.mp3"}},
         {"MAX_RESULTS 100 FILENAME CONTAINS \"nothing like it\"", {}},
-        {"MAX_RESULTS 100", {}},
+        {"FILENAME CONTAINS \"tune -96\"", {"C:\\s\\Tune 128.mp3", "C:\\f\\Tune 192.mp3"}},
+        {"FILENAME CONTAINS \"tune\" FILENAME EXCLUDES \"96 192\"", {"C:\\s\\Tune 128.mp3"}},
+        {"FILENAME CONTAINS \"mp3\" SIZE \"AT LEAST\" \"400001\"", {"C:\\f\\Other 128.mp3"}},
+        {"FILENAME CONTAINS \"mp3\" SIZE \"AT BEST\" \"400000\" BITRATE \"AT LEAST\" \"128\" LINESPEED "
+         "\"AT BEST\" \"2\"",
+            {"C:\\s\\Tune 128.mp3"}},
+        {"FILENAME CONTAINS \"mp3\" DURATION \"AT LEAST\" \"100\" FREQ \"EQUAL TO\" \"44100\"",
+            {"C:\\f\\Other 128.mp3"}},
+        {"FILENAME CONTAINS \"tune\" TYPE any", {"C:\\s\\Tune 96.mp3", "C:\\s\\Tune 128.mp3", "C:\\f\\Tune 192.mp3"}},
+        {"FILENAME CONTAINS \"tune\" TYPE video", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
         EXPECT_EQ(names(c.query), c.files);
+    }
+    // What the server will not search is refused with its 404 alone.
+    for (const char* refused : {"MAX_RESULTS 100", "FILENAME CONTAINS \"tune\" SIZE \"OVER\" 1"}) {
+        SCOPED_TRACE(refused);
+        ASSERT_TRUE(asker->Send(200, refused));
+        RawClient::Msg m;
+        ASSERT_TRUE(asker->Next(m));
+        EXPECT_EQ(m.type, 404);
+        EXPECT_TRUE(asker->Silent(100));
     }
 }
 

@@ -131,69 +131,95 @@ TEST(TestWire, AddressesTable)
         EXPECT_EQ(AddressNumber(bad), "0") << bad;
 }
 
-TEST(TestSearchQuery, ParsesTheClausesTheClientBuilds)
+TEST(TestSearchQuery, ReadsTheGrammarAsOpenNapDoes)
 {
     struct Case {
         std::string payload;
         std::vector<std::string> words;
+        std::vector<std::string> excludes;
         int maxResults;
-        NumberCondition::Compare bitCompare;
-        long long bitRate;
-        NumberCondition::Compare speedCompare;
-        long long speed;
+        std::string refusal;
     } cases[] = {
-        {"FILENAME CONTAINS \"Band\" MAX_RESULTS 100 FILENAME CONTAINS \"Song\"", {"Band", "Song"}, 100,
-            NumberCondition::None, 0, NumberCondition::None, 0},
+        {"FILENAME CONTAINS \"Band\" MAX_RESULTS 100 FILENAME CONTAINS \"Song\"", {"band", "song"}, {}, 100, ""},
         {"MAX_RESULTS 100 FILENAME CONTAINS \"Song\" BITRATE \"AT LEAST\" \"128\" LINESPEED \"AT LEAST\" \"7\"",
-            {"Song"}, 100, NumberCondition::AtLeast, 128, NumberCondition::AtLeast, 7},
-        {"MAX_RESULTS 100", {}, 100, NumberCondition::None, 0, NumberCondition::None, 0},
-        {"FILENAME CONTAINS \"a\" MAX_RESULTS 100 FILENAME CONTAINS \"b - c\"", {"a", "b", "-", "c"}, 100,
-            NumberCondition::None, 0, NumberCondition::None, 0},
-        {"MAX_RESULTS 5 FILENAME CONTAINS \"x\" BITRATE \"EQUAL TO\" \"192\"", {"x"}, 5, NumberCondition::EqualTo, 192,
-            NumberCondition::None, 0},
-        {"filename contains \"x\" bitrate \"at best\" \"64\" linespeed \"AT LEAST\" \"0\"", {"x"}, 100,
-            NumberCondition::AtBest, 64, NumberCondition::AtLeast, 0},
-        {"FILENAME CONTAINS \"x\" FREQ \"AT LEAST\" \"44100\"", {"x"}, 100, NumberCondition::None, 0,
-            NumberCondition::None, 0},
-        {"FILENAME CONTAINS", {}, 100, NumberCondition::None, 0, NumberCondition::None, 0},
+            {"song"}, {}, 100, ""},
+        {"MAX_RESULTS 100", {}, {}, 100, "search failed: request contained no valid words"},
+        // A "-" before a word in a CONTAINS text excludes it, even apart from it.
+        {"FILENAME CONTAINS \"a\" MAX_RESULTS 100 FILENAME CONTAINS \"b - c\"", {"a", "b"}, {"c"}, 100, ""},
+        {"FILENAME CONTAINS \"bob -blue\"", {"bob"}, {"blue"}, 100, ""},
+        {"FILENAME CONTAINS \"bob\" FILENAME EXCLUDES \"blue -red\"", {"bob"}, {"blue", "red"}, 100, ""},
+        {"FILENAME CONTAINS \"Don't stop.mp3 stop\"", {"don't", "stop", "mp3"}, {}, 100, ""},
+        {"MAX_RESULTS 5 FILENAME CONTAINS \"x\"", {"x"}, {}, 5, ""},
+        {"MAX_RESULTS 500 FILENAME CONTAINS \"x\"", {"x"}, {}, 100, ""},
+        {"MAX_RESULTS 0 FILENAME CONTAINS \"x\"", {"x"}, {}, 100, ""},
+        {"MAX_RESULTS -3 FILENAME CONTAINS \"x\"", {"x"}, {}, 100, ""},
+        {"filename contains \"x\" local LOCAL_ONLY", {"x"}, {}, 100, ""},
+        {"MAX_RESULTS ten FILENAME CONTAINS \"x\"", {}, {}, 100, "invalid search request"},
+        {"FILENAME CONTAINS \"x\" MAX_RESULTS", {"x"}, {}, 100, "invalid search request"},
+        {"FILENAME CONTAINS", {}, {}, 100, "invalid search request"},
+        {"FILENAME HAS \"x\"", {}, {}, 100, "invalid search request"},
+        {"FILENAME CONTAINS \"x\" COLOUR blue", {"x"}, {}, 100, "invalid search request"},
+        {"FILENAME CONTAINS \"x\" SIZE \"AT LEAST\" 3MB", {"x"}, {}, 100, "invalid search request"},
+        {"FILENAME CONTAINS \"x\" SIZE \"MORE THAN\" 3", {"x"}, {}, 100, "MORE THAN: invalid comparison for search"},
+        {"FILENAME CONTAINS \"x\" TYPE movie", {"x"}, {}, 100, "movie: invalid type for search"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.payload);
         const SearchQuery q = ParseSearchQuery(c.payload);
         EXPECT_EQ(q.words, c.words);
+        EXPECT_EQ(q.excludes, c.excludes);
         EXPECT_EQ(q.maxResults, c.maxResults);
-        EXPECT_EQ(q.bitRate.compare, c.bitCompare);
-        EXPECT_EQ(q.bitRate.value, c.bitRate);
-        EXPECT_EQ(q.lineSpeed.compare, c.speedCompare);
-        EXPECT_EQ(q.lineSpeed.value, c.speed);
+        EXPECT_EQ(q.refusal, c.refusal);
     }
 }
 
 TEST(TestSearchQuery, MatchTable)
 {
-    const std::string name = "C:\\mp3\\Band - Song.mp3";
+    SearchedFile file;
+    file.fileName = "C:\\mp3\\Band - Song.mp3";
+    file.size = 4000000;
+    file.bitRate = 128;
+    file.frequency = 44100;
+    file.duration = 240;
+    file.linkSpeed = 4;
+    const std::string song = "MAX_RESULTS 100 FILENAME CONTAINS \"Song\"";
     struct Case {
         std::string payload;
-        int bitRate, speed;
         bool match;
     } cases[] = {
-        {"FILENAME CONTAINS \"band\" MAX_RESULTS 100 FILENAME CONTAINS \"SONG\"", 128, 4, true},
-        {"FILENAME CONTAINS \"band\" MAX_RESULTS 100 FILENAME CONTAINS \"other\"", 128, 4, false},
-        {"MAX_RESULTS 100 FILENAME CONTAINS \"Band Song\"", 128, 4, true},
-        {"MAX_RESULTS 100", 128, 4, false},
-        {"MAX_RESULTS 100 FILENAME CONTAINS \"Song\" BITRATE \"AT LEAST\" \"128\"", 128, 4, true},
-        {"MAX_RESULTS 100 FILENAME CONTAINS \"Song\" BITRATE \"AT LEAST\" \"128\"", 112, 4, false},
-        {"MAX_RESULTS 100 FILENAME CONTAINS \"Song\" BITRATE \"AT BEST\" \"128\"", 160, 4, false},
-        {"MAX_RESULTS 100 FILENAME CONTAINS \"Song\" BITRATE \"AT BEST\" \"128\"", 96, 4, true},
-        {"MAX_RESULTS 100 FILENAME CONTAINS \"Song\" BITRATE \"EQUAL TO\" \"128\"", 128, 4, true},
-        {"MAX_RESULTS 100 FILENAME CONTAINS \"Song\" BITRATE \"EQUAL TO\" \"128\"", 129, 4, false},
-        {"MAX_RESULTS 100 FILENAME CONTAINS \"Song\" LINESPEED \"AT LEAST\" \"7\"", 128, 6, false},
-        {"MAX_RESULTS 100 FILENAME CONTAINS \"Song\" LINESPEED \"AT LEAST\" \"7\"", 128, 8, true},
-        {"MAX_RESULTS 100 FILENAME CONTAINS \"Song\" LINESPEED \"AT LEAST\" \"0\"", 128, 0, true},
+        {"FILENAME CONTAINS \"band\" MAX_RESULTS 100 FILENAME CONTAINS \"SONG\"", true},
+        {"FILENAME CONTAINS \"band\" MAX_RESULTS 100 FILENAME CONTAINS \"other\"", false},
+        {"MAX_RESULTS 100 FILENAME CONTAINS \"Band Song\"", true},
+        {"MAX_RESULTS 100", false},
+        {song + " FILENAME EXCLUDES \"live\"", true},
+        {song + " FILENAME EXCLUDES \"BAND\"", false},
+        {"FILENAME CONTAINS \"song -band\"", false},
+        {song + " BITRATE \"AT LEAST\" \"128\"", true},
+        {song + " BITRATE \"AT LEAST\" \"129\"", false},
+        {song + " BITRATE \"AT BEST\" \"127\"", false},
+        {song + " BITRATE \"AT BEST\" \"128\"", true},
+        {song + " BITRATE \"EQUAL TO\" \"128\"", true},
+        {song + " BITRATE \"EQUAL TO\" \"160\"", false},
+        {song + " BITRATE \"AT LEAST\" \"96\" BITRATE \"AT BEST\" \"112\"", false},
+        {song + " FREQ \"EQUAL TO\" 44100", true},
+        {song + " FREQ \"AT LEAST\" 48000", false},
+        {song + " SIZE \"AT LEAST\" \"4000000\"", true},
+        {song + " SIZE \"AT LEAST\" \"4000001\"", false},
+        {song + " SIZE \"AT BEST\" \"3999999\"", false},
+        {song + " DURATION \"AT BEST\" \"240\"", true},
+        {song + " DURATION \"AT LEAST\" \"241\"", false},
+        {song + " DURATION \"EQUAL TO\" \"239\"", false},
+        {song + " LINESPEED \"AT LEAST\" \"5\"", false},
+        {song + " LINESPEED \"AT LEAST\" \"4\"", true},
+        {song + " LINESPEED \"AT BEST\" \"3\"", false},
+        {song + " LINESPEED \"EQUAL TO\" \"4\"", true},
+        {song + " TYPE mp3", true},
+        {song + " TYPE audio", false},
+        {song + " TYPE ANY", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.payload + " bitrate " + std::to_string(c.bitRate) + " speed " + std::to_string(c.speed));
-        EXPECT_EQ(ParseSearchQuery(c.payload).Matches(name, c.bitRate, c.speed), c.match);
+        SCOPED_TRACE(c.payload);
+        EXPECT_EQ(ParseSearchQuery(c.payload).Matches(file), c.match);
     }
 }
 
