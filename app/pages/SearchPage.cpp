@@ -19,6 +19,8 @@
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMNotify.h"
 #include "toolkit/PMWin.h"
+#include "transfer/PartialDownloadSet.h"
+#include "transfer/TransferManager.h"
 
 static_assert(DefaultSearchResults == SearchMaxResults && MostSearchResults == SearchMaxResultsLimit,
     "the setting's range is what the session asks for");
@@ -86,7 +88,7 @@ void CSearchPage::OnInit()
     AddSearchColumns(results);
     if (s.sortField >= 0)
         results.SortBy(s.sortField);
-    wishlist.Load(s.wishlist, WishClock());
+    wishlist.Load(s.wishlist, s.wishlistDownload, WishClock());
     wishWorkers.StartWindowThread([this] { WishlistLoop(); });
 }
 
@@ -96,15 +98,27 @@ void CSearchPage::WishlistLoop()
         Estring words;
         if (!sessionHost.Server().IsLoggedIn() || !wishlist.TakeDue(WishClock(), words))
             continue;
-        // Taking turns with the page's own searches and browses.
-        std::lock_guard<std::mutex> turn(workLock);
-        if (wishWorkers.StopRequested())
-            return;
-        RunWish(words);
+        std::shared_ptr<CResultTab> found;
+        {
+            // Taking turns with the page's own searches and browses.
+            std::lock_guard<std::mutex> turn(workLock);
+            if (wishWorkers.StopRequested())
+                return;
+            found = RunWish(words);
+        }
+        // After the turn: a start may wait for the sharer a while.
+        if (found && wishlist.Downloads(words))
+            for (int i = 0; i < found->list.Count() && !wishWorkers.StopRequested(); ++i) {
+                CRemoteFile result(*found->list.ItemAt(i));
+                if (const PartialDownload* partial =
+                        sessionHost.PartialDownloads().Find(result.md5, result.fileName, result.size))
+                    result.localName = partial->path;
+                sessionHost.Transfers().Queue().Download(result);
+            }
     }
 }
 
-void CSearchPage::RunWish(const Estring& words)
+std::shared_ptr<CResultTab> CSearchPage::RunWish(const Estring& words)
 {
     CNapsterServer& server = sessionHost.Server();
     RemoteFileList& found = server.Results();
@@ -113,12 +127,12 @@ void CSearchPage::RunWish(const Estring& words)
     conditions.maxResults = resultsAsked;
     if (!server.Search(words, conditions)) {
         found.Clear();
-        return;
+        return nullptr;
     }
     std::vector<int> fresh = wishlist.NewMatches(words, found);
     if (fresh.empty()) {
         found.Clear();
-        return;
+        return nullptr;
     }
     auto tab = std::make_shared<CResultTab>(CResultTab::Kind::Search, words);
     RemoteFileList matches;
@@ -129,16 +143,18 @@ void CSearchPage::RunWish(const Estring& words)
     WinSendMsg(hwnd, WM_WISHTAB, MPFROMP(&tab), 0);
     Estring text = FromInt(int(fresh.size())) + (fresh.size() == 1 ? " new result for " : " new results for ") + words;
     PMNotify("Wishlist", text.Text());
+    return tab;
 }
 
-void CSearchPage::ToggleWish()
+void CSearchPage::ToggleWish(bool download)
 {
     std::shared_ptr<CResultTab> tab = FilledTab();
     if (!tab || tab->kind != CResultTab::Kind::Search)
         return;
     if (!wishlist.Remove(tab->subject))
-        wishlist.Add(tab->subject, WishClock(), &tab->list);
+        wishlist.Add(tab->subject, WishClock(), &tab->list, download);
     settingsHost.Settings().wishlist = wishlist.Stored();
+    settingsHost.Settings().wishlistDownload = wishlist.StoredDownloads();
     settingsHost.SettingsChanged();
 }
 
@@ -312,12 +328,13 @@ void CSearchPage::ShowContextMenu(PRECORDCORE record)
     }
     int field = settingsHost.Settings().sortField;
     bool kept = tab && tab->kind == CResultTab::Kind::Search && wishlist.Contains(tab->subject);
+    ULONG wish = kept && wishlist.Downloads(tab->subject) ? CmdWishlistDownload : CmdWishlist;
     if (field >= 0 && kept)
-        PMPopupMenuAtPointer(hwnd, MenuSearchResult, {ULONG(500 + field), CmdWishlist});
+        PMPopupMenuAtPointer(hwnd, MenuSearchResult, {ULONG(500 + field), wish});
     else if (field >= 0)
         PMPopupMenuAtPointer(hwnd, MenuSearchResult, {ULONG(500 + field)});
     else if (kept)
-        PMPopupMenuAtPointer(hwnd, MenuSearchResult, {CmdWishlist});
+        PMPopupMenuAtPointer(hwnd, MenuSearchResult, {wish});
     else
         PMPopupMenuAtPointer(hwnd, MenuSearchResult);
 }
@@ -363,7 +380,8 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case CmdIgnore:
         case CmdUnignore:
         case CmdPing: ContextCommand(id); break;
-        case CmdWishlist: ToggleWish(); break;
+        case CmdWishlist: ToggleWish(false); break;
+        case CmdWishlistDownload: ToggleWish(true); break;
         }
         return 0;
     }

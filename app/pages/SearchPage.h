@@ -132,9 +132,9 @@ private:
     void WishlistLoop();
     // On the wishlist thread, holding workLock: one kept search; what it
     // finds anew opens a tab behind the shown one and is notified.
-    void RunWish(const Estring& words);
+    std::shared_ptr<CResultTab> RunWish(const Estring& words);
     // Window thread: the shown search kept in the wishlist, or dropped.
-    void ToggleWish();
+    void ToggleWish(bool download);
     // Window thread: the tab bar's choice is the one to show.
     void TabChosen();
     void CloseTab(int index);

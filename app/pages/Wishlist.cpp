@@ -33,7 +33,7 @@ CWishlist::Entry* CWishlist::FindLocked(const Estring& words)
     return nullptr;
 }
 
-bool CWishlist::Add(const Estring& words, int64_t now, const RemoteFileList* seen)
+bool CWishlist::Add(const Estring& words, int64_t now, const RemoteFileList* seen, bool download)
 {
     std::lock_guard<std::mutex> hold(lock);
     if (words.Length() == 0 || words.Find('\t') >= 0 || FindLocked(words))
@@ -41,6 +41,7 @@ bool CWishlist::Add(const Estring& words, int64_t now, const RemoteFileList* see
     Entry e;
     e.words = words;
     e.next = now + PauseLocked();
+    e.download = download;
     for (int i = 0; seen && i < seen->Count(); ++i)
         e.seen.insert(Key(*seen->ItemAt(i)));
     entries.push_back(std::move(e));
@@ -67,6 +68,24 @@ bool CWishlist::Contains(const Estring& words) const
     return false;
 }
 
+bool CWishlist::Downloads(const Estring& words) const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    for (const Entry& e : entries)
+        if (CompareNoCase(e.words, words) == 0)
+            return e.download;
+    return false;
+}
+
+Estring CWishlist::StoredDownloads() const
+{
+    Estring text;
+    for (const Estring& words : Entries())
+        if (Downloads(words))
+            text += (text.Length() > 0 ? Estring("\t") : Estring()) + words;
+    return text;
+}
+
 std::vector<Estring> CWishlist::Entries() const
 {
     std::lock_guard<std::mutex> hold(lock);
@@ -84,22 +103,40 @@ Estring CWishlist::Stored() const
     return text;
 }
 
-void CWishlist::Load(const Estring& stored, int64_t now)
+namespace {
+
+std::vector<Estring> Split(const Estring& stored)
 {
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        entries.clear();
-    }
+    std::vector<Estring> parts;
     const char* p = stored.Text();
     while (*p != '\0') {
         const char* end = p;
         while (*end != '\0' && *end != '\t')
             ++end;
-        if (Add(Estring(std::string(p, end).c_str()), now)) {
+        if (end > p)
+            parts.push_back(Estring(std::string(p, end).c_str()));
+        p = *end == '\t' ? end + 1 : end;
+    }
+    return parts;
+}
+
+}  // namespace
+
+void CWishlist::Load(const Estring& stored, const Estring& downloading, int64_t now)
+{
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        entries.clear();
+    }
+    std::vector<Estring> downloads = Split(downloading);
+    for (const Estring& words : Split(stored)) {
+        bool download = false;
+        for (const Estring& d : downloads)
+            download = download || CompareNoCase(d, words) == 0;
+        if (Add(words, now, nullptr, download)) {
             std::lock_guard<std::mutex> hold(lock);
             entries.back().learning = true;
         }
-        p = *end == '\t' ? end + 1 : end;
     }
 }
 

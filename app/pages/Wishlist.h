@@ -23,16 +23,20 @@ public:
     void SetInterval(int minSeconds, int maxSeconds);
 
     // Words compare without letter case; false when kept already (Add) or
-    // not kept (Remove). seen: results the user has seen already.
-    bool Add(const Estring& words, int64_t now, const RemoteFileList* seen = nullptr);
+    // not kept (Remove). seen: results the user has seen already. download:
+    // what the search finds anew is queued for download too.
+    bool Add(const Estring& words, int64_t now, const RemoteFileList* seen = nullptr, bool download = false);
+    bool Downloads(const Estring& words) const;
     bool Remove(const Estring& words);
     bool Contains(const Estring& words) const;
     std::vector<Estring> Entries() const;
-    // As the profile keeps them: the words joined by tabs.
+    // As the profile keeps them: the words joined by tabs; downloading:
+    // those of them that download, the same way.
     Estring Stored() const;
+    Estring StoredDownloads() const;
     // The first search of each comes after a pause of its own, so that
     // they do not all go at once, and only learns what is there.
-    void Load(const Estring& stored, int64_t now);
+    void Load(const Estring& stored, const Estring& downloading, int64_t now);
 
     // The search most overdue at now, its next run planned; false when
     // none is due.
@@ -47,6 +51,7 @@ private:
         Estring words;
         int64_t next = 0;
         bool learning = false;
+        bool download = false;
         std::unordered_set<std::string> seen;
     };
     static std::string Key(const CRemoteFile& result);

@@ -188,6 +188,7 @@ inline constexpr ULONG CmdOpenFolder = 1163;
 inline constexpr ULONG CmdCopyFileName = 1164;
 inline constexpr ULONG CmdDownloadFolder = 1165;
 inline constexpr ULONG CmdWishlist = 1166;
+inline constexpr ULONG CmdWishlistDownload = 1167;
 inline constexpr ULONG CmdPauseTransfer = 1470;
 inline constexpr ULONG CmdResumeTransfer = 1471;
 inline constexpr ULONG CmdMoveUp = 1472;

@@ -55,7 +55,9 @@ double-click a folder to open it, <b>..</b> to go back up, and choose
 <p>Choose <b>Keep the search in the wishlist</b> from a result's menu to
 have the search of that tab repeated on its own every 10 to 30 minutes
 while you are logged in. Files it finds that it had not found before open
-a tab of their own and you are notified; choose the entry again to stop.</p>
+a tab of their own and you are notified; choose the entry again to stop.
+<b>Keep it and download new matches</b> does the same and also downloads
+every file it finds anew.</p>
 <p>Double-click a result to download it. A <b>*</b> in the first column
 marks a file you have partly downloaded already: the download resumes it.
 A check mark there marks a file you have already, in your download

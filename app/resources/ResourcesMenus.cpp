@@ -16,6 +16,7 @@ const PMMenuItemTemplate searchResultItems[] = {
     {CmdSortByNick, "Sort by ~nick"},
     {0, "", MIS_SEPARATOR},
     {CmdWishlist, "Keep the search in the ~wishlist"},
+    {CmdWishlistDownload, "Keep it and download new ~matches"},
     {0, "", MIS_SEPARATOR},
     {CmdUserInfo, "~User info"},
     {CmdListFiles, "~List user's files"},

@@ -69,6 +69,7 @@ void LoadSettings(CProfileStore& store, CQuendrixSettings& settings, CProcessSet
     n = ReadProfileInt(store, App, "SearchResults", DefaultSearchResults);
     settings.searchResults = n >= 1 && n <= MostSearchResults ? n : DefaultSearchResults;
     store.ReadString(App, "Wishlist", settings.wishlist);
+    store.ReadString(App, "WishlistDownload", settings.wishlistDownload);
 }
 
 bool LoadWindowPos(CProfileStore& store, CQuendrixSettings& settings)
@@ -123,5 +124,6 @@ void SaveSettings(CProfileStore& store, const CQuendrixSettings& settings, CProc
     WriteProfileInt(store, App, "SortField", settings.sortField);
     WriteProfileInt(store, App, "SearchResults", settings.searchResults);
     store.WriteString(App, "Wishlist", settings.wishlist.Text());
+    store.WriteString(App, "WishlistDownload", settings.wishlistDownload.Text());
     WriteProfileInt(store, App, "SelectedAccount", settings.selectedAccount);
 }

@@ -805,3 +805,32 @@ TEST_F(SearchPageTest, AKeptSearchRunsAgainAndShowsAndNotifiesNewMatches)
     EXPECT_TRUE(testsupport::WaitForEvents([&] { return !page().Wishlist().Contains("Band - Song"); }, 3000));
     EXPECT_EQ(main->Settings().wishlist, "");
 }
+
+// Kept with downloading: what the search finds anew is asked for at once.
+TEST_F(SearchPageTest, AKeptSearchThatDownloadsAsksForItsNewMatches)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    page().Wishlist().SetInterval(0, 0);
+    page().SetWishlistTick(50);
+    Search("Band - Song");
+    ChooseFromMenu(page().hwnd, IdResultList, page().results.ShownKeys()[0], CmdWishlistDownload);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return page().Wishlist().Downloads("Band - Song"); }, 3000));
+    EXPECT_EQ(main->Settings().wishlistDownload, "Band - Song");
+
+    napstertest::VirtualUser erin;
+    erin.nick = "erin";
+    erin.files = {File("E:\\new\\Band - Song E.mp3", 128, 500000)};
+    server.AddVirtualUser(erin);
+    std::string payload;
+    EXPECT_TRUE(testsupport::WaitForEvents(
+        [&] {
+            for (const auto& m : server.ReceivedFrom("ann"))
+                if (m.type == 203)
+                    payload = m.payload;
+            return !payload.empty();
+        },
+        8000));
+    EXPECT_EQ(payload, "erin \"E:\\new\\Band - Song E.mp3\"") << "only the new match";
+    PMTakeNotifyRecords();
+    main->Server().Disconnect();
+}

@@ -36,9 +36,12 @@ TEST(Wishlist, KeepsSearchesOnceAndStoresThemInTheProfileForm)
     EXPECT_FALSE(wishes.Contains("blue song"));
 
     CWishlist loaded;
-    loaded.Load("one\ttwo words\t\tthree", 0);
+    loaded.Load("one\ttwo words\t\tthree", "THREE\tnot kept", 0);
     EXPECT_EQ(loaded.Entries(), (std::vector<Estring>{"one", "two words", "three"}));
     EXPECT_EQ(loaded.Stored(), "one\ttwo words\tthree");
+    EXPECT_TRUE(loaded.Downloads("three"));
+    EXPECT_FALSE(loaded.Downloads("one"));
+    EXPECT_EQ(loaded.StoredDownloads(), "three");
 }
 
 TEST(Wishlist, OneDueSearchAtATimeTheMostOverdueFirstThenAfterAPause)
@@ -84,7 +87,7 @@ TEST(Wishlist, OnlyResultsNotFoundBeforeAreNew)
 
     // After a start, the first run only learns what is there.
     CWishlist loaded;
-    loaded.Load("song", 0);
+    loaded.Load("song", "", 0);
     EXPECT_TRUE(loaded.NewMatches("song", run).empty());
     AddResult(run, "cid", "C:\\c.mp3", 10);
     EXPECT_EQ(loaded.NewMatches("song", run), (std::vector<int>{3}));
