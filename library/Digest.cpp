@@ -4,15 +4,20 @@
 
 #include <cstring>
 
-Estring DigestText(const Digest& digest)
+void PutDigestText(const Digest& digest, char (&text)[33])
 {
     static const char digits[] = "0123456789abcdef";
-    char text[33];
     for (int i = 0; i < 16; ++i) {
         text[2 * i] = digits[digest[i] >> 4];
         text[2 * i + 1] = digits[digest[i] & 15];
     }
     text[32] = '\0';
+}
+
+Estring DigestText(const Digest& digest)
+{
+    char text[33];
+    PutDigestText(digest, text);
     return Estring(text);
 }
 

@@ -9,6 +9,8 @@ using Digest = unsigned char[16];
 
 // 32 lower-case hexadecimal digits, high nibble first.
 Estring DigestText(const Digest& digest);
+// The same digits into text, with a closing NUL: no allocation.
+void PutDigestText(const Digest& digest, char (&text)[33]);
 
 // Sets digest[i] from the digit pair at 2i, for (length / 2) pairs, at most 16.
 // Digits are not validated and later bytes keep their value, so a text of 32

@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -239,7 +240,7 @@ void PMContainerDetailCtrl::SetUpView()
         if (!view)
             return;
         view->Model()->Attach(this);
-        view->setHeaderHidden(false);
+        view->header()->setVisible(true);
         view->SetHeaderClick([this](int column) { HeaderClicked(column); });
     });
 }
@@ -263,6 +264,7 @@ int PMContainerDetailCtrl::AddColumn(const char* title, ULONG type, bool separat
             if (type == CFA_BITMAPORICON) {
                 view->header()->resizeSection(c, 28);
                 view->FixColumn(c);
+                view->FitRowHeight(true);
             }
             view->ScheduleFit();
         }
@@ -362,6 +364,7 @@ bool PMContainerDetailCtrl::AddRecord(LONG key)
         if (deferred) {
             store->At(slot).flags = Pending;
             pending.push_back(slot);
+            pendingInOrder = pending.size() == 1;
             pendingCount = static_cast<int>(pending.size());
         } else {
             Show(slot);
@@ -378,6 +381,10 @@ int PMContainerDetailCtrl::AddRecords(PMRecordBatch& batch, int most)
     batch.taken += n;
     int added = 0;
     RunOnGui([&] {
+        // The parts of a batch sorted as the rows are come in order.
+        pendingInOrder = (pending.empty() || (pendingInOrder && pendingBatch == batch.serial)) && batch.inSortOrder
+                         && batch.sortColumn == sortColumn && batch.sortDescending == sortDescending;
+        pendingBatch = batch.serial;
         pending.reserve(pending.size() + n);
         for (size_t i = from; i < from + n; ++i) {
             PMRecordBatch::Staged& r = batch.records[i];
@@ -408,6 +415,8 @@ int PMContainerDetailCtrl::AddRecords(PMRecordBatch& batch, int most)
 
 PMRecordBatch::PMRecordBatch(PMContainerDetailCtrl& cnr) : container(cnr)
 {
+    static std::atomic<uint64_t> made{0};
+    serial = ++made;
     RunOnGui([&] {
         columnCount = container.columnCount;
         sortColumn = container.sortColumn;
@@ -440,6 +449,7 @@ void PMRecordBatch::Sort()
     for (uint32_t at : order)
         sorted.push_back(records[taken + at]);
     records = std::move(sorted);
+    inSortOrder = true;
 }
 
 void PMRecordBatch::SetTexts(int first, int count, int column, const Estring& text)
@@ -449,10 +459,12 @@ void PMRecordBatch::SetTexts(int first, int count, int column, const Estring& te
     if (from >= to || column < 0 || column >= columnCount || columns[column].type != CFA_STRING)
         return;
     const std::string cut = CutText(text.Text(), columns[column].maxLength);
+    if (column == sortColumn)
+        inSortOrder = false;
     InParts(to - from, PartsFor(to - from), [&](unsigned, size_t begin, size_t end) {
         for (size_t at = from + begin; at < from + end; ++at) {
             Staged& r = records[at];
-            if (column >= RecordColumns(r.block))
+            if (column >= RecordColumns(r.block) || ReplaceTextInPlace(r.block, column, cut.c_str()))
                 continue;
             if (unsigned char* block = ReplaceText(r.block, column, cut.c_str())) {
                 FreeRecord(r.block);
@@ -464,8 +476,10 @@ void PMRecordBatch::SetTexts(int first, int count, int column, const Estring& te
 
 void PMRecordBatch::Add(LONG key)
 {
-    if (unsigned char* block = PackRecord(columns, columnCount))
+    if (unsigned char* block = PackRecord(columns, columnCount)) {
         records.push_back({key, block});
+        inSortOrder = false;
+    }
 }
 
 bool PMContainerDetailCtrl::UpdateRecord(LONG key)
@@ -480,6 +494,8 @@ bool PMContainerDetailCtrl::UpdateRecord(LONG key)
         StoredRecord& r = store->At(slot);
         FreeRecord(r.block);
         r.block = block;
+        if (r.flags & Pending)
+            pendingInOrder = pending.size() <= 1;
         ContainerModel* model = Model();
         if (!model || !(r.flags & Placed))
             return true;
@@ -562,6 +578,7 @@ void PMContainerDetailCtrl::FreeAll()
         model->Replace({});
     store->Clear();
     pending = {};
+    pendingInOrder = true;
     placed = {};
     pendingCount = 0;
 }
@@ -656,8 +673,10 @@ void PMContainerDetailCtrl::SortBy(int column, bool descending)
         sortColumn = column;
         sortDescending = descending;
         ShowSortIndicator();
-        if (!same)
+        if (!same) {
+            pendingInOrder = pending.size() <= 1;
             Resort();
+        }
     });
 }
 
@@ -796,7 +815,9 @@ void PMContainerDetailCtrl::MergeIntoView(const std::vector<uint32_t>& incoming)
 void PMContainerDetailCtrl::ShowPending()
 {
     std::vector<uint32_t> incoming = std::move(pending);
+    bool inOrder = pendingInOrder;
     pending = {};
+    pendingInOrder = true;
     pendingCount = 0;
     ContainerModel* model = Model();
     if (!model || incoming.empty())
@@ -805,7 +826,7 @@ void PMContainerDetailCtrl::ShowPending()
         store->At(s).flags = Placed;
     // Parts of a batch sorted on the worker come in order already.
     auto before = [this](uint32_t a, uint32_t b) { return Before(a, b); };
-    if (sortColumn >= 0 && !std::is_sorted(incoming.begin(), incoming.end(), before))
+    if (sortColumn >= 0 && !inOrder && !std::is_sorted(incoming.begin(), incoming.end(), before))
         SortSlots(incoming);
     MergeIntoView(incoming);
     WidgetAs<ContainerWidget>(hwnd)->ScheduleFit();

@@ -165,6 +165,10 @@ private:
     std::vector<uint32_t> placed;
     // Rows changed while updates were held back: sorted again when shown.
     bool resortPending = false;
+    // The records collected are in the sort order already (a sorted batch's
+    // parts): showing them needs no check of their order.
+    bool pendingInOrder = true;
+    uint64_t pendingBatch = 0;  // the batch they came from
 };
 
 // Records staged on any thread with staging fields of their own, then
@@ -201,6 +205,8 @@ private:
     int columnCount = 0;
     int sortColumn = -1;
     bool sortDescending = false;
-    size_t taken = 0;  // records before this one went to the container
+    bool inSortOrder = false;  // in that order since Sort
+    uint64_t serial;           // tells batches apart, however short-lived
+    size_t taken = 0;          // records before this one went to the container
     std::vector<Staged> records;
 };

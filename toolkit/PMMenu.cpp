@@ -109,6 +109,17 @@ BOOL WinEnableMenuItem(HWND menu, ULONG itemId, BOOL enabled)
     });
 }
 
+BOOL PMShowMenuItem(HWND menu, ULONG itemId, BOOL shown)
+{
+    return CallOnGui<BOOL>(FALSE, [&]() -> BOOL {
+        QAction* a = ItemOf(menu, itemId);
+        if (!a)
+            return FALSE;
+        a->setVisible(shown != FALSE);
+        return TRUE;
+    });
+}
+
 BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG, ULONG)
 {
     return CallOnGui<BOOL>(FALSE, [&]() -> BOOL {
@@ -125,7 +136,7 @@ BOOL WinPopupMenu(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG, ULON
                 for (QAction* a : m->actions()) {
                     if (IsHeading(a))
                         r.heading = FromQ(a->text().replace("&&", "&"));
-                    if (a->isSeparator() || IsHeading(a))
+                    if (a->isSeparator() || IsHeading(a) || !a->isVisible())
                         continue;
                     r.items.push_back(static_cast<ULONG>(a->data().toULongLong()));
                     if (a->isChecked())
@@ -176,6 +187,11 @@ BOOL PMPopupMenuAtPointer(HWND owner, ULONG menuId, std::initializer_list<ULONG>
         PMAddMenuHeading(menu, heading);
     for (ULONG id : checkedItems)
         WinCheckMenuItem(menu, id, TRUE);
+    return PMPopupLoadedMenuAtPointer(owner, menu);
+}
+
+BOOL PMPopupLoadedMenuAtPointer(HWND owner, HWND menu)
+{
     POINTL p{};
     WinQueryPointerPos(HWND_DESKTOP, &p);
     return WinPopupMenu(HWND_DESKTOP, owner, menu, p.x, p.y, 0,

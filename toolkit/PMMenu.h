@@ -20,6 +20,9 @@ HWND WinLoadMenu(HWND owner, HMODULE module, ULONG id);
 BOOL WinCheckMenuItem(HWND menu, ULONG itemId, BOOL checked);
 BOOL WinIsMenuItemChecked(HWND menu, ULONG itemId);
 BOOL WinEnableMenuItem(HWND menu, ULONG itemId, BOOL enabled);
+// Leaves an item out of the menu shown, or puts it back, where PM would
+// remove and insert it: for entries of which only one applies at a time.
+BOOL PMShowMenuItem(HWND menu, ULONG itemId, BOOL shown);
 // Shows the menu at x, y of the parent (the screen for HWND_DESKTOP), from
 // the bottom left. The call returns at once; the menu destroys itself when
 // it closes, so load it for each use.
@@ -33,13 +36,15 @@ BOOL PMAddMenuHeading(HWND menu, const char* text);
 // under the heading unless that is empty.
 BOOL PMPopupMenuAtPointer(HWND owner, ULONG menuId, std::initializer_list<ULONG> checkedItems = {},
     const char* heading = nullptr);
+// Shows a menu loaded and prepared by the caller at the pointer.
+BOOL PMPopupLoadedMenuAtPointer(HWND owner, HWND menu);
 
 // For tests: in automatic mode no menu is shown; each pop-up is recorded
 // and the item chosen is posted (0: the menu is dismissed).
 struct PMPopupRecord {
     ULONG menuId = 0;
     HWND owner = NULLHANDLE;
-    std::vector<ULONG> items;    // ids in order, separators left out
+    std::vector<ULONG> items;    // ids in order, separators and hidden items left out
     std::vector<ULONG> checked;  // ids carrying a check mark
     std::string heading;         // PMAddMenuHeading's text
 };

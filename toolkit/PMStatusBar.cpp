@@ -12,6 +12,7 @@
 #include "toolkit/internal/Fatal.h"
 #include "toolkit/internal/GuiThread.h"
 #include "toolkit/internal/HandleTable.h"
+#include "toolkit/internal/Text.h"
 
 using namespace pmq;
 
@@ -41,6 +42,52 @@ bool PMStatusBar::AddCell(int widthDlgUnits)
         ++cellCount;
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return true;
+    });
+}
+
+bool PMStatusBar::AddCellFor(const char* widestText)
+{
+    return CallOnGui<bool>(false, [&] {
+        if (cellCount >= MaxCells)
+            return false;
+        Cell& cell = cells[cellCount - 1];
+        cell.widest = widestText ? widestText : "";
+        cell.width = FittedWidth(cell.widest);
+        ++cellCount;
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return true;
+    });
+}
+
+int PMStatusBar::Indent() const
+{
+    QWidget* w = Widget(hwnd);
+    return w ? QFontMetrics(w->font()).averageCharWidth() : 0;
+}
+
+int PMStatusBar::FittedWidth(const Estring& text) const
+{
+    QWidget* w = Widget(hwnd);
+    if (!w)
+        return 0;
+    // The text's indent on the left, as much room on the right, and the frame.
+    return QFontMetrics(w->font()).horizontalAdvance(ToQ(text.Text())) + 2 * Indent() + 2;
+}
+
+int PMStatusBar::WidthFor(const char* text) const
+{
+    return CallOnGui<int>(0, [&] { return FittedWidth(text ? text : ""); });
+}
+
+bool PMStatusBar::CellTextFits(int index) const
+{
+    int x = 0, width = 0;
+    CellExtent(index, x, width);
+    return CallOnGui<bool>(false, [&] {
+        QWidget* w = Widget(hwnd);
+        if (!w || index < 0 || index >= cellCount)
+            return false;
+        return QFontMetrics(w->font()).horizontalAdvance(ToQ(cells[index].text.Text())) <= width - Indent() - 1;
     });
 }
 
@@ -93,6 +140,9 @@ void PMStatusBar::Layout()
         if (!w || !parent)
             return;
         int height = QFontMetrics(w->font()).height() * 12 / 10;
+        for (int i = 0; i + 1 < cellCount; ++i)
+            if (cells[i].widest.Length() > 0)
+                cells[i].width = FittedWidth(cells[i].widest);
         WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, parent->width(), height, SWP_MOVE | SWP_SIZE | SWP_SHOW);
         w->update();
     });

@@ -12,13 +12,21 @@ public:
 
     struct Cell {
         Estring text;
-        int width = 0;  // pixels; not used for the last cell
+        int width = 0;   // pixels; not used for the last cell
+        Estring widest;  // the text it is sized for, if any
     };
 
     explicit PMStatusBar(PMWindow* owner);
 
     // Width in dialog units of the owner's window; false when ten cells exist.
     bool AddCell(int widthDlgUnits);
+    // As wide as the widest text the cell will show needs in the bar's
+    // font, and again whenever the font changes (a scale, a setting).
+    bool AddCellFor(const char* widestText);
+    // The width in pixels of a cell that shows text whole.
+    int WidthFor(const char* text) const;
+    // Whether the cell shows its whole text now, without an ellipsis.
+    bool CellTextFits(int index) const;
     void SetCellText(int index, const char* text);
     void SetCellText(int index, const Estring& text) { SetCellText(index, text.Text()); }
     Estring CellText(int index) const;
@@ -34,6 +42,8 @@ public:
 
 private:
     void PaintBar();
+    int FittedWidth(const Estring& text) const;
+    int Indent() const;
 
     Cell cells[MaxCells];
     int cellCount = 1;

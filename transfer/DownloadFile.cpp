@@ -118,6 +118,27 @@ bool IsFinishedDownload(const Estring& path)
     return file.Size() >= static_cast<uint64_t>(fullSize);
 }
 
+bool HoldsWholeCopy(const Estring& finalPath, int64_t size)
+{
+    if (Exists(PartialNameOf(finalPath)) || !Exists(finalPath))
+        return false;
+    if (IsFinishedDownload(finalPath))
+        return true;
+    std::error_code ec;
+    uintmax_t length = std::filesystem::file_size(std::filesystem::path(ShownPath(finalPath).Text()), ec);
+    return !ec && size > 0 && length >= static_cast<uintmax_t>(size);
+}
+
+Estring SecondCopyName(const Estring& finalPath)
+{
+    for (int number = 2; number < 10000; ++number) {
+        Estring name = NumberedName(finalPath, number);
+        if (!Exists(name) && !Exists(PartialNameOf(name)))
+            return name;
+    }
+    return NumberedName(finalPath, 10000);
+}
+
 Estring DownloadTarget(const Estring& finalPath)
 {
     Estring partial = PartialNameOf(finalPath);

@@ -31,6 +31,15 @@ Estring FinalNameOf(const Estring& path);
 // of this client that completed.
 bool IsFinishedDownload(const Estring& path);
 
+// True when a whole copy lies under the final name: a download of this
+// client that completed, or another file of at least size bytes; false
+// while an in-progress file for the name exists (a download goes on).
+bool HoldsWholeCopy(const Estring& finalPath, int64_t size);
+// A final name beside finalPath for a second copy: the first of
+// "name (2).ext", "name (3).ext", ... under which neither a file nor an
+// in-progress file lies.
+Estring SecondCopyName(const Estring& finalPath);
+
 // The file a download to this final name writes: the in-progress file when
 // there is one; else a file under the final name that is not known to be
 // complete (an older version's partial download goes on in place, and one

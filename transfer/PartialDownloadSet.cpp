@@ -29,8 +29,10 @@ const char* LastPart(const char* name)
 
 }  // namespace
 
-const PartialDownload* CPartialDownloadSet::Find(const Digest& md5, const Estring& remoteName, int64_t size)
+const PartialDownload* CPartialDownloadSet::Find(const Digest& md5, const char* remoteName, int64_t size)
 {
+    if (everyPartial.empty())
+        return nullptr;
     if (!IsEmptyDigest(md5)) {
         // The size too: a client that sends one made-up signature for every
         // file would otherwise continue another file's part.
@@ -39,7 +41,7 @@ const PartialDownload* CPartialDownloadSet::Find(const Digest& md5, const Estrin
                 return partial.get();
         return nullptr;
     }
-    const char* name = LastPart(remoteName.Text());
+    const char* name = LastPart(remoteName ? remoteName : "");
     if (*name == '\0' || size <= 0)
         return nullptr;
     for (const auto& partial : everyPartial)

@@ -36,7 +36,11 @@ public:
     // size, or, when the server gave no signature (servers without resume
     // support send zeros), by the file's name and full size. The name is
     // the remote file name; only its last part counts, letter case ignored.
-    const PartialDownload* Find(const Digest& md5, const Estring& remoteName, int64_t size);
+    const PartialDownload* Find(const Digest& md5, const char* remoteName, int64_t size);
+    const PartialDownload* Find(const Digest& md5, const Estring& remoteName, int64_t size)
+    {
+        return Find(md5, remoteName.Text(), size);
+    }
 
     void Clear()
     {

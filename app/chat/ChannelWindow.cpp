@@ -15,16 +15,27 @@
 #include "app/host/WindowHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
+#include "app/session/SessionController.h"
+#include "app/settings/NickList.h"
 #include "app/settings/SocialSettings.h"
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterServer.h"
-#include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
 
 namespace {
 
 constexpr int UserColumn = 0;
 constexpr LONG UserTextLimit = 40;
+constexpr char IgnoredMark[] = " (ignored)";
+
+// The list cuts a text at its limit: a long nick gives way to the mark.
+Estring UserText(const Estring& nick, bool ignored)
+{
+    if (!ignored)
+        return nick;
+    return nick.Left(static_cast<int>(UserTextLimit - (sizeof IgnoredMark - 1))) + IgnoredMark;
+}
+
 // Channel windows open wider than the default frame: the user list takes
 // 80 dialog units of it.
 constexpr int InitialWidth = 560;
@@ -89,9 +100,24 @@ void PMChannelWindow::AddUser(const Estring& nick)
 {
     if (nick.Length() == 0)
         return;
-    users.columns[UserColumn].text = nick;
+    bool ignored = sessionHost.Session().IsIgnored(nick);
+    users.columns[UserColumn].text = UserText(nick, ignored);
     nicks[usersAdded] = nick;
+    ignoredMarks[usersAdded] = ignored;
     users.AddRecord(usersAdded++);
+}
+
+void PMChannelWindow::MarkIgnored(const CNickList& ignored)
+{
+    for (auto& [key, marked] : ignoredMarks) {
+        const Estring& nick = NickOf(key);
+        bool now = ignored.Contains(nick);
+        if (now == marked)
+            continue;
+        marked = now;
+        users.columns[UserColumn].text = UserText(nick, now);
+        users.UpdateRecord(key);
+    }
 }
 
 void PMChannelWindow::RemoveUser(const Estring& nick)
@@ -101,6 +127,7 @@ void PMChannelWindow::RemoveUser(const Estring& nick)
         if (CompareNoCase(NickOf(key), nick) == 0) {
             users.RemoveRecord(key);
             nicks.erase(key);
+            ignoredMarks.erase(key);
             return;
         }
     }
@@ -121,6 +148,10 @@ void PMChannelWindow::ChannelMessage(const CNapsterMessage& message)
         RemoveUser(update.removeUser);
     if (update.retitle)
         SetTitle(update.title);
+    // Our own entry arrives with the list; joins and leaves change it.
+    uint16_t type = message.Type();
+    if (type == MsgUserJoined || type == MsgUserLeft || type == MsgChannelUserEnd)
+        peopleHost.ChannelUsersCounted(channel, UserCount());
 }
 
 void PMChannelWindow::AddLine(const Estring& line)
@@ -147,6 +178,7 @@ void PMChannelWindow::ConnectionLost(const Estring& note)
     away = true;
     users.RemoveAllRecords();
     nicks.clear();
+    ignoredMarks.clear();
     AddLine(note);
     SetTitle(ChannelWindowTitle(channel) + " (disconnected)");
 }
@@ -160,6 +192,7 @@ void PMChannelWindow::PutOut()
     out = true;
     users.RemoveAllRecords();
     nicks.clear();
+    ignoredMarks.clear();
     AddLine("*** You are no longer on " + channel + " (/join " + channel + " joins again)");
     SetTitle(ChannelWindowTitle(channel) + " (not joined)");
 }
@@ -236,7 +269,7 @@ void PMChannelWindow::UserListControl(USHORT code, MPARAM mp2)
             return;
         users.SelectRecord(key);
         contextUser = NickOf(key);
-        PMPopupMenuAtPointer(hwnd, MenuChannelUser);
+        PopupUserMenu(sessionHost, peopleHost, hwnd, MenuChannelUser, contextUser);
         return;
     }
     case CN_HELP: WinSendMsg(hwnd, WM_HELP, 0, 0); return;
@@ -312,6 +345,8 @@ MRESULT PMChannelWindow::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_CLOSE: {
         // Removing destroys this window, which leaves the channel.
         Estring key = channel;
+        if (!away && !out && UserCount() > 0)
+            peopleHost.ChannelUsersCounted(key, UserCount() - 1);
         peopleHost.ChannelWindows().Remove(key);
         return TRUE;
     }

@@ -11,6 +11,7 @@
 #include "toolkit/PMMLECtrl.h"
 
 class CNapsterMessage;
+class CNickList;
 class CPeopleHost;
 class CSessionHost;
 class CSettingsHost;
@@ -53,6 +54,8 @@ public:
     // nothing could be completed.
     bool CompleteInput();
 
+    // The ignored among the users are marked so in the list.
+    void MarkIgnored(const CNickList& ignored);
     // The users in the order shown.
     int UserCount() const { return users.RecordCount(); }
     Estring UserAt(int index) const;
@@ -79,7 +82,8 @@ private:
     void MenuCommand(USHORT command);
     void Layout(int width, int height);
 
-    std::map<LONG, Estring> nicks;  // by record key
+    std::map<LONG, Estring> nicks;      // by record key
+    std::map<LONG, bool> ignoredMarks;  // by record key: the text says "(ignored)"
     // A line of the conversation, with its time and in the channel's log.
     void AddLine(const Estring& line);
     bool away = false;

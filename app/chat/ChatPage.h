@@ -56,6 +56,8 @@ public:
     bool GetChannelList();
     // Opens the channel's window (which joins it), or brings an open one up.
     void OpenChannel(const Estring& name);
+    // The channel's user count in the list, when it is listed.
+    void SetChannelUsers(const Estring& channel, int users);
     // "Join": the channel typed into the field (then emptied), or else the
     // one chosen in the list.
     void JoinSelectedChannel();

@@ -48,6 +48,20 @@ void CChatPage::ChannelListThread()
     WinTerminate(anchor);
 }
 
+void CChatPage::SetChannelUsers(const Estring& channel, int users)
+{
+    AssertWindowThread("SetChannelUsers");
+    for (LONG key : channelList.ShownKeys()) {
+        if (CompareNoCase(channelList.ShownText(key, ChannelColName), channel) != 0)
+            continue;
+        if (!channelList.GetRecord(key))
+            return;
+        channelList.columns[ChannelColUsers].value = static_cast<ULONG>(users < 0 ? 0 : users);
+        channelList.UpdateRecord(key);
+        return;
+    }
+}
+
 void CChatPage::ChannelListDone()
 {
     // A connection lost meanwhile has set Disconnected: keep that. This runs

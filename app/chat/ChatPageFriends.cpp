@@ -11,7 +11,6 @@
 #include "app/resources/ResourceIds.h"
 #include "foundation/WindowThread.h"
 #include "protocol/NapsterServer.h"
-#include "toolkit/PMMenu.h"
 #include "toolkit/PMWin.h"
 
 bool CChatPage::AddFriend(const Estring& nick)
@@ -106,7 +105,7 @@ void CChatPage::FriendListControl(USHORT code, MPARAM mp2)
         if (key < 0)
             return;
         contextFriend = key;
-        PMPopupMenuAtPointer(hwnd, MenuFriend);
+        PopupUserMenu(sessionHost, peopleHost, hwnd, MenuFriend, friends.ItemAt(key)->nick);
         return;
     }
     case CN_ENTER: {

@@ -11,6 +11,7 @@
 #include "app/host/SettingsHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
+#include "app/session/SessionController.h"
 #include "app/settings/SocialSettings.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMWin.h"
@@ -19,7 +20,8 @@ PMChatWindow::PMChatWindow(CSessionHost& session, CSettingsHost& settings, CPeop
     bool takeFocus)
     : PMFrameWindow(IdChatIcon), nick(who), sessionHost(session), settingsHost(settings), peopleHost(people)
 {
-    SetTitle("Chatting with " + nick);
+    ignoredMark = sessionHost.Session().IsIgnored(nick);
+    ShowTitle();
     RestoreWindowPlace(*this, settingsHost.SocialSettings().chatWindowPlace);
     if (takeFocus)
         Show(true);
@@ -45,9 +47,22 @@ void PMChatWindow::Mark(bool on)
     if (on == marked)
         return;
     marked = on;
-    SetTitle((on ? "New message - Chatting with " : "Chatting with ") + nick);
+    ShowTitle();
     if (on)
         Flash();
+}
+
+void PMChatWindow::MarkIgnored(bool on)
+{
+    if (on == ignoredMark)
+        return;
+    ignoredMark = on;
+    ShowTitle();
+}
+
+void PMChatWindow::ShowTitle()
+{
+    SetTitle((marked ? "New message - Chatting with " : "Chatting with ") + nick + (ignoredMark ? " (ignored)" : ""));
 }
 
 PMChatWindow::~PMChatWindow()

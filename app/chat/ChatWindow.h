@@ -49,6 +49,9 @@ public:
     // The lines that waited for this window, as they were kept (with their
     // times, already logged), after a note of those not kept.
     void ShowKeptLines(const std::deque<Estring>& lines, int dropped);
+    // The title says so while the nick is ignored: nothing of theirs shows.
+    void MarkIgnored(bool on);
+    bool MarkedIgnored() const { return ignoredMark; }
 
     Estring nick;
     CSessionHost& sessionHost;
@@ -60,7 +63,9 @@ public:
 private:
     void Layout(int width, int height);
     void Mark(bool on);
+    void ShowTitle();
     bool marked = false;
+    bool ignoredMark = false;
     int unread = 0;
     // The unread messages count as read; the tray's count follows.
     void ReadUnread();

@@ -1,4 +1,4 @@
-// The entries of the user pop-up menus: chat, user info, list files, ignore, ping.
+// The user pop-up menus: which entries show for a nick, and what they do.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/chat/UserMenuCommand.h"
 
@@ -7,6 +7,7 @@
 #include "app/host/SessionHost.h"
 #include "app/resources/ResourceIds.h"
 #include "app/session/SessionController.h"
+#include "toolkit/PMMenu.h"
 
 bool RunUserMenuCommand(CSessionHost& sessionHost, CPeopleHost& peopleHost, const Estring& nick, ULONG command,
     const CReplyPlace& place)
@@ -21,6 +22,7 @@ bool RunUserMenuCommand(CSessionHost& sessionHost, CPeopleHost& peopleHost, cons
     case CmdListFiles: peopleHost.ListUserFiles(nick); return true;
     case CmdChat: peopleHost.OpenChatWindow(nick); return true;
     case CmdAddFriend: peopleHost.AddFriend(nick); return true;
+    case CmdRemoveFriend: peopleHost.DeleteFriend(nick); return true;
     case CmdIgnore:
         session.NoteForUser(nick, session.IgnoreNick(nick) ? nick + " is ignored" : nick + " is ignored already",
             place);
@@ -35,4 +37,23 @@ bool RunUserMenuCommand(CSessionHost& sessionHost, CPeopleHost& peopleHost, cons
         return true;
     default: return false;
     }
+}
+
+bool PopupUserMenu(CSessionHost& sessionHost, CPeopleHost& peopleHost, HWND owner, ULONG menuId, const Estring& nick,
+    std::initializer_list<ULONG> checkedItems, const char* heading)
+{
+    HWND menu = WinLoadMenu(owner, NULLHANDLE, menuId);
+    if (!menu)
+        return false;
+    if (heading && *heading)
+        PMAddMenuHeading(menu, heading);
+    for (ULONG id : checkedItems)
+        WinCheckMenuItem(menu, id, TRUE);
+    bool ignored = sessionHost.Session().IsIgnored(nick);
+    PMShowMenuItem(menu, CmdIgnore, !ignored);
+    PMShowMenuItem(menu, CmdUnignore, ignored);
+    bool isFriend = peopleHost.IsFriend(nick);
+    PMShowMenuItem(menu, CmdAddFriend, !isFriend);
+    PMShowMenuItem(menu, CmdRemoveFriend, isFriend);
+    return PMPopupLoadedMenuAtPointer(owner, menu) != FALSE;
 }

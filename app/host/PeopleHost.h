@@ -23,6 +23,11 @@ public:
     virtual void ListUserFiles(const Estring& nick) = 0;
     virtual Estring FriendsText() const = 0;
     virtual bool AddFriend(const Estring& nick) = 0;
+    virtual bool DeleteFriend(const Estring& nick) = 0;
+    virtual bool IsFriend(const Estring& nick) = 0;
+    // A channel window knows how many are on its channel now (a join, a
+    // leave, the list complete, or we left): the Chat page's list follows.
+    virtual void ChannelUsersCounted(const Estring& channel, int users) = 0;
     virtual CThreadGroup& QueryThreads() = 0;
     virtual PMChatWindowCollection& ChatWindows() = 0;
     virtual PMChannelWindowCollection& ChannelWindows() = 0;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/mainwindow/QuendrixMainDlg.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "app/chat/ChatLines.h"
@@ -20,8 +21,13 @@
 
 namespace {
 
-// Status-bar cells 0-3 in dialog units; cell 4 takes the rest.
-constexpr int CellWidths[] = {100, 60, 60, 60, 110};
+// The status cell in dialog units (the answers shown there vary); the
+// counts and the server sized for the longest text each shows, in the
+// bar's font; the server's statistics take the rest.
+constexpr int StatusCellWidth = 100;
+const char* const WidestCellTexts[] = {"Shared: 999999", "Uploads: 999", "Downloads: 999",
+    "Server: 255.255.255.255:65535"};
+const char* const WidestStatistics = "Users: 99999, files: 99999999, 999999 GB";
 
 const char* const FirstStartNote =
     "Welcome to Quendrix. To log in you need an OpenNap server: open Servers to add the address of one or to "
@@ -76,8 +82,9 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
     ApplyProcessSettings();
 
     statusBar = std::make_unique<PMStatusBar>(this);
-    for (int width : CellWidths)
-        statusBar->AddCell(width);
+    statusBar->AddCell(StatusCellWidth);
+    for (const char* widest : WidestCellTexts)
+        statusBar->AddCellFor(widest);
     SetTitle(Title);
 
     notebook.Create(this, IdNotebook, 8, 24, 600, 400);
@@ -88,7 +95,11 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
     notebook.AddPage(&configurationPage, "Con~figuration");
 
     LoadFriends();
-    WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, FirstWidth, FirstHeight, SWP_SIZE);
+    // Wide enough at first for the whole status bar.
+    int lastX = 0, lastWidth = 0;
+    statusBar->CellExtent(statusBar->CellCount() - 1, lastX, lastWidth);
+    int firstWidth = std::max(FirstWidth, lastX + statusBar->WidthFor(WidestStatistics));
+    WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, firstWidth, FirstHeight, SWP_SIZE);
     ApplyWindowPos();
     LoadSelectedAccount(*profile, settings);
     if (settings.selectedAccount >= 0)

@@ -156,6 +156,9 @@ public:
     void AccountsChanged() override { loginPage.FillAccountList(); }
     Estring FriendsText() const override { return chatPage.FriendsText(); }
     bool AddFriend(const Estring& nick) override { return chatPage.AddFriend(nick); }
+    bool DeleteFriend(const Estring& nick) override { return chatPage.DeleteFriend(nick); }
+    void ChannelUsersCounted(const Estring& channel, int users) override { chatPage.SetChannelUsers(channel, users); }
+    bool IsFriend(const Estring& nick) override { return chatPage.Friends().Find(nick.Text()) != nullptr; }
     CThreadGroup& QueryThreads() override { return chatPage.QueryThreads(); }
 
     // CServerListHost: the servers kept in the profile.
@@ -183,7 +186,7 @@ private:
     void RejoinChannels() override;
     void ChannelNotice(const Estring& channel, const Estring& text) override;
     void JoinChannel(const Estring& channel) override;
-    void ShowIgnored(const CNickList& nicks) override { chatPage.ShowIgnored(nicks); }
+    void ShowIgnored(const CNickList& nicks) override;
     bool NoteInChatWindow(const Estring& nick, const Estring& text) override;
     bool NoteInChannelWindow(const Estring& channel, const Estring& text) override;
     void NoteInStatusBar(const Estring& text) override;

@@ -52,6 +52,16 @@ void CQuendrixMainDlg::JoinChannel(const Estring& channel)
         chatPage.OpenChannel(channel);
 }
 
+void CQuendrixMainDlg::ShowIgnored(const CNickList& nicks)
+{
+    chatPage.ShowIgnored(nicks);
+    // The nick's windows mark it while it is ignored.
+    for (int i = 0; i < channelWindows.Count(); ++i)
+        channelWindows.ItemAt(i)->MarkIgnored(nicks);
+    for (int i = 0; i < chatWindows.Count(); ++i)
+        chatWindows.ItemAt(i)->MarkIgnored(nicks.Contains(chatWindows.ItemAt(i)->nick));
+}
+
 bool CQuendrixMainDlg::NoteInChatWindow(const Estring& nick, const Estring& text)
 {
     PMChatWindow* window = chatWindows.Find(nick);

@@ -16,7 +16,6 @@
 #include "library/Digest.h"
 #include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
-#include "toolkit/PMMenu.h"
 #include "toolkit/PMNotify.h"
 #include "toolkit/PMWin.h"
 #include "transfer/PartialDownloadSet.h"
@@ -330,13 +329,13 @@ void CSearchPage::ShowContextMenu(PRECORDCORE record)
     bool kept = tab && tab->kind == CResultTab::Kind::Search && wishlist.Contains(tab->subject);
     ULONG wish = kept && wishlist.Downloads(tab->subject) ? CmdWishlistDownload : CmdWishlist;
     if (field >= 0 && kept)
-        PMPopupMenuAtPointer(hwnd, MenuSearchResult, {ULONG(500 + field), wish});
+        PopupUserMenu(sessionHost, peopleHost, hwnd, MenuSearchResult, contextNick, {ULONG(500 + field), wish});
     else if (field >= 0)
-        PMPopupMenuAtPointer(hwnd, MenuSearchResult, {ULONG(500 + field)});
+        PopupUserMenu(sessionHost, peopleHost, hwnd, MenuSearchResult, contextNick, {ULONG(500 + field)});
     else if (kept)
-        PMPopupMenuAtPointer(hwnd, MenuSearchResult, {wish});
+        PopupUserMenu(sessionHost, peopleHost, hwnd, MenuSearchResult, contextNick, {wish});
     else
-        PMPopupMenuAtPointer(hwnd, MenuSearchResult);
+        PopupUserMenu(sessionHost, peopleHost, hwnd, MenuSearchResult, contextNick);
 }
 
 void CSearchPage::ContextCommand(ULONG command)
@@ -376,6 +375,7 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case CmdUserInfo:
         case CmdListFiles:
         case CmdAddFriend:
+        case CmdRemoveFriend:
         case CmdChat:
         case CmdIgnore:
         case CmdUnignore:

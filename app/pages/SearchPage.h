@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <vector>
 
@@ -58,6 +59,9 @@ public:
     // Rows for the results from `from` on, staged on the worker while a
     // browse still runs; FillResults shows them.
     void StageResults(const RemoteFileList& list, int from);
+    // Rows for results from the position on; withAddress false stages room
+    // for the address in place of the results' own (not to be read yet).
+    void StageRows(const std::vector<const CRemoteFile*>& part, int from, bool withAddress);
     // "SortField" := field, and the list sorted by it.
     void SortResults(int field);
     // The kept searches; the wishlist thread looks for a due one every

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/pages/SearchPageResults.h"
 
+#include <cstring>
+
 #include "app/pages/TransferRow.h"
 #include "library/Digest.h"
 #include "protocol/DisplayText.h"
@@ -79,10 +81,19 @@ void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, R
 
 void StageSearchResult(PMContainerField* c, const CRemoteFile& result, ResultMark mark)
 {
+    StageSearchResult(c, result, mark, result.ip.Text());
+}
+
+void StageSearchResult(PMContainerField* c, const CRemoteFile& result, ResultMark mark, const char* address)
+{
+    // Straight from the result's texts into the staging fields, which keep
+    // their buffers: a browse stages a row per file while it arrives.
     for (int i = 0; i < SearchColumnCount; ++i)
         c[i].value = 0;
     c[SearchColPartial].text = ResultMarkText(mark);
-    c[SearchColFileName].text = ResultBaseName(result.fileName);
+    const char* path = result.fileName.Text();
+    const char* last = std::strrchr(path, '\\');
+    c[SearchColFileName].text = last ? last + 1 : path;
     MakeDisplayable(c[SearchColFileName].text);
     c[SearchColSize].text = SizeText(result.size);
     c[SearchColSize].value = result.size < 0 ? 0 : PMCellValue(result.size);
@@ -90,8 +101,11 @@ void StageSearchResult(PMContainerField* c, const CRemoteFile& result, ResultMar
     c[SearchColSpeed].value = result.linkSpeed;  // sorts by code, not by text
     c[SearchColBitRate].value = ULONG(result.bitRate);
     c[SearchColSeconds].value = ULONG(result.length);
-    c[SearchColNick].text = result.nick;
+    c[SearchColNick].text = result.nick.Text();
     MakeDisplayable(c[SearchColNick].text);
-    c[SearchColAddress].text = result.ip;
-    c[SearchColMd5].text = IsEmptyDigest(result.md5) ? Estring() : DigestText(result.md5);
+    c[SearchColAddress].text = address;
+    char digest[33] = "";
+    if (!IsEmptyDigest(result.md5))
+        PutDigestText(result.md5, digest);
+    c[SearchColMd5].text = digest;
 }

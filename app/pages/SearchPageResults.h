@@ -50,5 +50,7 @@ void AddSearchColumns(PMContainerDetailCtrl& list);
 // the first.
 void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, ResultMark mark);
 void StageSearchResult(PMContainerField* columns, const CRemoteFile& result, ResultMark mark);
+// The same with another address text.
+void StageSearchResult(PMContainerField* columns, const CRemoteFile& result, ResultMark mark, const char* address);
 // The file name after its last backslash.
 Estring ResultBaseName(const Estring& fileName);

@@ -6,6 +6,7 @@
 #include "app/host/SessionHost.h"
 #include "app/host/WindowHost.h"
 #include "app/host/WindowMessages.h"
+#include "app/pages/ResultStager.h"
 #include "app/pages/SearchPage.h"
 #include "app/pages/TransferRow.h"
 #include "library/Digest.h"
@@ -14,6 +15,7 @@
 #include "protocol/RemoteFile.h"
 #include "toolkit/PMMessageBox.h"
 #include "toolkit/PMWin.h"
+#include "transfer/DownloadFile.h"
 #include "transfer/PartialDownloadSet.h"
 #include "transfer/TransferManager.h"
 #include "transfer/TransferSettings.h"
@@ -122,6 +124,21 @@ void CSearchPage::RunDownload(const Estring& nick, int position, const std::shar
     if (const PartialDownload* partial = sessionHost.PartialDownloads().Find(result.md5, result.fileName, result.size))
         result.localName = partial->path;
     CTransferManager& transfers = sessionHost.Transfers();
+    // A file downloaded whole already would end at once as an empty
+    // "Download Complete": the user says whether a second copy is wanted.
+    if (result.localName.Length() == 0) {
+        Estring finalPath = transfers.LocalPath(result);
+        if (finalPath.Length() > 0 && HoldsWholeCopy(finalPath, result.size)) {
+            Estring text = ShownPath(finalPath) + " is downloaded already. Download it again as a second copy?";
+            if (WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.Text(), "Downloaded already", 0,
+                    MB_OKCANCEL | MB_QUERY | MB_DEFBUTTON2)
+                != MBID_OK) {
+                EndWork();
+                return;
+            }
+            result.localName = SecondCopyName(finalPath);
+        }
+    }
     // A download that cannot start now waits in the queue with its reason;
     // only what would fail the same way again is an error.
     CDownloadResult started = transfers.Queue().Download(result, std::move(others));
@@ -137,17 +154,21 @@ void CSearchPage::RunDownload(const Estring& nick, int position, const std::shar
 void CSearchPage::RunFileList(const Estring& nick)
 {
     CNapsterServer& server = sessionHost.Server();
-    // Rows are staged while the results still arrive.
-    struct Stager : CResultsObserver {
-        explicit Stager(CSearchPage& p) : page(p) {}
-        void ResultsArrived(const RemoteFileList& list, int from) override { page.StageResults(list, from); }
-        CSearchPage& page;
-    } stager(*this);
-    staged.reset();
+    // Rows are staged while the results still arrive, beside the reading.
+    // The address comes with the browse's end, written into the results
+    // while rows may still be staged: the rows leave room for it, and
+    // FillResults sets it.
     NoteLocalFiles();
+    staged = std::make_unique<PMRecordBatch>(results);
+    CResultStager stager(
+        [this](const std::vector<const CRemoteFile*>& part, int from) { StageRows(part, from, false); });
     // Straight from the user's client where it allows it; through the
     // server when it refuses, fails or does not answer in a few seconds.
-    if (!sessionHost.Transfers().BrowseDirect(nick, &stager) && !server.ListUser(nick, &stager)) {
+    // A direct browse tells of its results only once it has them all, so a
+    // failed one leaves nothing staged for the server's list to replace.
+    bool listed = sessionHost.Transfers().BrowseDirect(nick, &stager) || server.ListUser(nick, &stager);
+    stager.Finish();
+    if (!listed) {
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Error getting file list", 0,
             MB_OK | MB_ERROR);
         if (server.Results().Count() == 0) {
@@ -164,12 +185,24 @@ void CSearchPage::RunFileList(const Estring& nick)
 
 void CSearchPage::StageResults(const RemoteFileList& list, int from)
 {
+    std::vector<const CRemoteFile*> rest;
+    rest.reserve(static_cast<size_t>(std::max(list.Count() - from, 0)));
+    for (int i = from; i < list.Count(); ++i)
+        rest.push_back(list.ItemAt(i));
+    StageRows(rest, from, true);
+}
+
+void CSearchPage::StageRows(const std::vector<const CRemoteFile*>& part, int from, bool withAddress)
+{
     if (!staged)
         staged = std::make_unique<PMRecordBatch>(results);
-    for (int i = from; i < list.Count(); ++i) {
-        const CRemoteFile* result = list.ItemAt(i);
-        StageSearchResult(staged->columns, *result, MarkOf(*result));
-        staged->Add(i);
+    // Room for the longest address, so that setting it later happens
+    // inside the rows, with no new block each.
+    static const char* const room = "               ";
+    for (size_t k = 0; k < part.size(); ++k) {
+        const CRemoteFile* result = part[k];
+        StageSearchResult(staged->columns, *result, MarkOf(*result), withAddress ? result->ip.Text() : room);
+        staged->Add(from + static_cast<int>(k));
     }
 }
 

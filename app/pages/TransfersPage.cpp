@@ -12,7 +12,6 @@
 #include "app/resources/ResourceIds.h"
 #include "foundation/Paths.h"
 #include "foundation/WindowThread.h"
-#include "toolkit/PMMenu.h"
 #include "toolkit/PMShell.h"
 #include "toolkit/PMWin.h"
 #include "transfer/TransferFigures.h"
@@ -204,6 +203,7 @@ MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case CmdListFiles:
         case CmdChat:
         case CmdAddFriend:
+        case CmdRemoveFriend:
         case CmdIgnore:
         case CmdUnignore:
         case CmdPing: ContextCommand(id); break;
@@ -220,7 +220,9 @@ MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
                 // Why a row failed or waits heads its menu, above what
                 // can be done about it.
                 Estring reason = transfers.ShownText(key, TransferColReason);
-                PMPopupMenuAtPointer(hwnd, MenuTransfer, {}, reason.Text());
+                Estring nick;
+                ContextNick(nick);
+                PopupUserMenu(sessionHost, peopleHost, hwnd, MenuTransfer, nick, {}, reason.Text());
             }
         } else if (id == IdTransferList && code == CN_HELP) {
             WinSendMsg(windowHost.Window().hwnd, WM_HELP, 0, 0);

@@ -181,6 +181,7 @@ inline constexpr ULONG CmdDeleteFriend = 1045;
 inline constexpr ULONG CmdIgnore = 1140;
 inline constexpr ULONG CmdUnignore = 1141;
 inline constexpr ULONG CmdPing = 1142;
+inline constexpr ULONG CmdRemoveFriend = 1143;
 inline constexpr ULONG CmdRetryTransfer = 1160;
 inline constexpr ULONG CmdRemoveTransfer = 1161;
 inline constexpr ULONG CmdFindSources = 1162;

@@ -63,8 +63,10 @@ marks a file you have partly downloaded already: the download resumes it.
 A check mark there marks a file you have already, in your download
 directory or your shares (same name and size).
 Right-click a result to sort the list, see information about the user,
-list all the user's files, add the user to your friends, chat, ignore or
-unignore the user, or ping the user.</p>)";
+list all the user's files, add the user to your friends or remove the
+user from them, chat, ignore or unignore the user, or ping the user. A
+result whose file is in the download directory whole already asks before
+it downloads a second copy.</p>)";
 
 const char transfersHelp[] = R"(<h2>Transfers</h2>
 <p>Every download and upload of this session, refreshed once a second:
@@ -81,7 +83,8 @@ const char chatHelp[] = R"(<h2>Chat</h2>
 to chat privately; right-click for the friend's files, information, to
 delete, ignore or ping the friend.</p>
 <p>On the right, <b>Get channel list</b> fetches the server's channels with
-their number of users and subject. Double-click a channel, or choose it and
+their number of users and subject; the counts of channels you are on
+follow who joins and leaves. Double-click a channel, or choose it and
 press <b>Join</b>, to join it in a window of its own; a channel typed into
 <b>Channel</b> is joined by <b>Join</b> or Enter. The channels an
 account joins after each login are set in its Account Edit dialog.</p>
@@ -91,8 +94,9 @@ the button beside <b>Channel</b> says how many: press it to open the one
 that waited longest. Chat and channel windows keep their last 5,000 lines
 (ChatScrollback); a chat log, when on, keeps every line.</p>
 <p><b>Ignored</b> lists the nicks you ignore (choose <i>Ignore</i> in any
-menu of a user): their private messages, channel messages and actions are
-not shown. <b>Unignore</b> takes the chosen nick off the list. The list is
+menu of a user, where <i>Unignore</i> takes its place while the nick is
+ignored): their private messages, channel messages and actions are not
+shown, and channel lists and chat windows mark them <i>(ignored)</i>. <b>Unignore</b> takes the chosen nick off the list. The list is
 kept for each account, and given to servers that keep one.</p>
 <p><i>Ping</i> in a user's menu measures the time to the user's program and
 back; without an answer within 30 s the program says so.</p>)";

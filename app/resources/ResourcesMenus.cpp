@@ -21,9 +21,10 @@ const PMMenuItemTemplate searchResultItems[] = {
     {CmdUserInfo, "~User info"},
     {CmdListFiles, "~List user's files"},
     {CmdAddFriend, "~Add to friends list"},
+    {CmdRemoveFriend, "R~emove from friends list"},
     {CmdChat, "~Chat"},
     {CmdIgnore, "~Ignore"},
-    {CmdUnignore, "Unignor~e"},
+    {CmdUnignore, "Un~ignore"},
     {CmdPing, "Pin~g"},
 };
 
@@ -41,21 +42,24 @@ const PMMenuItemTemplate transferItems[] = {
     {CmdUserInfo, "~User info"},
     {CmdListFiles, "~List user's files"},
     {CmdAddFriend, "~Add to friends list"},
+    {CmdRemoveFriend, "R~emove from friends list"},
     {CmdChat, "~Chat"},
     {CmdIgnore, "~Ignore"},
-    {CmdUnignore, "Unignor~e"},
+    {CmdUnignore, "Un~ignore"},
     {CmdPing, "Pin~g"},
 };
 
 // Every menu on a user lists the entries about the user in one order: user
-// info, files, friends list, chat, ignore, ping.
+// info, files, friends list, chat, ignore, ping. Of the pairs Add/Remove and
+// Ignore/Unignore only the one that applies is shown, so each pair shares
+// its place and its letter.
 const PMMenuItemTemplate friendItems[] = {
     {CmdUserInfo, "~User info"},
     {CmdListFiles, "~List files"},
     {CmdDeleteFriend, "~Delete"},
     {CmdChat, "~Chat"},
     {CmdIgnore, "~Ignore"},
-    {CmdUnignore, "Unignor~e"},
+    {CmdUnignore, "Un~ignore"},
     {CmdPing, "Pin~g"},
 };
 
@@ -63,9 +67,10 @@ const PMMenuItemTemplate channelUserItems[] = {
     {CmdUserInfo, "~User info"},
     {CmdListFiles, "~List user's files"},
     {CmdAddFriend, "~Add to friends list"},
+    {CmdRemoveFriend, "R~emove from friends list"},
     {CmdChat, "~Chat"},
     {CmdIgnore, "~Ignore"},
-    {CmdUnignore, "Unignor~e"},
+    {CmdUnignore, "Un~ignore"},
     {CmdPing, "Pin~g"},
 };
 

@@ -118,6 +118,7 @@ private:
     // Gives the upload server the ignore list when the user refuses them uploads.
     void RefuseIgnoredUploads();
     void AfterLogin();
+    void JoinChannels();
     void JoinListedChannels();
     void RequestServerIgnoreList();
     bool HandleIgnoreMessage(const CNapsterMessage& message);

@@ -82,8 +82,10 @@ void CSessionController::LoginResult(CLoginOutcome outcome, bool wasReconnect, c
         AfterLogin();
         return;
     case LoginSharesSent:
-        if (server.IsLoggedIn())
+        if (server.IsLoggedIn()) {
             RequestServerIgnoreList();
+            JoinChannels();
+        }
         return;
     case LoginFailed:
         if (wasReconnect && reconnect.Attempting()) {
@@ -106,12 +108,18 @@ void CSessionController::LoginResult(CLoginOutcome outcome, bool wasReconnect, c
 void CSessionController::AfterLogin()
 {
     live.NoteAnnouncedPort();
-    view.RejoinChannels();
     if (ignored.Follow(reconnect.Account()))
         ShowIgnored();
-    JoinListedChannels();
     // Downloads that wait for the server (queued, or cut off with the
     // connection) go on from here: the login thread tells the queue.
+}
+
+void CSessionController::JoinChannels()
+{
+    // Only once the shares are announced: the server tells the channel our
+    // file count as it stands at the join.
+    view.RejoinChannels();
+    JoinListedChannels();
 }
 
 void CSessionController::SocialSettingsChanged()

@@ -7,9 +7,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 
 #include <algorithm>
 #include <atomic>
@@ -56,7 +56,7 @@ protected:
     // What a double click (or Enter) on a channel of the list does.
     void ActivateChannel(const char* name)
     {
-        auto* view = pmq::WidgetAs<QTreeView>(Page().channelList.hwnd);
+        auto* view = pmq::WidgetAs<QTableView>(Page().channelList.hwnd);
         ASSERT_NE(view, nullptr);
         for (int i = 0; i < view->model()->rowCount(); ++i) {
             QModelIndex item = view->model()->index(i, ChannelColName);
@@ -177,6 +177,25 @@ TEST_F(Channels, TheListShowsNameUsersAndSubject)
     // Fetching again replaces the list rather than adding to it.
     GetChannelList();
     EXPECT_EQ(list.RecordCount(), 2);
+}
+
+// The list's user counts follow what the open channel windows see: our
+// own join, another user's join and leave, and our leaving.
+TEST_F(Channels, TheListsUserCountsFollowJoinsAndLeaves)
+{
+    PMChannelWindow* w = OpenJazz();
+    ASSERT_NE(w, nullptr);
+    PMContainerDetailCtrl& list = Page().channelList;
+    auto jazzUsers = [&] { return std::string(list.ShownText(list.ShownKeys()[0], ChannelColUsers).Text()); };
+    auto rockUsers = [&] { return std::string(list.ShownText(list.ShownKeys()[1], ChannelColUsers).Text()); };
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return jazzUsers() == "1"; })) << jazzUsers();
+    ASSERT_TRUE(bob.session.JoinChannel("#jazz"));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return jazzUsers() == "2"; })) << jazzUsers();
+    ASSERT_TRUE(bob.session.LeaveChannel("#jazz"));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return jazzUsers() == "1"; })) << jazzUsers();
+    EXPECT_EQ(rockUsers(), "0") << "another channel's count stays";
+    WinSendMsg(w->hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(jazzUsers(), "0") << "we left";
 }
 
 TEST_F(Channels, TwoUsersJoinTalkEmoteSetTheTopicAndLeave)
@@ -457,10 +476,14 @@ TEST_F(Channels, ABusyChannelLooksRight)
     ASSERT_TRUE(testsupport::WaitForEvents(
         [&] { return Text(w->hwndFrame) == "Chatting on channel #jazz: Bebop, cool and modal: ask for anything"; }));
     ASSERT_TRUE(testsupport::WaitForEvents([&] { return w->UserCount() == 7; }));
+    // Ignored users show marked, a long nick cut to leave room for it.
+    main->Session().IgnoreNick("Zed");
+    main->Session().IgnoreNick("a_really_long_nickname_that_goes_on_and_on_forever");
     Type(w->input.hwnd, "typing a reply", false);
     testsupport::ProcessEventsFor(100);
     EXPECT_TRUE(HasLine(w, "ella> <b>not bold</b> & friends")) << "markup from the network is shown as text";
-    EXPECT_EQ(w->UserAt(0).Length(), 40) << "the long nick is cut to 40 characters";
+    EXPECT_EQ(std::string(w->UserAt(0).Text()), "a_really_long_nickname_that_go (ignored)")
+        << "the long nick is cut to 40 characters with its mark";
     EXPECT_TRUE(apptest::Shoot(w->hwndFrame, ScreenshotPath("busy-channel.png")));
 }
 
@@ -488,7 +511,17 @@ TEST_F(Channels, ThePopupMenuOnAUserChatsAndAddsAFriend)
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0].menuId, MenuChannelUser);
     EXPECT_EQ(menus[0].items,
-        (std::vector<ULONG>{CmdUserInfo, CmdListFiles, CmdAddFriend, CmdChat, CmdIgnore, CmdUnignore, CmdPing}));
+        (std::vector<ULONG>{CmdUserInfo, CmdListFiles, CmdAddFriend, CmdChat, CmdIgnore, CmdPing}));
+    // A friend now, ignored: the other entry of each pair.
+    main->Session().IgnoreNick("bob");
+    PMSetPopupMenuAutoChoice(true, CmdRemoveFriend);
+    notify(CN_CONTEXTMENU, MPFROMP(bobRecord));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Page().Friends().Find("bob") == nullptr; }));
+    menus = PMTakePopupRecords();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].items,
+        (std::vector<ULONG>{CmdUserInfo, CmdListFiles, CmdRemoveFriend, CmdChat, CmdUnignore, CmdPing}));
+    main->Session().UnignoreNick("bob");
 
     PMSetPopupMenuAutoChoice(true, CmdChat);
     notify(CN_CONTEXTMENU, MPFROMP(bobRecord));

@@ -170,7 +170,7 @@ TEST_F(Friends, ThePopupMenuChatsAndDeletes)
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0].menuId, MenuFriend);
     EXPECT_EQ(menus[0].items,
-        (std::vector<ULONG>{CmdUserInfo, CmdListFiles, CmdDeleteFriend, CmdChat, CmdIgnore, CmdUnignore, CmdPing}));
+        (std::vector<ULONG>{CmdUserInfo, CmdListFiles, CmdDeleteFriend, CmdChat, CmdIgnore, CmdPing}));
 
     // Ignore, Unignore and Ping act on the friend right-clicked.
     PMSetPopupMenuAutoChoice(true, CmdIgnore);

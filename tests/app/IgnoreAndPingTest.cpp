@@ -167,3 +167,39 @@ TEST_F(IgnoreTest, TheUploadServerRefusesIgnoredNicksOnlyWhileTheOptionIsOn)
     main->SocialSettingsChanged();
     EXPECT_FALSE(transfers.RefusesNick("dave"));
 }
+
+TEST_F(IgnoreTest, AnIgnoredNickIsMarkedInItsWindowsUntilUnignored)
+{
+    LogInAnn();
+    main->ChatPage().OpenChannel("Lobby");
+    PMChannelWindow* lobby = main->ChannelWindows().Find("Lobby");
+    ASSERT_NE(lobby, nullptr);
+    server.SendTo("ann", 406, "Lobby carl 3 0");
+    server.SendTo("ann", 406, "Lobby dave 1 0");
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return lobby->UserCount() == 3; }, 5000)) << lobby->UserCount();
+    PMChatWindow* chat = main->OpenChatWindow("carl");
+    ASSERT_NE(chat, nullptr);
+    // ann herself is the first.
+    auto shown = [&] { return std::vector<std::string>{lobby->UserAt(1).Text(), lobby->UserAt(2).Text()}; };
+
+    // Asked in the channel window: said there, and marked in both windows.
+    ASSERT_TRUE(RunUserMenuCommand(*main, *main, "carl", CmdIgnore, CReplyPlace::InChannel("Lobby")));
+    EXPECT_GE(PMQueryWindowText(lobby->conversation.hwnd).FindText("carl is ignored"), 0);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"carl (ignored)", "dave"}));
+    EXPECT_EQ(std::string(PMQueryWindowText(chat->hwndFrame).Text()), "Chatting with carl (ignored)");
+    // A user who joins while ignored, and a window opened then, are marked too.
+    server.SendTo("ann", 407, "Lobby carl 3 0");
+    server.SendTo("ann", 406, "Lobby carl 3 0");
+    ASSERT_TRUE(testsupport::WaitForEvents(
+        [&] { return PMQueryWindowText(lobby->conversation.hwnd).FindText("# carl has joined") >= 0; }, 5000));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"carl (ignored)", "dave"}));
+    WinSendMsg(chat->hwnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->ChatWindows().Find("carl") == nullptr; }));
+    chat = main->OpenChatWindow("carl");
+    EXPECT_EQ(std::string(PMQueryWindowText(chat->hwndFrame).Text()), "Chatting with carl (ignored)");
+
+    ASSERT_TRUE(RunUserMenuCommand(*main, *main, "carl", CmdUnignore, CReplyPlace::InChat("carl")));
+    EXPECT_GE(PMQueryWindowText(chat->conversation.hwnd).FindText("carl is no longer ignored"), 0);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"carl", "dave"}));
+    EXPECT_EQ(std::string(PMQueryWindowText(chat->hwndFrame).Text()), "Chatting with carl");
+}

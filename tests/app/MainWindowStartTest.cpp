@@ -6,8 +6,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "MainWindowFixture.h"
 #include "app/chat/ChannelWindow.h"
@@ -343,5 +348,80 @@ TEST_F(MainWindowTest, WindowsOpenWhollyOnTheScreen)
         CQuendrixMainDlg& w = Open();
         EXPECT_TRUE(WhollyOnAScreen(w.hwndFrame));
         Close();
+    }
+}
+
+namespace {
+
+// Runs this test in a copy of the test program at another desktop scale, in
+// the role given; true when the copy's checks held.
+bool RunAtScale(const char* scale, const char* role, const std::string& profile)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (entry.rfind("QT_SCALE_FACTOR=", 0) != 0 && entry.rfind("QUENDRIX_PLACEMENT", 0) != 0)
+            env.push_back(entry);
+    }
+    env.push_back(std::string("QT_SCALE_FACTOR=") + scale);
+    env.push_back(std::string("QUENDRIX_PLACEMENT=") + role);
+    env.push_back("QUENDRIX_PLACEMENT_PROFILE=" + profile);
+    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + self->test_suite_name() + "." + self->name();
+    std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::vector<char*> argv{program.data(), filter.data(), nullptr};
+    std::vector<char*> envp;
+    for (std::string& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return false;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// A window placed in the far corner of the screen at 2x and opened again at
+// 1x opens on screen, and the other way round: each run is a program of its
+// own, as the scale is the desktop's, sharing one profile.
+TEST_F(MainWindowTest, AWindowPlacedAtOneScaleOpensOnScreenAtTheOther)
+{
+    const char* role = std::getenv("QUENDRIX_PLACEMENT");
+    const char* shared = std::getenv("QUENDRIX_PLACEMENT_PROFILE");
+    if (role && shared && std::string(role) == "place") {
+        CQuendrixMainDlg& w = Open();
+        QWidget* frame = apptest::WidgetOf(w.hwndFrame);
+        ASSERT_NE(frame, nullptr);
+        QRect room = frame->screen()->availableGeometry();
+        frame->move(room.right() - frame->frameGeometry().width() + 1,
+            room.bottom() - frame->frameGeometry().height() + 1);
+        testsupport::ProcessEventsFor(30);
+        ASSERT_TRUE(WhollyOnAScreen(w.hwndFrame)) << "placed in the corner";
+        Close();
+        std::filesystem::copy_file(ProfilePath(), shared, std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    if (role && shared && std::string(role) == "open") {
+        std::filesystem::copy_file(shared, ProfilePath(), std::filesystem::copy_options::overwrite_existing);
+        CQuendrixMainDlg& w = Open();
+        EXPECT_TRUE(WhollyOnAScreen(w.hwndFrame));
+        Close();
+        return;
+    }
+    const std::string profile = Path("placed.ini");
+    const struct {
+        const char* placedAt;
+        const char* openedAt;
+    } runs[] = {{"2", "1"}, {"1", "2"}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::string("placed at ") + run.placedAt + "x, opened at " + run.openedAt + "x");
+        std::filesystem::remove(profile);
+        ASSERT_TRUE(RunAtScale(run.placedAt, "place", profile));
+        ASSERT_TRUE(std::filesystem::exists(profile)) << "the placing run kept its place";
+        EXPECT_TRUE(RunAtScale(run.openedAt, "open", profile));
     }
 }

@@ -393,3 +393,29 @@ TEST_F(MainWindowTest, TurningToTheSearchPageFocusesTheSearchWords)
         testsupport::WaitForEvents([&] { return WinQueryFocus(HWND_DESKTOP) == w.SearchPage().songEntry.hwnd; }, 2000))
         << "focus on " << WinQueryFocus(HWND_DESKTOP);
 }
+
+// Each status-bar cell shows the whole of the longest text it is given, at
+// the size the window first opens with.
+TEST_F(MainWindowTest, EveryStatusCellShowsItsWholeText)
+{
+    CQuendrixMainDlg& w = Open();
+    const struct {
+        int cell;
+        const char* text;
+    } longest[] = {
+        {CellStatus, "Initiating Download"},
+        {CellShared, "Shared: 123456"},
+        {CellUploads, "Uploads: 999"},
+        {CellDownloads, "Downloads: 999"},
+        {CellServer, "Server: 255.255.255.255:65535"},
+        {CellStats, "Users: 12345, files: 12345678, 12345 GB"},
+    };
+    for (const auto& c : longest)
+        w.SetStatusCell(c.cell, c.text);
+    testsupport::ProcessEventsFor(30);
+    for (const auto& c : longest) {
+        int x = 0, width = 0;
+        w.StatusBar()->CellExtent(c.cell, x, width);
+        EXPECT_TRUE(w.StatusBar()->CellTextFits(c.cell)) << c.text << " in " << width << " pixels at " << x;
+    }
+}

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -76,19 +77,25 @@ TEST(Mnemonics, EveryButtonAndLabelledFieldHasOneOfItsOwnOnItsPage)
 }
 
 // In a pop-up menu the letter chooses the entry at once: two entries with
-// one letter would leave the second out of reach from the keyboard.
+// one letter would leave the second out of reach from the keyboard. The
+// entries of a pair of which a user menu shows only one may share it.
 TEST(Mnemonics, NoTwoEntriesOfAPopUpMenuShareALetter)
 {
+    auto oneShows = [](ULONG a, ULONG b) {
+        auto pair = [&](ULONG x, ULONG y) { return (a == x && b == y) || (a == y && b == x); };
+        return pair(CmdIgnore, CmdUnignore) || pair(CmdAddFriend, CmdRemoveFriend);
+    };
     for (const PMMenuTemplate& menu : PopupMenuTemplates()) {
         SCOPED_TRACE(menu.id);
-        std::map<char, std::string> taken;
+        std::map<char, const PMMenuItemTemplate*> taken;
         for (const PMMenuItemTemplate& item : menu.items) {
             const char* tilde = item.text ? std::strchr(item.text, '~') : nullptr;
             if (!tilde || !tilde[1])
                 continue;
             char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(tilde[1])));
-            auto [at, fresh] = taken.emplace(letter, item.text);
-            EXPECT_TRUE(fresh) << "\"" << item.text << "\" and \"" << at->second << "\" share " << letter;
+            auto [at, fresh] = taken.emplace(letter, &item);
+            EXPECT_TRUE(fresh || oneShows(item.id, at->second->id))
+                << "\"" << item.text << "\" and \"" << at->second->text << "\" share " << letter;
         }
     }
 }
@@ -97,10 +104,11 @@ TEST(Mnemonics, NoTwoEntriesOfAPopUpMenuShareALetter)
 // hand finds each where it found it in the other menus.
 TEST(Menus, EveryUserMenuListsTheUsersEntriesInOneOrder)
 {
-    const ULONG order[] = {CmdUserInfo, CmdListFiles, CmdAddFriend, CmdChat, CmdIgnore, CmdUnignore, CmdPing};
+    const ULONG order[] = {CmdUserInfo, CmdListFiles, CmdAddFriend, CmdRemoveFriend, CmdChat, CmdIgnore, CmdUnignore,
+        CmdPing};
     auto rank = [&](ULONG id) -> int {
         if (id == CmdDeleteFriend)
-            id = CmdAddFriend;  // the friends list's own place for it
+            id = CmdRemoveFriend;  // the friends list's own place for it
         for (int i = 0; i < static_cast<int>(std::size(order)); ++i)
             if (order[i] == id)
                 return i;
@@ -114,7 +122,8 @@ TEST(Menus, EveryUserMenuListsTheUsersEntriesInOneOrder)
                 ranks.push_back(r);
         if (ranks.empty())
             continue;  // not a menu on a user
-        EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end()));
-        EXPECT_EQ(ranks.size(), std::size(order)) << "each user menu has every entry";
+        EXPECT_TRUE(std::adjacent_find(ranks.begin(), ranks.end(), std::greater_equal<>()) == ranks.end());
+        // A friend is a friend already: that menu has no Add.
+        EXPECT_EQ(ranks.size(), std::size(order) - (menu.id == MenuFriend ? 1 : 0)) << "each user menu has every entry";
     }
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -225,10 +226,30 @@ void PagesTest::ChooseFromMenu(HWND page, ULONG listId, LONG key, ULONG item)
 void PagesTest::ExpectIgnoreAndPingFromMenu(HWND page, ULONG listId, LONG key, const std::string& nick)
 {
     SCOPED_TRACE(nick);
+    PMTakePopupRecords();
     ChooseFromMenu(page, listId, key, CmdIgnore);
     EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->Session().IsIgnored(nick.c_str()); }, 3000));
     ChooseFromMenu(page, listId, key, CmdUnignore);
     EXPECT_TRUE(testsupport::WaitForEvents([&] { return !main->Session().IsIgnored(nick.c_str()); }, 3000));
+    ChooseFromMenu(page, listId, key, CmdRemoveFriend);
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return !main->IsFriend(nick.c_str()); }, 3000));
+    // Each menu offers only the entry of each pair that applies then.
+    std::vector<PMPopupRecord> menus = PMTakePopupRecords();
+    struct {
+        bool ignored;
+        bool isFriend;
+    } const states[] = {{false, true}, {true, true}, {false, true}};
+    ASSERT_EQ(menus.size(), std::size(states));
+    auto offers = [](const PMPopupRecord& menu, ULONG id) {
+        return std::find(menu.items.begin(), menu.items.end(), id) != menu.items.end();
+    };
+    for (size_t i = 0; i < menus.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(offers(menus[i], CmdIgnore), !states[i].ignored);
+        EXPECT_EQ(offers(menus[i], CmdUnignore), states[i].ignored);
+        EXPECT_EQ(offers(menus[i], CmdAddFriend), !states[i].isFriend);
+        EXPECT_EQ(offers(menus[i], CmdRemoveFriend), states[i].isFriend);
+    }
     ChooseFromMenu(page, listId, key, CmdPing);
     // The menu's choice arrives as a posted command: the window's events run meanwhile.
     EXPECT_TRUE(testsupport::WaitForEvents(

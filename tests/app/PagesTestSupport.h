@@ -96,8 +96,9 @@ protected:
     std::string HelpPanel() const;
     // Chooses the pop-up menu item on the record of that list, as a user would.
     void ChooseFromMenu(HWND page, ULONG listId, LONG key, ULONG item);
-    // Ignore, Unignore and Ping chosen from that record's menu act on the
-    // nick (the server hears the ping).
+    // The nick is a friend, not ignored: Ignore, Unignore, Remove from
+    // friends and Ping chosen from that record's menu act on the nick (the
+    // server hears the ping), and each menu shows what applies then.
     void ExpectIgnoreAndPingFromMenu(HWND page, ULONG listId, LONG key, const std::string& nick);
 
     napstertest::NapsterTestServer server;

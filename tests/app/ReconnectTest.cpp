@@ -173,3 +173,34 @@ TEST_F(ReconnectTest, TurnedOffInTheConfigurationPageTheLossIsReportedInABox)
     EXPECT_TRUE(Contains(Boxes(), "Connection lost"));
     EXPECT_EQ(Logins(), 1);
 }
+
+// The channels joined again after a reconnect hear our file count as it is
+// (the shares are announced before the joins), not the 0 of a new login.
+TEST_F(ReconnectTest, TheChannelsJoinedAgainHearOurSharedCount)
+{
+    CQuendrixMainDlg& m = OpenPages();
+    m.Session().SetReconnectTickMs(20);
+    std::filesystem::create_directories(Path("share"));
+    xfertest::WriteFile(Path("share/One.mp3"), Mp3Bytes(320000, 1));
+    m.Settings().shareDirectory = Path("share").c_str();
+    server.AddUser("ann", "secret");
+    ASSERT_TRUE(LoginAs("ann", "secret"));
+    m.ChatPage().OpenChannel("#music");
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Contains(server.ChannelMembers("#music"), "ann"); }));
+    auto ownEntries = [&] {
+        std::vector<std::string> entries;
+        for (const auto& msg : server.SentTo("ann"))
+            if (msg.type == 408 && msg.payload.rfind("#music ann ", 0) == 0)
+                entries.push_back(msg.payload.substr(0, msg.payload.find(' ', 11)));
+        return entries;
+    };
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return ownEntries().size() == 1; }));
+    EXPECT_EQ(ownEntries()[0], "#music ann 1") << "the first login";
+
+    ASSERT_TRUE(server.Drop("ann"));
+    ASSERT_TRUE(WaitLoggedInAgain(2));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return ownEntries().size() == 2; }));
+    EXPECT_EQ(ownEntries()[1], "#music ann 1") << "joined again after the reconnect";
+    EXPECT_EQ(server.SharedCount("ann"), 1);
+    PMTakeMessageBoxRecords();
+}

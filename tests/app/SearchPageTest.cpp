@@ -9,8 +9,8 @@
 #include <thread>
 
 #include <QHeaderView>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 #include <QWidget>
 
 #include "PagesTestSupport.h"
@@ -185,7 +185,7 @@ TEST_F(SearchPageTest, ResultsShowTheirColumnsAndSortByTheChosenField)
     EXPECT_EQ(list.SelectedKey(), record.key);
 
     // A header click sorts too, either way, and the menu follows it.
-    auto* view = pmq::WidgetAs<QTreeView>(list.hwnd);
+    auto* view = pmq::WidgetAs<QTableView>(list.hwnd);
     ASSERT_NE(view, nullptr);
     const struct {
         int column;
@@ -197,7 +197,7 @@ TEST_F(SearchPageTest, ResultsShowTheirColumnsAndSortByTheChosenField)
         {SearchColSize, {"192", "160", "128", "64"}, CmdSortBySize},  // equal sizes keep their order
     };
     for (const auto& c : clicks) {
-        emit view->header()->sectionClicked(c.column);
+        emit view->horizontalHeader()->sectionClicked(c.column);
         EXPECT_EQ(ShownColumn(list, SearchColBitRate), c.bitRates) << c.column;
         EXPECT_EQ(main->Settings().sortField, c.column);
         WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdResultList, CN_CONTEXTMENU), MPFROMP(&record));
@@ -208,8 +208,8 @@ TEST_F(SearchPageTest, ResultsShowTheirColumnsAndSortByTheChosenField)
     // The menu sorts smallest first again, and the header shows it.
     WinSendMsg(page().hwnd, WM_COMMAND, MPFROMSHORT(CmdSortByBitRate), 0);
     EXPECT_EQ(ShownColumn(list, SearchColBitRate), (std::vector<std::string>{"64", "128", "160", "192"}));
-    EXPECT_EQ(view->header()->sortIndicatorSection(), SearchColBitRate);
-    EXPECT_EQ(view->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), SearchColBitRate);
+    EXPECT_EQ(view->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
 TEST_F(SearchPageTest, ResultsBeyondTheMaximumAreDroppedAndCountedInTheStatus)
@@ -505,6 +505,48 @@ void SearchPageTest::ExpectDownloadRequest(bool enter)
 TEST_F(SearchPageTest, EnterDownloadsTheSelectedResult) { ExpectDownloadRequest(true); }
 
 TEST_F(SearchPageTest, DownloadInThePopUpMenuDownloadsTheResult) { ExpectDownloadRequest(false); }
+
+// A result downloaded whole already asks before anything starts: Cancel
+// leaves it, OK downloads a second copy (where it goes: PartialFilesTest).
+TEST_F(SearchPageTest, AResultDownloadedAlreadyAsksBeforeDownloadingAgain)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    const std::string first = DownloadDir() + "/band - Song B.mp3";
+    xfertest::WriteFile(first, std::string(400000, 'x'));
+    Search("Band - Song");
+    PMContainerDetailCtrl& list = page().results;
+    LONG key = -1;
+    for (LONG k : list.ShownKeys())
+        if (list.ShownText(k, SearchColFileName) == "band - Song B.mp3")
+            key = k;
+    ASSERT_GE(key, 0);
+    auto requests = [&] {
+        int n = 0;
+        for (const auto& m : server.ReceivedFrom("ann"))
+            n += m.type == 203;
+        return n;
+    };
+    PMTakeMessageBoxRecords();
+    PMSetMessageBoxAutoAnswer(true, MBID_CANCEL);
+    ChooseFromMenu(page().hwnd, IdResultList, key, CmdDownloadResult);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return page().WorkersRunning() == 0 && main->Status() == Ready; }));
+    auto boxes = PMTakeMessageBoxRecords();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Downloaded already");
+    EXPECT_NE(boxes[0].text.find("band - Song B.mp3 is downloaded already"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(requests(), 0);
+    EXPECT_EQ(main->Transfers().Transfers().Count(), 0) << "no row for it";
+
+    PMSetMessageBoxAutoAnswer(true, MBID_OK);
+    ChooseFromMenu(page().hwnd, IdResultList, key, CmdDownloadResult);
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return requests() == 1; }, 5000));
+    EXPECT_TRUE(PMTakeMessageBoxRecords().size() == 1u) << "asked once more, and nothing else";
+    EXPECT_EQ(std::filesystem::file_size(first), 400000u) << "the first copy stays as it was";
+    main->Server().Disconnect();
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return page().WorkersRunning() == 0; }, 10000));
+    PMSetMessageBoxAutoAnswer(true, 0);
+    PMTakeMessageBoxRecords();
+}
 
 TEST_F(SearchPageTest, TheFilterNarrowsTheShownResultsAsTheUserTypes)
 {

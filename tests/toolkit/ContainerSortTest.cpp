@@ -5,7 +5,7 @@
 
 #include <QHeaderView>
 #include <QImage>
-#include <QTreeView>
+#include <QTableView>
 
 #include <algorithm>
 #include <string>
@@ -42,7 +42,7 @@ protected:
     {
         AddDemoTemplates();
         dlg.Load();
-        view = WidgetOf<QTreeView>(dlg.cnr.hwnd);
+        view = WidgetOf<QTableView>(dlg.cnr.hwnd);
         ASSERT_NE(view, nullptr);
     }
     void Stage(const char* name, PMCellValue size, PMCellValue percent = 0, const char* progress = "")
@@ -59,7 +59,7 @@ protected:
         Stage(name, size, percent, progress);
         ASSERT_TRUE(dlg.cnr.AddRecord(key));
     }
-    void Click(int column) { emit view->header()->sectionClicked(column); }
+    void Click(int column) { emit view->horizontalHeader()->sectionClicked(column); }
     std::vector<std::string> ShownNames()
     {
         std::vector<std::string> names;
@@ -70,7 +70,7 @@ protected:
     using Names = std::vector<std::string>;
 
     SortDialog dlg;
-    QTreeView* view = nullptr;
+    QTableView* view = nullptr;
 };
 
 constexpr PMCellValue GiB = PMCellValue(1) << 30;
@@ -99,9 +99,10 @@ TEST_F(ContainerSort, HeaderClicksSortBothWaysAndTellTheOwner)
         EXPECT_EQ(ShownNames(), c.names) << "column " << c.column;
         EXPECT_EQ(dlg.cnr.SortColumn(), c.column);
         EXPECT_EQ(dlg.cnr.SortDescending(), c.descending);
-        EXPECT_TRUE(view->header()->isSortIndicatorShown());
-        EXPECT_EQ(view->header()->sortIndicatorSection(), c.column);
-        EXPECT_EQ(view->header()->sortIndicatorOrder(), c.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        EXPECT_TRUE(view->horizontalHeader()->isSortIndicatorShown());
+        EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), c.column);
+        EXPECT_EQ(view->horizontalHeader()->sortIndicatorOrder(),
+            c.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         auto controls = dlg.Received(WM_CONTROL);
         ASSERT_EQ(controls.size(), 1u);
         EXPECT_EQ(SHORT2FROMMP(controls[0].mp1), CN_SORTED);
@@ -114,12 +115,12 @@ TEST_F(ContainerSort, SortByFromTheProgramMovesTheIndicatorToo)
 {
     Add(1, "x", 1);
     dlg.cnr.SortBy(ColSize, true);
-    EXPECT_EQ(view->header()->sortIndicatorSection(), ColSize);
-    EXPECT_EQ(view->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(view->horizontalHeader()->sortIndicatorSection(), ColSize);
+    EXPECT_EQ(view->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     Click(ColSize);
     EXPECT_FALSE(dlg.cnr.SortDescending()) << "a click after SortBy reverses its order";
     dlg.cnr.SortBy(-1);
-    EXPECT_FALSE(view->header()->isSortIndicatorShown());
+    EXPECT_FALSE(view->horizontalHeader()->isSortIndicatorShown());
 }
 
 TEST_F(ContainerSort, SizesAbove4GiBShowAndSortWhole)
@@ -246,8 +247,8 @@ TEST_F(ContainerSort, ProgressCellsAreBarsThatStopAtTheFull)
             if (keys[i] == key)
                 row = static_cast<int>(i);
         QRect r = view->visualRect(view->model()->index(row, 0));
-        int x = view->header()->sectionViewportPosition(ColProgress);
-        return shot.copy(QRect(x, r.top(), view->header()->sectionSize(ColProgress), r.height()));
+        int x = view->horizontalHeader()->sectionViewportPosition(ColProgress);
+        return shot.copy(QRect(x, r.top(), view->horizontalHeader()->sectionSize(ColProgress), r.height()));
     };
     EXPECT_EQ(cell(2), cell(3)) << "a value above 100 draws as a full bar";
     EXPECT_NE(cell(1), cell(2)) << "an empty bar differs from a full one";

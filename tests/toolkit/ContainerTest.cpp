@@ -6,10 +6,11 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QImage>
-#include <QTreeView>
+#include <QTableView>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,7 +173,7 @@ TEST_F(Container, RecordsAddedWhileDeferredAppearTogether)
 TEST_F(Container, NotificationsCarryTheRecord)
 {
     Add(11, "song.mp3", 100);
-    auto* view = WidgetOf<QTreeView>(dlg.cnr.hwnd);
+    auto* view = WidgetOf<QTableView>(dlg.cnr.hwnd);
     QModelIndex item = view->model()->index(0, 0);
     dlg.messages.clear();
     emit view->activated(item);
@@ -204,7 +205,7 @@ TEST_F(Container, VerticalSeparatorsFollowTheColumnsThatAskForOne)
 {
     Add(1, "song.mp3", 4000000);
     testsupport::ProcessEventsFor(30);
-    auto* view = WidgetOf<QTreeView>(dlg.cnr.hwnd);
+    auto* view = WidgetOf<QTableView>(dlg.cnr.hwnd);
     ASSERT_NE(view, nullptr);
     QImage shot = view->viewport()->grab().toImage();
     QColor line = view->palette().color(QPalette::Mid);
@@ -216,7 +217,8 @@ TEST_F(Container, VerticalSeparatorsFollowTheColumnsThatAskForOne)
     QModelIndex row = view->model()->index(0, 0);
     for (const auto& c : cases) {
         QRect cell = view->visualRect(row);
-        int x = view->header()->sectionViewportPosition(c.column) + view->header()->sectionSize(c.column) - 1;
+        int x = view->horizontalHeader()->sectionViewportPosition(c.column)
+                + view->horizontalHeader()->sectionSize(c.column) - 1;
         int y = cell.center().y();
         EXPECT_EQ(shot.pixel(x, y) == line.rgb(), c.separator) << "column " << c.column;
     }
@@ -348,6 +350,51 @@ TEST_F(Container, BatchesWaitWhileUpdatesAreHeldBack)
     EXPECT_EQ(dlg.cnr.ShownKeys(), (std::vector<LONG>{1, 2}));
     EXPECT_TRUE(dlg.cnr.GetRecord(2));
     EXPECT_EQ(dlg.cnr.columns[2].value, 2u);
+}
+
+// Parts of sorted batches collected while updates are held back show in
+// the list's order even where the parts together are not in it: two
+// batches, a record added or changed among them, the sort changed since.
+TEST_F(Container, SortedBatchesHeldBackShowInTheListsOrder)
+{
+    struct Case {
+        const char* what;
+        std::function<void(PMContainerDetailCtrl&)> between;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"a second batch", [](PMContainerDetailCtrl&) {}, {"a", "b", "c", "d"}},
+        {"a record added between them", [this](PMContainerDetailCtrl&) { Add(9, "bb", 0); },
+            {"a", "b", "bb", "c", "d"}},
+        {"a record of the first changed",
+            [](PMContainerDetailCtrl& cnr) {
+                cnr.columns[1].text = "e";
+                cnr.columns[1].value = 0;
+                cnr.UpdateRecord(1);
+            },
+            {"b", "c", "d", "e"}},
+        {"the sort turned the other way", [](PMContainerDetailCtrl& cnr) { cnr.SortBy(1, true); },
+            {"d", "c", "b", "a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg.cnr.RemoveAllRecords();
+        dlg.cnr.SortBy(1);
+        dlg.cnr.EnableUpdate(false);
+        PMRecordBatch first(dlg.cnr);
+        Stage(first, 1, "a");
+        Stage(first, 3, "c");
+        first.Sort();
+        dlg.cnr.AddRecords(first);
+        c.between(dlg.cnr);
+        PMRecordBatch second(dlg.cnr);
+        Stage(second, 4, "d");
+        Stage(second, 2, "b");
+        second.Sort();
+        dlg.cnr.AddRecords(second);
+        dlg.cnr.EnableUpdate(true);
+        EXPECT_EQ(ShownNames(), c.shown);
+    }
 }
 
 // The filter over a sorted list: updates and new records show or hide as

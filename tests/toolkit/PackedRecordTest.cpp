@@ -83,6 +83,21 @@ TEST(PackedRecord, EveryColumnComesBackAsStaged)
                 EXPECT_EQ(RecordValue(replaced, c), cells[c].value);
                 EXPECT_STREQ(RecordText(replaced, c, scratch), c == column ? text : cells[c].kept);
             }
+            // In the block itself when the text takes no more room than the
+            // one it replaces (an empty one always does); the block is then
+            // as the one made anew, and otherwise as it was.
+            unsigned char* same = PackRecord(fields, count);
+            bool fits = ReplaceTextInPlace(same, column, text);
+            if (*text == '\0') {
+                EXPECT_TRUE(fits);
+            }
+            for (int c = 0; c < count; ++c) {
+                SCOPED_TRACE(c);
+                std::string want = RecordText(fits ? replaced : block, c, scratch);
+                EXPECT_EQ(RecordText(same, c, scratch), want);
+                EXPECT_EQ(RecordValue(same, c), cells[c].value);
+            }
+            FreeRecord(same);
             FreeRecord(replaced);
         }
     }

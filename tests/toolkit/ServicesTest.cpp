@@ -140,6 +140,33 @@ TEST(PopupMenu, AHeadingIsAGreyedLineAboveTheItemsAndNeverAnItem)
     PMSetPopupMenuAutoChoice(false);
 }
 
+TEST(PopupMenu, AHiddenItemIsLeftOutUntilShownAgain)
+{
+    static bool added = false;
+    if (!added)
+        PMAddMenuTemplates(menus);
+    added = true;
+    Owner owner;
+    PMSetPopupMenuAutoChoice(true, 0);
+    PMTakePopupRecords();
+    HWND menu = WinLoadMenu(owner.hwnd, NULLHANDLE, 1010);
+    ASSERT_NE(menu, NULLHANDLE);
+    EXPECT_TRUE(PMShowMenuItem(menu, 1012, FALSE));
+    EXPECT_FALSE(PMShowMenuItem(menu, 4711, FALSE));
+    EXPECT_TRUE(WinCheckMenuItem(menu, 1012, TRUE)) << "a hidden item is still there to change";
+    EXPECT_TRUE(PMPopupLoadedMenuAtPointer(owner.hwnd, menu));
+    menu = WinLoadMenu(owner.hwnd, NULLHANDLE, 1010);
+    EXPECT_TRUE(PMShowMenuItem(menu, 501, FALSE));
+    EXPECT_TRUE(PMShowMenuItem(menu, 501, TRUE));
+    EXPECT_TRUE(PMPopupLoadedMenuAtPointer(owner.hwnd, menu));
+    auto records = PMTakePopupRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].items, (std::vector<ULONG>{501, 502, 1044}));
+    EXPECT_TRUE(records[0].checked.empty()) << "a hidden item shows no mark";
+    EXPECT_EQ(records[1].items, (std::vector<ULONG>{501, 502, 1012, 1044}));
+    PMSetPopupMenuAutoChoice(false);
+}
+
 TEST_F(TempDir, ProfileKeepsStringsIntegersAndBytes)
 {
     std::string path = dir + "/Quendrix.ini";

@@ -228,3 +228,27 @@ TEST(Notebook, APageDestroyedBeforeItsNotebookLeavesTheTabEmpty)
     testsupport::ProcessEventsFor(30);
     EXPECT_EQ(main.notebook.PageCount(), 1);
 }
+
+TEST(StatusBar, ACellSizedForATextShowsItWholeInEveryFont)
+{
+    MainLike main;
+    main.PlaceFrame(0, 0, 640, 480);
+    testsupport::ProcessEventsFor(30);
+    PMStatusBar& bar = *main.bar;
+    ASSERT_TRUE(bar.AddCellFor("Downloads: 999"));
+    bar.SetCellText(0, "Downloads: 999");
+    bar.SetCellText(1, "the rest");
+    EXPECT_TRUE(bar.CellTextFits(0));
+    int x = 0, narrow = 0;
+    bar.CellExtent(0, x, narrow);
+    bar.SetCellText(0, "Downloads: 999999999");
+    EXPECT_FALSE(bar.CellTextFits(0)) << "a longer text than the cell was sized for";
+    bar.SetCellText(0, "Downloads: 999");
+    const char big[] = "20.WarpSans";
+    WinSetPresParam(bar.hwnd, PP_FONTNAMESIZE, sizeof big, big);
+    testsupport::ProcessEventsFor(30);
+    int wide = 0;
+    bar.CellExtent(0, x, wide);
+    EXPECT_GT(wide, narrow);
+    EXPECT_TRUE(bar.CellTextFits(0)) << "the cell grew with the font";
+}

@@ -150,5 +150,39 @@ TEST_F(PartialFilesTest, TheRenameNeverReplacesAFile)
     }
 }
 
+// What counts as a whole copy already on disk, and where a second copy goes.
+TEST_F(PartialFilesTest, AWholeCopyIsToldAndASecondCopyTakesAFreeName)
+{
+    const std::string d = (dir / "copies").string();
+    std::filesystem::create_directories(d);
+    struct Case {
+        const char* name;
+        std::vector<const char*> present;  // "name" or "name:bytes" as a finished download
+        int64_t size;
+        bool whole;
+        const char* second;
+    } cases[] = {
+        {"none.mp3", {}, 5, false, "none (2).mp3"},
+        {"short.mp3", {"short.mp3"}, 6, false, "short (2).mp3"},
+        {"long.mp3", {"long.mp3"}, 5, true, "long (2).mp3"},
+        {"going.mp3", {"going.mp3", "going.mp3.part"}, 5, false, "going (2).mp3"},
+        {"finished.mp3", {"finished.mp3:5"}, 900, true, "finished (2).mp3"},
+        {"taken.mp3", {"taken.mp3", "taken (2).mp3", "taken (3).mp3.part"}, 5, true, "taken (4).mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::string p : c.present) {
+            size_t colon = p.find(':');
+            if (colon == std::string::npos)
+                WriteFile(d + "/" + p, "whole");
+            else
+                WriteDownload(d + "/" + p.substr(0, colon), "whole", std::stoul(p.substr(colon + 1)));
+        }
+        Estring path = ProgramPath(d + "/" + c.name).c_str();
+        EXPECT_EQ(HoldsWholeCopy(path, c.size), c.whole);
+        EXPECT_STREQ(SecondCopyName(path).Text(), ProgramPath(d + "/" + c.second).c_str());
+    }
+}
+
 }  // namespace
 }  // namespace xfertest

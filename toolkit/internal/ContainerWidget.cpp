@@ -1,8 +1,10 @@
-// The Qt tree view behind the container.
+// The Qt table view behind the container.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "toolkit/internal/ContainerWidget.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -10,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/PMWin.h"
@@ -42,16 +45,25 @@ private:
 
 }  // namespace
 
-ContainerWidget::ContainerWidget(QWidget* parent) : QTreeView(parent), rows(new ContainerModel(this))
+ContainerWidget::ContainerWidget(QWidget* parent) : QTableView(parent), rows(new ContainerModel(this))
 {
     setModel(rows);
     setItemDelegate(new SeparatorDelegate(this));
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QHeaderView* side = verticalHeader();
+    side->hide();
+    side->setSectionResizeMode(QHeaderView::Fixed);
+    side->setMinimumSectionSize(1);
+    header()->setHighlightSections(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(16, 16));
+    FitRowHeight(false);
     setSortingEnabled(false);  // order is ours: SortBy and SortFn
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(true);
@@ -59,8 +71,10 @@ ContainerWidget::ContainerWidget(QWidget* parent) : QTreeView(parent), rows(new 
     // thousand rows for each column held the window some 20 ms at each fit
     // while a long list came in.
     header()->setResizeContentsPrecision(200);
+    // A width the user drags keeps; the header's own changes (the last
+    // column stretching, columns added after it) do not.
     connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
-        if (!fitting)
+        if (!fitting && QGuiApplication::mouseButtons() != Qt::NoButton)
             FixColumn(column);
     });
     connect(this, &QAbstractItemView::activated, this,
@@ -77,13 +91,29 @@ QIcon ContainerWidget::Icon(HPOINTER pointer)
     return found->second;
 }
 
+void ContainerWidget::FitRowHeight(bool withIcons)
+{
+    // Every row as high as a line of text (and an icon) in a cell.
+    QStyleOptionViewItem cell;
+    initViewItemOption(&cell);
+    cell.features |= QStyleOptionViewItem::HasDisplay;
+    cell.text = QStringLiteral("Xy");
+    if (withIcons) {
+        cell.features |= QStyleOptionViewItem::HasDecoration;
+        cell.decorationSize = iconSize();
+    }
+    QSize size = style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), this);
+    verticalHeader()->setDefaultSectionSize(std::max(size.height(), 1));
+}
+
 void ContainerWidget::ScheduleFit()
 {
     if (fitPending)
         return;
     fitPending = true;
     constexpr qint64 FitInterval = 250;  // ms
-    qint64 wait = sinceFit.isValid() ? std::max<qint64>(0, FitInterval - sinceFit.elapsed()) : 0;
+    // The first rows of an empty list are fitted at once.
+    qint64 wait = sinceFit.isValid() && !fittedEmpty ? std::max<qint64>(0, FitInterval - sinceFit.elapsed()) : 0;
     QTimer::singleShot(static_cast<int>(wait), this, [this] { Fit(); });
 }
 
@@ -100,6 +130,7 @@ void ContainerWidget::Fit()
 {
     fitPending = false;
     sinceFit.start();
+    fittedEmpty = rows->rowCount() == 0;
     fitting = true;
     const int last = rows->columnCount() - 1;  // the last one stretches
     for (int c = 0; c < last; ++c) {
@@ -109,7 +140,7 @@ void ContainerWidget::Fit()
         int title = header()->fontMetrics().horizontalAdvance(text) + 16;
         auto least = leastWidths.find(c);
         int floor = least == leastWidths.end() ? 24 : least->second;
-        int wanted = std::max(std::min(std::max(sizeHintForColumn(c), title), 360), floor);
+        int wanted = std::max(std::min(std::max(ContentWidth(c), title), 360), floor);
         // While rows are shown a column only grows: figures that change
         // every second do not make the columns beside them jump.
         if (rows->rowCount() > 0)
@@ -118,6 +149,31 @@ void ContainerWidget::Fit()
             setColumnWidth(c, wanted);
     }
     fitting = false;
+}
+
+int ContainerWidget::ContentWidth(int column) const
+{
+    // As the style measures a cell of one line (its text and a margin each
+    // side), without laying each text out as a paragraph: Qt's own measure
+    // held the window some 10 ms at each fit of a long list.
+    const int total = rows->rowCount();
+    if (total == 0)
+        return -1;
+    // The rows shown, and as many after (or before) them as the precision
+    // takes, as Qt picks them.
+    const int most = std::max(header()->resizeContentsPrecision(), 1);
+    int first = std::max(rowAt(0), 0);
+    int last = std::min(first + most, total);
+    first = std::max(0, last - most);
+    const QFontMetricsF metrics(font());
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    int widest = 0;
+    for (int r = first; r < last; ++r) {
+        QString text = rows->data(rows->index(r, column), Qt::DisplayRole).toString();
+        if (!text.isEmpty())
+            widest = std::max(widest, static_cast<int>(std::ceil(metrics.horizontalAdvance(text))) + margin);
+    }
+    return widest;
 }
 
 void ContainerWidget::contextMenuEvent(QContextMenuEvent* e)
@@ -139,7 +195,7 @@ void ContainerWidget::keyPressEvent(QKeyEvent* e)
         return;
     }
     bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentIndex().isValid();
-    QTreeView::keyPressEvent(e);
+    QTableView::keyPressEvent(e);
     // Enter on a record opens it; it must not go on to press the dialog's
     // default button as well.
     if (enter)

@@ -6,8 +6,9 @@
 // CN_CONTEXTMENU and F1 CN_HELP to the owner.
 
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QIcon>
-#include <QTreeView>
+#include <QTableView>
 
 #include <functional>
 #include <map>
@@ -20,9 +21,14 @@ namespace pmq {
 
 class ContainerModel;
 
-class ContainerWidget : public QTreeView {
+// A flat table: its rows cost the view nothing each (a tree view keeps an
+// item per row and lays all of them out again at each insertion).
+class ContainerWidget : public QTableView {
 public:
     explicit ContainerWidget(QWidget* parent);
+
+    // The column titles.
+    QHeaderView* header() const { return horizontalHeader(); }
 
     ContainerModel* Model() const { return rows; }
     // The key of the record on the index's row; -1 for none.
@@ -34,6 +40,8 @@ public:
     // the program or the user gives one a width of its own.
     void ScheduleFit();
     void FixColumn(int column) { fixedColumns.insert(column); }
+    // Rows as high as a line of text, and an icon when a column has them.
+    void FitRowHeight(bool withIcons);
     // A width the column keeps at least while it follows its contents.
     void SetLeastWidth(int column, int width);
     // A vertical line after the column's cells.
@@ -55,6 +63,8 @@ private:
     void NotifyRecord(unsigned code, const QModelIndex& index);
     void Notify(unsigned code, MPARAM mp2);
     void Fit();
+    // The width the column's texts take in the rows around those shown.
+    int ContentWidth(int column) const;
 
     ContainerModel* rows;
     PMRecord notified;
@@ -69,6 +79,7 @@ private:
     // Measuring the widths lays out the texts of many rows: while a list
     // fills in parts it is done a few times a second, not after each part.
     QElapsedTimer sinceFit;
+    bool fittedEmpty = false;
 };
 
 }  // namespace pmq

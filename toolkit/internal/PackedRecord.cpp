@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "toolkit/PMContainerDetailCtrl.h"
 #include "toolkit/internal/Text.h"
@@ -122,11 +123,15 @@ unsigned char* PackRecord(const PMContainerField* fields, int count)
     // no copy through a scratch text (a list of a million rows packs a
     // million of these).
     struct Text {
-        const char* bytes = nullptr;
-        size_t length = 0;
+        const char* bytes;
+        size_t length;
     };
+    // Set column by column below: clearing all twenty first took a third
+    // of the time.
     Text texts[PMContainerDetailCtrl::MaxColumns];
-    std::string cuts[PMContainerDetailCtrl::MaxColumns];
+    // Made only for a text that is cut: twenty strings made and dropped for
+    // every record cost as much as the packing.
+    std::unique_ptr<std::string[]> cuts;
     count = std::clamp(count, 0, PMContainerDetailCtrl::MaxColumns);
     size_t size = 1;
     for (int c = 0; c < count; ++c) {
@@ -134,12 +139,15 @@ unsigned char* PackRecord(const PMContainerField* fields, int count)
         size += ValueBytes(f.value);
         const char* text = f.text.Text();
         if (f.type != CFA_STRING || !text || !*text) {
+            texts[c] = {nullptr, 0};
             size += 1;
             continue;
         }
         size_t n = std::strlen(text);
         // No text has more characters than bytes.
         if (f.maxLength >= 0 && n > static_cast<size_t>(f.maxLength)) {
+            if (!cuts)
+                cuts = std::make_unique<std::string[]>(PMContainerDetailCtrl::MaxColumns);
             cuts[c] = CutText(text, f.maxLength);
             text = cuts[c].c_str();
             n = cuts[c].size();
@@ -213,6 +221,24 @@ unsigned char* ReplaceText(const unsigned char* block, int column, const char* t
     unsigned char* out = PutTextAt(fresh + head, text, n);
     std::memcpy(out, end, tail);
     return fresh;
+}
+
+bool ReplaceTextInPlace(unsigned char* block, int column, const char* text)
+{
+    int count = RecordColumns(block);
+    if (column < 0 || column >= count)
+        return false;
+    unsigned char* start = const_cast<unsigned char*>(SkipValue(ColumnAt(block, column)));
+    const unsigned char* end = SkipText(start);
+    const unsigned char* last = ColumnAt(block, count);
+    size_t n = std::strlen(text);
+    size_t room = static_cast<size_t>(end - start), need = TextBytes(text, n);
+    if (need > room)
+        return false;
+    // The columns after it move up to the new end; the block keeps its size.
+    unsigned char* out = PutTextAt(start, text, n);
+    std::memmove(out, end, static_cast<size_t>(last - end));
+    return true;
 }
 
 }  // namespace pmq

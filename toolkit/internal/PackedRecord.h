@@ -28,6 +28,9 @@ uint64_t RecordValue(const unsigned char* block, int column);
 const char* RecordText(const unsigned char* block, int column, std::string& scratch);
 // The same block with one column's text replaced.
 unsigned char* ReplaceText(const unsigned char* block, int column, const char* text);
+// Replaces the text in the block itself when it takes no more bytes than
+// the one it replaces; false (and the block as it was) otherwise.
+bool ReplaceTextInPlace(unsigned char* block, int column, const char* text);
 
 // The text cut to maxChars characters (all for -1).
 std::string CutText(const char* text, LONG maxChars);

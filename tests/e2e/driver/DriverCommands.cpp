@@ -3,6 +3,7 @@
 #include "tests/e2e/driver/DriverCommands.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QTest>
-#include <QTreeView>
 
 #include <cstdlib>
 #include <functional>
@@ -114,7 +114,7 @@ void TakeBoxes()
 
 QModelIndex RowItem(QWidget* control, const Words& w, size_t at, std::string& why)
 {
-    auto* tree = qobject_cast<QTreeView*>(control);
+    auto* tree = qobject_cast<QAbstractItemView*>(control);
     if (!tree || !tree->model() || w.size() < at + 2) {
         why = tree ? "missing column or text" : "not a container";
         return QModelIndex();
@@ -226,7 +226,7 @@ std::string RowCommand(const std::string& cmd, const Target& t, const Words& w)
     if (!item.isValid())
         return Err(why);
     TurnToWidget(t.control);
-    auto* tree = static_cast<QTreeView*>(t.control);
+    auto* tree = static_cast<QAbstractItemView*>(t.control);
     tree->scrollTo(item);
     tree->setCurrentIndex(item);
     if (cmd == "selectrow")
@@ -266,7 +266,7 @@ std::string RowCommand(const std::string& cmd, const Target& t, const Words& w)
     // selected row, which the view turns into the same activation.
     QPersistentModelIndex index = tree->currentIndex();
     Later(tree, [index](QWidget* view) {
-        auto* treeView = static_cast<QTreeView*>(view);
+        auto* treeView = static_cast<QAbstractItemView*>(view);
         if (!index.isValid())
             return;
         treeView->setCurrentIndex(index);

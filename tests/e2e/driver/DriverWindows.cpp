@@ -3,12 +3,12 @@
 #include "tests/e2e/driver/DriverWindows.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QTabWidget>
-#include <QTreeView>
 
 #include <cstdlib>
 
@@ -165,7 +165,7 @@ std::string ControlText(QWidget* control)
 
 std::string ContainerRows(QWidget* control)
 {
-    auto* tree = qobject_cast<QTreeView*>(control);
+    auto* tree = qobject_cast<QAbstractItemView*>(control);
     if (!tree || !tree->model())
         return std::string();
     std::string out;
@@ -205,7 +205,7 @@ std::string ListItems(QWidget* control)
 
 int FindRow(QWidget* control, const std::string& column, const std::string& text)
 {
-    auto* tree = qobject_cast<QTreeView*>(control);
+    auto* tree = qobject_cast<QAbstractItemView*>(control);
     if (!tree || !tree->model())
         return -1;
     QAbstractItemModel* model = tree->model();
