@@ -176,7 +176,7 @@ void CSearchPage::ListUserFiles(const Estring& nick)
         EndWork();
 }
 
-bool CSearchPage::StartWorker(Work work, const Estring& nick, int position, std::shared_ptr<CResultTab> tab)
+bool CSearchPage::StartWorker(Work work, const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab)
 {
     return workers.Start([this, work, nick, position, tab] { WorkerThread(work, nick, position, tab); }) > 0;
 }
@@ -341,12 +341,12 @@ void CSearchPage::ShowContextMenu(PRECORDCORE record)
 void CSearchPage::ContextCommand(ULONG command)
 {
     // The page lists the files itself: it is already the one shown.
-    if (command == CmdDownloadResult && chosenResult >= FolderKeyBase)
+    // Download on a folder's row fetches the folder.
+    bool folderRow = chosenResult >= FolderKeyBase;
+    if (command == CmdDownloadFolder || (command == CmdDownloadResult && folderRow))
         DownloadFolder(chosenResult);
     else if (command == CmdDownloadResult)
         DownloadResult(chosenResult);
-    else if (command == CmdDownloadFolder)
-        DownloadFolder(chosenResult);
     else if (command == CmdListFiles)
         ListUserFiles(contextNick);
     else

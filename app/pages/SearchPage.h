@@ -106,7 +106,7 @@ public:
 
 private:
     enum class Work { Search, Download, DownloadGroup, DownloadFolder, FileList, Show };
-    bool StartWorker(Work work, const Estring& nick, int position, std::shared_ptr<CResultTab> tab = nullptr);
+    bool StartWorker(Work work, const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab = nullptr);
     // nick: browse: whose files; download: the chosen result's nick.
     // position: download: the chosen result in tab.
     void WorkerThread(Work work, const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab);
