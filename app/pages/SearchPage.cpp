@@ -20,6 +20,7 @@
 #include "toolkit/PMWin.h"
 #include "transfer/PartialDownloadSet.h"
 #include "transfer/TransferManager.h"
+#include "transfer/TransferSettings.h"
 
 static_assert(DefaultSearchResults == SearchMaxResults && MostSearchResults == SearchMaxResultsLimit,
     "the setting's range is what the session asks for");
@@ -107,13 +108,8 @@ void CSearchPage::WishlistLoop()
         }
         // After the turn: a start may wait for the sharer a while.
         if (found && wishlist.Downloads(words))
-            for (int i = 0; i < found->list.Count() && !wishWorkers.StopRequested(); ++i) {
-                CRemoteFile result(*found->list.ItemAt(i));
-                if (const PartialDownload* partial =
-                        sessionHost.PartialDownloads().Find(result.md5, result.fileName, result.size))
-                    result.localName = partial->path;
-                sessionHost.Transfers().Queue().Download(result);
-            }
+            for (int i = 0; i < found->list.Count() && !wishWorkers.StopRequested(); ++i)
+                sessionHost.Transfers().Queue().Download(*found->list.ItemAt(i));
     }
 }
 
@@ -135,8 +131,16 @@ std::shared_ptr<CResultTab> CSearchPage::RunWish(const Estring& words)
     }
     auto tab = std::make_shared<CResultTab>(CResultTab::Kind::Search, words);
     RemoteFileList matches;
-    for (int i : fresh)
-        matches.Add(new CRemoteFile(*found.ItemAt(i)));
+    // The partial files are looked up here, in the turn: the set is the
+    // page workers' too.
+    CPartialDownloadSet& partials = sessionHost.PartialDownloads();
+    partials.Rebuild(sessionHost.TransferSettings().DownloadDirectory());
+    for (int i : fresh) {
+        auto* match = new CRemoteFile(*found.ItemAt(i));
+        if (const PartialDownload* partial = partials.Find(match->md5, match->fileName, match->size))
+            match->localName = partial->path;
+        matches.Add(match);
+    }
     found.Clear();
     tab->TakeResults(matches);
     WinSendMsg(hwnd, WM_WISHTAB, MPFROMP(&tab), 0);
