@@ -9,8 +9,10 @@
 
 #include "foundation/Paths.h"
 #include "foundation/StdDirectory.h"
+#include "library/MediaAnnounce.h"
 #include "library/ShareAnnounce.h"
 #include "library/ShareWalkWindow.h"
+#include "protocol/MediaType.h"
 #include "protocol/NapsterServer.h"
 
 namespace {
@@ -49,7 +51,11 @@ class CShareWalk {
 public:
     CShareWalk(CNapsterServer& server, CShareWalkWindow& shareWindow, bool recurseDirectories,
         std::function<bool()> stopWalk = nullptr)
-        : session(server), window(shareWindow), recurse(recurseDirectories), stop(std::move(stopWalk))
+        : session(server),
+          window(shareWindow),
+          recurse(recurseDirectories),
+          stop(std::move(stopWalk)),
+          media(server.Settings().shareMedia)
     {
     }
 
@@ -60,6 +66,8 @@ private:
     // links follow them, and a link back to an ancestor would never end.
     bool Enter(const Estring& directory);
     void ShowCount();
+    // A media file other than MP3; false when the walk must end.
+    bool AddMedia(const Estring& path);
 
     CNapsterServer& session;
     CShareWalkWindow& window;
@@ -67,7 +75,35 @@ private:
     // Set for a walk after a change: it announces only what is not shared yet.
     std::function<bool()> stop;
     std::vector<Level> levels;
+    // Media files other than MP3 are shared: on in the settings, and not
+    // refused by the server.
+    bool media;
 };
+
+bool CShareWalk::AddMedia(const Estring& path)
+{
+    Estring canonical = path;
+    if (stop && MakeFullPath(canonical) == 0 && session.IsShared(canonical))
+        return true;
+    Estring full = path;
+    Estring error;
+    bool refused = false;
+    if (AddMediaFile(session, full, error, refused)) {
+        window.SetSharedCount(window.SharedCount() + 1);
+        return true;
+    }
+    if (refused) {
+        media = false;
+        return true;
+    }
+    // The connection went: the window tells the user, and the walk ends.
+    if (!session.IsConnected() || window.Status() == ShareStatusDisconnected)
+        return false;
+    // One file that cannot be read costs only itself.
+    Estring shown = DrivePathToPosix(full.Text());
+    session.ServerLog().Add("Not shared: " + (shown.Length() ? shown : full) + ": " + error);
+    return true;
+}
 
 bool CShareWalk::Enter(const Estring& directory)
 {
@@ -141,6 +177,9 @@ bool CShareWalk::Run(const Estring& root)
                 window.ShowMessageBox(ShareListErrorCaption, path + ": " + error, ShareBoxOk | ShareBoxError);
                 goOn = false;
             }
+        } else if (media && MediaContentType(entry.name) != nullptr) {
+            if (!AddMedia(Join(level.directory, entry.name)))
+                return false;
         }
 
         Level& current = levels.back();

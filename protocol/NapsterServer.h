@@ -199,6 +199,17 @@ public:
     // them from then on; returns them. The server is not told here.
     std::vector<Estring> RemoveShared(const std::function<bool(const Estring& path)>& unshare);
 
+    // Media files other than MP3 (10300; NapsterServerMedia.cpp). Servers
+    // answer a 10300 only when they refuse it, so the first one of a login
+    // is followed by a 214: its answer comes after any refusal, and until
+    // it comes no more go out. A refusal holds until the next login.
+    enum class MediaStance : uint8_t { Unknown, Asking, Taken, Refused };
+    MediaStance MediaSharing() const;
+    // Sends the 10300 payload; when the server took it, enters the path
+    // with listing, the line a direct browse gives for the file. Refused,
+    // or SendFailed, otherwise; never touches the session's error text.
+    CSessionResult ShareMedia(const Estring& path, const Estring& payload, const Estring& listing);
+
     // For CQueryLock and for requests of other parts of the program.
     MutexSem& QueryMutex() { return queryMutex; }
     // Called by CQueryLock with the query mutex held: waits until the
@@ -259,6 +270,10 @@ private:
     // A note in the server-messages log when result lines were dropped.
     void NoteUnreadableResults();
     CSessionResult AskMetaServer(Estring& serverText);
+    // From the reader: the server refused a 10300, or answered the 214
+    // that follows the first one.
+    void NoteMediaRefused();
+    void NoteMediaStats();
     void ReaderLoop(std::shared_ptr<Reader> reader);
     void Dispatch(Reader& reader, CNapsterMessage& message);
     void HandOverRun(Reader& reader);
@@ -319,6 +334,10 @@ private:
     uint32_t requestBeganAt = 0;
     bool requestAnswered = false;
     uint32_t answerMilliseconds = 0;
+
+    // Under the state guard; back to Unknown at each login.
+    MediaStance mediaStance = MediaStance::Unknown;
+    std::condition_variable mediaVerdict;
 
     // Download requests waiting without the lock, oldest first; under the
     // state guard.

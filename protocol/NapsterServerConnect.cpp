@@ -88,6 +88,7 @@ void CNapsterServer::Disconnect()
         stopped->stopping = true;
     connection.Close();
     queue.Wake();
+    mediaVerdict.notify_all();  // a share walk waiting for the server's word
     MutexSemLock hold(sharedListLock);
     sharedList.Clear();
     sharedPayloads.clear();

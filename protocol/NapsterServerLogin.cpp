@@ -29,6 +29,7 @@ CSessionResult CNapsterServer::LoginAnswer(const CNapsterMessage& reply, const E
         nick = loginNick;
         loggedIn = true;
         ++loginNumber;
+        mediaStance = MediaStance::Unknown;
         return {};
     }
     return Failed(SessionFailure::BadAnswer,

@@ -5,6 +5,7 @@
 #include "foundation/Clock.h"
 #include "net/NetTcpSocket.h"
 #include "net/SocketErrorText.h"
+#include "protocol/MediaType.h"
 #include "protocol/NapsterMessageReceiver.h"
 #include "protocol/TransferHooks.h"
 
@@ -240,6 +241,7 @@ void CNapsterServer::ConnectionLost(Reader& self, int error)
         loggedIn = false;
         connected = false;
     }
+    mediaVerdict.notify_all();
 }
 
 void CNapsterServer::HandOverRun(Reader& self)
@@ -298,12 +300,20 @@ void CNapsterServer::Dispatch(Reader& self, CNapsterMessage& message)
             std::lock_guard<std::mutex> hold(stateGuard);
             statistics = message.payload;
         }
+        NoteMediaStats();
         if (!self.stopping)
             HandOver(message);
         return;
     }
-    case MsgLoginError:
     case MsgError:
+        // A refused media file answers no request, not even a search that
+        // waits for its first reply.
+        if (IsMediaRefusal(message.payload)) {
+            NoteMediaRefused();
+            return;
+        }
+        [[fallthrough]];
+    case MsgLoginError:
         // What no request takes is a notice for the server-messages log; a
         // kill is never the answer to a request.
         if ((IsKillNotice(message) || !OfferToRequest(message)) && !self.stopping)

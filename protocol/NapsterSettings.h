@@ -22,6 +22,8 @@ struct CNapsterSettings {
     SharedValue<int32_t> listenPort = 6699;
     SharedValue<bool> firewalled = false;
     SharedValue<int32_t> maxUploads = 5;
+    // Share media files other than MP3 with 10300 (off: as before, MP3 only).
+    SharedValue<bool> shareMedia = false;
 
     // The bundled test server's meta-server listens here, so a fresh install
     // can try the client at once; users point it at their network.
@@ -47,6 +49,9 @@ struct CNapsterSettings {
     // read all that came, the wait shortens to twice the time the answer
     // took, but never below this.
     int trailSettleShortestMilliseconds = 10;
+    // How long the share walk waits to learn whether the server takes
+    // media files other than MP3; without an answer it goes on as if it did.
+    int mediaVerdictMilliseconds = 10000;
     // BrowseMaxResults; tests lower it.
     int browseMaxResults = BrowseMaxResults;
     // Bound on every socket wait (meta-server and server connections).

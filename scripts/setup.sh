@@ -4,9 +4,10 @@ set -euo pipefail
 
 # file: CPack finds the programs whose libraries make the package's
 # dependencies with it; git: the formatting check lists the sources with it;
-# curl: the transfer benchmark times it as a plain client.
+# curl: the transfer benchmark times it as a plain client; flac, vorbis-tools:
+# the media tests make their FLAC and Ogg files with them.
 packages=(g++ cmake make pkg-config qt6-base-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libsodium-dev lame xvfb xauth curl
+          libbenchmark-dev libsodium-dev libtag1-dev lame flac vorbis-tools xvfb xauth curl
           clang libclang-rt-14-dev
           dpkg-dev file desktop-file-utils appstream clang-format clang-tidy git lintian)
 

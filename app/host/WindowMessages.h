@@ -28,8 +28,6 @@ inline constexpr ULONG WM_RESULTTAB = WM_USER + 16;
 // Search page, sent by its wishlist thread: as WM_RESULTTAB, the tab added
 // behind the one shown.
 inline constexpr ULONG WM_WISHTAB = WM_USER + 18;
-// Search page, posted by its worker when a search found nothing.
-inline constexpr ULONG WM_NORESULTS = WM_USER + 17;
 // Chat page, posted by the channel-list thread at its end: the page settles
 // the status.
 inline constexpr ULONG WM_CHANNELLISTDONE = WM_USER + 201;
@@ -37,7 +35,7 @@ inline constexpr ULONG WM_CHANNELLISTDONE = WM_USER + 201;
 namespace windowmessages {
 
 inline constexpr ULONG All[] = {WM_LOGINSNAPSHOT, WM_TRANSFERSCHANGED, WM_APPLYSTATUS, WM_LOGINRESULT, WM_SESSIONWAKEUP,
-    WM_RESULTSDROPPED, WM_RESULTTAB, WM_NORESULTS, WM_WISHTAB, WM_CHANNELLISTDONE, WM_NAPSTERMESSAGE};
+    WM_RESULTSDROPPED, WM_RESULTTAB, WM_WISHTAB, WM_CHANNELLISTDONE, WM_NAPSTERMESSAGE};
 
 constexpr bool AllDifferent()
 {

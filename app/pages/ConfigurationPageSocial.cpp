@@ -28,6 +28,7 @@ constexpr CSwitch Switches[] = {
     {IdChatTimes, &CSocialSettings::chatTimes},
     {IdRefuseIgnored, &CSocialSettings::refuseIgnoredUploads},
     {IdChatLogging, &CSocialSettings::chatLogging},
+    {IdShareMedia, &CSocialSettings::shareMedia},
 };
 
 }  // namespace

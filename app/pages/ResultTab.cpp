@@ -38,7 +38,8 @@ Estring CResultTab::Title() const
             --cut;
         words = words.Left(cut) + "...";
     }
+    // A search that found nothing says so where the user looks for it.
+    if (kind == Kind::Search && list.Count() == 0)
+        return "No results for " + words;
     return words + " (" + FromInt(list.Count()) + ")";
 }
-
-Estring CResultTab::NothingFoundText() const { return "No results for " + subject; }

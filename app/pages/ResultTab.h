@@ -23,10 +23,9 @@ public:
     // The nick a row names: the result's, or a group's first source's.
     Estring RowNick(bool grouped, int row) const;
 
-    // "words (count)" or "nick (count)", the words cut to a readable length.
+    // "words (count)" or "nick (count)", the words cut to a readable
+    // length; "No results for words" for a search that found nothing.
     Estring Title() const;
-    // What the status line says of a search that found nothing.
-    Estring NothingFoundText() const;
 
     const Kind kind;
     const Estring subject;

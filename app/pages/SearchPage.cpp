@@ -61,6 +61,7 @@ void CSearchPage::OnInit()
     songEntry.Bind(this, IdSongEntry);
     qualityList.Bind(this, IdQualityList);
     speedList.Bind(this, IdSpeedList);
+    mediaTypeList.Bind(this, IdMediaTypeList);
     compareEqual.Bind(this, IdCompareEqual);
     compareMin.Bind(this, IdCompareMin);
     compareMax.Bind(this, IdCompareMax);
@@ -84,6 +85,11 @@ void CSearchPage::OnInit()
     for (int i = 0; i < SpeedItemCount; ++i)
         speedList.InsertItem(SpeedItemText(i));
     speedList.SelectItem(s.speed);
+
+    // In the order of MediaSearchTypes; MP3 first, the search of old.
+    for (const char* kind : {"MP3", "Audio", "Video", "Pictures", "All media"})
+        mediaTypeList.InsertItem(kind);
+    mediaTypeList.SelectItem(0);
 
     AddSearchColumns(results);
     if (s.sortField >= 0)
@@ -201,8 +207,6 @@ void CSearchPage::AddTab(const std::shared_ptr<CResultTab>& tab, bool behind)
     if (behind)
         return;
     resultTabs.SelectItem(index);
-    nothingFound =
-        tab->kind == CResultTab::Kind::Search && tab->list.Count() == 0 ? tab->NothingFoundText() : Estring();
 }
 
 void CSearchPage::TabChosen()
@@ -428,10 +432,6 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         return 0;
     case WM_RESULTTAB: AddTab(*static_cast<std::shared_ptr<CResultTab>*>(PVOIDFROMMP(mp1))); return 0;
     case WM_WISHTAB: AddTab(*static_cast<std::shared_ptr<CResultTab>*>(PVOIDFROMMP(mp1)), true); return 0;
-    case WM_NORESULTS:
-        if (windowHost.Status() == Ready && nothingFound.Length() > 0)
-            windowHost.SetStatusCell(CellStatus, nothingFound.Text());
-        return 0;
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
 }

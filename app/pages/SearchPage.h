@@ -86,6 +86,7 @@ public:
     PMCtrl songEntry;
     PMCtrl qualityList;
     PMCtrl speedList;
+    PMCtrl mediaTypeList;
     PMCtrl compareEqual;
     PMCtrl compareMin;
     PMCtrl compareMax;
@@ -174,8 +175,6 @@ private:
     std::shared_ptr<const FolderListing> filledListing;
     std::atomic<bool> grouped{false};
     std::atomic<bool> folderView{false};
-    // What the status says once the search that found nothing is over.
-    Estring nothingFound;
     CWishlist wishlist;
     std::atomic<int> wishTickMs{5000};
     // Last, so that the workers are waited for before anything they use goes.

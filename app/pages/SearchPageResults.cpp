@@ -7,6 +7,7 @@
 #include "app/pages/TransferRow.h"
 #include "library/Digest.h"
 #include "protocol/DisplayText.h"
+#include "protocol/MediaType.h"
 #include "protocol/RemoteFile.h"
 #include "toolkit/PMContainerDetailCtrl.h"
 
@@ -58,7 +59,10 @@ void AddSearchColumns(PMContainerDetailCtrl& list)
     list.AddColumn("Secs", CFA_ULONG, true);
     list.AddColumn("Nick", CFA_STRING, true);
     list.AddColumn("Remote IP", CFA_STRING, true);
-    list.AddColumn("MD5", CFA_STRING, false);
+    list.AddColumn("MD5", CFA_STRING, true);
+    // The file's format by its name: servers give other media no bit rate
+    // or time, so this is what tells a FLAC from an Ogg file at a glance.
+    list.AddColumn("Type", CFA_STRING, false);
     list.SetSplitBar(SearchColFileName, 250);
 }
 
@@ -108,4 +112,5 @@ void StageSearchResult(PMContainerField* c, const CRemoteFile& result, ResultMar
     if (!IsEmptyDigest(result.md5))
         PutDigestText(result.md5, digest);
     c[SearchColMd5].text = digest;
+    c[SearchColType].text = MediaFormatName(path);
 }

@@ -21,7 +21,9 @@ enum SearchColumn : int {
     SearchColNick = 6,
     SearchColAddress = 7,
     SearchColMd5 = 8,
-    SearchColumnCount = 9,
+    // Last, so that a stored sort column keeps its meaning.
+    SearchColType = 9,
+    SearchColumnCount = 10,
 };
 
 // The "Quality" list: eight bit rates, "Any" (index 8), then 320 kbit/s

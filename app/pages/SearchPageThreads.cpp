@@ -11,6 +11,7 @@
 #include "app/pages/TransferRow.h"
 #include "library/Digest.h"
 #include "protocol/DisplayText.h"
+#include "protocol/MediaType.h"
 #include "protocol/NapsterServer.h"
 #include "protocol/RemoteFile.h"
 #include "toolkit/PMMessageBox.h"
@@ -54,6 +55,10 @@ void CSearchPage::RunSearch()
         SearchBitRateFilter(bitRate, compareEqual.IsChecked(), compareMin.IsChecked(), compareMax.IsChecked());
     conditions.linkSpeed = SearchSpeedCondition(speedList.SelectedItem());
     conditions.maxResults = resultsAsked;
+    // MP3, the first choice, sends no TYPE: the search of old.
+    const int kind = mediaTypeList.SelectedItem();
+    if (kind > 0 && kind < MediaSearchTypeCount)
+        conditions.type = MediaSearchTypes[kind];
 
     CNapsterServer& server = sessionHost.Server();
     bool searched = !!server.Search(words, conditions);
@@ -64,11 +69,9 @@ void CSearchPage::RunSearch()
         EndWork();
         return;
     }
-    std::shared_ptr<CResultTab> tab = OpenTab(CResultTab::Kind::Search, words);
+    OpenTab(CResultTab::Kind::Search, words);
     FillResults();
     EndWork();
-    if (tab->list.Count() == 0)
-        WinPostMsg(hwnd, WM_NORESULTS, 0, 0);
     ShowDroppedResults();
 }
 

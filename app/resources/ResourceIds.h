@@ -40,12 +40,14 @@ inline constexpr ULONG IdSearchButton = 109;
 inline constexpr ULONG IdResultList = 115;
 // Narrows the shown results as the user types.
 inline constexpr ULONG IdResultFilter = 116;
+// The kind of file searched for: MP3 (as ever), other audio, video, pictures or any.
+inline constexpr ULONG IdMediaTypeList = 117;
 // One tab per search and per browse, above the result list.
-inline constexpr ULONG IdResultTabs = 117;
+inline constexpr ULONG IdResultTabs = 120;
 // One row per file however many users offer it.
-inline constexpr ULONG IdGroupResults = 118;
+inline constexpr ULONG IdGroupResults = 121;
 // A browse's files as the sharer's folders.
-inline constexpr ULONG IdFolderView = 119;
+inline constexpr ULONG IdFolderView = 122;
 
 // Transfers page.
 inline constexpr ULONG DlgTransfers = 305;
@@ -94,6 +96,7 @@ inline constexpr ULONG IdRefuseIgnored = 1126;
 inline constexpr ULONG IdChatLogging = 1127;
 inline constexpr ULONG IdChatLogDirectory = 1128;
 inline constexpr ULONG IdEmail = 1130;
+inline constexpr ULONG IdShareMedia = 1131;
 inline constexpr ULONG IdConfigurationNotes = 1105;
 
 // Accounts dialog.

@@ -31,13 +31,19 @@ logged in again, settings told to the server, pings).</p>)";
 const char searchHelp[] = R"(<h2>Search</h2>
 <p>Type words of the file name into <b>Song</b>, for example
 <i>artist - title</i>, and press <b>Search</b>. Words before the dash and
-after it are both looked for.</p>
+after it are both looked for. The list beside it chooses what is
+searched for: <i>MP3</i> files, as servers search by default, other
+<i>Audio</i> files (Ogg, FLAC, WAV and the like), <i>Video</i>,
+<i>Pictures</i>, or <i>All media</i>. Servers that know only MP3 answer
+the others with an error. Such files come with their size; servers give no
+bit rate or time for them, and the <b>Type</b> column (at the right end of
+the list) says what each file is.</p>
 <p>Among the words you may also type: <i>-word</i> to leave out files whose
 name holds the word; <i>br&gt;=192</i> for the bit rate; <i>freq=44100</i>
 for the sample rate; <i>size&gt;3MB</i> (or k, G) for the file size;
 <i>len&lt;300</i> or <i>len&lt;=4:30</i> for the playing time; and
 <i>type:video</i> (mp3, audio, video, application, image, text or any) on
-servers that list other files. The comparisons are &gt;=, &lt;=, &gt;, &lt;
+servers that list other files, which goes before the list's choice. The comparisons are &gt;=, &lt;=, &gt;, &lt;
 and =.</p>
 <p><b>Quality</b> limits the bit rate: with <b>Equal</b>, <b>Min</b> or
 <b>Max</b> the files must have exactly, at least or at most that rate;
@@ -109,7 +115,12 @@ otherwise the link speed and port go with the next login.</p>
 <p><b>Download directory</b> is where downloaded files are written.
 <b>Share directory</b> names the directories whose MP3 files you share;
 separate several with <b>;</b>. With <b>Recurse subdirectories</b> their
-subdirectories are shared too.</p>
+subdirectories are shared too. <b>Share all media</b> shares their Ogg,
+FLAC, Opus, M4A, AAC, WAV, video and picture files as well, on servers that
+take them (the Login page's log says when a server does not; MP3 files are
+shared either way). It is off until you check it, so that pictures and
+videos in a share directory are not offered unasked; it takes effect at the
+next login or change of the share directories.</p>
 <p><b>Listen port</b> is the TCP port other users connect to for your
 files (6699 unless you change it). Check <b>Behind firewall</b> when
 nobody can connect to you: files are then pushed instead.

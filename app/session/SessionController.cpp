@@ -41,6 +41,7 @@ void CSessionController::ApplyProcessSettings()
     session.listenPort = process.ListenPort();
     session.firewalled = process.Firewalled();
     session.maxUploads = process.MaxUploads();
+    session.shareMedia = social.shareMedia;
     transferSettings.maxDownloads = process.maxDownloads.load();
     transferSettings.maxDownloadsPerUser = process.maxDownloadsPerUser.load();
     transferSettings.maxUploadsPerUser = process.maxUploadsPerUser.load();

@@ -127,4 +127,6 @@ void CSessionController::SocialSettingsChanged()
     if (!social.autoReconnect && reconnect.Counting())
         CancelReconnect();
     RefuseIgnoredUploads();
+    // Read by the next share walk: the next login, or a change of the shares.
+    server.Settings().shareMedia = social.shareMedia;
 }

@@ -27,6 +27,7 @@ void LoadSocialSettings(CProfileStore& store, CSocialSettings& s)
     s.chatTimes = ReadFlag(store, "ChatTimes", s.chatTimes);
     s.chatLogging = ReadFlag(store, "ChatLogging", s.chatLogging);
     s.refuseIgnoredUploads = ReadFlag(store, "RefuseIgnoredUploads", s.refuseIgnoredUploads);
+    s.shareMedia = ReadFlag(store, "ShareOtherMedia", s.shareMedia);
     // Out of range (a hand-edited profile): the default, never no bound.
     int lines = ReadProfileInt(store, App, "ChatScrollback", s.chatScrollback);
     if (lines >= 100 && lines <= 1000000)
@@ -55,6 +56,7 @@ void SaveSocialSettings(CProfileStore& store, const CSocialSettings& s)
     WriteFlag(store, "ChatTimes", s.chatTimes);
     WriteFlag(store, "ChatLogging", s.chatLogging);
     WriteFlag(store, "RefuseIgnoredUploads", s.refuseIgnoredUploads);
+    WriteFlag(store, "ShareOtherMedia", s.shareMedia);
     WriteProfileInt(store, App, "ChatScrollback", s.chatScrollback);
     WriteProfileInt(store, App, "ChatWindowLimit", s.chatWindowLimit);
     store.WriteString(App, "ChatLogDirectory", s.chatLogDirectory.Text());

@@ -24,6 +24,10 @@ struct CSocialSettings {
     int chatScrollback = 5000;
     int chatWindowLimit = 20;
     bool refuseIgnoredUploads = false;
+    // Media files other than MP3 are shared too (10300). Off by default: a
+    // share directory chosen when only MP3 files went out may hold pictures
+    // and videos its owner never meant to offer.
+    bool shareMedia = false;
     Estring email;               // empty: the session's built-in address
     Estring chatWindowPlace;     // "x y width height" of the last chat window closed
     Estring channelWindowPlace;  // likewise for channel windows

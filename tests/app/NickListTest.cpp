@@ -63,11 +63,13 @@ TEST(SocialSettings, DefaultsAndRoundTrip)
     EXPECT_TRUE(loaded.notifyPrivate);
     EXPECT_TRUE(loaded.chatTimes);
     EXPECT_FALSE(loaded.chatLogging) << "chat logs are off until the user asks";
+    EXPECT_FALSE(loaded.shareMedia) << "a profile of before shares MP3 files only";
 
     CSocialSettings changed;
     changed.autoReconnect = false;
     changed.trayIcon = false;
     changed.chatLogging = true;
+    changed.shareMedia = true;
     changed.chatLogDirectory = "/home/ann/chatlogs";
     changed.email = "ann@example.org";
     SaveSocialSettings(store, changed);
@@ -76,6 +78,7 @@ TEST(SocialSettings, DefaultsAndRoundTrip)
     EXPECT_FALSE(again.autoReconnect);
     EXPECT_FALSE(again.trayIcon);
     EXPECT_TRUE(again.chatLogging);
+    EXPECT_TRUE(again.shareMedia);
     EXPECT_TRUE(again.notifyFriends);
     EXPECT_EQ(std::string(again.chatLogDirectory.Text()), "/home/ann/chatlogs");
     EXPECT_EQ(std::string(again.email.Text()), "ann@example.org");

@@ -118,6 +118,45 @@ TEST_F(SearchPageTest, ConditionsFromTheControlsReachTheServer)
         (std::vector<std::string>{"Band - song a.mp3", "band - Song B.mp3", "Band - Song D.mp3"}));
 }
 
+TEST_F(SearchPageTest, TheTypeListSearchesOtherMediaWithType)
+{
+    napstertest::SharedFile flac = File("C:\\mp3\\Band - Song E.flac", 0, 2000000);
+    flac.type = "audio";
+    flac.frequency = 0;
+    flac.length = 0;
+    ASSERT_TRUE(server.AddSharedFile("carol", flac));
+    ASSERT_TRUE(LoginAs("ann"));
+    struct {
+        int kind;  // list position
+        const char* tail;
+        size_t found;
+    } cases[] = {
+        {0, "", 4},  // MP3: the search of old, without TYPE
+        {1, " TYPE audio", 1},
+        {4, " TYPE any", 5},
+        {2, " TYPE video", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        page().mediaTypeList.SelectItem(c.kind);
+        Search("song");
+        EXPECT_EQ(LastSearchPayload(), std::string("MAX_RESULTS 100 FILENAME CONTAINS \"song\"") + c.tail);
+        EXPECT_EQ(ShownColumn(page().results, SearchColFileName).size(), c.found);
+    }
+    page().mediaTypeList.SelectItem(1);
+    Search("song");
+    EXPECT_EQ(ShownColumn(page().results, SearchColFileName), (std::vector<std::string>{"Band - Song E.flac"}));
+    EXPECT_EQ(ShownColumn(page().results, SearchColType), (std::vector<std::string>{"FLAC"}))
+        << "the server gives no rate or time for it: its type shows what it is";
+    page().mediaTypeList.SelectItem(0);
+    Search("song");
+    EXPECT_EQ(ShownColumn(page().results, SearchColType), (std::vector<std::string>(4, "MP3")));
+
+    // A type typed among the words goes before the list's choice.
+    Search("song type:audio");
+    EXPECT_EQ(LastSearchPayload(), "MAX_RESULTS 100 FILENAME CONTAINS \"song\" TYPE audio");
+}
+
 // The conditions typed among the words and the number of results set on the
 // Configuration page join the page's own; the server leaves out what they
 // exclude.
@@ -648,9 +687,8 @@ TEST_F(SearchPageTest, ASearchThatFindsNothingSaysSoInItsTab)
     ASSERT_TRUE(LoginAs("ann"));
     Search("no such song");
     ASSERT_EQ(page().resultTabs.ItemCount(), 1);
-    EXPECT_EQ(page().resultTabs.ItemText(0), "no such song (0)");
-    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Cell(CellStatus) == "No results for no such song"; }))
-        << Cell(CellStatus);
+    EXPECT_EQ(page().resultTabs.ItemText(0), "No results for no such song");
+    EXPECT_EQ(Cell(CellStatus), "Ready");
     EXPECT_EQ(page().results.RecordCount(), 0);
     // The last tab closed: an empty list, and searching goes on as before.
     WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdResultTabs, TBN_CLOSE), MPFROMLONG(0));

@@ -435,4 +435,18 @@ TEST_F(SessionControllerTest, ALoginRefusalIsToldApartFromAFailureWorthTryingAga
     }
 }
 
+TEST_F(SessionControllerTest, TheShareAllMediaSwitchReachesTheShareWalk)
+{
+    social.shareMedia = true;
+    CSessionController& c = Make();
+    c.ApplyProcessSettings();
+    EXPECT_TRUE(c.Server().Settings().shareMedia.Get());
+    social.shareMedia = false;
+    c.SocialSettingsChanged();
+    EXPECT_FALSE(c.Server().Settings().shareMedia.Get());
+    social.shareMedia = true;
+    c.SocialSettingsChanged();
+    EXPECT_TRUE(c.Server().Settings().shareMedia.Get());
+}
+
 }  // namespace

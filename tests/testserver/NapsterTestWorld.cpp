@@ -84,6 +84,10 @@ Replies NapsterTestWorld::Handle(int connection, const NapsterTestMsg& msg)
     switch (msg.type) {
     case 100: return HandleAddFile(*user, msg.payload);
     case 102: return HandleRemoveFile(*user, msg.payload);
+    case 10300: return HandleShareFile(*user, msg.payload);
+    // OpenNap-NG names these but has no handler for them.
+    case 10301:
+    case 10302: return One(connection, 404, "Unknown command code " + std::to_string(msg.type));
     case 200: return Trailing(connection, HandleSearch(*user, msg.payload));
     case 203: return Trailing(connection, HandleDownload(*user, msg.payload, false));
     case 500: return HandleDownload(*user, msg.payload, true);

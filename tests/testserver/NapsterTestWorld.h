@@ -25,6 +25,9 @@ struct SharedFile {
     int bitRate = 0;
     int frequency = 0;
     int length = 0;
+    // "mp3" for a 100; the content type of a 10300 (audio, video,
+    // application, image, text), which searches with TYPE find.
+    std::string type = "mp3";
 };
 
 // A user the test makes up: online without a connection, so that clients
@@ -76,6 +79,9 @@ struct WorldOptions {
     // A server that is busy: every search gets 404 "search failed: too many
     // pending searches" and no 202, as OpenNap answers one search too many.
     bool searchesPending = false;
+    // Takes 10300 "Share File" as OpenNap does; off: a server without it,
+    // which answers 404 "Unknown command code 10300".
+    bool shareFile = true;
     // The most results one search gets, whatever MAX_RESULTS asks for.
     int searchResultsLimit = 100;
     // Not empty: every login gets this 404 in place of its answer and the
@@ -198,6 +204,7 @@ private:
     // Shared files, search and browse (WorldShares.cpp).
     Replies HandleAddFile(User& user, const std::string& payload);
     Replies HandleRemoveFile(User& user, const std::string& payload);
+    Replies HandleShareFile(User& user, const std::string& payload);
     Replies HandleSearch(User& user, const std::string& payload);
     Replies HandleBrowse(User& user, const std::string& payload);
     Replies HandleMd5Search(User& user, const std::string& payload);

@@ -22,6 +22,32 @@ Replies NapsterTestWorld::HandleAddFile(User& user, const std::string& payload)
     return {};
 }
 
+// 10300 "<path>" <size> <hash> <content-type>, as OpenNap reads it: four
+// fields, and one of its content types (not mp3, which 100 announces).
+Replies NapsterTestWorld::HandleShareFile(User& user, const std::string& payload)
+{
+    if (!options.shareFile)
+        return One(user.connection, 404, "Unknown command code 10300");
+    const auto f = SplitFields(payload);
+    if (f.size() != 4)
+        return One(user.connection, 404, "wrong number of fields");
+    static const char* const types[] = {"audio", "video", "application", "image", "text"};
+    std::string type;
+    for (const char* t : types)
+        if (EqualNoCase(f[3], t))
+            type = t;
+    if (type.empty())
+        return One(user.connection, 404, f[3] + " is not a valid type");
+    SharedFile file{f[0], f[2], ToNumber(f[1]), 0, 0, 0, type};
+    for (auto& existing : user.files)
+        if (EqualNoCase(existing.fileName, file.fileName)) {
+            existing = file;
+            return {};
+        }
+    user.files.push_back(file);
+    return {};
+}
+
 Replies NapsterTestWorld::HandleRemoveFile(User& user, const std::string& payload)
 {
     // The path is the whole payload, as OpenNap reads it; quotes are taken off.
@@ -49,7 +75,8 @@ Replies NapsterTestWorld::HandleSearch(User& user, const std::string& payload)
         for (const auto& file : sharer.files) {
             if (found >= q.maxResults)
                 break;
-            if (!q.Matches({file.fileName, file.size, file.bitRate, file.frequency, file.length, sharer.linkSpeed}))
+            if (!q.Matches(
+                    {file.fileName, file.size, file.bitRate, file.frequency, file.length, sharer.linkSpeed, file.type}))
                 continue;
             ++found;
             out.push_back(Outgoing{user.connection,

@@ -1,8 +1,9 @@
 // napster-test-server (installed as quendrix-test-server) [--port N] [--meta-port N] [--zero-digests]
-// [--login-interval SECONDS]: the test server on loopback, for trying the
-// client by hand. --zero-digests answers as servers without resume support
-// do; --login-interval refuses a nick that logs in again sooner, as real
-// servers do. Runs until interrupted.
+// [--login-interval SECONDS] [--no-share-file]: the test server on loopback,
+// for trying the client by hand. --zero-digests answers as servers without
+// resume support do; --login-interval refuses a nick that logs in again
+// sooner, as real servers do; --no-share-file refuses media files other than
+// MP3 (10300) as servers without them do. Runs until interrupted.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <csignal>
 #include <cstdio>
@@ -30,7 +31,8 @@ const char* name = "napster-test-server";
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: %s [--port N] [--meta-port N] [--zero-digests] [--login-interval SECONDS]\n", name);
+    std::fprintf(stderr,
+        "usage: %s [--port N] [--meta-port N] [--zero-digests] [--login-interval SECONDS] [--no-share-file]\n", name);
     return 2;
 }
 
@@ -46,6 +48,7 @@ int main(int argc, char** argv)
     int metaPort = 8875;
     bool zeroDigests = false;
     int loginInterval = 0;
+    bool shareFile = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
             if (!ReadPort(argv[++i], &port))
@@ -55,6 +58,8 @@ int main(int argc, char** argv)
                 return Usage();
         } else if (std::strcmp(argv[i], "--zero-digests") == 0) {
             zeroDigests = true;
+        } else if (std::strcmp(argv[i], "--no-share-file") == 0) {
+            shareFile = false;
         } else if (std::strcmp(argv[i], "--login-interval") == 0 && i + 1 < argc) {
             // Seconds, read as a port is: up to 65535 (some 18 hours).
             if (!ReadPort(argv[++i], &loginInterval))
@@ -76,6 +81,7 @@ int main(int argc, char** argv)
     server.Configure([&](napstertest::WorldOptions& o) {
         o.zeroDigests = zeroDigests;
         o.loginIntervalMilliseconds = loginInterval * 1000;
+        o.shareFile = shareFile;
     });
     server.AddChannel("Quendrix", "Channel of the test server");
     if (!server.Start(port, metaPort)) {

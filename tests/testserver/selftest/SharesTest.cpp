@@ -242,5 +242,68 @@ TEST_F(SharesTest, VirtualUsersAreFoundAndBrowsed)
     EXPECT_EQ(m, (RawClient::Msg{210, "peer"}));
 }
 
+TEST_F(SharesTest, ShareFileAndTypeAsOpenNapTakeThem)
+{
+    auto ann = LoginAs(server, "ann");
+    ASSERT_TRUE(ann);
+    // 10300 "<path>" <size> <hash> <content-type>: only refusals are answered.
+    const struct {
+        const char* payload;
+        const char* answer;  // the 404's text; nullptr: taken, no answer
+    } shares[] = {
+        {"\"C:\\music\\tone.flac\" 112599 0123456789abcdef0123456789abcdef-112599 audio", nullptr},
+        {"\"C:\\music\\clip.mkv\" 9000000 0123456789abcdef0123456789abcdef-9000000 VIDEO", nullptr},
+        {"\"C:\\pics\\tone cover.jpg\" 2000 0123456789abcdef0123456789abcdef-2000 image", nullptr},
+        {"\"C:\\music\\a.mp3\" 400000 0123456789abcdef0123456789abcdef-400000 mp3", "mp3 is not a valid type"},
+        {"\"C:\\music\\b.ogg\" 400000 audio", "wrong number of fields"},
+    };
+    for (const auto& c : shares) {
+        SCOPED_TRACE(c.payload);
+        ASSERT_TRUE(ann->Send(10300, c.payload));
+        if (c.answer == nullptr) {
+            EXPECT_TRUE(ann->Silent(100));
+        } else {
+            ExpectSequence(*ann, {{404, c.answer}});
+        }
+    }
+    ASSERT_EQ(server.SharedCount("ann"), 3);
+    EXPECT_EQ(server.SharedFiles("ann")[1].type, "video");
+    Announce(*ann, "ann", {AddFile("C:\\mp3\\tone song.mp3", 4500000, 128)});
+
+    // Named by OpenNap-NG, handled by none.
+    ASSERT_TRUE(ann->Send(10301, ""));
+    ExpectSequence(*ann, {{404, "Unknown command code 10301"}});
+
+    auto bob = LoginAs(server, "bob");
+    ASSERT_TRUE(bob);
+    const struct {
+        const char* query;
+        size_t found;
+    } searches[] = {
+        {"FILENAME CONTAINS \"tone\" MAX_RESULTS 100", 1},  // mp3 when absent
+        {"FILENAME CONTAINS \"tone\" MAX_RESULTS 100 TYPE audio", 1},
+        {"FILENAME CONTAINS \"tone\" MAX_RESULTS 100 TYPE Image", 1},
+        {"FILENAME CONTAINS \"tone\" MAX_RESULTS 100 TYPE any", 3},
+        {"FILENAME CONTAINS \"tone\" MAX_RESULTS 100 TYPE text", 0},
+    };
+    for (const auto& c : searches) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(Search(*bob, c.query).size(), c.found);
+    }
+    const auto audio = Search(*bob, "FILENAME CONTAINS \"tone\" MAX_RESULTS 100 TYPE audio");
+    ASSERT_EQ(audio.size(), 1u);
+    EXPECT_EQ(audio[0].substr(0, audio[0].find(" ann ")),
+        "\"C:\\music\\tone.flac\" 0123456789abcdef0123456789abcdef-112599 112599 0 0 0")
+        << "no rate, frequency or time for other media";
+    ASSERT_TRUE(bob->Send(200, "FILENAME CONTAINS \"tone\" MAX_RESULTS 100 TYPE ogg"));
+    ExpectSequence(*bob, {{404, "ogg: invalid type for search"}});
+    EXPECT_TRUE(bob->Silent(100)) << "no 202 after it";
+
+    // A server without 10300.
+    server.Configure([](WorldOptions& o) { o.shareFile = false; });
+    ASSERT_TRUE(ann->Send(10300, shares[0].payload));
+    ExpectSequence(*ann, {{404, "Unknown command code 10300"}});
+}
+
 }  // namespace
 }  // namespace napstertest
