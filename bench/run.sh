@@ -11,7 +11,7 @@ case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-for bench in browse_bench direct_browse_bench window_bench container_bench transfer_bench rate_cap_bench share_bench library_bench; do
+for bench in browse_bench direct_browse_bench window_bench multi_server_bench container_bench transfer_bench rate_cap_bench share_bench library_bench; do
     program="$build/bench/$bench"
     if [ ! -x "$program" ]; then
         echo "$bench: not built (build the tests first)" >&2

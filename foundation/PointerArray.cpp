@@ -79,3 +79,13 @@ void PointerArray::SwapItems(PointerArray& other)
     std::swap(capacity, other.capacity);
     std::swap(cursor, other.cursor);
 }
+
+void PointerArray::TakeItems(PointerArray& other)
+{
+    if (&other == this)
+        return;
+    for (int i = 0; i < other.count; ++i)
+        InsertAt(count, other.items[i]);
+    other.count = 0;
+    other.cursor = 0;
+}

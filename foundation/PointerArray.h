@@ -35,6 +35,9 @@ protected:
     // Exchanges the items (and cursors) of two arrays without copying them;
     // only for arrays of one item type.
     void SwapItems(PointerArray& other);
+    // Moves the other array's items to the end of this one, no copies, and
+    // leaves the other empty; only for arrays of one item type.
+    void TakeItems(PointerArray& other);
 
 private:
     void** items;

@@ -232,6 +232,24 @@ int StdFile::Refill()
     return static_cast<int>(got);
 }
 
+int StdFile::ReadDirect(unsigned char* destination, int32_t n)
+{
+    ssize_t got;
+    do {
+        got = ::read(fd, destination, static_cast<size_t>(n));
+    } while (got < 0 && errno == EINTR);
+    // The buffer stays empty, so Tell stays at the file pointer.
+    count = 0;
+    position = 0;
+    if (got < 0) {
+        error = SystemErrorFromErrno(errno);
+        return 0;
+    }
+    error = 0;
+    filePointer += static_cast<uint64_t>(got);
+    return static_cast<int>(got);
+}
+
 int StdFile::Read(void* destination, int32_t n, int32_t* bytesRead)
 {
     int32_t copied = 0;
@@ -246,6 +264,16 @@ int StdFile::Read(void* destination, int32_t n, int32_t* bytesRead)
     unsigned char* out = static_cast<unsigned char*>(destination);
     int32_t wanted = n;
     while (error == 0 && wanted > 0) {
+        if (position >= count && static_cast<uint32_t>(wanted) >= BufferSize) {
+            // A large read goes straight to the caller: through the small
+            // buffer it would cost a system call and a copy per 4 KiB.
+            const int got = ReadDirect(out + copied, wanted);
+            if (got == 0)
+                break;
+            copied += got;
+            wanted -= got;
+            continue;
+        }
         if (position >= count && Refill() == 0)
             break;
         uint32_t available = count - position;

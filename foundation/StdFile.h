@@ -72,6 +72,9 @@ private:
     int WriteStraight(const unsigned char* in, uint32_t n);
     int LeaveWriteMode();
     int Refill();
+    // Reads past the empty buffer into the caller's memory; bytes read, 0 at
+    // the end or on an error (then in error).
+    int ReadDirect(unsigned char* destination, int32_t n);
 
     int fd = -1;
     int lockFd = -1;  // extra readable descriptor holding the sharing locks of a write-only open

@@ -7,11 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/Clock.h"
 #include "foundation/Paths.h"
 #include "foundation/StdDirectory.h"
 #include "library/MediaAnnounce.h"
 #include "library/ShareAnnounce.h"
 #include "library/ShareWalkWindow.h"
+#include "library/ShareableFile.h"
 #include "protocol/MediaType.h"
 #include "protocol/NapsterServer.h"
 
@@ -29,11 +31,9 @@ Estring Join(const Estring& directory, const char* name)
     return path;
 }
 
-bool IsMp3Name(const char* name)
-{
-    const Estring text(name);
-    return text.Length() >= 4 && CompareNoCase(text.Right(4), Estring(".mp3")) == 0;
-}
+// The status cell is a call to the window thread: a large share would pay
+// one per entry. It is shown this often at most, and once at the end.
+constexpr uint32_t CellIntervalMs = 250;
 
 // One directory being listed. The levels live on the heap, not on the
 // login thread's small stack, so deep trees cost no stack.
@@ -60,11 +60,15 @@ public:
     }
 
     bool Run(const Estring& root);
+    // MP3 files left out for their size.
+    int TooSmall() const { return tooSmall; }
 
 private:
     // False when the directory is already being walked further up: listing
     // links follow them, and a link back to an ancestor would never end.
     bool Enter(const Estring& directory);
+    // After each entry: shows the count when the last showing is old enough.
+    void EntryDone();
     void ShowCount();
     // A media file other than MP3; false when the walk must end.
     bool AddMedia(const Estring& path);
@@ -78,6 +82,10 @@ private:
     // Media files other than MP3 are shared: on in the settings, and not
     // refused by the server.
     bool media;
+    bool unshown = false;  // entries walked since the cell last showed the count
+    bool everShown = false;
+    uint32_t shownAt = 0;
+    int tooSmall = 0;
 };
 
 bool CShareWalk::AddMedia(const Estring& path)
@@ -125,7 +133,20 @@ bool CShareWalk::Enter(const Estring& directory)
     return true;
 }
 
-void CShareWalk::ShowCount() { window.SetSharedCell("Shared: " + FromInt(window.SharedCount())); }
+void CShareWalk::ShowCount()
+{
+    window.SetSharedCell("Shared: " + FromInt(window.SharedCount()));
+    unshown = false;
+    everShown = true;
+    shownAt = MilliSeconds();
+}
+
+void CShareWalk::EntryDone()
+{
+    unshown = true;
+    if (!everShown || MilliSeconds() - shownAt >= CellIntervalMs)
+        ShowCount();
+}
 
 bool CShareWalk::Run(const Estring& root)
 {
@@ -139,7 +160,7 @@ bool CShareWalk::Run(const Estring& root)
             // Back from a subdirectory: finish its entry as the parent's own.
             level.inChild = false;
             if (goOn) {
-                ShowCount();
+                EntryDone();
                 level.found = level.listing->FindNext();
             }
         }
@@ -158,7 +179,10 @@ bool CShareWalk::Run(const Estring& root)
                     continue;
                 levels.back().inChild = false;
             }
-        } else if (IsMp3Name(entry.name) && entry.size >= MinimumSharedSize) {
+        } else if (const ShareVerdict verdict = ShareableFile(entry.name, entry.size);
+                   verdict == ShareVerdict::TooSmall) {
+            ++tooSmall;
+        } else if (verdict == ShareVerdict::Share) {
             Estring path = Join(level.directory, entry.name);
             Estring error;
             Estring payload;
@@ -184,11 +208,23 @@ bool CShareWalk::Run(const Estring& root)
 
         Level& current = levels.back();
         if (goOn) {
-            ShowCount();
+            EntryDone();
             current.found = current.listing->FindNext();
         }
     }
+    if (unshown && goOn)
+        ShowCount();
     return goOn;
+}
+
+// The log says how many files were left out for their size, naming the
+// directory as the user writes it.
+void NoteTooSmall(CNapsterServer& session, int count, const Estring& directory)
+{
+    if (count == 0)
+        return;
+    const Estring shown = DrivePathToPosix(directory.Text());
+    session.ServerLog().Add(TooSmallNote(count, shown.Length() ? shown : directory));
 }
 
 }  // namespace
@@ -204,7 +240,9 @@ bool UploadShareList(CNapsterServer& session, CShareWalkWindow& window, bool rec
         return false;
     }
     CShareWalk walk(session, window, recurse);
-    return walk.Run(full);
+    const bool goOn = walk.Run(full);
+    NoteTooSmall(session, walk.TooSmall(), full);
+    return goOn;
 }
 
 bool AnnounceNewShares(CNapsterServer& session, CShareWalkWindow& window, bool recurse, const Estring& directory,
@@ -215,5 +253,7 @@ bool AnnounceNewShares(CNapsterServer& session, CShareWalkWindow& window, bool r
         return true;
     CShareWalk walk(
         session, window, recurse, stop ? stop : [] { return false; });
-    return walk.Run(full);
+    const bool goOn = walk.Run(full);
+    NoteTooSmall(session, walk.TooSmall(), full);
+    return goOn;
 }

@@ -15,8 +15,11 @@ constexpr const char* ShareListErrorCaption = "Error sending shared file list";
 // directory, and in its subdirectories when recurse is on (names starting with
 // "." are passed over; a link back to a directory being walked is not
 // followed). Counts each announced file in the window's shared count and
-// shows "Shared: " with it in status cell 1. A failure is shown in a message
-// box, or ends the walk silently once the window is Disconnected.
+// shows "Shared: " with it in status cell 1, a few times a second at most and
+// once at the end. How many MP3 files were left out for their size goes to
+// the session's log. ShareableFile decides which entries are announced. A
+// failure is shown in a message box, or ends the walk silently once the
+// window is Disconnected.
 //
 // True when the caller should go on with its next share directory: also when
 // this one is empty or cannot be listed.

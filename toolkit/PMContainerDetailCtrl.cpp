@@ -285,6 +285,25 @@ void PMContainerDetailCtrl::SetSplitBar(int column, int x)
     });
 }
 
+void PMContainerDetailCtrl::ShowColumn(int column, bool shown)
+{
+    RunOnGui([&] {
+        auto* view = WidgetAs<ContainerWidget>(hwnd);
+        if (!view || column < 0 || column >= columnCount || view->isColumnHidden(column) == !shown)
+            return;
+        view->setColumnHidden(column, !shown);
+        view->ScheduleFit();
+    });
+}
+
+bool PMContainerDetailCtrl::ColumnShown(int column) const
+{
+    return CallOnGui<bool>(false, [&] {
+        auto* view = WidgetAs<ContainerWidget>(hwnd);
+        return view && column >= 0 && column < columnCount && !view->isColumnHidden(column);
+    });
+}
+
 unsigned char* PMContainerDetailCtrl::Pack() const { return PackRecord(columns, columnCount); }
 
 void PMContainerDetailCtrl::Load(uint32_t slot)

@@ -71,6 +71,9 @@ public:
     int AddColumn(const char* title, ULONG type, bool separator = false, LONG maxLength = -1);
     // Column 0 up to the given one take x pixels together.
     void SetSplitBar(int column, int x);
+    // Shows or hides a column; its cells keep their texts either way.
+    void ShowColumn(int column, bool shown);
+    bool ColumnShown(int column) const;
 
     // From the staging fields. A key that is present already is refused.
     bool AddRecord(LONG key);

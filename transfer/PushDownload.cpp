@@ -30,25 +30,84 @@ void CTransferManager::ServePushDownload(NetTcpSocket& connection, int32_t numbe
     session.LogLine(number,
         "Push download from " + nick + " at " + connection.PeerName() + " for " + name.Mid(name.FindLast('\\') + 1));
 
-    // Highest number first; a record whose event is posted is already taken
-    // by an earlier connection and not matched twice.
-    Estring peer = connection.PeerAddress();
-    CRemoteFile* record = nullptr;
-    {
-        MutexSemLock hold(transfers.Mutex());
-        for (int i = transfers.Count() - 1; i >= 0 && !record; --i) {
-            CRemoteFile* candidate = transfers.ItemAt(i);
-            if (candidate->state == TransferPending && candidate->ip == peer
-                && CompareNoCase(candidate->fileName, name) == 0 && candidate->pushEvent.Wait(0) != 0) {
-                candidate->pushEvent.Post();
-                record = candidate;
-            }
-        }
-    }
+    CRemoteFile* record = ClaimPendingPush(connection.PeerAddress(), name);
     if (!record) {
+        // Another session's download through the same listener, perhaps.
+        PushForwarder forward;
+        {
+            std::lock_guard<std::mutex> hold(forwardGuard);
+            forward = forwarder;
+        }
+        if (forward && forward(connection, number, name, lengthField))
+            return;
         session.LogLine(number, "Not expected, closing connection");
         return;
     }
+    ReceivePush(connection, number, *record, lengthField);
+}
+
+CRemoteFile* CTransferManager::ClaimPendingPush(const Estring& peer, const Estring& name)
+{
+    // Highest number first; a record whose event is posted is already taken
+    // by an earlier connection and not matched twice.
+    MutexSemLock hold(transfers.Mutex());
+    for (int i = transfers.Count() - 1; i >= 0; --i) {
+        CRemoteFile* candidate = transfers.ItemAt(i);
+        if (candidate->state == TransferPending && candidate->ip == peer
+            && CompareNoCase(candidate->fileName, name) == 0 && candidate->pushEvent.Wait(0) != 0) {
+            candidate->pushEvent.Post();
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+CRemoteFile* CTransferManager::ClaimForwardedPush(const Estring& peer, const Estring& name)
+{
+    {
+        std::lock_guard<std::mutex> hold(requestGuard);
+        if (closing)
+            return nullptr;
+        ++requestsRunning;
+    }
+    CRemoteFile* record = ClaimPendingPush(peer, name);
+    if (!record)
+        ForwardedPushEnded();
+    return record;
+}
+
+void CTransferManager::ServeForwardedPush(NetTcpSocket& connection, int32_t number, CRemoteFile& record,
+    const Estring& lengthField)
+{
+    ReceivePush(connection, number, record, lengthField);
+    // The socket stays the listener's; this manager watched it for the record.
+    Unwatch(&connection);
+    ForwardedPushEnded();
+}
+
+void CTransferManager::ForwardedPushEnded()
+{
+    std::lock_guard<std::mutex> hold(requestGuard);
+    --requestsRunning;
+    requestsEnded.notify_all();
+}
+
+void CTransferManager::SetPushForwarder(PushForwarder forward)
+{
+    std::lock_guard<std::mutex> hold(forwardGuard);
+    forwarder = std::move(forward);
+}
+
+void CTransferManager::SetSharedElsewhere(SharedLookup lookup)
+{
+    std::lock_guard<std::mutex> hold(forwardGuard);
+    sharedElsewhere = std::move(lookup);
+}
+
+void CTransferManager::ReceivePush(NetTcpSocket& connection, int32_t number, CRemoteFile& matched,
+    const Estring& lengthField)
+{
+    CRemoteFile* record = &matched;
     // From here the record is ours; the request that made it has let go.
     // A Kill from now on (or one that came just before) shuts this socket.
     WatchFor(&connection, *record);

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "transfer/TransferList.h"
 
+#include <algorithm>
+
 CTransferList::~CTransferList()
 {
     MutexSemLock hold(mutex);
@@ -37,6 +39,12 @@ int32_t CTransferList::NextNumber()
 {
     MutexSemLock hold(mutex);
     return nextNumber++;
+}
+
+void CTransferList::NumberFrom(int32_t first)
+{
+    MutexSemLock hold(mutex);
+    nextNumber = std::max(nextNumber, first);
 }
 
 bool CTransferList::InsertNumbered(CRemoteFile* record)

@@ -33,6 +33,9 @@ public:
     bool AddTransfer(CRemoteFile* record);
     // The next number; the counter moves on.
     int32_t NextNumber();
+    // The numbers go on from first (never back): lists of several sessions
+    // shown together then never share one.
+    void NumberFrom(int32_t first);
     // Inserts a record that already carries its number; false when taken.
     bool InsertNumbered(CRemoteFile* record);
 

@@ -135,6 +135,23 @@ public:
     // receives it on this thread. received: what came after the word.
     void ServePushDownload(NetTcpSocket& connection, int32_t number, std::string received);
 
+    // Several sessions share one listener: a "SEND" that matches none of
+    // this manager's downloads is offered to the forwarder (any thread),
+    // which is true when another manager took the connection.
+    using PushForwarder = std::function<bool(NetTcpSocket& connection, int32_t number, const Estring& fileName,
+        const Estring& lengthField)>;
+    void SetPushForwarder(PushForwarder forward);
+    // Likewise a "GET" of a file this session did not announce: the path as
+    // another session announced it (the canonical name given), or empty.
+    using SharedLookup = std::function<Estring(const Estring& canonicalName)>;
+    void SetSharedElsewhere(SharedLookup lookup);
+    // For a forwarder: takes the Pending download of that peer and file,
+    // if this manager has one and is not closing; then ServeForwardedPush
+    // receives it, on the listener's thread. Between the two this manager
+    // waits for it before it goes.
+    CRemoteFile* ClaimForwardedPush(const Estring& peerAddress, const Estring& fileName);
+    void ServeForwardedPush(NetTcpSocket& connection, int32_t number, CRemoteFile& record, const Estring& lengthField);
+
     // Kill: asks the transfer to stop and wakes whatever it waits for (a
     // connect, a receive, a send, the wait for a push), so that it ends
     // within a second in every phase. Any thread.
@@ -198,6 +215,14 @@ private:
     void ServeBrowseList(NetTcpSocket& connection, int32_t number);
     void ServeSendList(NetTcpSocket& connection, int32_t number, std::string received);
     void PushBrowseList(Estring address, int port, int32_t number);
+    // The Pending download that the peer's push is for, its event posted so
+    // that no other connection takes it; null when none.
+    CRemoteFile* ClaimPendingPush(const Estring& peerAddress, const Estring& fileName);
+    void ReceivePush(NetTcpSocket& connection, int32_t number, CRemoteFile& record, const Estring& lengthField);
+    void ForwardedPushEnded();
+    std::mutex forwardGuard;
+    PushForwarder forwarder;
+    SharedLookup sharedElsewhere;
     // The files of a direct browse, and how many came beyond what it keeps.
     struct BrowseList {
         std::vector<std::unique_ptr<CRemoteFile>> files;

@@ -181,6 +181,16 @@ void CTransferManager::ServeGet(NetTcpSocket& connection, int32_t number, std::s
                 announced = *entry;
     }
     if (announced.Length() == 0) {
+        // Another session's announcement, perhaps: its peers ask here too.
+        SharedLookup elsewhere;
+        {
+            std::lock_guard<std::mutex> hold(forwardGuard);
+            elsewhere = sharedElsewhere;
+        }
+        if (elsewhere)
+            announced = elsewhere(canonical);
+    }
+    if (announced.Length() == 0) {
         session.LogLine(number, "requested file is not allowed: " + canonical);
         connection.SendText(InvalidRequest);
         return;

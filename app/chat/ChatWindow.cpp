@@ -12,6 +12,7 @@
 #include "app/resources/ResourceIds.h"
 #include "app/resources/Resources.h"
 #include "app/session/SessionController.h"
+#include "app/session/SessionSet.h"
 #include "app/settings/SocialSettings.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMWin.h"
@@ -62,7 +63,11 @@ void PMChatWindow::MarkIgnored(bool on)
 
 void PMChatWindow::ShowTitle()
 {
-    SetTitle((marked ? "New message - Chatting with " : "Chatting with ") + nick + (ignoredMark ? " (ignored)" : ""));
+    Estring title = (marked ? "New message - Chatting with " : "Chatting with ") + nick;
+    // With several servers in use the window says which one the nick is on.
+    if (sessionHost.Sessions().LoggedIn() > 1)
+        title += " on " + sessionHost.Server().ServerAddress().Trim();
+    SetTitle(title + (ignoredMark ? " (ignored)" : ""));
 }
 
 PMChatWindow::~PMChatWindow()

@@ -4,6 +4,8 @@
 class CNapsterServer;
 class CPartialDownloadSet;
 class CSessionController;
+class CShareWatch;
+class CSessionSet;
 class CTransferManager;
 class CTransferSettings;
 
@@ -17,6 +19,12 @@ public:
     virtual CTransferManager& Transfers() = 0;
     virtual CTransferSettings& TransferSettings() = 0;
     virtual CPartialDownloadSet& PartialDownloads() = 0;
+    // What follows the share directories while logged in.
+    virtual CShareWatch& ShareWatch() = 0;
+    // Every server's session; the first is Session(). Window thread.
+    virtual CSessionSet& Sessions() = 0;
+    // The user's Logout reaches the sessions of the other servers too.
+    virtual void LogoutOtherSessions() = 0;
 
     virtual ~CSessionHost() = default;
 };

@@ -24,6 +24,9 @@ public:
     virtual void SetStatus(uint8_t code) = 0;
     virtual uint8_t Status() const = 0;
     virtual void SetStatusCell(int cell, const char* text) = 0;
+    // The shared-files cell without waiting for the window: the newest text
+    // posted wins, and none is shown once Disconnected has cleared the cell.
+    virtual void PostSharedCell(const Estring& text) = 0;
     // The frame's title names the nick logged in with, until Disconnected.
     virtual void ShowLoggedInNick(const Estring& nick) = 0;
     // Files announced since login; the share walk counts up.

@@ -1,6 +1,7 @@
 // The main window: its pages, settings, status bar and the objects it owns.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "app/mainwindow/QuendrixMainDlg.h"
+#include "app/mainwindow/ServerSession.h"
 
 #include <algorithm>
 #include <ctime>
@@ -116,6 +117,14 @@ CQuendrixMainDlg::CQuendrixMainDlg(std::unique_ptr<CProfileStore> profileStore, 
         server.ServerLog().Add(queueNote);
 
     server.SetReceiver(this);
+    // Other servers' firewalled sharers push to the one listener too.
+    session.Transfers().SetPushForwarder(
+        [this](NetTcpSocket& connection, int32_t number, const Estring& fileName, const Estring& lengthField) {
+            return ForwardPush(connection, number, fileName, lengthField);
+        });
+    // And their peers ask it for the files those sessions announced.
+    session.Transfers().SetSharedElsewhere(
+        [this](const Estring& canonicalName) { return SharedByOtherSessions(canonicalName); });
     Show(true);
     UpdateTray();
     SetStatus(Disconnected);
@@ -132,6 +141,9 @@ CQuendrixMainDlg::~CQuendrixMainDlg()
 {
     // No server message reaches a window that is going.
     closing = true;
+    // The other servers' sessions stop first: their logins and transfers
+    // use the window and the first session's upload server.
+    StopOtherSessions();
     CNapsterServer& server = session.Server();
     server.SetReceiver(nullptr);
     for (ULONG timer = TimerSessionFirst; timer <= TimerSessionLast; ++timer)
@@ -232,6 +244,7 @@ void CQuendrixMainDlg::ApplyStatus(uint8_t asked)
     if (row.text)
         SetStatusCell(CellStatus, row.text);
     if (asked == Disconnected || asked == Reconnecting) {
+        shareWatch.Stop();
         SetStatusCell(CellShared, "");
         sharedCount = 0;
         // No server and no nick are in use any more.
@@ -245,6 +258,33 @@ void CQuendrixMainDlg::ApplyStatus(uint8_t asked)
     WinEnableWindow(WinWindowFromID(loginPage.hwnd, IdLogoutButton), row.logout);
     WinEnableWindow(WinWindowFromID(searchPage.hwnd, IdSearchButton), row.search);
     WinEnableWindow(WinWindowFromID(chatPage.hwnd, IdChannelListButton), row.channelList);
+}
+
+void CQuendrixMainDlg::PostSharedCell(const Estring& text)
+{
+    {
+        std::lock_guard<std::mutex> hold(sharedCellLock);
+        sharedCellText = text;
+        // One message carries every text posted before the window takes it.
+        if (sharedCellPosted)
+            return;
+        sharedCellPosted = true;
+    }
+    WinPostMsg(hwnd, WM_SHAREDCELL, 0, 0);
+}
+
+void CQuendrixMainDlg::ShowPostedSharedCell()
+{
+    Estring text;
+    {
+        std::lock_guard<std::mutex> hold(sharedCellLock);
+        text = sharedCellText;
+        sharedCellPosted = false;
+    }
+    // A count from before the connection went would outlive the cleared cell.
+    const uint8_t now = status.load();
+    if (now != Disconnected && now != Reconnecting)
+        SetStatusCell(CellShared, text.Text());
 }
 
 void CQuendrixMainDlg::SetStatusCell(int cell, const char* text)
@@ -310,6 +350,9 @@ bool CQuendrixMainDlg::LoginWithAccount(const Estring& account, const Estring& s
             position = i;
     if (position < 0)
         return false;
+    // Logged in elsewhere, another server gets a session of its own.
+    if (ConnectOtherSession(account, serverText))
+        return true;
     if (loginPage.LoginRunning()) {
         WinMessageBox(HWND_DESKTOP, hwndFrame, "A login is running; wait for it to end, or press Logout first.",
             "Connect", 0, MB_OK | MB_ERROR);

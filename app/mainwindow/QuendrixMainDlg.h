@@ -18,10 +18,13 @@
 #include "app/host/WindowMessages.h"
 #include "app/mainwindow/MainStatus.h"
 #include "app/pages/ConfigurationPage.h"
+#include "app/pages/FileWatchSource.h"
 #include "app/pages/LoginPage.h"
+#include "app/pages/PageShareWindow.h"
 #include "app/pages/SearchPage.h"
 #include "app/pages/TransfersPage.h"
 #include "app/session/SessionController.h"
+#include "app/session/SessionSet.h"
 #include "app/session/SessionView.h"
 #include "app/settings/NapsterAccount.h"
 #include "app/settings/PasswordCipher.h"
@@ -30,16 +33,23 @@
 #include "app/settings/ServerList.h"
 #include "app/settings/SocialSettings.h"
 #include "foundation/Estring.h"
+#include "library/ShareWatch.h"
 #include "protocol/NapsterMessageReceiver.h"
+#include "toolkit/PMFileWatcher.h"
 #include "toolkit/PMFrameWindow.h"
 #include "toolkit/PMNotebookCtrl.h"
 #include "toolkit/PMStatusBar.h"
 
 class CNapsterMessage;
+class CServerSession;
+class CTransferManager;
+class NetTcpSocket;
+class CRemoteFile;
 
 // The program's one main window: it owns the accounts, the session
 // controller (the session, the transfers, the partial downloads and what
-// keeps the session going), the notebook with the five pages, the status bar,
+// keeps the session going) and those of the other servers connected to at
+// the same time (CServerSession), the notebook with the five pages, the status bar,
 // the tray icon and the chat and channel windows; it loads the settings when
 // it is built and saves them when it goes. It is the session's receiver:
 // every server message that no request waits for reaches WindowProc as
@@ -114,6 +124,12 @@ public:
 
     // The session, its transfers and what keeps it going.
     CSessionController& Session() override { return session; }
+    // Every server's session: the first is Session(), the others those of
+    // the servers connected to besides (QuendrixMainDlgSessions.cpp).
+    CSessionSet& Sessions() override { return sessions; }
+    // The session beside the first at that position of Sessions(), else null.
+    CServerSession* OtherSession(int index);
+    void LogoutOtherSessions() override;
 
     // Private messages not yet seen, over all chat windows.
     int UnreadPrivateMessages() const;
@@ -130,6 +146,7 @@ public:
     void NapsterMessages(const CNapsterMessage* messages, int count) override;
 
     CNapsterServer& Server() override { return session.Server(); }
+    CShareWatch& ShareWatch() override { return shareWatch; }
     CNapsterAccountList& Accounts() override { return accounts; }
     CProfileStore& Profile() override { return *profile; }
     CPasswordCipher& Cipher() override { return *cipher; }
@@ -139,6 +156,7 @@ public:
     CPartialDownloadSet& PartialDownloads() override { return session.PartialDownloads(); }
     PMNotebookCtrl& Notebook() { return notebook; }
     PMStatusBar* StatusBar() { return statusBar.get(); }
+    PMFileWatcher& FileWatcher() { return fileWatcher; }
     CLoginPage& LoginPage() { return loginPage; }
     CSearchPage& SearchPage() { return searchPage; }
     CTransfersPage& TransfersPage() { return transfersPage; }
@@ -150,6 +168,7 @@ public:
     // The rest of what the pages use.
     PMWindow& Window() override { return *this; }
     std::atomic<int32_t>& SharedCount() override { return sharedCount; }
+    void PostSharedCell(const Estring& text) override;
     std::atomic<int32_t>& UploadsShown() override { return uploadsShown; }
     std::atomic<int32_t>& DownloadsShown() override { return downloadsShown; }
     bool LoginRunning() const override { return loginPage.LoginRunning(); }
@@ -174,7 +193,8 @@ public:
 
 private:
     // CSessionView: what the session controller shows (QuendrixMainDlgSessionView.cpp).
-    void SetStatusCell(int cell, const Estring& text) override { SetStatusCell(cell, text.Text()); }
+    // With more than one server logged in, the statistics cell sums them up.
+    void SetStatusCell(int cell, const Estring& text) override;
     void ShowBox(const Estring& text, const char* caption, CSessionBox kind) override;
     void StartTimer(CSessionTimer timer, int ms) override;
     void StopTimer(CSessionTimer timer) override;
@@ -198,6 +218,22 @@ private:
     void LayoutClient(int width, int height);
     void LayoutPages();
     void HandleServerMessage(const CNapsterMessage& message);
+    // What every session's messages show alike: private messages and friends.
+    // via: the session the message came through, which the windows it
+    // opens answer through.
+    bool ShowServerMessage(const CNapsterMessage& message, CSessionHost& via);
+    // QuendrixMainDlgSessions.cpp: the sessions beside the first.
+    bool ConnectOtherSession(const Estring& account, const Estring& serverText);
+    void HandleSessionMessages(const MPARAM delivery);
+    void SessionLoginEnded(CLoginOutcome outcome, const void* which);
+    // The Login page's and the status bar's word on the servers.
+    void ShowSessions();
+    void StopOtherSessions();
+    // A push that none of the first session's downloads expects, on the
+    // listener's thread: the other sessions' downloads may.
+    bool ForwardPush(NetTcpSocket& connection, int32_t number, const Estring& fileName, const Estring& lengthField);
+    // A file another session announced, as it announced it; empty when none did.
+    Estring SharedByOtherSessions(const Estring& canonicalName);
     // A login ended or statistics came: the server list notes it.
     void NoteServerTry(CLoginOutcome outcome);
     void NoteStatistics(const Estring& payload);
@@ -205,6 +241,11 @@ private:
     // asked first.
     bool QuitWanted();
     void ApplyStatus(uint8_t asked);
+    // WM_SHAREDCELL: shows the text PostSharedCell left.
+    void ShowPostedSharedCell();
+    std::mutex sharedCellLock;
+    Estring sharedCellText;  // under sharedCellLock, as is the flag
+    bool sharedCellPosted = false;
     // QuendrixMainDlgNotify.cpp: desktop notifications and the tray icon.
     void NotifyPrivateMessage(const Estring& nick, const Estring& text, PMChatWindow& window);
     void NotifyFriend(const Estring& nick, bool online);
@@ -219,8 +260,22 @@ private:
     CQuendrixSettings settings;
     CSocialSettings social;
     CServerList servers;
+    // The transfer managers of the sessions beside the first, to which the
+    // one listener hands the pushes it does not expect; before the first
+    // session, whose listener threads use them.
+    std::mutex forwardGuard;
+    std::vector<CTransferManager*> forwardTo;
     // The one session of the run, with its transfers and partial downloads.
     CSessionController session;
+    // The shares while logged in; the watcher goes after the watch's thread.
+    PMFileWatcher fileWatcher{[this](const Estring& directory) { shareWatch.DirectoryChanged(directory); }};
+    CFileWatchSource shareWatchSource{fileWatcher};
+    CPageShareWindow shareWatchWindow{*this, NULLHANDLE};
+    CShareWatch shareWatch{session.Server(), shareWatchWindow, shareWatchSource};
+    CSessionSet sessions{session};
+    // The sessions of the servers besides the first, in the order of
+    // sessions; they go after the pages, whose workers may use them.
+    std::vector<std::unique_ptr<CServerSession>> otherSessions;
     PMNotebookCtrl notebook;
     CLoginPage loginPage;
     CSearchPage searchPage;

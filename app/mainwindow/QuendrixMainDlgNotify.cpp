@@ -32,6 +32,9 @@ void CQuendrixMainDlg::NotifyFriend(const Estring& nick, bool online)
 void CQuendrixMainDlg::NotifyDownloads()
 {
     std::vector<DownloadOutcome> outcomes = session.TakeDownloadOutcomes();
+    for (int i = 1; i < sessions.Count(); ++i)
+        for (DownloadOutcome& outcome : sessions.At(i)->TakeDownloadOutcomes())
+            outcomes.push_back(std::move(outcome));
     if (!social.notifyDownloads)
         return;
     for (const DownloadOutcome& outcome : outcomes) {

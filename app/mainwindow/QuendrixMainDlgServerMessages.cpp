@@ -28,25 +28,10 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
     // Ignored senders, notices, pings and the ignore list are the session's.
     if (session.HandleMessage(message))
         return;
+    if (ShowServerMessage(message, *this))
+        return;
     Estring rest = message.Payload();
     switch (message.Type()) {
-    case MsgPrivMessage: {
-        // Shown, but not brought to the front when it is open already.
-        Estring nick = NextField(rest);
-        if (nick.Length() == 0)
-            break;  // no partner to answer: nothing to open
-        // A new window does not take the keys (the user may be typing
-        // elsewhere); beyond the window limit the conversation waits.
-        if (PMChatWindow* window = chatWindows.Receive(*this, *this, *this, nick, rest))
-            NotifyPrivateMessage(nick, rest, *window);
-        break;
-    }
-    case MsgUserOn:
-    case MsgUserOff: {
-        Estring nick = NextField(rest);
-        chatPage.SetFriendOnline(nick, message.Type() == MsgUserOn);
-        NotifyFriend(nick, message.Type() == MsgUserOn);
-    } break;
     case MsgLeaveChannel:  // the server put us out (a kick)
     case MsgPublicMessage:
     case MsgUserJoined:
@@ -69,5 +54,31 @@ void CQuendrixMainDlg::HandleServerMessage(const CNapsterMessage& message)
     }
     case MsgConnectionLost: session.ConnectionLost(message.Payload()); break;
     default: break;
+    }
+}
+
+bool CQuendrixMainDlg::ShowServerMessage(const CNapsterMessage& message, CSessionHost& via)
+{
+    Estring rest = message.Payload();
+    switch (message.Type()) {
+    case MsgPrivMessage: {
+        // Shown, but not brought to the front when it is open already.
+        Estring nick = NextField(rest);
+        if (nick.Length() == 0)
+            return true;  // no partner to answer: nothing to open
+        // A new window does not take the keys (the user may be typing
+        // elsewhere); beyond the window limit the conversation waits.
+        if (PMChatWindow* window = chatWindows.Receive(via, *this, *this, nick, rest))
+            NotifyPrivateMessage(nick, rest, *window);
+        return true;
+    }
+    case MsgUserOn:
+    case MsgUserOff: {
+        Estring nick = NextField(rest);
+        chatPage.SetFriendOnline(nick, message.Type() == MsgUserOn);
+        NotifyFriend(nick, message.Type() == MsgUserOn);
+        return true;
+    }
+    default: return false;
     }
 }

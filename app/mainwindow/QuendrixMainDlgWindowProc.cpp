@@ -36,12 +36,20 @@ MRESULT CQuendrixMainDlg::WindowProc(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2)
         return QuitWanted() ? 0 : MRFROMLONG(1);
     case WM_APPLYSTATUS: ApplyStatus(static_cast<uint8_t>(SHORT1FROMMP(mp1))); return 0;
     case WM_SESSIONWAKEUP: NotifyDownloads(); return 0;
+    case WM_SHAREDCELL: ShowPostedSharedCell(); return 0;
     case WM_TIMER:
         if (ULONG id = LONGFROMMP(mp1); id >= TimerSessionFirst && id <= TimerSessionLast)
             session.TimerFired(static_cast<CSessionTimer>(id));
         else if (LONGFROMMP(mp1) == TimerSaveSettings)
             SettingsChanged();
+        else
+            sessions.TimerFired(static_cast<int>(LONGFROMMP(mp1)));
         return 0;
+    case WM_SESSIONMESSAGE: HandleSessionMessages(mp1); return 0;
+    case WM_SESSIONLOGINRESULT:
+        SessionLoginEnded(static_cast<CLoginOutcome>(LONGFROMMP(mp1)), PVOIDFROMMP(mp2));
+        return 0;
+    case WM_SESSIONSCHANGED: ShowSessions(); return 0;
     case WM_LOGINRESULT:
         NoteServerTry(static_cast<CLoginOutcome>(LONGFROMMP(mp1)));
         session.LoginResult(static_cast<CLoginOutcome>(LONGFROMMP(mp1)), loginPage.LoginIsReconnect(),
@@ -167,11 +175,17 @@ void CQuendrixMainDlg::LayoutPages()
 
 bool CQuendrixMainDlg::QuitWanted()
 {
-    CTransferList& list = session.Transfers().Transfers();
-    // Connecting and waiting for a push count too: quitting stops them as well.
+    // Connecting and waiting for a push count too: quitting stops them as
+    // well; every server's.
     int downloads = 0, uploads = 0, ofNick = 0;
-    list.CountDownloads(Estring(), &downloads, &ofNick);
-    list.CountUploads(Estring(), &uploads, &ofNick);
+    for (int i = 0; i < sessions.Count(); ++i) {
+        CTransferList& list = sessions.At(i)->Transfers().Transfers();
+        int down = 0, up = 0;
+        list.CountDownloads(Estring(), &down, &ofNick);
+        list.CountUploads(Estring(), &up, &ofNick);
+        downloads += down;
+        uploads += up;
+    }
     if (downloads + uploads == 0)
         return true;
     Estring what;

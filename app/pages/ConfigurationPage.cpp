@@ -10,6 +10,7 @@
 
 #include "app/pages/ConfigurationRules.h"
 #include "app/pages/PageShareWindow.h"
+#include "library/ShareWatch.h"
 
 #include "app/host/StatusCodes.h"
 #include "app/resources/ResourceIds.h"
@@ -91,10 +92,25 @@ MRESULT CConfigurationPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (initialised)
             settingsHost.SettingsChanged();
         return 0;
-    case WM_COMMAND: Browse(SHORT1FROMMP(mp1)); return 0;  // Enter must not dismiss the page
+    case WM_COMMAND:
+        if (SHORT1FROMMP(mp1) == IdRescanShares)
+            Rescan();
+        else
+            Browse(SHORT1FROMMP(mp1));
+        return 0;  // Enter must not dismiss the page
     case WM_HELP: WinSendMsg(windowHost.Window().hwnd, WM_HELP, mp1, mp2); return 0;
     default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
     }
+}
+
+void CConfigurationPage::Rescan()
+{
+    if (!sessionHost.Server().IsLoggedIn()) {
+        windowHost.SetStatusCell(CellStatus, "The shares are looked at when you log in");
+        return;
+    }
+    sessionHost.ShareWatch().Rescan();
+    windowHost.SetStatusCell(CellStatus, "Looking at the shares again");
 }
 
 void CConfigurationPage::Browse(USHORT button)
@@ -227,6 +243,10 @@ void CConfigurationPage::SharesChanged()
         shareUpdater = std::make_unique<CShareUpdater>(sessionHost.Server(), *shareWindow);
     }
     shareUpdater->Change(settingsHost.Settings().shareDirectory, settingsHost.Settings().recurseSubdirs);
+    // The watch takes the new directories as they are: the updater announces
+    // what they hold, the watch what changes in them from now on.
+    sessionHost.ShareWatch().Start(settingsHost.Settings().shareDirectory, settingsHost.Settings().recurseSubdirs,
+        true);
 }
 
 Estring CConfigurationPage::NotesText() const { return notes.GetText(); }

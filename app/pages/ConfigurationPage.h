@@ -58,6 +58,8 @@ private:
     void Changed(USHORT id, USHORT code);
     // A "Browse..." button: the folder chosen goes into its field.
     void Browse(USHORT button);
+    // "Rescan": every share looked at again while logged in.
+    void Rescan();
     // ConfigurationPageSocial.cpp: the switches of staying connected,
     // notifications and chat; true when the id was one of them.
     void InitSocial();

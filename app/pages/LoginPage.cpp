@@ -73,6 +73,7 @@ MRESULT CLoginPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
             sessionHost.Server().Disconnect();
             // In the log as the login's "Connecting to" is.
             sessionHost.Server().ServerLog().Add(from.Length() > 0 ? "Logged out from " + from : Estring("Logged out"));
+            sessionHost.LogoutOtherSessions();
             break;
         }
         case IdServersButton: ShowServerList(); break;

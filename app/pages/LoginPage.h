@@ -78,6 +78,9 @@ public:
     // What the last login found of its server; main thread, once it has ended.
     CServerTry LastTry() const;
 
+    // Makes the one upload server at the first connection of the run, or
+    // moves it to the port set since; any login thread.
+    void StartUploadServer();
     // Whether the upload server has been made (it is made once per run).
     bool UploadServerMade() const { return uploadServerMade.load(); }
 
@@ -120,7 +123,6 @@ private:
     bool AskPassword(CNapsterAccount& account);
     void LoginThread(const LoginRequest& request);
     void RunLogin(const LoginRequest& request);
-    void StartUploadServer();
     // Makes a missing download directory and tells what is wrong with the
     // download and share directories.
     void CheckDirectories(const LoginSnapshot& snapshot);

@@ -12,6 +12,7 @@
 #include "app/settings/ProcessSettings.h"
 #include "library/ShareList.h"
 #include "library/ShareWalkWindow.h"
+#include "library/ShareWatch.h"
 #include "protocol/NapsterMessage.h"
 #include "protocol/NapsterServer.h"
 #include "toolkit/PMMessageBox.h"
@@ -174,6 +175,9 @@ void CLoginPage::AnnounceShares(const LoginSnapshot& snapshot)
             break;
     }
     // Also when nothing could be shared: the cell says so rather than staying blank.
-    if (!loginWorker.StopRequested() && windowHost.Status() != Disconnected)
-        windowHost.SetStatusCell(CellShared, ("Shared: " + FromInt(windowHost.SharedCount().load())).Text());
+    if (!loginWorker.StopRequested() && windowHost.Status() != Disconnected) {
+        windowHost.PostSharedCell("Shared: " + FromInt(windowHost.SharedCount().load()));
+        // From here on what comes and goes in the shares is told as it happens.
+        sessionHost.ShareWatch().Start(snapshot.shareDirectory, snapshot.recurse);
+    }
 }

@@ -12,7 +12,7 @@ int32_t CPageShareWindow::SharedCount() { return main.SharedCount().load(); }
 
 void CPageShareWindow::SetSharedCount(int32_t count) { main.SharedCount() = count; }
 
-void CPageShareWindow::SetSharedCell(const Estring& text) { main.SetStatusCell(CellShared, text.Text()); }
+void CPageShareWindow::SetSharedCell(const Estring& text) { main.PostSharedCell(text); }
 
 void CPageShareWindow::ShowMessageBox(const Estring& caption, const Estring& text, uint32_t flags)
 {

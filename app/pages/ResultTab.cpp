@@ -19,6 +19,23 @@ void CResultTab::TakeResults(RemoteFileList& results)
     groups = GroupResults(list);
 }
 
+void CResultTab::TakeResults(const std::vector<RemoteFileList*>& lists, const std::vector<SearchedServer>& searched)
+{
+    for (RemoteFileList* results : lists)
+        list.Append(*results);
+    if (searched.size() > 1)
+        servers = searched;
+    groups = GroupResults(list);
+}
+
+Estring CResultTab::ServerText(const CRemoteFile& result) const
+{
+    for (const SearchedServer& name : servers)
+        if (name.server == result.session)
+            return name.address;
+    return Estring();
+}
+
 Estring CResultTab::RowNick(bool grouped, int row) const
 {
     if (grouped)

@@ -10,7 +10,10 @@
 #include "app/host/SettingsHost.h"
 #include "app/host/WindowHost.h"
 #include "app/host/WindowMessages.h"
+#include "app/pages/SessionHostOf.h"
 #include "app/resources/ResourceIds.h"
+#include "app/session/SessionController.h"
+#include "app/session/SessionSet.h"
 #include "app/settings/QuendrixSettings.h"
 #include "foundation/WindowThread.h"
 #include "library/Digest.h"
@@ -186,9 +189,37 @@ void CSearchPage::ListUserFiles(const Estring& nick)
         EndWork();
 }
 
-bool CSearchPage::StartWorker(Work work, const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab)
+bool CSearchPage::StartWorker(Work work, const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab,
+    const std::vector<CSessionController*>& sessions)
 {
-    return workers.Start([this, work, nick, position, tab] { WorkerThread(work, nick, position, tab); }) > 0;
+    return workers.Start([this, work, nick, position, tab, sessions] {
+        WorkerThread(work, nick, position, tab, sessions);
+    }) > 0;
+}
+
+CSessionController* CSearchPage::SessionOf(const CRemoteFile& result)
+{
+    AssertWindowThread("SessionOf");
+    if (result.session == nullptr)
+        return &sessionHost.Session();
+    // By address only: the result's server may have gone with its session.
+    CSessionSet& all = sessionHost.Sessions();
+    for (int i = 0; i < all.Count(); ++i)
+        if (&all.At(i)->Server() == result.session)
+            return all.At(i);
+    return nullptr;
+}
+
+CSessionController* CSearchPage::SessionOfRow(LONG key)
+{
+    bool group = false;
+    std::shared_ptr<CResultTab> tab = FilledTab(&group);
+    if (!tab || key < 0)
+        return nullptr;
+    if (group)
+        key = key < LONG(tab->groups.size()) ? tab->groups[size_t(key)].members.front() : -1;
+    const CRemoteFile* result = tab->list.ItemAt(int(key));
+    return result ? SessionOf(*result) : nullptr;
 }
 
 std::shared_ptr<CResultTab> CSearchPage::FilledTab(bool* isGrouped) const
@@ -294,8 +325,14 @@ void CSearchPage::DownloadFolder(LONG key)
     }
     if (windowHost.Status() != Ready)
         return;
+    // Each file goes through its own server's session, the first for a
+    // file of none.
+    std::vector<CSessionController*> sessions;
+    CSessionSet& all = sessionHost.Sessions();
+    for (int i = 0; i < all.Count(); ++i)
+        sessions.push_back(all.At(i));
     windowHost.SetStatus(InitiatingDownload);
-    if (!StartWorker(Work::DownloadFolder, folder, position, tab))
+    if (!StartWorker(Work::DownloadFolder, folder, position, tab, sessions))
         EndWork();
 }
 
@@ -310,8 +347,12 @@ void CSearchPage::DownloadResult(LONG key)
     if (key < 0 || !tab || windowHost.Status() != Ready)
         return;
     chosenResult = key;
+    // The server where the result was found asks for it.
+    CSessionController* from = SessionOfRow(key);
+    if (!from)
+        return;
     windowHost.SetStatus(InitiatingDownload);
-    if (!StartWorker(group ? Work::DownloadGroup : Work::Download, tab->RowNick(group, key), key, tab))
+    if (!StartWorker(group ? Work::DownloadGroup : Work::Download, tab->RowNick(group, key), key, tab, {from}))
         EndWork();
 }
 
@@ -357,8 +398,13 @@ void CSearchPage::ContextCommand(ULONG command)
         DownloadResult(chosenResult);
     else if (command == CmdListFiles)
         ListUserFiles(contextNick);
-    else
+    else if (CSessionController* from = SessionOfRow(chosenResult); from && from != &sessionHost.Session()) {
+        // Asked of the server where the user was found.
+        CSessionHostOf host(sessionHost, *from);
+        RunUserMenuCommand(host, peopleHost, contextNick, command);
+    } else {
         RunUserMenuCommand(sessionHost, peopleHost, contextNick, command);
+    }
 }
 
 MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -367,12 +413,19 @@ MRESULT CSearchPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
     case WM_COMMAND: {
         USHORT id = SHORT1FROMMP(mp1);
         switch (id) {
-        case IdSearchButton:
+        case IdSearchButton: {
             resultsAsked = settingsHost.Settings().searchResults;
+            // Every server logged in now is asked; the first always.
+            CSessionSet& all = sessionHost.Sessions();
+            std::vector<CSessionController*> searched{&sessionHost.Session()};
+            for (int i = 1; i < all.Count(); ++i)
+                if (all.At(i)->Server().IsLoggedIn())
+                    searched.push_back(all.At(i));
             windowHost.SetStatus(Searching);
-            if (!StartWorker(Work::Search, Estring(), -1))
+            if (!StartWorker(Work::Search, Estring(), -1, nullptr, searched))
                 EndWork();
             break;
+        }
         case CmdSortByName:
         case CmdSortBySize:
         case CmdSortBySpeed:

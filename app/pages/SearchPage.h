@@ -20,7 +20,9 @@
 #include "toolkit/PMDialog.h"
 #include "transfer/LocalFileIndex.h"
 
+class CNapsterServer;
 class CPeopleHost;
+class CSessionController;
 class CSessionHost;
 class CSettingsHost;
 class CWindowHost;
@@ -29,7 +31,10 @@ class CWindowHost;
 // choices, "Search" and the result list, which also shows a user's files.
 // Searches, browses and download requests run on threads of the page
 // (SearchPageThreads.cpp). Each search and each browse ends in a tab of its
-// own that keeps its results; the list shows the chosen tab's.
+// own that keeps its results; the list shows the chosen tab's. A search
+// goes to every server logged in, each into its own session's list; the
+// tab then takes the results of all, with the server in a column of its
+// own while more than one was searched.
 class CSearchPage : public PMDialog {
 public:
     CSearchPage(CWindowHost& window, CSessionHost& session, CSettingsHost& settings, CPeopleHost& people);
@@ -58,10 +63,13 @@ public:
     void FillResults();
     // Rows for the results from `from` on, staged on the worker while a
     // browse still runs; FillResults shows them.
-    void StageResults(const RemoteFileList& list, int from);
+    // tab: the one the rows are of, for the Server column; none while a
+    // browse still runs.
+    void StageResults(const RemoteFileList& list, int from, const CResultTab* tab = nullptr);
     // Rows for results from the position on; withAddress false stages room
     // for the address in place of the results' own (not to be read yet).
-    void StageRows(const std::vector<const CRemoteFile*>& part, int from, bool withAddress);
+    void StageRows(const std::vector<const CRemoteFile*>& part, int from, bool withAddress,
+        const CResultTab* tab = nullptr);
     // "SortField" := field, and the list sorted by it.
     void SortResults(int field);
     // The kept searches; the wishlist thread looks for a due one every
@@ -107,12 +115,24 @@ public:
 
 private:
     enum class Work { Search, Download, DownloadGroup, DownloadFolder, FileList, Show };
-    bool StartWorker(Work work, const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab = nullptr);
+    // searched: a search's sessions.
+    bool StartWorker(Work work, const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab = nullptr,
+        const std::vector<CSessionController*>& searched = {});
     // nick: browse: whose files; download: the chosen result's nick.
     // position: download: the chosen result in tab.
-    void WorkerThread(Work work, const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab);
-    void RunSearch();
-    void RunDownload(const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab, bool group);
+    void WorkerThread(Work work, const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab,
+        const std::vector<CSessionController*>& searched);
+    // searched: the sessions logged in when the user pressed Search, the
+    // first first.
+    void RunSearch(const std::vector<CSessionController*>& searched);
+    // sessions: the one the download goes through.
+    void RunDownload(const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab, bool group,
+        const std::vector<CSessionController*>& sessions);
+    // The session whose server found the result; the first for a result
+    // of none; null when that session has gone.
+    CSessionController* SessionOf(const CRemoteFile& result);
+    // Window thread: the session of the chosen row's (first) result.
+    CSessionController* SessionOfRow(LONG key);
     // Rows for the tab's groups: the first source's values, the number of
     // sources in place of the nick when there are several.
     void StageGroups(const CResultTab& tab);
@@ -121,7 +141,9 @@ private:
     void StageFolder(const CResultTab& tab, const Estring& folder, const FolderListing& listing);
     // Every file in the folder and below it, queued; only those of the
     // sharer of the file at `position` when it is one.
-    void RunDownloadFolder(const Estring& folder, int position, const std::shared_ptr<CResultTab>& tab);
+    // sessions: every session, the first first.
+    void RunDownloadFolder(const Estring& folder, int position, const std::shared_ptr<CResultTab>& tab,
+        const std::vector<CSessionController*>& sessions);
     // Window thread: the folder row's folder; empty with up set for the way up.
     bool FolderOfRow(LONG key, Estring& folder, std::shared_ptr<CResultTab>& tab);
     // Window thread: a double click on a folder row opens it.
@@ -129,8 +151,10 @@ private:
     // The folder row's folder, or the folder a file's row is in.
     void DownloadFolder(LONG key);
     void RunFileList(const Estring& nick);
-    // On the worker: the session's results into a new tab, shown.
-    std::shared_ptr<CResultTab> OpenTab(CResultTab::Kind kind, const Estring& subject);
+    // On the worker: the session's results into a new tab, shown; those of
+    // every searched session, the first's first, for a search.
+    std::shared_ptr<CResultTab> OpenTab(CResultTab::Kind kind, const Estring& subject,
+        const std::vector<CSessionController*>& searched = {});
     // Window thread: the tab joins the bar and comes to the front unless
     // behind is set.
     void AddTab(const std::shared_ptr<CResultTab>& tab, bool behind = false);

@@ -63,6 +63,9 @@ void AddSearchColumns(PMContainerDetailCtrl& list)
     // The file's format by its name: servers give other media no bit rate
     // or time, so this is what tells a FLAC from an Ogg file at a glance.
     list.AddColumn("Type", CFA_STRING, false);
+    // Where a result came from, while several servers are searched.
+    list.AddColumn("Server", CFA_STRING, false);
+    list.ShowColumn(SearchColServer, false);
     list.SetSplitBar(SearchColFileName, 250);
 }
 
@@ -113,4 +116,5 @@ void StageSearchResult(PMContainerField* c, const CRemoteFile& result, ResultMar
         PutDigestText(result.md5, digest);
     c[SearchColMd5].text = digest;
     c[SearchColType].text = MediaFormatName(path);
+    c[SearchColServer].text = "";
 }

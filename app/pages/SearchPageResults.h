@@ -23,7 +23,9 @@ enum SearchColumn : int {
     SearchColMd5 = 8,
     // Last, so that a stored sort column keeps its meaning.
     SearchColType = 9,
-    SearchColumnCount = 10,
+    // The server a result came from, shown while more than one is searched.
+    SearchColServer = 10,
+    SearchColumnCount = 11,
 };
 
 // The "Quality" list: eight bit rates, "Any" (index 8), then 320 kbit/s
@@ -46,10 +48,11 @@ uint8_t SearchSpeedCondition(int selected);
 enum class ResultMark { None, Partial, Had };
 const char* ResultMarkText(ResultMark mark);
 
-// Adds the nine columns and the split bar after "File Name".
+// Adds the eleven columns (the last, "Server", hidden) and the split bar after
+// "File Name".
 void AddSearchColumns(PMContainerDetailCtrl& list);
-// Puts a result's nine values into the list's staging fields, the mark in
-// the first.
+// Puts a result's values into the list's staging fields, the mark in the
+// first, the server's empty.
 void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, ResultMark mark);
 void StageSearchResult(PMContainerField* columns, const CRemoteFile& result, ResultMark mark);
 // The same with another address text.

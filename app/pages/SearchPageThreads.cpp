@@ -9,6 +9,7 @@
 #include "app/pages/ResultStager.h"
 #include "app/pages/SearchPage.h"
 #include "app/pages/TransferRow.h"
+#include "app/session/SessionController.h"
 #include "library/Digest.h"
 #include "protocol/DisplayText.h"
 #include "protocol/MediaType.h"
@@ -21,17 +22,18 @@
 #include "transfer/TransferManager.h"
 #include "transfer/TransferSettings.h"
 
-void CSearchPage::WorkerThread(Work work, const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab)
+void CSearchPage::WorkerThread(Work work, const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab,
+    const std::vector<CSessionController*>& sessions)
 {
     HAB anchor = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(anchor, 0);
     {
         std::lock_guard<std::mutex> turn(workLock);
         switch (work) {
-        case Work::Search: RunSearch(); break;
-        case Work::Download: RunDownload(nick, position, tab, false); break;
-        case Work::DownloadGroup: RunDownload(nick, position, tab, true); break;
-        case Work::DownloadFolder: RunDownloadFolder(nick, position, tab); break;
+        case Work::Search: RunSearch(sessions); break;
+        case Work::Download: RunDownload(nick, position, tab, false, sessions); break;
+        case Work::DownloadGroup: RunDownload(nick, position, tab, true, sessions); break;
+        case Work::DownloadFolder: RunDownloadFolder(nick, position, tab, sessions); break;
         case Work::FileList: RunFileList(nick); break;
         case Work::Show:
             NoteLocalFiles();
@@ -43,7 +45,7 @@ void CSearchPage::WorkerThread(Work work, const Estring& nick, int position, con
     WinTerminate(anchor);
 }
 
-void CSearchPage::RunSearch()
+void CSearchPage::RunSearch(const std::vector<CSessionController*>& sessions)
 {
     Estring words = songEntry.GetText();
     int32_t bitRate = ToInt(qualityList.GetText());
@@ -61,24 +63,52 @@ void CSearchPage::RunSearch()
         conditions.type = MediaSearchTypes[kind];
 
     CNapsterServer& server = sessionHost.Server();
-    bool searched = !!server.Search(words, conditions);
-    if (!searched)
-        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
+    bool searched = true;
+    {
+        // The other servers answer at the same time, each on a thread of
+        // its own; a failure there goes to that server's log.
+        CThreadGroup others;
+        for (size_t i = 1; i < sessions.size(); ++i) {
+            CNapsterServer* other = &sessions[i]->Server();
+            others.Start([other, words, conditions] {
+                if (!other->Search(words, conditions))
+                    other->ServerLog().Add(other->ErrorText());
+            });
+        }
+        searched = !!server.Search(words, conditions);
+        if (!searched)
+            WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Search Error", 0, MB_OK | MB_ERROR);
+        others.Join();
+    }
     // What came before a failure is still shown; a failure alone opens no tab.
-    if (!searched && server.Results().Count() == 0) {
+    int found = 0;
+    for (CSessionController* session : sessions)
+        found += session->Server().Results().Count();
+    if (!searched && found == 0) {
         EndWork();
         return;
     }
-    OpenTab(CResultTab::Kind::Search, words);
+    OpenTab(CResultTab::Kind::Search, words, sessions);
     FillResults();
     EndWork();
     ShowDroppedResults();
 }
 
-std::shared_ptr<CResultTab> CSearchPage::OpenTab(CResultTab::Kind kind, const Estring& subject)
+std::shared_ptr<CResultTab> CSearchPage::OpenTab(CResultTab::Kind kind, const Estring& subject,
+    const std::vector<CSessionController*>& searched)
 {
     auto tab = std::make_shared<CResultTab>(kind, subject);
-    tab->TakeResults(sessionHost.Server().Results());
+    if (searched.size() <= 1) {
+        tab->TakeResults(sessionHost.Server().Results());
+    } else {
+        std::vector<RemoteFileList*> lists;
+        std::vector<CResultTab::SearchedServer> servers;
+        for (CSessionController* session : searched) {
+            lists.push_back(&session->Server().Results());
+            servers.push_back({&session->Server(), session->Server().ServerAddress().Trim()});
+        }
+        tab->TakeResults(lists, servers);
+    }
     {
         std::lock_guard<std::mutex> hold(tabLock);
         shown = tab;
@@ -105,16 +135,26 @@ void CSearchPage::ShowDroppedResults()
         WinPostMsg(hwnd, WM_RESULTSDROPPED, MPFROMLONG(dropped), 0);
 }
 
-void CSearchPage::RunDownload(const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab, bool group)
+void CSearchPage::RunDownload(const Estring& nick, int position, const std::shared_ptr<CResultTab>& tab, bool group,
+    const std::vector<CSessionController*>& sessions)
 {
-    CNapsterServer& server = sessionHost.Server();
+    if (sessions.empty()) {
+        EndWork();
+        return;
+    }
+    // The server where the result was found asks for it.
+    CSessionController* from = sessions.front();
+    CNapsterServer& server = from->Server();
     CDownloadQueue::Sources others;
     const CRemoteFile* chosen = nullptr;
     if (tab && group && position >= 0 && position < int(tab->groups.size())) {
         const std::vector<int>& members = tab->groups[size_t(position)].members;
         chosen = tab->list.ItemAt(members.front());
+        // A download request goes through one server: sharers found on
+        // another are left out.
         for (size_t i = 1; i < members.size(); ++i)
-            others.push_back(std::make_unique<CRemoteFile>(*tab->list.ItemAt(members[i])));
+            if (const CRemoteFile* source = tab->list.ItemAt(members[i]); source->session == chosen->session)
+                others.push_back(std::make_unique<CRemoteFile>(*source));
     } else if (tab && !group) {
         chosen = tab->list.ItemAt(position);
     }
@@ -126,7 +166,7 @@ void CSearchPage::RunDownload(const Estring& nick, int position, const std::shar
     CRemoteFile result(*chosen);
     if (const PartialDownload* partial = sessionHost.PartialDownloads().Find(result.md5, result.fileName, result.size))
         result.localName = partial->path;
-    CTransferManager& transfers = sessionHost.Transfers();
+    CTransferManager& transfers = from->Transfers();
     // A file downloaded whole already would end at once as an empty
     // "Download Complete": the user says whether a second copy is wanted.
     if (result.localName.Length() == 0) {
@@ -186,25 +226,37 @@ void CSearchPage::RunFileList(const Estring& nick)
     ShowDroppedResults();
 }
 
-void CSearchPage::StageResults(const RemoteFileList& list, int from)
+void CSearchPage::StageResults(const RemoteFileList& list, int from, const CResultTab* tab)
 {
     std::vector<const CRemoteFile*> rest;
     rest.reserve(static_cast<size_t>(std::max(list.Count() - from, 0)));
     for (int i = from; i < list.Count(); ++i)
         rest.push_back(list.ItemAt(i));
-    StageRows(rest, from, true);
+    StageRows(rest, from, true, tab);
 }
 
-void CSearchPage::StageRows(const std::vector<const CRemoteFile*>& part, int from, bool withAddress)
+void CSearchPage::StageRows(const std::vector<const CRemoteFile*>& part, int from, bool withAddress,
+    const CResultTab* tab)
 {
     if (!staged)
         staged = std::make_unique<PMRecordBatch>(results);
     // Room for the longest address, so that setting it later happens
     // inside the rows, with no new block each.
     static const char* const room = "               ";
+    // The server's name is one text for all its rows, and only while
+    // several are searched.
+    const CNapsterServer* named = nullptr;
+    Estring serverName;
     for (size_t k = 0; k < part.size(); ++k) {
         const CRemoteFile* result = part[k];
         StageSearchResult(staged->columns, *result, MarkOf(*result), withAddress ? result->ip.Text() : room);
+        if (tab && !tab->servers.empty()) {
+            if (result->session != named || k == 0) {
+                named = result->session;
+                serverName = tab->ServerText(*result);
+            }
+            staged->columns[SearchColServer].text = serverName;
+        }
         staged->Add(from + static_cast<int>(k));
     }
 }
@@ -255,16 +307,26 @@ void CSearchPage::StageFolder(const CResultTab& tab, const Estring& folder, cons
     }
 }
 
-void CSearchPage::RunDownloadFolder(const Estring& folder, int position, const std::shared_ptr<CResultTab>& tab)
+void CSearchPage::RunDownloadFolder(const Estring& folder, int position, const std::shared_ptr<CResultTab>& tab,
+    const std::vector<CSessionController*>& sessions)
 {
     const CRemoteFile* of = tab->list.ItemAt(position);
-    CNapsterServer& server = sessionHost.Server();
     sessionHost.PartialDownloads().Rebuild(sessionHost.TransferSettings().DownloadDirectory());
-    CTransferManager& transfers = sessionHost.Transfers();
     Estring failure;
     for (int at : FilesUnder(tab->list, folder)) {
-        if (of && CompareNoCase(tab->list.ItemAt(at)->nick, of->nick) != 0)
+        if (of
+            && (CompareNoCase(tab->list.ItemAt(at)->nick, of->nick) != 0
+                || tab->list.ItemAt(at)->session != of->session))
             continue;
+        // Each file through the session of the server that found it; none
+        // when that session has gone.
+        const CNapsterServer* found = tab->list.ItemAt(at)->session;
+        auto through = std::find_if(sessions.begin(), sessions.end(),
+            [found](CSessionController* session) { return found == nullptr || &session->Server() == found; });
+        if (through == sessions.end())
+            continue;
+        CNapsterServer& server = (*through)->Server();
+        CTransferManager& transfers = (*through)->Transfers();
         CRemoteFile result(*tab->list.ItemAt(at));
         if (const PartialDownload* partial =
                 sessionHost.PartialDownloads().Find(result.md5, result.fileName, result.size))
@@ -289,6 +351,7 @@ void CSearchPage::StageGroups(const CResultTab& tab)
         const std::vector<int>& members = tab.groups[g].members;
         const CRemoteFile& first = *tab.list.ItemAt(members.front());
         StageSearchResult(staged->columns, first, MarkOf(first));
+        staged->columns[SearchColServer].text = tab.ServerText(first);
         if (members.size() > 1) {
             staged->columns[SearchColNick].text = FromInt(int(members.size())) + " sources";
             staged->columns[SearchColAddress].text = Estring();
@@ -355,7 +418,8 @@ void CSearchPage::FillResults()
         staged->SetTexts(i, same - i, SearchColAddress, ip);
         i = same;
     }
-    StageResults(list, done);
+    StageResults(list, done, tab.get());
+    results.ShowColumn(SearchColServer, !tab->servers.empty());
     PMRecordBatch& batch = *staged;
     batch.Sort();
     // Each part is sized from how long the one before took, so that a part

@@ -9,6 +9,7 @@
 #include "app/host/PeopleHost.h"
 #include "app/host/SessionHost.h"
 #include "app/host/WindowHost.h"
+#include "app/pages/SessionHostOf.h"
 #include "app/resources/ResourceIds.h"
 #include "foundation/Paths.h"
 #include "foundation/WindowThread.h"
@@ -56,7 +57,8 @@ void CTransfersPage::StopRefresh()
 
 bool CTransfersPage::ContextNick(Estring& nick)
 {
-    CTransferList& list = sessionHost.Transfers().Transfers();
+    CTransferManager& manager = SessionOf(contextId).Transfers();
+    CTransferList& list = manager.Transfers();
     list.Lock();
     const CRemoteFile* record = list.Lookup(&contextId);
     if (record != nullptr)
@@ -64,7 +66,7 @@ bool CTransfersPage::ContextNick(Estring& nick)
     list.Unlock();
     if (record != nullptr)
         return true;
-    for (const QueueRow& row : sessionHost.Transfers().Queue().Rows(TransferSeconds()))
+    for (const QueueRow& row : manager.Queue().Rows(TransferSeconds()))
         if (row.id == contextId) {
             nick = row.nick;
             return true;
@@ -77,12 +79,14 @@ void CTransfersPage::ContextCommand(ULONG command)
     Estring nick;
     if (!ContextNick(nick))
         return;
-    RunUserMenuCommand(sessionHost, peopleHost, nick, command);
+    // Asked of the server the transfer came through.
+    CSessionHostOf host(sessionHost, SessionOf(contextId));
+    RunUserMenuCommand(host, peopleHost, nick, command);
 }
 
 void CTransfersPage::TransferCommand(ULONG command, int32_t id)
 {
-    CTransferManager& manager = sessionHost.Transfers();
+    CTransferManager& manager = SessionOf(id).Transfers();
     CDownloadQueue& queue = manager.Queue();
     CTransferList& list = manager.Transfers();
     bool queued = queue.Contains(id);
@@ -169,14 +173,16 @@ MRESULT CTransfersPage::DialogProc(HWND, ULONG msg, MPARAM mp1, MPARAM mp2)
         case IdKillButton: {
             LONG key = transfers.SelectedKey();
             if (key >= 0)
-                sessionHost.Transfers().Kill(key);
+                SessionOf(key).Transfers().Kill(key);
             break;
         }
         case IdClearButton:
             // Every ended row: complete, failed, aborted, and the queue's
             // downloads that gave up. Running, waiting and paused ones stay.
-            sessionHost.Transfers().Transfers().RemoveFinished();
-            sessionHost.Transfers().Queue().RemoveGaveUp();
+            for (CSessionController* session : Sessions()) {
+                session->Transfers().Transfers().RemoveFinished();
+                session->Transfers().Queue().RemoveGaveUp();
+            }
             break;
         case IdPauseButton:
         case IdResumeButton:

@@ -15,6 +15,7 @@
 #include "toolkit/PMDialog.h"
 
 class CPeopleHost;
+class CSessionController;
 class CSessionHost;
 class CWindowHost;
 
@@ -47,6 +48,9 @@ public:
 
     // Asks the refresh thread to end and waits until it has; twice is harmless.
     void StopRefresh();
+    // The window's sessions changed: the rows of every session's transfers
+    // and queue show from the next pass on. Window thread.
+    void SessionsChanged();
     // One pass of the refresh: compares the transfer list with what the list
     // shows and hands the differences to the window thread.
     void Refresh();
@@ -89,6 +93,11 @@ private:
     // file manager can be asked, the status bar says so.
     bool OpenFolder(const Estring& posixPath);
     void ShowInQueueOrder();
+    // Every session, the first first (any thread).
+    std::vector<CSessionController*> Sessions() const;
+    // The session whose transfer list or queue holds the id; the first
+    // when none does.
+    CSessionController& SessionOf(int32_t id);
 
     // The refresh thread never waits for the window thread, so the page can
     // wait for it when it goes: it leaves its changes here and posts.
@@ -101,6 +110,9 @@ private:
     // Cells 2 and 3 show their counts from the first pass on, 0 included,
     // rather than staying empty until the first transfer.
     bool countsShown = false;
+    // The sessions beside the first, as the window last told.
+    mutable std::mutex sessionsGuard;
+    std::vector<CSessionController*> others;
     // The refresh thread. Last, so that it is waited for before anything
     // it uses goes.
     CThreadGroup refresher;

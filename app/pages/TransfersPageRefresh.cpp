@@ -5,6 +5,8 @@
 #include "app/host/SessionHost.h"
 #include "app/host/WindowHost.h"
 #include "app/pages/TransfersPage.h"
+#include "app/session/SessionController.h"
+#include "app/session/SessionSet.h"
 #include "foundation/WindowThread.h"
 #include "protocol/DisplayText.h"
 #include "toolkit/PMWin.h"
@@ -15,11 +17,19 @@ void CTransfersPage::RefreshThread()
 {
     HAB anchor = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(anchor, 0);
-    CTransferList& list = sessionHost.Transfers().Transfers();
-    CDownloadQueue& queue = sessionHost.Transfers().Queue();
-    list.SetChangeEvent(&changeEvent);
-    queue.SetChangeEvent(&changeEvent);
+    // Each session's list and queue tell of their changes, the sessions
+    // added later from the pass after they came.
+    std::vector<CSessionController*> hooked;
+    auto hookNew = [this, &hooked] {
+        for (CSessionController* session : Sessions())
+            if (std::find(hooked.begin(), hooked.end(), session) == hooked.end()) {
+                session->Transfers().Transfers().SetChangeEvent(&changeEvent);
+                session->Transfers().Queue().SetChangeEvent(&changeEvent);
+                hooked.push_back(session);
+            }
+    };
     do {
+        hookNew();
         Refresh();
         // Once a second for the figures; at once (after a short pause that
         // gathers a burst) when a transfer or a queue entry came or went.
@@ -29,44 +39,87 @@ void CTransfersPage::RefreshThread()
                 break;
         }
     } while (!refresher.WaitForStop(0));
-    list.SetChangeEvent(nullptr);
-    queue.SetChangeEvent(nullptr);
+    for (CSessionController* session : hooked) {
+        session->Transfers().Transfers().SetChangeEvent(nullptr);
+        session->Transfers().Queue().SetChangeEvent(nullptr);
+    }
     WinDestroyMsgQueue(hmq);
     WinTerminate(anchor);
+}
+
+std::vector<CSessionController*> CTransfersPage::Sessions() const
+{
+    std::vector<CSessionController*> all{&sessionHost.Session()};
+    std::lock_guard<std::mutex> hold(sessionsGuard);
+    all.insert(all.end(), others.begin(), others.end());
+    return all;
+}
+
+void CTransfersPage::SessionsChanged()
+{
+    AssertWindowThread("SessionsChanged");
+    CSessionSet& all = sessionHost.Sessions();
+    std::vector<CSessionController*> now;
+    for (int i = 1; i < all.Count(); ++i)
+        now.push_back(all.At(i));
+    {
+        std::lock_guard<std::mutex> hold(sessionsGuard);
+        others = std::move(now);
+    }
+    changeEvent.Post();
+}
+
+CSessionController& CTransfersPage::SessionOf(int32_t id)
+{
+    for (CSessionController* session : Sessions()) {
+        CTransferManager& manager = session->Transfers();
+        if (manager.Queue().Contains(id))
+            return *session;
+        CTransferList& list = manager.Transfers();
+        MutexSemLock hold(list.Mutex());
+        if (list.Lookup(&id))
+            return *session;
+    }
+    return sessionHost.Session();
 }
 
 void CTransfersPage::Refresh()
 {
     auto changes = std::make_unique<Changes>();
-    CTransferManager& manager = sessionHost.Transfers();
-    Estring directory = manager.Settings().DownloadDirectory();
     int32_t now = TransferSeconds();
     int32_t uploads = 0;
     int32_t downloads = 0;
 
-    CTransferList& list = manager.Transfers();
-    list.Lock();
     std::map<int32_t, bool> present;
-    for (int i = 0; i < list.Count(); ++i) {
-        const CRemoteFile* record = list.ItemAt(i);
-        present[record->transferId] = true;
-        if (record->state == TransferTransferring) {
-            if (record->direction == DirectionDownload)
-                ++downloads;
-            else
-                ++uploads;
+    // The queues' rows in order, the first session's first.
+    std::vector<QueueRow> queuedRows;
+    for (CSessionController* session : Sessions()) {
+        CTransferManager& manager = session->Transfers();
+        Estring directory = manager.Settings().DownloadDirectory();
+        CTransferList& list = manager.Transfers();
+        list.Lock();
+        for (int i = 0; i < list.Count(); ++i) {
+            const CRemoteFile* record = list.ItemAt(i);
+            present[record->transferId] = true;
+            if (record->state == TransferTransferring) {
+                if (record->direction == DirectionDownload)
+                    ++downloads;
+                else
+                    ++uploads;
+            }
+            CTransferRow row = ComputeTransferRow(*record, manager.LocalPath(*record), directory, now);
+            auto it = shown.find(record->transferId);
+            if (it == shown.end() || row.DiffersFrom(it->second)) {
+                shown[record->transferId] = row;
+                changes->rows.emplace_back(record->transferId, row);
+            }
         }
-        CTransferRow row = ComputeTransferRow(*record, manager.LocalPath(*record), directory, now);
-        auto it = shown.find(record->transferId);
-        if (it == shown.end() || row.DiffersFrom(it->second)) {
-            shown[record->transferId] = row;
-            changes->rows.emplace_back(record->transferId, row);
-        }
+        list.Unlock();
+        // Downloads that wait in the queue have rows of their own, in the
+        // queue's order: when the user moved one, they come again in order.
+        for (QueueRow& queued : manager.Queue().Rows(now))
+            queuedRows.push_back(std::move(queued));
     }
-    list.Unlock();
-    // Downloads that wait in the queue have rows of their own, in the
-    // queue's order: when the user moved one, they come again in order.
-    std::vector<QueueRow> queuedRows = manager.Queue().Rows(now);
     std::vector<int32_t> order;
     order.reserve(queuedRows.size());
     for (const QueueRow& queued : queuedRows)

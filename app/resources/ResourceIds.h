@@ -213,3 +213,5 @@ inline constexpr ULONG IdUserPingTime = 1621;
 inline constexpr ULONG IdBrowseDownloadDir = 1625;
 inline constexpr ULONG IdBrowseShareDir = 1626;
 inline constexpr ULONG IdBrowseChatLogDir = 1627;
+// The Configuration page's button that looks at the shares again.
+inline constexpr ULONG IdRescanShares = 1628;

@@ -115,7 +115,11 @@ otherwise the link speed and port go with the next login.</p>
 <p><b>Download directory</b> is where downloaded files are written.
 <b>Share directory</b> names the directories whose MP3 files you share;
 separate several with <b>;</b>. With <b>Recurse subdirectories</b> their
-subdirectories are shared too. <b>Share all media</b> shares their Ogg,
+subdirectories are shared too. While you are logged in, a file copied into
+a share is offered once the copy is complete, and one deleted or moved away
+is withdrawn; downloads in progress (<i>.part</i>) are not offered.
+<b>Rescan</b> looks at every share again, for files changed in place. MP3 files under 310,000 bytes are not
+shared; the Login page's log says how many were left out. <b>Share all media</b> shares their Ogg,
 FLAC, Opus, M4A, AAC, WAV, video and picture files as well, on servers that
 take them (the Login page's log says when a server does not; MP3 files are
 shared either way). It is off until you check it, so that pictures and

@@ -94,8 +94,10 @@ const PMControlTemplate configurationControls[] = {
     {K::Static, 1102, "Sha~re directory", 140, 128, 120, 9},
     {K::EntryField, IdShareDirectory, "", 140, 116, 164, 12, WS_TABSTOP, 256},
     {K::PushButton, IdBrowseShareDir, "Browse...", 308, 115, 46, 14, WS_TABSTOP},
-    {K::CheckBox, IdRecurse, "Recurse su~bdirectories", 140, 102, 120, 10, WS_TABSTOP},
-    {K::CheckBox, IdShareMedia, "Share all media", 264, 102, 90, 10, WS_TABSTOP},
+    {K::CheckBox, IdRecurse, "Recurse su~bdirectories", 140, 102, 140, 10, WS_TABSTOP},
+    {K::PushButton, IdRescanShares, "Rescan", 308, 100, 46, 14, WS_TABSTOP},
+    // Above "Max uploads"'s row: the row of the share directory has no room left.
+    {K::CheckBox, IdShareMedia, "Share all media", 246, 75, 82, 10, WS_TABSTOP},
     {K::Static, 1103, "Liste~n port", 140, 86, 52, 9},
     {K::EntryField, IdListenPort, "", 196, 85, 40, 12, WS_TABSTOP, 32},
     {K::CheckBox, IdFirewalled, "Behind firewall", 246, 86, 90, 10, WS_TABSTOP},

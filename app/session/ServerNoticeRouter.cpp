@@ -101,20 +101,27 @@ void CServerNoticeRouter::NoticeToChannels(const Estring& text)
     }
 }
 
-void CServerNoticeRouter::ShowStatistics(const Estring& payload)
+Estring StatisticsCellText(const Estring& payload)
 {
     Estring rest = payload;
     Estring users = NextField(rest);
     Estring files = NextField(rest);
     Estring gigabytes = NextField(rest);
     if (users.Length() == 0)
-        return;
+        return Estring();
     Estring text = "Users: " + users;
     if (files.Length() > 0)
         text += ", files: " + files;
     if (gigabytes.Length() > 0)
         text += ", " + gigabytes + " GB";
-    view.SetStatusCell(CellStats, text);
+    return text;
+}
+
+void CServerNoticeRouter::ShowStatistics(const Estring& payload)
+{
+    Estring text = StatisticsCellText(payload);
+    if (text.Length() > 0)
+        view.SetStatusCell(CellStats, text);
 }
 
 void CServerNoticeRouter::MoveToServer(const Estring& serverText, const char* why)

@@ -37,3 +37,7 @@ private:
     // Where a redirect or cycle sends the next login; empty for none.
     Estring movingTo;
 };
+
+// The status bar's statistics cell for a 214 payload ("Users: 5, files:
+// 40, 2 GB"); empty when it names no users.
+Estring StatisticsCellText(const Estring& payload);

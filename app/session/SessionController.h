@@ -50,6 +50,7 @@ public:
 
     // Any thread: these carry their own locking.
     CNapsterServer& Server() { return server; }
+    const CNapsterServer& Server() const { return server; }
     CTransferManager& Transfers() { return transfers; }
     CTransferSettings& TransferSettings() { return transferSettings; }
     CPartialDownloadSet& PartialDownloads() { return partialDownloads; }

@@ -120,13 +120,15 @@ TEST_F(LoginPageTest, LoginWatchesFriendsAnnouncesSharesAndStartsTheUploadServer
         ADD_FAILURE() << box.caption << ": " << box.text;
     EXPECT_EQ(Cell(CellServer), "Server: " + ServerText());
     EXPECT_EQ(Cell(CellStatus), "Ready");
-    // After the first start's note (no accounts yet), the server's welcome.
-    EXPECT_TRUE(std::regex_search(main->LoginPage().LogText().Text(),
-        std::regex(R"(\n\[\d\d:\d\d:\d\d\] Welcome to the Quendrix test server\n$)")))
-        << main->LoginPage().LogText().Text();
+    // After the first start's note (no accounts yet), the server's welcome,
+    // then what the walk left out.
     ASSERT_TRUE(server.WaitFor([&] { return server.SharedCount("ann") == 3; }, 5000))
         << server.SharedCount("ann") << " " << Cell(CellShared);
-    EXPECT_EQ(Cell(CellShared), "Shared: 3");
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Cell(CellShared) == "Shared: 3"; })) << Cell(CellShared);
+    const std::string note = "1 MP3 file under 310,000 bytes was not shared in " + Path("share");
+    EXPECT_TRUE(std::regex_search(main->LoginPage().LogText().Text(),
+        std::regex(R"(\n\[\d\d:\d\d:\d\d\] Welcome to the Quendrix test server\n\[\d\d:\d\d:\d\d\] )" + note + "\n$")))
+        << main->LoginPage().LogText().Text();
     ASSERT_EQ(server.Watches("ann").size(), 1u);
     EXPECT_EQ(CompareNoCase(server.Watches("ann")[0].c_str(), "bob"), 0);
     EXPECT_EQ(main->Transfers().ListenPort(), listenPort);

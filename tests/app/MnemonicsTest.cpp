@@ -2,9 +2,10 @@
 // field has an Alt+letter mnemonic, and no two on one page share a letter.
 // The Configuration page holds more controls than it has letters once the
 // notebook's five tabs take theirs: there the link speeds after the first
-// (the arrow keys move within the group), three check boxes and the three
-// "Browse..." buttons (each sits by the field it fills, a Tab away) and the
-// number of search results (set once, if ever) go without.
+// (the arrow keys move within the group), three check boxes, the three
+// "Browse..." buttons (each sits by the field it fills, a Tab away), the
+// number of search results (set once, if ever) and "Rescan" (a Tab after
+// "Recurse subdirectories") go without.
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ bool IsButton(PMControlKind k)
 bool GoesWithout(const char* text)
 {
     static const char* const without[] = {"33.3k", "Cable", "DSL", "Behind firewall", "Chat line times", "Browse...",
-        "Search results to ask for", "Share all media"};
+        "Search results to ask for", "Share all media", "Rescan"};
     for (const char* w : without)
         if (std::strcmp(text, w) == 0)
             return true;

@@ -9,9 +9,12 @@
 
 #include "PagesTestSupport.h"
 #include "app/accounts/AccountEditDlg.h"
+#include "app/chat/ChatWindow.h"
+#include "app/chat/ChatWindowCollections.h"
 #include "app/servers/ServerEditDlg.h"
 #include "app/servers/ServerImportDlg.h"
 #include "app/servers/ServerListDlg.h"
+#include "app/session/SessionController.h"
 #include "app/settings/NapsterAccount.h"
 #include "app/settings/PrfProfileStore.h"
 #include "app/settings/QuendrixSettings.h"
@@ -339,4 +342,78 @@ TEST_F(ServerListDlgTest, TheListAndItsTriesSurviveARestart)
     EXPECT_EQ(Dlg()->list.RecordCount(), 2);
     EXPECT_EQ(Dlg()->list.ShownText(1, 1), "nap.example.org:8888");
     Screenshot(Dlg()->hwnd, "server-list.png");
+}
+
+TEST_F(ServerListDlgTest, ConnectToAnotherServerWhileLoggedInOpensASessionBesideTheFirst)
+{
+    napstertest::NapsterTestServer other;
+    ASSERT_TRUE(other.Start());
+    other.AddUser("bob", "pw2");
+    server.AddUser("ann", "pw");
+    std::string otherText = "127.0.0.1:" + std::to_string(other.Port());
+    OpenPages();
+    AddAccount("test", ServerText().c_str(), "ann", "pw");
+    AddAccount("other", otherText.c_str(), "bob", "pw2");
+    main->LoginPage().SelectAccount(0);
+    OpenList();
+    AddTestServer("Test");
+    ASSERT_TRUE(Run({Press(IdAddServer), FillServer("127.0.0.1", std::to_string(other.Port()).c_str(), "Other", ""),
+        PressIn([this] { return Edit(); }, DID_OK), Closed([this] { return Edit(); })}));
+    ASSERT_TRUE(Run({Select(0), Press(IdConnectServer)}));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->Status() == Ready; }, 8000));
+    std::string oneServer = main->StatusCell(CellStats).Text();
+
+    // No box asks to leave the first: the second server gets a session of its own.
+    ASSERT_TRUE(Run({Select(1), Press(IdConnectServer)}));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->Sessions().Count() == 2; }, 3000));
+    CSessionController& second = *main->Sessions().At(1);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return second.Server().IsLoggedIn(); }, 8000));
+    EXPECT_TRUE(PMTakeMessageBoxRecords().empty());
+    EXPECT_TRUE(main->Server().IsLoggedIn()) << "the first session stays";
+    EXPECT_EQ(main->Status(), Ready);
+    EXPECT_FALSE(other.ReceivedFrom("bob").empty());
+    EXPECT_EQ(main->LoginPage().AccountText(), "test") << "the Login page keeps the first session's account";
+    ASSERT_TRUE(testsupport::
+            WaitForEvents([&] { return std::string(main->StatusCell(CellStats).Text()).find("2 servers, ") == 0; },
+                5000))
+        << main->StatusCell(CellStats).Text() << " (one server: " << oneServer << ")";
+    ASSERT_TRUE(testsupport::WaitForEvents(
+        [&] {
+            return std::string(main->LoginPage().LogText().Text()).find(otherText + ": Ready") != std::string::npos;
+        },
+        3000))
+        << main->LoginPage().LogText().Text();
+
+    // A nick that writes through the second server is answered through it,
+    // and its window says which server that is.
+    ASSERT_TRUE(other.SendTo("bob", 205, "carl hello there"));
+    PMChatWindow* chat = nullptr;
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return (chat = main->ChatWindows().Find("carl")) != nullptr; }, 3000));
+    std::string title = PMQueryWindowText(chat->hwndFrame).Text();
+    EXPECT_NE(title.find("Chatting with carl on " + otherText), std::string::npos) << title;
+    chat->SendText("hi carl");
+    ASSERT_TRUE(other.WaitForMessage("bob", 205, 3000));
+    for (const auto& m : server.ReceivedFrom("ann"))
+        EXPECT_NE(m.type, 205) << "the first server hears nothing of it";
+
+    // The second server drops us: its session alone is gone, the first stays.
+    ASSERT_TRUE(other.Drop("bob"));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return !second.Server().IsLoggedIn(); }, 5000));
+    testsupport::ProcessEventsFor(100);
+    EXPECT_TRUE(main->Server().IsLoggedIn());
+    EXPECT_EQ(main->Status(), Ready);
+    PMTakeMessageBoxRecords();
+
+    // Connect again on it logs in again; Logout then leaves both.
+    ASSERT_TRUE(Run({Select(1), Press(IdConnectServer)}));
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return second.Server().IsLoggedIn(); }, 8000));
+    EXPECT_EQ(main->Sessions().Count(), 2);
+    main->LoginPage().TurnToPage();
+    apptest::Click(main->LoginPage(), IdLogoutButton);
+    ASSERT_TRUE(
+        testsupport::WaitForEvents([&] { return !second.Server().IsConnected() && main->Status() == Disconnected; },
+            5000));
+    EXPECT_FALSE(main->Server().IsConnected());
+    Close();
+    other.Stop();
 }

@@ -80,3 +80,47 @@ TEST_F(ShareChangeTest, ARemovedDirectoryIsRefusedAtOnceAndAnAddedOneAnnounced)
 }
 
 }  // namespace
+
+// Logged in, the program follows its shares through the desktop's file
+// notification: a file copied in is announced, one deleted withdrawn. A file
+// rewritten in place gives no notice; Rescan finds it.
+TEST_F(ShareChangeTest, WhileLoggedInFilesThatComeAndGoAreFollowedAndRescanLooksAgain)
+{
+    OpenPages();
+    std::filesystem::create_directories(Path("share"));
+    xfertest::WriteFile(Path("share/One.mp3"), Mp3Bytes(320000, 1));
+    xfertest::WriteFile(Path("share/two.mp3"), Mp3Bytes(320000, 2));
+    main->Settings().shareDirectory = Path("share").c_str();
+    main->Settings().recurseSubdirs = false;
+    ASSERT_TRUE(LoginAs("ann"));
+    ASSERT_TRUE(server.WaitFor([&] { return server.SharedCount("ann") == 2; }, 5000));
+    // The directory is watched once the window thread has taken it.
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return main->FileWatcher().Count() == 1; }));
+
+    xfertest::WriteFile(Path("share/three.mp3"), Mp3Bytes(330000, 3));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return !Listed("three.mp3").empty(); }));
+    std::filesystem::remove(Path("share/One.mp3"));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Listed("One.mp3").empty(); }));
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return Cell(CellShared) == "Shared: 2"; })) << Cell(CellShared);
+
+    // Same name, new size, written where it lies.
+    xfertest::WriteFile(Path("share/two.mp3"), Mp3Bytes(340000, 4));
+    CConfigurationPage& page = main->ConfigurationPage();
+    page.TurnToPage();
+    apptest::Click(page, IdRescanShares);
+    auto sizeOfTwo = [&] {
+        for (const auto& f : server.SharedFiles("ann"))
+            if (f.fileName == Listed("two.mp3"))
+                return f.size;
+        return 0LL;
+    };
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return sizeOfTwo() == 340000; })) << sizeOfTwo();
+    EXPECT_EQ(server.SharedCount("ann"), 2);
+
+    apptest::Click(main->LoginPage(), IdLogoutButton);
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return main->FileWatcher().Count() == 0; }));
+    apptest::Click(page, IdRescanShares);
+    EXPECT_EQ(Cell(CellStatus), "The shares are looked at when you log in");
+    for (const auto& box : PMTakeMessageBoxRecords())
+        ADD_FAILURE() << box.caption << ": " << box.text;
+}

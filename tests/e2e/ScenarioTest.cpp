@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,6 +33,7 @@ const char* const BlueSky = "Bob Player - Blue Sky.mp3";
 const char* const OldTape = "Bob Player - Old Tape.mp3";  // 64 kbit/s: below the quality asked for
 const char* const LongNight = "Bob Player - Long Night.mp3";
 const char* const GreenField = "Bob Player - Green Field.mp3";
+const char* const MorningStar = "Bob Player - Morning Star.mp3";  // copied in while logged in
 constexpr int BobShares = 4;
 constexpr int AnnShares = 2;
 
@@ -381,7 +383,30 @@ TEST_F(Scenario, Step5_ChatChannelAndFriends)
     Mark(5);
 }
 
-TEST_F(Scenario, Step6_QuitAndRestartKeepProfiles)
+// While logged in, a file copied into a share is announced once it is
+// complete, and found by the other user's search; deleted, it is withdrawn.
+TEST_F(Scenario, Step6_AFileCopiedIntoAShareWhileLoggedInIsFound)
+{
+    REQUIRE_STEP(1);
+    DrivenClient& b = *bob.client;
+    REQUIRE_CONTROL(*ann.client, "110", "115", "The Search page");
+    const int before = world->Server().SharedCount("bob");
+    const std::string added = b.ShareDir() + "/" + MorningStar;
+    // lame writes the file where it lies, as a slow copy would.
+    ASSERT_TRUE(MakeMp3(added, 20, 128));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return world->Server().SharedCount("bob") == before + 1; }, 20000))
+        << world->Server().SharedCount("bob");
+    EXPECT_TRUE(WaitFor(b, 10000, "Shared: " + std::to_string(before + 1), "status 1"));
+    ASSERT_TRUE(Search(ann, "Morning Star", MorningStar));
+    world->Shot(*ann.client, "06-found-live");
+
+    std::filesystem::remove(added);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return world->Server().SharedCount("bob") == before; }, 20000))
+        << world->Server().SharedCount("bob");
+    Mark(6);
+}
+
+TEST_F(Scenario, Step7_QuitAndRestartKeepProfiles)
 {
     REQUIRE_STEP(1);
     DrivenClient& a = *ann.client;

@@ -141,6 +141,30 @@ TEST_F(ContainerTest, SwapMovesTheItemsWithoutCopies)
     EXPECT_EQ(full.First()->key, 99);
 }
 
+// Several servers' result lists join in one tab, the first's first, the
+// same items moved, none copied or freed.
+TEST_F(ContainerTest, AppendMovesTheItemsBehindTheOwn)
+{
+    TrackedStore joined;
+    TrackedStore other;
+    joined.Add(new Tracked(1));
+    for (int i = 2; i < 14; ++i) {
+        other.Add(new Tracked(i));
+    }
+    Tracked* moved = other.ItemAt(0);
+    joined.Append(other);
+    EXPECT_EQ(other.Count(), 0);
+    ASSERT_EQ(joined.Count(), 13);
+    EXPECT_EQ(joined.ItemAt(0)->key, 1);
+    EXPECT_EQ(joined.ItemAt(1), moved);
+    EXPECT_EQ(joined.ItemAt(12)->key, 13);
+    EXPECT_EQ(Tracked::alive, 13);
+    other.Add(new Tracked(99));  // the emptied store fills again
+    EXPECT_EQ(other.First()->key, 99);
+    joined.Append(joined);  // no effect on itself
+    EXPECT_EQ(joined.Count(), 13);
+}
+
 TEST(EstringStoreTest, OwnsItsTexts)
 {
     EstringStore store;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/Paths.h"
@@ -260,6 +261,49 @@ TEST_F(StdFileTest, LargeWritesAndByteReadsAcrossBlocks)
     for (int c; (c = in.ReadChar()) >= 0;)
         back += static_cast<char>(c);
     EXPECT_EQ(back, content);
+}
+
+// Reads larger than the buffer go straight to the caller; mixed with small
+// reads, seeks and byte reads the bytes and positions stay those of the file.
+TEST_F(StdFileTest, LargeReadsMixedWithSmallOnesKeepBytesAndPositions)
+{
+    std::string content;
+    for (int i = 0; i < 5 * 4096 + 123; ++i)
+        content += static_cast<char>(i * 13 + i / 4096);
+    dir.Write("mixed", content);
+    StdFile in(dir.File("mixed").c_str(), 1, DenyWrite);
+    ASSERT_EQ(in.error, 0);
+    struct Step {
+        int64_t seekTo;  // -1: read on from where the last step ended
+        int32_t bytes;
+    };
+    const Step steps[] = {{-1, 10}, {-1, 9000}, {-1, 1}, {-1, 4096}, {100, 8192}, {4096, 4096}, {-1, 3000},
+        {20000, 4096}};
+    uint64_t at = 0;
+    std::string buffer(9000, '\0');
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.seekTo) + " " + std::to_string(step.bytes));
+        if (step.seekTo >= 0) {
+            ASSERT_EQ(in.Seek(static_cast<uint64_t>(step.seekTo)), 0);
+            at = static_cast<uint64_t>(step.seekTo);
+        }
+        int32_t got = 0;
+        const int result = in.Read(buffer.data(), step.bytes, &got);
+        const size_t expected = std::min<size_t>(static_cast<size_t>(step.bytes), content.size() - at);
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(static_cast<size_t>(got), expected);
+        EXPECT_EQ(buffer.substr(0, expected), content.substr(at, expected));
+        at += expected;
+        EXPECT_EQ(in.Tell(), at);
+        if (at < content.size()) {
+            EXPECT_EQ(in.ReadChar(), static_cast<unsigned char>(content[at]));
+            ++at;
+        }
+    }
+    int32_t got = 0;
+    EXPECT_EQ(in.Read(buffer.data(), 8192, &got), ErrorEndOfFile);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(in.Tell(), content.size());
 }
 
 TEST_F(StdFileTest, PositionsBeyondFourGigabytes)

@@ -13,6 +13,7 @@
 
 #include "ShareTestSupport.h"
 
+#include <chrono>
 #include <set>
 
 using namespace libtest;
@@ -93,22 +94,60 @@ TEST_F(ShareListTest, NamesSizesAndRecursion)
     }
 }
 
-TEST_F(ShareListTest, CellFollowsEveryEntry)
+// The cell is a call to the window thread: a walk pays for it a few times a
+// second at most, not once per entry, and ends with the final count.
+TEST_F(ShareListTest, CellShowsTheCountAtTheStartAFewTimesASecondAndAtTheEnd)
 {
-    Mp3("one.mp3", 320000, true);
+    constexpr int Files = 40;
+    for (int i = 0; i < Files; ++i)
+        Mp3("f" + std::to_string(i) + ".mp3", 320000, true);
     Write("readme.txt", Bytes{'h', 'i'});
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(Upload(Name(), false));
-    // ".", "..", one.mp3 and readme.txt each rewrite the cell, in the order
-    // the file system lists them; the count steps up once.
-    ASSERT_EQ(4u, window.cells.size());
-    for (size_t i = 0; i < window.cells.size(); ++i) {
-        EXPECT_TRUE(window.cells[i] == "Shared: 0" || window.cells[i] == "Shared: 1") << window.cells[i];
-        if (i > 0) {
-            EXPECT_GE(window.cells[i], window.cells[i - 1]);
-        }
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_FALSE(window.cells.empty());
+    // The first entry shows at once, in the order the file system lists them.
+    EXPECT_TRUE(window.cells.front() == "Shared: 0" || window.cells.front() == "Shared: 1") << window.cells.front();
+    EXPECT_EQ("Shared: " + std::to_string(Files), window.cells.back());
+    EXPECT_LE(window.cells.size(), 2u + static_cast<size_t>(ms / 250)) << ms << " ms";
+    EXPECT_EQ(Files, window.count);
+}
+
+// MP3 files too small to announce are counted in the log, with the
+// directory as the user writes it; nothing is said when there are none.
+TEST_F(ShareListTest, TheLogSaysHowManyFilesWereTooSmall)
+{
+    struct Case {
+        const char* what;
+        std::vector<size_t> sizes;
+        std::string line;  // empty: no line at all
+    };
+    const Case cases[] = {
+        {"none too small", {310000, 320000}, ""},
+        {"one", {309999, 320000}, "1 MP3 file under 310,000 bytes was not shared in "},
+        {"three", {1, 200000, 309999, 310000}, "3 MP3 files under 310,000 bytes were not shared in "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string below = "small" + std::to_string(n++);
+        MakeDirectory(below);
+        int i = 0;
+        for (size_t size : c.sizes)
+            Mp3(below + "/" + std::to_string(i++) + ".mp3", size, size >= 310000);
+        // Neither a short file of another kind nor a short download counts.
+        Write(below + "/note.txt", Bytes{'h', 'i'});
+        Write(below + "/coming.mp3.part", Bytes{'h', 'i'});
+        session->ServerLog().Clear();
+        EXPECT_TRUE(Upload(Name(below), false));
+        const std::string log = session->ServerLog().Text().Text();
+        const std::string posix = DrivePathToPosix(Name(below).c_str()).Text();
+        if (c.line.empty())
+            EXPECT_EQ(log.find("not shared"), std::string::npos) << log;
+        else
+            EXPECT_NE(log.find(c.line + posix + "\n"), std::string::npos) << log;
     }
-    EXPECT_EQ("Shared: 1", window.cells.back());
-    EXPECT_EQ(1, window.count);
 }
 
 TEST_F(ShareListTest, CountGoesOnFromTheWindowsValue)
