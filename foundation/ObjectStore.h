@@ -25,6 +25,10 @@ public:
     T* First() { return static_cast<T*>(ObjectStore::First()); }
     T* Select(int i) { return static_cast<T*>(ObjectStore::Select(i)); }
     T* ItemAt(int i) const { return static_cast<T*>(ObjectStore::ItemAt(i)); }
+    // The other store's items become this one's and this one's the other's.
+    void Swap(TObjectStore<T>& other) { SwapItems(other); }
+    // The other store's items move to the end of this one; it is left empty.
+    void Append(TObjectStore<T>& other) { TakeItems(other); }
 
 protected:
     void FreeItem(void* item) override { delete static_cast<T*>(item); }

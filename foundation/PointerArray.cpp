@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 PointerArray::PointerArray(int initialCapacity)
     : items(new void*[initialCapacity]), count(0), capacity(initialCapacity), cursor(0)
@@ -70,3 +71,21 @@ void PointerArray::Clear()
 }
 
 void PointerArray::FreeItem(void* item) { ::operator delete(item); }
+
+void PointerArray::SwapItems(PointerArray& other)
+{
+    std::swap(items, other.items);
+    std::swap(count, other.count);
+    std::swap(capacity, other.capacity);
+    std::swap(cursor, other.cursor);
+}
+
+void PointerArray::TakeItems(PointerArray& other)
+{
+    if (&other == this)
+        return;
+    for (int i = 0; i < other.count; ++i)
+        InsertAt(count, other.items[i]);
+    other.count = 0;
+    other.cursor = 0;
+}

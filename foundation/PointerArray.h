@@ -32,6 +32,12 @@ protected:
     // Releases the item's memory without running a destructor; every
     // concrete class overrides it.
     virtual void FreeItem(void* item);
+    // Exchanges the items (and cursors) of two arrays without copying them;
+    // only for arrays of one item type.
+    void SwapItems(PointerArray& other);
+    // Moves the other array's items to the end of this one, no copies, and
+    // leaves the other empty; only for arrays of one item type.
+    void TakeItems(PointerArray& other);
 
 private:
     void** items;

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTabBar>
 
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/Fatal.h"
@@ -16,6 +17,13 @@
 #include "toolkit/internal/Text.h"
 
 using namespace pmq;
+
+namespace {
+
+// A tab's text is a search's words or a nick: '&' is shown, not a mnemonic.
+QString TabText(const char* text) { return ToQ(text).replace('&', "&&"); }
+
+}  // namespace
 
 void PMCtrl::Bind(PMWindow* parentWindow, ULONG controlId)
 {
@@ -43,6 +51,11 @@ int PMCtrl::InsertItem(const char* text, ULONG itemHandle)
             item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(itemHandle));
             return l->count() - 1;
         }
+        if (auto* t = qobject_cast<QTabBar*>(w)) {
+            int index = t->addTab(TabText(text));
+            t->setTabData(index, QVariant::fromValue<qulonglong>(itemHandle));
+            return index;
+        }
         return -1;
     });
 }
@@ -55,6 +68,8 @@ void PMCtrl::SelectItem(int index)
             c->setCurrentIndex(index < c->count() ? index : -1);
         else if (auto* l = qobject_cast<QListWidget*>(w))
             l->setCurrentRow(index < l->count() ? index : -1);
+        else if (auto* t = qobject_cast<QTabBar*>(w); t && index >= 0 && index < t->count())
+            t->setCurrentIndex(index);
     });
 }
 
@@ -66,6 +81,35 @@ void PMCtrl::DeleteAllItems()
             c->clear();
         else if (auto* l = qobject_cast<QListWidget*>(w))
             l->clear();
+        else if (auto* t = qobject_cast<QTabBar*>(w))
+            while (t->count() > 0)
+                t->removeTab(t->count() - 1);
+    });
+}
+
+void PMCtrl::DeleteItem(int index)
+{
+    RunOnGui([&] {
+        QWidget* w = Widget(hwnd);
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            c->removeItem(index);
+        else if (auto* l = qobject_cast<QListWidget*>(w))
+            delete l->takeItem(index);
+        else if (auto* t = qobject_cast<QTabBar*>(w))
+            t->removeTab(index);
+    });
+}
+
+void PMCtrl::SetItemText(int index, const char* text)
+{
+    RunOnGui([&] {
+        QWidget* w = Widget(hwnd);
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            c->setItemText(index, ToQ(text));
+        else if (auto* l = qobject_cast<QListWidget*>(w); l && l->item(index))
+            l->item(index)->setText(ToQ(text));
+        else if (auto* t = qobject_cast<QTabBar*>(w))
+            t->setTabText(index, TabText(text));
     });
 }
 
@@ -77,6 +121,8 @@ int PMCtrl::SelectedItem() const
             return c->currentIndex();
         if (auto* l = qobject_cast<QListWidget*>(w))
             return l->currentItem() && l->currentItem()->isSelected() ? l->currentRow() : -1;
+        if (auto* t = qobject_cast<QTabBar*>(w))
+            return t->currentIndex();
         return -1;
     });
 }
@@ -89,6 +135,8 @@ int PMCtrl::ItemCount() const
             return c->count();
         if (auto* l = qobject_cast<QListWidget*>(w))
             return l->count();
+        if (auto* t = qobject_cast<QTabBar*>(w))
+            return t->count();
         return 0;
     });
 }
@@ -101,6 +149,8 @@ ULONG PMCtrl::ItemHandle(int index) const
             return static_cast<ULONG>(c->itemData(index).toULongLong());
         if (auto* l = qobject_cast<QListWidget*>(w); l && l->item(index))
             return static_cast<ULONG>(l->item(index)->data(Qt::UserRole).toULongLong());
+        if (auto* t = qobject_cast<QTabBar*>(w))
+            return static_cast<ULONG>(t->tabData(index).toULongLong());
         return 0;
     });
 }
@@ -114,6 +164,8 @@ Estring PMCtrl::ItemText(int index) const
             text = FromQ(c->itemText(index));
         else if (auto* l = qobject_cast<QListWidget*>(w); l && l->item(index))
             text = FromQ(l->item(index)->text());
+        else if (auto* t = qobject_cast<QTabBar*>(w))
+            text = FromQ(t->tabText(index).replace("&&", "&"));
     });
     return Estring(text.c_str());
 }

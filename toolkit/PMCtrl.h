@@ -13,11 +13,14 @@ public:
     // program stops with an assertion report.
     void Bind(PMWindow* parent, ULONG id);
 
-    // List and combo boxes.
+    // List and combo boxes, and the tabs of a tab bar (whose texts show as
+    // they are, "~" and "&" included).
     int InsertItem(const char* text, ULONG itemHandle = 0);
     int InsertItem(const Estring& text, ULONG itemHandle = 0) { return InsertItem(text.Text(), itemHandle); }
     void SelectItem(int index);
     void DeleteAllItems();
+    void DeleteItem(int index);
+    void SetItemText(int index, const char* text);
     int SelectedItem() const;  // -1 when none
     int ItemCount() const;
     ULONG ItemHandle(int index) const;

@@ -71,6 +71,10 @@ inline constexpr USHORT CN_SORTED = 125;
 // Notebook.
 inline constexpr USHORT BKN_PAGESELECTED = 130;
 inline constexpr USHORT BKN_NEWPAGESIZE = 131;
+// Tab bar: another tab came to the front; the close button of the tab at
+// the index in mp2 was clicked (the tab stays until its owner removes it).
+inline constexpr USHORT TBN_SELECT = 140;
+inline constexpr USHORT TBN_CLOSE = 141;
 
 // WM_CHAR: mp1 = MPFROMSH2CH(flags, repeat, scan code), mp2 = MPFROM2SHORT(char, virtual key).
 inline constexpr USHORT KC_CHAR = 0x0001;

@@ -34,6 +34,7 @@ enum class PMControlKind {
     ComboBox,      // combo box with an entry field: CBN_EFCHANGE, CBN_LBSELECT
     SpinButton,    // numeric, lower..upper: SPBN_CHANGE
     Container,     // bind a PMContainerDetailCtrl to it
+    TabBar,        // closable tabs, items as a list's: TBN_SELECT, TBN_CLOSE
 };
 
 // Positions and sizes in dialog units, from the dialog's bottom left corner.

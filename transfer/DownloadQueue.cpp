@@ -104,13 +104,35 @@ void CDownloadQueue::ScheduleLocked(Entry& entry, const CTransferError& why, int
         return;
     }
     entry.nextTry = now + CRetryPolicy::Pause(entry.attempts - 1, manager.Settings().retryPauseSeconds);
+    // Other sharers known already: the next of them at once.
+    if (!entry.spare.empty()) {
+        entry.state = QueueState::WaitingSources;
+        entry.nextTry = now;
+        return;
+    }
     // A sharer that stays away: look for the same file elsewhere.
     if (entry.attempts >= 2 && !entry.sourcesTried && !IsEmptyDigest(entry.result->md5))
         entry.state = QueueState::WaitingSources;
 }
 
-CDownloadResult CDownloadQueue::Download(const CRemoteFile& result)
+CDownloadResult CDownloadQueue::Download(const CRemoteFile& given, Sources otherSources)
 {
+    // The first sharer with a free slot starts; the rest wait their turn.
+    std::unique_ptr<CRemoteFile> freeOne;
+    if (!RoomFor(given.nick))
+        for (auto it = otherSources.begin(); it != otherSources.end(); ++it)
+            if (*it && RoomFor((*it)->nick)) {
+                freeOne = std::move(*it);
+                otherSources.erase(it);
+                otherSources.insert(otherSources.begin(), std::make_unique<CRemoteFile>(given));
+                break;
+            }
+    if (freeOne)
+        freeOne->localName = given.localName;
+    const CRemoteFile& result = freeOne ? *freeOne : given;
+    std::erase_if(otherSources, [&](const std::unique_ptr<CRemoteFile>& s) {
+        return !s || s->size != result.size || CompareNoCase(s->nick, result.nick) == 0;
+    });
     // The same file again: the waiting entry is tried at once instead of a
     // second download into the same partial file.
     Estring path = manager.LocalPath(result);
@@ -135,6 +157,7 @@ CDownloadResult CDownloadQueue::Download(const CRemoteFile& result)
         entry.id = NewId();
         entry.bytesDone = onDisk;
         entry.result = std::make_unique<CRemoteFile>(result);
+        entry.spare = std::move(otherSources);
         entry.reason =
             manager.Session().IsLoggedIn() ? "Waiting for a free download slot" : "Waiting for the server connection";
         entries.push_back(std::move(entry));
@@ -148,6 +171,7 @@ CDownloadResult CDownloadQueue::Download(const CRemoteFile& result)
         Entry entry;
         entry.id = NewId();
         entry.result = std::make_unique<CRemoteFile>(result);
+        entry.spare = std::move(otherSources);
         if (transferId >= 0) {
             entry.state = QueueState::Running;
             entry.runningId = transferId;
@@ -163,6 +187,7 @@ CDownloadResult CDownloadQueue::Download(const CRemoteFile& result)
     Entry entry;
     entry.id = NewId();
     entry.result = std::make_unique<CRemoteFile>(result);
+    entry.spare = std::move(otherSources);
     entry.attempts = 1;
     entry.bytesDone = OnDisk(result);
     {
@@ -539,6 +564,15 @@ void CDownloadQueue::LookForSources(int32_t id, int32_t now)
         Entry* e = FindLocked(id);
         if (!e)
             return;
+        // The sharers given with it first, without asking the server.
+        if (!e->spare.empty()) {
+            std::unique_ptr<CRemoteFile> next = std::move(e->spare.front());
+            e->spare.erase(e->spare.begin());
+            e->state = QueueState::Waiting;
+            SwitchSourceLocked(*e, *next, now);
+            ChangedLocked();
+            return;
+        }
         e->state = QueueState::FindingSources;
         e->sourcesTried = true;
         md5Text = DigestText(e->result->md5);
@@ -582,18 +616,24 @@ void CDownloadQueue::LookForSources(int32_t id, int32_t now)
         ChangedLocked();
         return;
     }
-    CRemoteFile& result = *e->result;
+    SwitchSourceLocked(*e, *chosen, now);
+    ChangedLocked();
+}
+
+void CDownloadQueue::SwitchSourceLocked(Entry& entry, const CRemoteFile& source, int32_t now)
+{
+    CRemoteFile& result = *entry.result;
     // The same partial file goes on, whatever the new sharer calls it.
     if (result.localName.Length() == 0)
         result.localName = manager.LocalPath(result);
-    result.nick = chosen->nick;
-    result.ip = chosen->ip;
-    result.port = chosen->port;
-    result.fileName = chosen->fileName;
-    result.linkSpeed = chosen->linkSpeed;
-    e->reason = "Other source: " + chosen->nick;
-    e->nextTry = now;
-    ChangedLocked();
+    result.nick = source.nick;
+    result.ip = source.ip;
+    result.port = source.port;
+    result.fileName = source.fileName;
+    result.linkSpeed = source.linkSpeed;
+    result.utf8Name = source.utf8Name;
+    entry.reason = "Other source: " + source.nick;
+    entry.nextTry = now;
 }
 
 void CDownloadQueue::SetOutcomeHook(OutcomeHook hook)

@@ -58,8 +58,13 @@ public:
 
     // Starts the download now when the limits allow, else queues it.
     // DownloadFailed: for good (the result says why; see CRetryPolicy);
-    // else as RequestDownload, or DownloadQueued.
-    CDownloadResult Download(const CRemoteFile& result);
+    // else as RequestDownload, or DownloadQueued. otherSources: the same
+    // file from other sharers (a grouped result). It starts from the first
+    // sharer with a free download slot, and when it fails it goes on from
+    // the next of them at once, with the same partial file, before it asks
+    // the server for more.
+    using Sources = std::vector<std::unique_ptr<CRemoteFile>>;
+    CDownloadResult Download(const CRemoteFile& result, Sources otherSources = {});
     // Puts a failed record of the list back into the queue, to be tried at
     // once; with findSources it first asks the server for other sharers.
     bool Requeue(int32_t transferId, bool findSources);
@@ -129,6 +134,9 @@ private:
         int64_t bytesDone = 0;
         // The user paused it while it ran or started: Paused once it stops.
         bool pausing = false;
+        // Sharers of the same file not tried yet, in the order to try them;
+        // kept for this run only.
+        Sources spare;
 
         // Waiting, given up or paused: the user's commands may move it.
         bool Idle() const
@@ -159,6 +167,9 @@ private:
     // Runs one attempt of the entry, outside the lock.
     void Attempt(int32_t id, int32_t now);
     void LookForSources(int32_t id, int32_t now);
+    // Under guard: the entry goes on from the other sharer, with its own
+    // partial file.
+    void SwitchSourceLocked(Entry& entry, const CRemoteFile& source, int32_t now);
     // Under guard: an outcome to tell once the lock is let go.
     void OutcomeLocked(const Entry& entry, bool completed, const CTransferError& why);
     // Outside guard: tells the hook what OutcomeLocked kept.

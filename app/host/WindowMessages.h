@@ -24,6 +24,12 @@ inline constexpr ULONG WM_SESSIONWAKEUP = WM_USER + 14;
 inline constexpr ULONG WM_RESULTSDROPPED = WM_USER + 15;
 // Posted: the shared-files cell has a newer count to show.
 inline constexpr ULONG WM_SHAREDCELL = WM_USER + 16;
+// Search page, sent by its worker: mp1 points to the shared_ptr of a new
+// result tab to add on the window thread.
+inline constexpr ULONG WM_RESULTTAB = WM_USER + 17;
+// Search page, sent by its wishlist thread: as WM_RESULTTAB, the tab added
+// behind the one shown.
+inline constexpr ULONG WM_WISHTAB = WM_USER + 18;
 // Main window, sent by the reader thread of a session beside the first:
 // mp1 points to a CServerSession::Delivery.
 inline constexpr ULONG WM_SESSIONMESSAGE = WM_USER + 30;
@@ -40,8 +46,8 @@ inline constexpr ULONG WM_CHANNELLISTDONE = WM_USER + 201;
 namespace windowmessages {
 
 inline constexpr ULONG All[] = {WM_LOGINSNAPSHOT, WM_TRANSFERSCHANGED, WM_APPLYSTATUS, WM_LOGINRESULT, WM_SESSIONWAKEUP,
-    WM_RESULTSDROPPED, WM_SHAREDCELL, WM_SESSIONMESSAGE, WM_SESSIONLOGINRESULT, WM_SESSIONSCHANGED, WM_CHANNELLISTDONE,
-    WM_NAPSTERMESSAGE};
+    WM_RESULTSDROPPED, WM_SHAREDCELL, WM_RESULTTAB, WM_WISHTAB, WM_SESSIONMESSAGE, WM_SESSIONLOGINRESULT,
+    WM_SESSIONSCHANGED, WM_CHANNELLISTDONE, WM_NAPSTERMESSAGE};
 
 constexpr bool AllDifferent()
 {

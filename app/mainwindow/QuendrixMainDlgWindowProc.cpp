@@ -124,6 +124,33 @@ void StretchList(const PMWindow& page, ULONG id, int width, int height)
         Place(list, StretchBoth(width, height, swp.x, swp.y));
 }
 
+// The result list stretched as the others, less the tab bar's height, and
+// the bar along its top; the controls right of the bar keep their distance
+// from the list's right edge.
+void StretchListBelowBar(const PMWindow& page, ULONG listId, ULONG barId, std::initializer_list<ULONG> beside,
+    int width, int height)
+{
+    HWND list = WinWindowFromID(page.hwnd, listId);
+    HWND bar = WinWindowFromID(page.hwnd, barId);
+    SWP at{}, barAt{};
+    if (!list || !bar || !WinQueryWindowPos(list, &at) || !WinQueryWindowPos(bar, &barAt))
+        return;
+    CPageBox box = StretchBoth(width, height - barAt.cy, at.x, at.y);
+    CPageBox barBox = BarAbove(box, barAt.cy);
+    barBox.cx = box.cx - (at.cx - barAt.cx);
+    for (ULONG id : beside) {
+        HWND control = WinWindowFromID(page.hwnd, id);
+        SWP c{};
+        if (!control || !WinQueryWindowPos(control, &c))
+            continue;
+        int fromRight = at.x + at.cx - c.x;
+        WinSetWindowPos(control, NULLHANDLE, box.x + box.cx - fromRight, barBox.y + (barAt.cy - c.cy) / 2, 0, 0,
+            SWP_MOVE);
+    }
+    Place(list, box);
+    Place(bar, barBox);
+}
+
 }  // namespace
 
 void CQuendrixMainDlg::LayoutPages()
@@ -133,7 +160,7 @@ void CQuendrixMainDlg::LayoutPages()
     if (width <= 0 || height <= 0)
         return;
     StretchList(loginPage, IdLoginLog, width, height);
-    StretchList(searchPage, IdResultList, width, height);
+    StretchListBelowBar(searchPage, IdResultList, IdResultTabs, {IdGroupResults, IdFolderView}, width, height);
     StretchList(transfersPage, IdTransferList, width, height);
 
     HWND friends = WinWindowFromID(chatPage.hwnd, IdFriendList);

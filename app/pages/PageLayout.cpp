@@ -22,3 +22,8 @@ CPageBox StretchRightPart(int pageWidth, int pageHeight, int x2, int y2, int mar
 {
     return CPageBox{x2, y2, NotNegative(pageWidth - x2 - margin), NotNegative(pageHeight - y2 - margin)};
 }
+
+CPageBox BarAbove(const CPageBox& list, int barHeight)
+{
+    return CPageBox{list.x, list.y + list.cy, list.cx, barHeight};
+}

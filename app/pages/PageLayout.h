@@ -19,3 +19,5 @@ CPageBox StretchHeight(int pageHeight, int x, int y, int width);
 // The Chat page's channel list at (x2, y2), right of the friends list whose
 // left margin is margin: up to the right and top edges.
 CPageBox StretchRightPart(int pageWidth, int pageHeight, int x2, int y2, int margin);
+// The Search page's tab bar: as wide as the list below it, on top of it.
+CPageBox BarAbove(const CPageBox& list, int barHeight);

@@ -71,23 +71,33 @@ void AddSearchColumns(PMContainerDetailCtrl& list)
 
 Estring ResultBaseName(const Estring& fileName) { return fileName.Mid(fileName.FindLast('\\') + 1); }
 
-void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, bool partial)
+const char* ResultMarkText(ResultMark mark)
 {
-    StageSearchResult(list.columns, result, partial);
+    switch (mark) {
+    case ResultMark::Partial: return "*";
+    case ResultMark::Had: return "\xE2\x9C\x93";  // a check mark
+    case ResultMark::None: break;
+    }
+    return "";
 }
 
-void StageSearchResult(PMContainerField* c, const CRemoteFile& result, bool partial)
+void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, ResultMark mark)
 {
-    StageSearchResult(c, result, partial, result.ip.Text());
+    StageSearchResult(list.columns, result, mark);
 }
 
-void StageSearchResult(PMContainerField* c, const CRemoteFile& result, bool partial, const char* address)
+void StageSearchResult(PMContainerField* c, const CRemoteFile& result, ResultMark mark)
+{
+    StageSearchResult(c, result, mark, result.ip.Text());
+}
+
+void StageSearchResult(PMContainerField* c, const CRemoteFile& result, ResultMark mark, const char* address)
 {
     // Straight from the result's texts into the staging fields, which keep
     // their buffers: a browse stages a row per file while it arrives.
     for (int i = 0; i < SearchColumnCount; ++i)
         c[i].value = 0;
-    c[SearchColPartial].text = partial ? "*" : "";
+    c[SearchColPartial].text = ResultMarkText(mark);
     const char* path = result.fileName.Text();
     const char* last = std::strrchr(path, '\\');
     c[SearchColFileName].text = last ? last + 1 : path;

@@ -43,14 +43,19 @@ BitRateFilter SearchBitRateFilter(int32_t bitRate, bool equal, bool min, bool ma
 // "Any" means no condition.
 uint8_t SearchSpeedCondition(int selected);
 
+// What the first column says of a result: nothing, a file that can be
+// resumed ("*"), or one the user has already.
+enum class ResultMark { None, Partial, Had };
+const char* ResultMarkText(ResultMark mark);
+
 // Adds the eleven columns (the last, "Server", hidden) and the split bar after
 // "File Name".
 void AddSearchColumns(PMContainerDetailCtrl& list);
-// Puts a result's values into the list's staging fields, the server's
-// empty; `partial` marks a file that can be resumed.
-void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, bool partial);
-void StageSearchResult(PMContainerField* columns, const CRemoteFile& result, bool partial);
+// Puts a result's values into the list's staging fields, the mark in the
+// first, the server's empty.
+void StageSearchResult(PMContainerDetailCtrl& list, const CRemoteFile& result, ResultMark mark);
+void StageSearchResult(PMContainerField* columns, const CRemoteFile& result, ResultMark mark);
 // The same with another address text.
-void StageSearchResult(PMContainerField* columns, const CRemoteFile& result, bool partial, const char* address);
+void StageSearchResult(PMContainerField* columns, const CRemoteFile& result, ResultMark mark, const char* address);
 // The file name after its last backslash.
 Estring ResultBaseName(const Estring& fileName);

@@ -42,6 +42,12 @@ inline constexpr ULONG IdResultList = 115;
 inline constexpr ULONG IdResultFilter = 116;
 // The kind of file searched for: MP3 (as ever), other audio, video, pictures or any.
 inline constexpr ULONG IdMediaTypeList = 117;
+// One tab per search and per browse, above the result list.
+inline constexpr ULONG IdResultTabs = 120;
+// One row per file however many users offer it.
+inline constexpr ULONG IdGroupResults = 121;
+// A browse's files as the sharer's folders.
+inline constexpr ULONG IdFolderView = 122;
 
 // Transfers page.
 inline constexpr ULONG DlgTransfers = 305;
@@ -184,6 +190,9 @@ inline constexpr ULONG CmdRemoveTransfer = 1161;
 inline constexpr ULONG CmdFindSources = 1162;
 inline constexpr ULONG CmdOpenFolder = 1163;
 inline constexpr ULONG CmdCopyFileName = 1164;
+inline constexpr ULONG CmdDownloadFolder = 1165;
+inline constexpr ULONG CmdWishlist = 1166;
+inline constexpr ULONG CmdWishlistDownload = 1167;
 inline constexpr ULONG CmdPauseTransfer = 1470;
 inline constexpr ULONG CmdResumeTransfer = 1471;
 inline constexpr ULONG CmdMoveUp = 1472;

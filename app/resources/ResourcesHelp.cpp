@@ -49,8 +49,25 @@ and =.</p>
 <b>Max</b> the files must have exactly, at least or at most that rate;
 <i>Any</i> sets no limit. <b>Speed</b> asks for users with at least that
 line speed.</p>
+<p>Each search and each list of a user's files opens a tab of its own
+above the list; click a tab to see its results again, or its cross to
+close it. With <b>Group</b> checked, a file that several users offer
+(the same size and signature, or without a signature the same name and
+size) is one row with the number of its sources; its download starts from
+one of them and goes on from the next when one fails. With
+<b>Folders</b> checked, a user's files show as that user's folders:
+double-click a folder to open it, <b>..</b> to go back up, and choose
+<b>Download folder</b> from a folder's menu to fetch every file in it.</p>
+<p>Choose <b>Keep the search in the wishlist</b> from a result's menu to
+have the search of that tab repeated on its own every 10 to 30 minutes
+while you are logged in. Files it finds that it had not found before open
+a tab of their own and you are notified; choose the entry again to stop.
+<b>Keep it and download new matches</b> does the same and also downloads
+every file it finds anew.</p>
 <p>Double-click a result to download it. A <b>*</b> in the first column
 marks a file you have partly downloaded already: the download resumes it.
+A check mark there marks a file you have already, in your download
+directory or your shares (same name and size).
 Right-click a result to sort the list, see information about the user,
 list all the user's files, add the user to your friends or remove the
 user from them, chat, ignore or unignore the user, or ping the user. A

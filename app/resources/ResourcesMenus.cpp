@@ -7,12 +7,16 @@ namespace {
 
 const PMMenuItemTemplate searchResultItems[] = {
     {CmdDownloadResult, "~Download"},
+    {CmdDownloadFolder, "Download f~older"},
     {0, "", MIS_SEPARATOR},
     {CmdSortByName, "Sort by ~file name"},
     {CmdSortBySize, "Sort by ~size"},
     {CmdSortBySpeed, "Sort by line s~peed"},
     {CmdSortByBitRate, "Sort by bit ~rate"},
     {CmdSortByNick, "Sort by ~nick"},
+    {0, "", MIS_SEPARATOR},
+    {CmdWishlist, "Keep the search in the ~wishlist"},
+    {CmdWishlistDownload, "Keep it and download new ~matches"},
     {0, "", MIS_SEPARATOR},
     {CmdUserInfo, "~User info"},
     {CmdListFiles, "~List user's files"},

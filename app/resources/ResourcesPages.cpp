@@ -26,7 +26,10 @@ const PMControlTemplate loginControls[] = {
 };
 
 const PMControlTemplate searchControls[] = {
-    {K::Container, IdResultList, "", 6, 44, 348, 120, WS_TABSTOP},
+    {K::TabBar, IdResultTabs, "", 6, 150, 244, 14, WS_TABSTOP},
+    {K::CheckBox, IdGroupResults, "~Group", 254, 151, 44, 12, WS_TABSTOP},
+    {K::CheckBox, IdFolderView, "Fol~ders", 302, 151, 52, 12, WS_TABSTOP},
+    {K::Container, IdResultList, "", 6, 44, 348, 106, WS_TABSTOP},
     {K::Static, 101, "S~ong", 6, 26, 24, 10},
     {K::EntryField, IdSongEntry, "", 32, 25, 96, 12, WS_TABSTOP, 100},
     {K::DropDownList, IdMediaTypeList, "", 132, 24, 52, 14, WS_TABSTOP},

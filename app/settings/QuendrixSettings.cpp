@@ -68,6 +68,8 @@ void LoadSettings(CProfileStore& store, CQuendrixSettings& settings, CProcessSet
     settings.sortField = ReadProfileInt(store, App, "SortField", SortByFileName);
     n = ReadProfileInt(store, App, "SearchResults", DefaultSearchResults);
     settings.searchResults = n >= 1 && n <= MostSearchResults ? n : DefaultSearchResults;
+    store.ReadString(App, "Wishlist", settings.wishlist);
+    store.ReadString(App, "WishlistDownload", settings.wishlistDownload);
 }
 
 bool LoadWindowPos(CProfileStore& store, CQuendrixSettings& settings)
@@ -121,5 +123,7 @@ void SaveSettings(CProfileStore& store, const CQuendrixSettings& settings, CProc
     WriteProfileInt(store, App, "Speed", settings.speed);
     WriteProfileInt(store, App, "SortField", settings.sortField);
     WriteProfileInt(store, App, "SearchResults", settings.searchResults);
+    store.WriteString(App, "Wishlist", settings.wishlist.Text());
+    store.WriteString(App, "WishlistDownload", settings.wishlistDownload.Text());
     WriteProfileInt(store, App, "SelectedAccount", settings.selectedAccount);
 }

@@ -38,6 +38,8 @@ struct CQuendrixSettings {
     int32_t selectedAccount = -1;  // position in the account list, -1 for none
     // The MAX_RESULTS of a search, 1 to MostSearchResults.
     int32_t searchResults = DefaultSearchResults;
+    Estring wishlist;          // searches repeated on their own, joined by tabs
+    Estring wishlistDownload;  // those of them whose new finds are downloaded
 };
 
 // Load steps up to the friend list: download and share directory, recurse,

@@ -153,6 +153,7 @@ TEST(PageLayoutTest, ListsKeepTheirCornerAndGrowToTheEdges)
         {"both, small page", StretchBoth(15, 40, 10, 50), {10, 50, 0, 0}},
         {"height", StretchHeight(350, 10, 50, 190), {10, 50, 190, 290}},
         {"right part", StretchRightPart(600, 350, 220, 50, 10), {220, 50, 370, 290}},
+        {"bar on a list", BarAbove({10, 50, 580, 290}, 24), {10, 340, 580, 24}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

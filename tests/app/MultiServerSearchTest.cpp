@@ -165,3 +165,53 @@ TEST_F(MultiServerSearchTest, OneServerShowsNoServerColumnAndTwoMergeWithIt)
     ChooseFromMenu(main->SearchPage().hwnd, IdResultList, KeyOf("Band - Song A.mp3|carol|" + OtherText()), CmdPing);
     ASSERT_TRUE(testsupport::WaitForEvents([&] { return Received(other, "bob", 751) > 0; }, 3000));
 }
+
+// The same file found on both servers groups into one row; its download
+// asks through the first source's server for that source alone, never for
+// the other server's sharer through it.
+TEST_F(MultiServerSearchTest, AGroupOverTwoServersAsksOnlyTheFirstSourcesServer)
+{
+    auto answer = [](const char* nick) {
+        return [nick](const std::string&, const napstertest::NapsterTestMsg&) {
+            return std::vector<napstertest::NapsterTestMsg>{
+                {201, std::string("\"C:\\Band - Song G.mp3\" 0123456789abcdef0123456789abcdef 3000 128 44100 60 ")
+                          + nick + " 16777343 6"},
+                {202, ""},
+            };
+        };
+    };
+    ASSERT_TRUE(LoginAs("ann"));
+    AddAccount("other", OtherText().c_str(), "bob", "pw");
+    ASSERT_TRUE(main->LoginWithAccount("other", OtherText().c_str()));
+    ASSERT_TRUE(testsupport::WaitForEvents(
+        [&] { return main->Sessions().Count() == 2 && main->Sessions().At(1)->Server().IsLoggedIn(); }, 8000));
+    server.SetHook(200, answer("gina"));
+    other.SetHook(200, answer("hank"));
+    Search("Band - Song G");
+    EXPECT_EQ(Rows(),
+        (std::vector<std::string>{"Band - Song G.mp3|gina|" + ServerText(), "Band - Song G.mp3|hank|" + OtherText()}));
+
+    CSearchPage& page = main->SearchPage();
+    page.groupCheck.SetChecked(true);
+    WinSendMsg(page.hwnd, WM_CONTROL, MPFROM2SHORT(IdGroupResults, BN_CLICKED), 0);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return page.WorkersRunning() == 0; }, 5000));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Band - Song G.mp3|2 sources|" + ServerText()}));
+
+    ChooseFromMenu(page.hwnd, IdResultList, page.results.ShownKeys().at(0), CmdDownloadResult);
+    std::string payload;
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Received(server, "ann", 203, &payload) > 0; }, 5000));
+    EXPECT_EQ(payload, "gina \"C:\\Band - Song G.mp3\"");
+    // gina is not online: hank, found on the other server, is not the
+    // next source to ask of the first.
+    auto askedForHank = [&] {
+        for (auto* from : {&server, &other})
+            for (const auto& m : from->ReceivedFrom(from == &server ? "ann" : "bob"))
+                if (m.type == 203 && m.payload.rfind("hank ", 0) == 0)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(testsupport::WaitForEvents(askedForHank, 2000));
+    server.ClearHook(200);
+    other.ClearHook(200);
+    PMTakeMessageBoxRecords();
+}

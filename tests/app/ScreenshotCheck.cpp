@@ -22,6 +22,12 @@ const std::set<ULONG>& StretchedLists()
     return lists;
 }
 
+const std::set<ULONG>& BarsOnLists()
+{
+    static const std::set<ULONG> bars{IdResultTabs, IdGroupResults, IdFolderView};
+    return bars;
+}
+
 std::string ScreenshotFolder()
 {
     const char* scale = std::getenv("QT_SCALE_FACTOR");
@@ -55,7 +61,8 @@ std::string ScreenshotFolder()
             colours.insert(picture.pixel(x, y));
     if (colours.size() <= 2)
         return ::testing::AssertionFailure() << path << " shows a plain fill";
-    ::testing::AssertionResult placed = testsupport::LayoutMatchesTemplates(hwnd, StretchedLists(), false);
+    ::testing::AssertionResult placed =
+        testsupport::LayoutMatchesTemplates(hwnd, StretchedLists(), false, BarsOnLists());
     if (!placed)
         return ::testing::AssertionFailure() << path << ":" << placed.message();
     ::testing::AssertionResult fit = testsupport::TextsFit(hwnd);

@@ -14,6 +14,8 @@ namespace apptest {
 
 // The lists the main window sizes to the notebook's pages.
 const std::set<ULONG>& StretchedLists();
+// The bars the main window keeps on top of a stretched list.
+const std::set<ULONG>& BarsOnLists();
 
 // The folder name for this run's pictures: "screenshots", or for a scaled
 // run (QT_SCALE_FACTOR) "screenshots-2x" and the like, so that the runs at

@@ -75,7 +75,7 @@ TEST(SearchPageResults, SizesKeepAll64Bits)
         file.fileName = "C:\\mp3\\big.mp3";
         file.size = c.size;
         PMContainerField columns[SearchColumnCount];
-        StageSearchResult(columns, file, false);
+        StageSearchResult(columns, file, ResultMark::None);
         EXPECT_EQ(columns[SearchColSize].value, c.staged) << c.size;
         EXPECT_STREQ(columns[SearchColFileName].text.Text(), "big.mp3");
     }

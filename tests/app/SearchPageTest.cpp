@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include "tests/support/SanitizerSlowdown.h"
 #include "toolkit/PMMenu.h"
 #include "toolkit/PMMessageBox.h"
+#include "toolkit/PMNotify.h"
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/HandleTable.h"
 
@@ -624,4 +626,291 @@ TEST_F(SearchPageTest, TheFilterNarrowsTheShownResultsAsTheUserTypes)
     EXPECT_EQ(list.SelectedKey(), -1);
     QTest::keyClicks(field, "zzz");
     EXPECT_TRUE(list.ShownKeys().empty());
+}
+
+// Each search and each browse keeps its results in a tab of its own: a browse
+// no longer takes a search's results away, and commands act on the tab shown.
+TEST_F(SearchPageTest, EachSearchAndBrowseKeepsItsOwnTab)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    PMContainerDetailCtrl& list = page().results;
+    PMCtrl& tabs = page().resultTabs;
+    auto settle = [&] { return testsupport::WaitForEvents([&] { return page().WorkersRunning() == 0; }, 5000); };
+    const std::vector<std::string> songs{"Band - song a.mp3", "band - Song B.mp3", "Band - Song c.mp3",
+        "Band - Song D.mp3"};
+
+    Search("Band - Song");
+    main->ListUserFiles("dave");
+    ASSERT_TRUE(WaitReady());
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(tabs.ItemCount(), 2);
+    EXPECT_EQ(tabs.ItemText(0), "Band - Song (4)");
+    EXPECT_EQ(tabs.ItemText(1), "dave (1)");
+    EXPECT_EQ(tabs.SelectedItem(), 1) << "the new tab comes to the front";
+    EXPECT_EQ(ShownColumn(list, SearchColFileName), (std::vector<std::string>{"Band - Song D.mp3"}));
+    EXPECT_EQ(main->Server().Results().Count(), 0) << "the results moved to the tab";
+
+    tabs.SelectItem(0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(ShownColumn(list, SearchColFileName), songs) << "the search's results are still there";
+    LONG key = -1;
+    for (LONG k : list.ShownKeys())
+        if (list.ShownText(k, SearchColFileName) == "band - Song B.mp3")
+            key = k;
+    ASSERT_GE(key, 0);
+    ChooseFromMenu(page().hwnd, IdResultList, key, CmdDownloadResult);
+    std::string payload;
+    EXPECT_TRUE(testsupport::WaitForEvents(
+        [&] {
+            for (const auto& m : server.ReceivedFrom("ann"))
+                if (m.type == 203)
+                    payload = m.payload;
+            return !payload.empty();
+        },
+        5000));
+    EXPECT_EQ(payload, "carol \"C:\\mp3\\band - Song B.mp3\"") << "the file of the tab shown";
+    // Carol never pushes the file: end the wait for her.
+    main->Server().Disconnect();
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return page().WorkersRunning() == 0; }, 10000));
+    PMTakeMessageBoxRecords();
+
+    // Closing the shown tab shows the one that takes its place.
+    WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdResultTabs, TBN_CLOSE), MPFROMLONG(0));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(tabs.ItemCount(), 1);
+    EXPECT_EQ(tabs.ItemText(0), "dave (1)");
+    EXPECT_EQ(ShownColumn(list, SearchColFileName), (std::vector<std::string>{"Band - Song D.mp3"}));
+}
+
+TEST_F(SearchPageTest, ASearchThatFindsNothingSaysSoInItsTab)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    Search("no such song");
+    ASSERT_EQ(page().resultTabs.ItemCount(), 1);
+    EXPECT_EQ(page().resultTabs.ItemText(0), "No results for no such song");
+    EXPECT_EQ(Cell(CellStatus), "Ready");
+    EXPECT_EQ(page().results.RecordCount(), 0);
+    // The last tab closed: an empty list, and searching goes on as before.
+    WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdResultTabs, TBN_CLOSE), MPFROMLONG(0));
+    EXPECT_EQ(page().resultTabs.ItemCount(), 0);
+    Search("Band - Song");
+    EXPECT_EQ(page().results.RecordCount(), 4);
+    EXPECT_EQ(Cell(CellStatus), "Ready");
+}
+
+// A result the user has already (same last name part and size in the
+// download directory) is marked where a partial one shows "*".
+TEST_F(SearchPageTest, AResultAlreadyInTheDownloadDirectoryIsMarked)
+{
+    std::ofstream(DownloadDir() + "band - song a.MP3", std::ios::binary) << std::string(400000, 'x');
+    std::ofstream(DownloadDir() + "Band - Song c.mp3", std::ios::binary) << std::string(399999, 'x');
+    ASSERT_TRUE(LoginAs("ann"));
+    Search("Band - Song");
+    PMContainerDetailCtrl& list = page().results;
+    ASSERT_EQ(ShownColumn(list, SearchColFileName),
+        (std::vector<std::string>{"Band - song a.mp3", "band - Song B.mp3", "Band - Song c.mp3", "Band - Song D.mp3"}));
+    EXPECT_EQ(ShownColumn(list, SearchColPartial),
+        (std::vector<std::string>{ResultMarkText(ResultMark::Had), "", "", ""}))
+        << "c differs in size";
+}
+
+// The toggle shows one row per file with its number of sources; a grouped
+// row's download goes on from the next source when the first fails.
+TEST_F(SearchPageTest, GroupedResultsShowOneRowPerFileAndDownloadFromTheNextSource)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    server.SetHook(200, [](const std::string&, const napstertest::NapsterTestMsg&) {
+        const char* a = "0123456789abcdef0123456789abcdef";
+        return std::vector<napstertest::NapsterTestMsg>{
+            {201, std::string("\"C:\\x\\One.mp3\" ") + a + " 1000 128 44100 60 gina 16777343 6"},
+            {201, std::string("\"D:\\One copy.mp3\" ") + a + " 1000 128 44100 60 hank 16777343 4"},
+            {201, "\"C:\\Two.mp3\" 00 2000 128 44100 60 ida 16777343 6"},
+            {201, "\"E:\\two.MP3\" 00 2000 128 44100 60 jim 16777343 6"},
+            {201, "\"C:\\Three.mp3\" 00 3000 128 44100 60 kim 16777343 6"},
+            {202, ""},
+        };
+    });
+    Search("one two three");
+    server.ClearHook(200);
+    PMContainerDetailCtrl& list = page().results;
+    auto settle = [&] { return testsupport::WaitForEvents([&] { return page().WorkersRunning() == 0; }, 5000); };
+    ASSERT_EQ(list.RecordCount(), 5);
+
+    page().groupCheck.SetChecked(true);
+    WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdGroupResults, BN_CLICKED), 0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(ShownColumn(list, SearchColFileName), (std::vector<std::string>{"One.mp3", "Three.mp3", "Two.mp3"}));
+    EXPECT_EQ(ShownColumn(list, SearchColNick), (std::vector<std::string>{"2 sources", "kim", "2 sources"}));
+
+    // Neither sharer is online: the first fails, the queue goes on from the
+    // second without asking the server for sources.
+    LONG key = list.ShownKeys()[0];
+    ChooseFromMenu(page().hwnd, IdResultList, key, CmdDownloadResult);
+    std::vector<std::string> asked;
+    EXPECT_TRUE(testsupport::WaitForEvents(
+        [&] {
+            asked.clear();
+            for (const auto& m : server.ReceivedFrom("ann"))
+                if (m.type == 203)
+                    asked.push_back(m.payload);
+            return asked.size() >= 2;
+        },
+        8000));
+    EXPECT_EQ(asked, (std::vector<std::string>{"gina \"C:\\x\\One.mp3\"", "hank \"D:\\One copy.mp3\""}));
+
+    page().groupCheck.SetChecked(false);
+    WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdGroupResults, BN_CLICKED), 0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(list.RecordCount(), 5) << "flat again";
+    PMTakeMessageBoxRecords();
+}
+
+// A browse shown as the sharer's folders: a double click opens a folder,
+// ".." goes back up, and "Download folder" asks for every file below it.
+TEST_F(SearchPageTest, ABrowseShownAsFoldersOpensThemAndDownloadsAWholeFolder)
+{
+    napstertest::VirtualUser frank;
+    frank.nick = "frank";
+    frank.files = {File("C:\\mp3\\Rock\\A.mp3", 128), File("C:\\mp3\\Rock\\Sub\\B.mp3", 128),
+        File("C:\\mp3\\Jazz\\C.mp3", 128), File("C:\\mp3\\Loose.mp3", 128)};
+    server.AddVirtualUser(frank);
+    ASSERT_TRUE(LoginAs("ann"));
+    main->ListUserFiles("frank");
+    ASSERT_TRUE(WaitReady());
+    PMContainerDetailCtrl& list = page().results;
+    auto settle = [&] { return testsupport::WaitForEvents([&] { return page().WorkersRunning() == 0; }, 5000); };
+    auto open = [&](const char* name) {
+        for (LONG k : list.ShownKeys())
+            if (list.ShownText(k, SearchColFileName) == name) {
+                PMRecord record{k};
+                NOTIFYRECORDENTER enter{list.hwnd, 0, &record};
+                WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdResultList, CN_ENTER), MPFROMP(&enter));
+                return settle();
+            }
+        ADD_FAILURE() << "no row " << name;
+        return false;
+    };
+    page().folderCheck.SetChecked(true);
+    WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdFolderView, BN_CLICKED), 0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(ShownColumn(list, SearchColFileName), (std::vector<std::string>{"C:\\"}));
+    ASSERT_TRUE(open("C:\\"));
+    ASSERT_TRUE(open("mp3\\"));
+    EXPECT_EQ(ShownColumn(list, SearchColFileName), (std::vector<std::string>{"..", "Jazz\\", "Rock\\", "Loose.mp3"}));
+    EXPECT_EQ(ShownColumn(list, SearchColNick), (std::vector<std::string>{"", "1 file", "2 files", "frank"}));
+    ASSERT_TRUE(open(".."));
+    EXPECT_EQ(ShownColumn(list, SearchColFileName), (std::vector<std::string>{"..", "mp3\\"}));
+    ASSERT_TRUE(open("mp3\\"));
+
+    LONG rock = -1;
+    for (LONG k : list.ShownKeys())
+        if (list.ShownText(k, SearchColFileName) == "Rock\\")
+            rock = k;
+    ASSERT_GE(rock, 0);
+    ChooseFromMenu(page().hwnd, IdResultList, rock, CmdDownloadFolder);
+    std::string first;
+    EXPECT_TRUE(testsupport::WaitForEvents(
+        [&] {
+            for (const auto& m : server.ReceivedFrom("ann"))
+                if (m.type == 203)
+                    first = m.payload;
+            return !first.empty();
+        },
+        8000));
+    EXPECT_EQ(first, "frank \"C:\\mp3\\Rock\\A.mp3\"");
+    // Frank never pushes: once the wait ends, both files of the folder wait
+    // in the queue for the connection.
+    main->Server().Disconnect();
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return page().WorkersRunning() == 0; }, 10000));
+    std::vector<std::string> queued;
+    for (const QueueRow& row : main->Transfers().Queue().Rows(0))
+        queued.push_back(row.fileName.Text());
+    std::sort(queued.begin(), queued.end());
+    EXPECT_EQ(queued, (std::vector<std::string>{"A.mp3", "B.mp3"})) << "the folder and its subfolder, not Jazz";
+    PMTakeMessageBoxRecords();
+}
+
+// The tabs, the toggles and a grouped row on screen, at 1x and 2x.
+TEST_F(SearchPageTest, ScreenshotOfResultTabsAndGroupedRows)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    Search("Band - Song");
+    main->ListUserFiles("dave");
+    ASSERT_TRUE(WaitReady());
+    page().resultTabs.SelectItem(0);
+    page().groupCheck.SetChecked(true);
+    WinSendMsg(page().hwnd, WM_CONTROL, MPFROM2SHORT(IdGroupResults, BN_CLICKED), 0);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return page().WorkersRunning() == 0; }, 5000));
+    // The test server gives every file one signature: same size, one file.
+    EXPECT_EQ(ShownColumn(page().results, SearchColNick), (std::vector<std::string>{"4 sources"}));
+    page().TurnToPage();
+    testsupport::ProcessEventsFor(20);
+    Screenshot(main->hwndFrame, "search-tabs.png");
+}
+
+// A kept search runs again on its own (the pause shortened here): a new
+// match opens a tab behind the shown one and is notified.
+TEST_F(SearchPageTest, AKeptSearchRunsAgainAndShowsAndNotifiesNewMatches)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    page().Wishlist().SetInterval(0, 0);
+    page().SetWishlistTick(50);
+    Search("Band - Song");
+    PMContainerDetailCtrl& list = page().results;
+    ChooseFromMenu(page().hwnd, IdResultList, list.ShownKeys()[0], CmdWishlist);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return page().Wishlist().Contains("Band - Song"); }, 3000));
+    EXPECT_EQ(main->Settings().wishlist, "Band - Song") << "kept in the profile";
+    PMTakeNotifyRecords();
+
+    napstertest::VirtualUser erin;
+    erin.nick = "erin";
+    erin.files = {File("E:\\new\\Band - Song E.mp3", 128, 500000)};
+    server.AddVirtualUser(erin);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return page().resultTabs.ItemCount() == 2; }, 8000));
+    EXPECT_EQ(page().resultTabs.ItemText(1), "Band - Song (1)");
+    EXPECT_EQ(page().resultTabs.SelectedItem(), 0) << "the tab shown stays";
+    EXPECT_EQ(list.RecordCount(), 4);
+    std::vector<PMNotifyRecord> notes;
+    EXPECT_TRUE(testsupport::WaitForEvents([&] {
+        for (auto& n : PMTakeNotifyRecords())
+            notes.push_back(n);
+        return !notes.empty();
+    }));
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes[0].title, "Wishlist");
+    EXPECT_EQ(notes[0].text, "1 new result for Band - Song");
+
+    // Dropped again: no more runs.
+    ChooseFromMenu(page().hwnd, IdResultList, list.ShownKeys()[0], CmdWishlist);
+    EXPECT_TRUE(testsupport::WaitForEvents([&] { return !page().Wishlist().Contains("Band - Song"); }, 3000));
+    EXPECT_EQ(main->Settings().wishlist, "");
+}
+
+// Kept with downloading: what the search finds anew is asked for at once.
+TEST_F(SearchPageTest, AKeptSearchThatDownloadsAsksForItsNewMatches)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    page().Wishlist().SetInterval(0, 0);
+    page().SetWishlistTick(50);
+    Search("Band - Song");
+    ChooseFromMenu(page().hwnd, IdResultList, page().results.ShownKeys()[0], CmdWishlistDownload);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return page().Wishlist().Downloads("Band - Song"); }, 3000));
+    EXPECT_EQ(main->Settings().wishlistDownload, "Band - Song");
+
+    napstertest::VirtualUser erin;
+    erin.nick = "erin";
+    erin.files = {File("E:\\new\\Band - Song E.mp3", 128, 500000)};
+    server.AddVirtualUser(erin);
+    std::string payload;
+    EXPECT_TRUE(testsupport::WaitForEvents(
+        [&] {
+            for (const auto& m : server.ReceivedFrom("ann"))
+                if (m.type == 203)
+                    payload = m.payload;
+            return !payload.empty();
+        },
+        8000));
+    EXPECT_EQ(payload, "erin \"E:\\new\\Band - Song E.mp3\"") << "only the new match";
+    PMTakeNotifyRecords();
+    main->Server().Disconnect();
 }

@@ -123,6 +123,48 @@ TEST_F(ContainerTest, ClearKeepsTheArray)
     store.Add(new Tracked(7));  // still usable, destroyed with the store
 }
 
+// A finished result list moves to its tab this way: no item is copied or freed.
+TEST_F(ContainerTest, SwapMovesTheItemsWithoutCopies)
+{
+    TrackedStore full;
+    TrackedStore empty;
+    for (int i = 0; i < 12; ++i) {
+        full.Add(new Tracked(i));
+    }
+    Tracked* first = full.ItemAt(0);
+    empty.Swap(full);
+    EXPECT_EQ(full.Count(), 0);
+    EXPECT_EQ(empty.Count(), 12);
+    EXPECT_EQ(empty.ItemAt(0), first);
+    EXPECT_EQ(Tracked::alive, 12);
+    full.Add(new Tracked(99));  // the emptied store fills again
+    EXPECT_EQ(full.First()->key, 99);
+}
+
+// Several servers' result lists join in one tab, the first's first, the
+// same items moved, none copied or freed.
+TEST_F(ContainerTest, AppendMovesTheItemsBehindTheOwn)
+{
+    TrackedStore joined;
+    TrackedStore other;
+    joined.Add(new Tracked(1));
+    for (int i = 2; i < 14; ++i) {
+        other.Add(new Tracked(i));
+    }
+    Tracked* moved = other.ItemAt(0);
+    joined.Append(other);
+    EXPECT_EQ(other.Count(), 0);
+    ASSERT_EQ(joined.Count(), 13);
+    EXPECT_EQ(joined.ItemAt(0)->key, 1);
+    EXPECT_EQ(joined.ItemAt(1), moved);
+    EXPECT_EQ(joined.ItemAt(12)->key, 13);
+    EXPECT_EQ(Tracked::alive, 13);
+    other.Add(new Tracked(99));  // the emptied store fills again
+    EXPECT_EQ(other.First()->key, 99);
+    joined.Append(joined);  // no effect on itself
+    EXPECT_EQ(joined.Count(), 13);
+}
+
 TEST(EstringStoreTest, OwnsItsTexts)
 {
     EstringStore store;

@@ -92,9 +92,12 @@ inline bool ChecksText(pmq::Kind kind)
 
 // The dialog's controls against its template. Controls in `grown` are
 // lists the window sizes to its page: only their bottom left corner is
-// checked. A page may be moved up or down as a whole (kept at the top of a
-// page of another height): one vertical shift for all is allowed.
-inline ::testing::AssertionResult DialogMatchesTemplate(HWND dialog, const std::set<ULONG>& grown = {})
+// checked. Controls in `riding` sit on top of a grown list and move with
+// its top and right edges: only their height is checked. A page may be
+// moved up or down as a whole (kept at the top of a page of another
+// height): one vertical shift for all is allowed.
+inline ::testing::AssertionResult DialogMatchesTemplate(HWND dialog, const std::set<ULONG>& grown = {},
+    const std::set<ULONG>& riding = {})
 {
     const pmq::WindowEntry* entry = pmq::Entry(dialog);
     QWidget* dlg = pmq::Widget(dialog);
@@ -141,6 +144,12 @@ inline ::testing::AssertionResult DialogMatchesTemplate(HWND dialog, const std::
         if (!w->isVisibleTo(dlg))
             continue;
         const QRect got = w->geometry();
+        if (riding.count(c.id)) {
+            if (got.height() != want.height())
+                faults << "\n  control " << c.id << " is " << got.height() << " pixels high, its template makes it "
+                       << want.height();
+            continue;
+        }
         const int dy = got.bottom() - want.bottom();
         if (!shiftKnown) {
             shiftKnown = true;
@@ -169,7 +178,7 @@ inline ::testing::AssertionResult DialogMatchesTemplate(HWND dialog, const std::
 // itself, the pages of its notebook), each checked as above; a window made
 // without templates passes unless requireDialog.
 inline ::testing::AssertionResult LayoutMatchesTemplates(HWND window, const std::set<ULONG>& grown = {},
-    bool requireDialog = true)
+    bool requireDialog = true, const std::set<ULONG>& riding = {})
 {
     QWidget* top = pmq::Widget(window);
     if (!top)
@@ -185,7 +194,7 @@ inline ::testing::AssertionResult LayoutMatchesTemplates(HWND window, const std:
         if (!e || e->kind != pmq::Kind::Dialog || !PMFindDialogTemplate(e->id) || !w->isVisible())
             continue;
         ++checked;
-        ::testing::AssertionResult one = DialogMatchesTemplate(h, grown);
+        ::testing::AssertionResult one = DialogMatchesTemplate(h, grown, riding);
         if (!one)
             faults << "\n" << one.message();
     }

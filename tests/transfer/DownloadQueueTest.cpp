@@ -302,6 +302,40 @@ TEST_F(DownloadQueueTest, OtherSourcesContinueTheSamePartialFile)
     }));
 }
 
+// A grouped result comes with its other sharers: when the first stops, the
+// next goes on with the same partial file at once, and the server is not
+// asked for sources.
+TEST_F(DownloadQueueTest, TheSharersGivenWithADownloadAreTriedInTurn)
+{
+    const std::string content = Content(120000, 66);
+    const std::string remote = "C:\\music\\Group.mp3";
+    Client& bob = MakeClient("bob");
+    ScriptedSharer sharer([&](NetTcpSocket& s) {
+        ReadGetRequest(s);
+        SendBytes(s, std::to_string(content.size()));
+        SendBytes(s, content.substr(0, 40000));
+    });
+    AddVirtualSharer("vic", sharer.Port(), remote, content.size());
+    Client& ann = MakeClient("ann");
+    const std::string other = Share(ann, "Group copy.mp3", content);
+
+    CDownloadQueue::Sources others;
+    others.push_back(std::make_unique<CRemoteFile>(Result(bob, "vic", remote, content.size())));     // the same one
+    others.push_back(std::make_unique<CRemoteFile>(Result(bob, "ann", other, content.size() + 1)));  // another size
+    others.push_back(std::make_unique<CRemoteFile>(Result(bob, "ann", other, content.size())));
+    CDownloadResult started =
+        bob.manager->Queue().Download(Result(bob, "vic", remote, content.size()), std::move(others));
+    ASSERT_NE(started.start, DownloadFailed) << started.text.Text();
+    CRemoteFile* record = Done(bob);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->state, TransferComplete) << record->errorText.Text();
+    EXPECT_STREQ(record->nick.Text(), "ann");
+    EXPECT_EQ(record->startOffset, 40000) << "the partial file went on";
+    EXPECT_TRUE(SameBytes(ReadFile(DownloadPath(bob, "Group.mp3")), content));
+    for (const auto& m : server.ReceivedFrom("bob"))
+        EXPECT_NE(m.type, MsgMd5Search) << "the server was asked for sources";
+}
+
 TEST_F(DownloadQueueTest, TheQueueSurvivesARestartAndResumesItsPartialFile)
 {
     const std::string content = Content(80000, 67);

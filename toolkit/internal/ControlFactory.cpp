@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 
 #include "toolkit/PMWin.h"
 #include "toolkit/internal/ContainerWidget.h"
@@ -133,6 +134,15 @@ QWidget* MakeWidget(const ControlDesc& s, QWidget* parent)
         return w;
     }
     case PMControlKind::Container: return new ContainerWidget(parent);
+    case PMControlKind::TabBar: {
+        auto* w = new QTabBar(parent);
+        w->setTabsClosable(true);
+        w->setExpanding(false);
+        w->setElideMode(Qt::ElideRight);
+        w->setUsesScrollButtons(true);
+        w->setDrawBase(false);
+        return w;
+    }
     }
     return nullptr;
 }
@@ -152,6 +162,7 @@ Kind KindOf(PMControlKind k)
     case PMControlKind::ComboBox: return Kind::ComboBox;
     case PMControlKind::SpinButton: return Kind::SpinButton;
     case PMControlKind::Container: return Kind::Container;
+    case PMControlKind::TabBar: return Kind::TabBar;
     }
     return Kind::Static;
 }
@@ -203,6 +214,15 @@ void Wire(HWND hwnd, QWidget* w, const ControlDesc& s)
     case PMControlKind::SpinButton:
         QObject::connect(static_cast<QSpinBox*>(w), &QSpinBox::valueChanged, w, [hwnd] { Control(hwnd, SPBN_CHANGE); });
         break;
+    case PMControlKind::TabBar: {
+        auto* t = static_cast<QTabBar*>(w);
+        QObject::connect(t, &QTabBar::currentChanged, w, [hwnd] { Control(hwnd, TBN_SELECT); });
+        QObject::connect(t, &QTabBar::tabCloseRequested, w, [hwnd](int index) {
+            if (WindowEntry* e = Entry(hwnd))
+                WinSendMsg(e->owner, WM_CONTROL, MPFROM2SHORT(e->id, TBN_CLOSE), MPFROMLONG(index));
+        });
+        break;
+    }
     default: break;
     }
 }
@@ -229,7 +249,7 @@ HWND CreateControl(const ControlDesc& desc, QWidget* parent, HWND owner, QButton
     // Lists, spin buttons and containers take no text from their template.
     if (desc.kind != PMControlKind::ListBox && desc.kind != PMControlKind::DropDownList
         && desc.kind != PMControlKind::ComboBox && desc.kind != PMControlKind::SpinButton
-        && desc.kind != PMControlKind::Container)
+        && desc.kind != PMControlKind::Container && desc.kind != PMControlKind::TabBar)
         WinSetWindowText(hwnd, desc.text);
     if (desc.kind == PMControlKind::GroupBox)
         w->lower();

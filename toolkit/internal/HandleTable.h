@@ -29,6 +29,7 @@ enum class Kind {
     ComboBox,
     SpinButton,
     Container,
+    TabBar,
     Notebook,
     Custom,
     Menu,
