@@ -134,6 +134,7 @@ TEST_F(TwoServersScene, OneSearchFindsASharerOnEachAndBothDownloadsComplete)
         std::string dir = std::string(E2E_OUTPUT_DIR) + "/shots";
         mkdir(dir.c_str(), 0755);
         ASSERT_TRUE(Do(a, "page 110"));
+        ASSERT_TRUE(Do(a, "scrollto 110 115 Server"));
         EXPECT_TRUE(Do(a, "shot main " + Quote(dir + "/search-two-servers.png"))) << "the Search page's picture";
     }
 
