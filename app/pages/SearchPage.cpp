@@ -87,12 +87,12 @@ void CSearchPage::SortResults(int field)
     results.SortBy(field);
 }
 
-void CSearchPage::ListUserFiles(const Estring& nick)
+void CSearchPage::ListUserFiles(const Estring& nick, CSessionController* from)
 {
     AssertWindowThread("ListUserFiles");
     contextNick = nick;
     windowHost.SetStatus(Searching);
-    if (!StartWorker(Work::FileList, nick, -1))
+    if (!StartWorker(Work::FileList, nick, -1, {from ? from : &sessionHost.Session()}))
         EndWork();
 }
 
@@ -113,6 +113,12 @@ CSessionController* CSearchPage::SessionOfResult(LONG key, int* position)
     if (listedSessions.empty() && place == 0)
         return &sessionHost.Session();
     return place < listedSessions.size() ? listedSessions[place] : nullptr;
+}
+
+CSessionController& CSearchPage::FirstListed()
+{
+    std::lock_guard<std::mutex> hold(listedGuard);
+    return listedSessions.empty() ? sessionHost.Session() : *listedSessions[0];
 }
 
 void CSearchPage::EndWork()
@@ -160,7 +166,7 @@ void CSearchPage::ContextCommand(ULONG command)
     if (command == CmdDownloadResult)
         DownloadResult(chosenResult);
     else if (command == CmdListFiles)
-        ListUserFiles(contextNick);
+        ListUserFiles(contextNick, SessionOfResult(chosenResult));
     else if (CSessionController* from = SessionOfResult(chosenResult); from && from != &sessionHost.Session()) {
         // Asked of the server where the user was found.
         CSessionHostOf host(sessionHost, *from);

@@ -41,7 +41,8 @@ public:
 
     // Lists the nick's files in the result list (browse), on a thread; also
     // called from the Chat and Transfers pages and the channel windows.
-    void ListUserFiles(const Estring& nick);
+    // from: the session of the server the nick was found on; none: the first.
+    void ListUserFiles(const Estring& nick, CSessionController* from = nullptr);
 
     // The choice lists' selections, -1 for none: what "BitRate" and
     // "Speed" store at exit.
@@ -105,7 +106,10 @@ private:
     // first first.
     void RunSearch(const std::vector<CSessionController*>& searched);
     void RunDownload(const Estring& nick, int position);
-    void RunFileList(const Estring& nick);
+    void RunFileList(const Estring& nick, CSessionController& asked);
+    // The session whose results are the list's first (and, after a browse,
+    // only) ones.
+    CSessionController& FirstListed();
     // On the worker: posts WM_RESULTSDROPPED when results were dropped.
     void ShowDroppedResults();
     // The status once a worker ends (or could not start).

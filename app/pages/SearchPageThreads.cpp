@@ -30,7 +30,7 @@ void CSearchPage::WorkerThread(Work work, const Estring& nick, int position,
         switch (work) {
         case Work::Search: RunSearch(searched); break;
         case Work::Download: RunDownload(nick, position); break;
-        case Work::FileList: RunFileList(nick); break;
+        case Work::FileList: RunFileList(nick, searched.empty() ? sessionHost.Session() : *searched[0]); break;
         }
     }
     WinDestroyMsgQueue(hmq);
@@ -83,7 +83,8 @@ void CSearchPage::ShowDroppedResults()
     // More than was asked for (a search) or than any share holds (a
     // browse), or lines that could not be read: the window says how many
     // went when it gets to it.
-    int dropped = sessionHost.Server().DroppedResults() + sessionHost.Server().UnreadableResults();
+    CNapsterServer& server = FirstListed().Server();
+    int dropped = server.DroppedResults() + server.UnreadableResults();
     if (dropped > 0)
         WinPostMsg(hwnd, WM_RESULTSDROPPED, MPFROMLONG(dropped), 0);
 }
@@ -136,12 +137,14 @@ void CSearchPage::RunDownload(const Estring& nick, int key)
     EndWork();
 }
 
-void CSearchPage::RunFileList(const Estring& nick)
+void CSearchPage::RunFileList(const Estring& nick, CSessionController& asked)
 {
-    CNapsterServer& server = sessionHost.Server();
+    // Asked of the server where the nick was found, and of its peer
+    // through that session.
+    CNapsterServer& server = asked.Server();
     {
         std::lock_guard<std::mutex> hold(listedGuard);
-        listedSessions = {&sessionHost.Session()};
+        listedSessions = {&asked};
     }
     // Rows are staged while the results still arrive, beside the reading.
     // The address comes with the browse's end, written into the results
@@ -154,7 +157,7 @@ void CSearchPage::RunFileList(const Estring& nick)
     // server when it refuses, fails or does not answer in a few seconds.
     // A direct browse tells of its results only once it has them all, so a
     // failed one leaves nothing staged for the server's list to replace.
-    bool listed = sessionHost.Transfers().BrowseDirect(nick, &stager) || server.ListUser(nick, &stager);
+    bool listed = asked.Transfers().BrowseDirect(nick, &stager) || server.ListUser(nick, &stager);
     stager.Finish();
     if (!listed)
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Error getting file list", 0,
@@ -204,7 +207,7 @@ void CSearchPage::FillResults()
     results.RemoveAllRecords();
     // The rows are made and sorted here, and go to the window in parts that
     // each take it a few milliseconds, so it keeps answering meanwhile.
-    RemoteFileList& list = sessionHost.Server().Results();
+    RemoteFileList& list = FirstListed().Server().Results();
     int done = staged ? staged->Count() : 0;
     if (done > list.Count()) {
         staged.reset();  // not of this list
