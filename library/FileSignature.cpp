@@ -23,21 +23,31 @@ bool FileSignature(StdFile& file, Digest& digest)
     if (FindFirstFrame(file) != 0)
         return false;
 
+    int error = 0;
+    int read = 0;
+    // No byte at all after the frame search: no audio to sign.
+    return SignatureFromHere(file, digest, error, read) && read > 0;
+}
+
+bool SignatureFromHere(StdFile& file, Digest& digest, int& error, int& read)
+{
     std::unique_ptr<unsigned char[]> piece(new unsigned char[PieceSize]);
     CMd5 md5;
-    int remaining = SignatureLength;
-    while (remaining > 0) {
-        const int want = remaining < PieceSize ? remaining : PieceSize;
+    read = 0;
+    while (read < SignatureLength) {
+        const int want = SignatureLength - read < PieceSize ? SignatureLength - read : PieceSize;
         int32_t got = 0;
         const int result = file.Read(piece.get(), want, &got);
-        if (result == ErrorEndOfFile && remaining < SignatureLength)
+        if (result == ErrorEndOfFile)
             break;  // the file ended on a piece boundary inside the stretch
-        if (result != 0)
-            return false;  // a system error, or no audio at all
+        if (result != 0) {
+            error = result;
+            return false;
+        }
         md5.Update(piece.get(), static_cast<size_t>(got));
+        read += got;
         if (got < want)
             break;  // the file ends inside the stretch: hash what is there
-        remaining -= got;
     }
     md5.Final(digest);
     return true;

@@ -14,3 +14,8 @@ constexpr int SignatureLength = 300032;
 // fails with end of file. On false the file's error field holds the reason.
 // Moves the file position.
 bool FileSignature(StdFile& file, Digest& digest);
+
+// MD5 over the SignatureLength bytes from the file's position on (fewer when
+// the file ends first). False on a read error, with it in error; read holds
+// the bytes hashed. Moves the file position.
+bool SignatureFromHere(StdFile& file, Digest& digest, int& error, int& read);

@@ -2,48 +2,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "library/MediaAnnounce.h"
 
-#include <memory>
-
 #include "foundation/Paths.h"
 #include "foundation/StdFile.h"
 #include "foundation/SystemError.h"
 #include "library/Digest.h"
 #include "library/FileSignature.h"
-#include "library/Md5.h"
 #include "library/MediaInfo.h"
 #include "protocol/MediaType.h"
 #include "protocol/NapsterServer.h"
-
-namespace {
-
-constexpr int PieceSize = 65536;
-
-// MD5 of the first SignatureLength bytes; false with the file's error.
-bool HeadDigest(StdFile& file, Digest& digest, int& error)
-{
-    std::unique_ptr<unsigned char[]> piece(new unsigned char[PieceSize]);
-    CMd5 md5;
-    int remaining = SignatureLength;
-    while (remaining > 0) {
-        const int want = remaining < PieceSize ? remaining : PieceSize;
-        int32_t got = 0;
-        const int result = file.Read(piece.get(), want, &got);
-        if (result == ErrorEndOfFile)
-            break;
-        if (result != 0) {
-            error = result;
-            return false;
-        }
-        md5.Update(piece.get(), static_cast<size_t>(got));
-        if (got < want)
-            break;
-        remaining -= got;
-    }
-    md5.Final(digest);
-    return true;
-}
-
-}  // namespace
 
 bool MediaPayloads(Estring& path, MediaAnnouncement& out, Estring& errorText)
 {
@@ -69,7 +35,8 @@ bool MediaPayloads(Estring& path, MediaAnnouncement& out, Estring& errorText)
     }
     Digest digest = {};
     int error = 0;
-    if (!HeadDigest(file, digest, error)) {
+    int headRead = 0;
+    if (!SignatureFromHere(file, digest, error, headRead)) {
         errorText = SystemErrorText(error);
         return false;
     }
