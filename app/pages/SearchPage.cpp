@@ -180,12 +180,12 @@ void CSearchPage::SortResults(int field)
     results.SortBy(field);
 }
 
-void CSearchPage::ListUserFiles(const Estring& nick)
+void CSearchPage::ListUserFiles(const Estring& nick, CSessionController* from)
 {
     AssertWindowThread("ListUserFiles");
     contextNick = nick;
     windowHost.SetStatus(Searching);
-    if (!StartWorker(Work::FileList, nick, -1))
+    if (!StartWorker(Work::FileList, nick, -1, nullptr, {from ? from : &sessionHost.Session()}))
         EndWork();
 }
 
@@ -397,7 +397,7 @@ void CSearchPage::ContextCommand(ULONG command)
     else if (command == CmdDownloadResult)
         DownloadResult(chosenResult);
     else if (command == CmdListFiles)
-        ListUserFiles(contextNick);
+        ListUserFiles(contextNick, SessionOfRow(chosenResult));
     else if (CSessionController* from = SessionOfRow(chosenResult); from && from != &sessionHost.Session()) {
         // Asked of the server where the user was found.
         CSessionHostOf host(sessionHost, *from);

@@ -47,7 +47,8 @@ public:
 
     // Lists the nick's files in the result list (browse), on a thread; also
     // called from the Chat and Transfers pages and the channel windows.
-    void ListUserFiles(const Estring& nick);
+    // from: the session of the server the nick was found on; none: the first.
+    void ListUserFiles(const Estring& nick, CSessionController* from = nullptr);
 
     // The choice lists' selections, -1 for none: what "BitRate" and
     // "Speed" store at exit.
@@ -150,7 +151,7 @@ private:
     void OpenFolderRow(LONG key);
     // The folder row's folder, or the folder a file's row is in.
     void DownloadFolder(LONG key);
-    void RunFileList(const Estring& nick);
+    void RunFileList(const Estring& nick, CSessionController& asked);
     // On the worker: the session's results into a new tab, shown; those of
     // every searched session, the first's first, for a search.
     std::shared_ptr<CResultTab> OpenTab(CResultTab::Kind kind, const Estring& subject,

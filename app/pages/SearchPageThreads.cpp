@@ -34,7 +34,7 @@ void CSearchPage::WorkerThread(Work work, const Estring& nick, int position, con
         case Work::Download: RunDownload(nick, position, tab, false, sessions); break;
         case Work::DownloadGroup: RunDownload(nick, position, tab, true, sessions); break;
         case Work::DownloadFolder: RunDownloadFolder(nick, position, tab, sessions); break;
-        case Work::FileList: RunFileList(nick); break;
+        case Work::FileList: RunFileList(nick, sessions.empty() ? sessionHost.Session() : *sessions[0]); break;
         case Work::Show:
             NoteLocalFiles();
             FillResults();
@@ -99,7 +99,7 @@ std::shared_ptr<CResultTab> CSearchPage::OpenTab(CResultTab::Kind kind, const Es
 {
     auto tab = std::make_shared<CResultTab>(kind, subject);
     if (searched.size() <= 1) {
-        tab->TakeResults(sessionHost.Server().Results());
+        tab->TakeResults((searched.empty() ? sessionHost.Server() : searched[0]->Server()).Results());
     } else {
         std::vector<RemoteFileList*> lists;
         std::vector<CResultTab::SearchedServer> servers;
@@ -194,9 +194,11 @@ void CSearchPage::RunDownload(const Estring& nick, int position, const std::shar
     EndWork();
 }
 
-void CSearchPage::RunFileList(const Estring& nick)
+void CSearchPage::RunFileList(const Estring& nick, CSessionController& asked)
 {
-    CNapsterServer& server = sessionHost.Server();
+    // Asked of the server where the nick was found, and of its peer
+    // through that session.
+    CNapsterServer& server = asked.Server();
     // Rows are staged while the results still arrive, beside the reading.
     // The address comes with the browse's end, written into the results
     // while rows may still be staged: the rows leave room for it, and
@@ -209,7 +211,7 @@ void CSearchPage::RunFileList(const Estring& nick)
     // server when it refuses, fails or does not answer in a few seconds.
     // A direct browse tells of its results only once it has them all, so a
     // failed one leaves nothing staged for the server's list to replace.
-    bool listed = sessionHost.Transfers().BrowseDirect(nick, &stager) || server.ListUser(nick, &stager);
+    bool listed = asked.Transfers().BrowseDirect(nick, &stager) || server.ListUser(nick, &stager);
     stager.Finish();
     if (!listed) {
         WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, server.ErrorText().Text(), "Error getting file list", 0,
@@ -220,7 +222,7 @@ void CSearchPage::RunFileList(const Estring& nick)
             return;
         }
     }
-    OpenTab(CResultTab::Kind::Browse, nick);
+    OpenTab(CResultTab::Kind::Browse, nick, {&asked});
     FillResults();
     EndWork();
     ShowDroppedResults();

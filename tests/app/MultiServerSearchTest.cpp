@@ -215,3 +215,28 @@ TEST_F(MultiServerSearchTest, AGroupOverTwoServersAsksOnlyTheFirstSourcesServer)
     other.ClearHook(200);
     PMTakeMessageBoxRecords();
 }
+
+TEST_F(MultiServerSearchTest, ListFilesOfARowBrowsesThroughTheServerWhereTheUserWasFound)
+{
+    ASSERT_TRUE(LoginAs("ann"));
+    AddAccount("other", OtherText().c_str(), "bob", "pw");
+    ASSERT_TRUE(main->LoginWithAccount("other", OtherText().c_str()));
+    ASSERT_TRUE(testsupport::WaitForEvents(
+        [&] { return main->Sessions().Count() == 2 && main->Sessions().At(1)->Server().IsLoggedIn(); }, 8000));
+    Search("Band - Song");
+    ASSERT_EQ(Rows().size(), 3u);
+
+    // dave is on the second server only: his list comes from there, and a
+    // row of it downloads through it too.
+    ChooseFromMenu(main->SearchPage().hwnd, IdResultList, KeyOf("Band - Song D.mp3|dave|" + OtherText()), CmdListFiles);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Received(other, "bob", 211) > 0; }, 8000))
+        << "browsed through the second server";
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(Received(server, "ann", 211), 0);
+    EXPECT_EQ(Received(server, "ann", 640), 0) << "nor asked of the first directly";
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Band - Song D.mp3|dave|"}));
+    EXPECT_TRUE(PMTakeMessageBoxRecords().empty());
+    ChooseFromMenu(main->SearchPage().hwnd, IdResultList, KeyOf("Band - Song D.mp3|dave|"), CmdDownloadResult);
+    ASSERT_TRUE(testsupport::WaitForEvents([&] { return Received(other, "bob", 203) > 0; }, 5000));
+    EXPECT_EQ(Received(server, "ann", 203), 0);
+}

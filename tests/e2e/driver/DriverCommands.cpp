@@ -276,6 +276,27 @@ std::string RowCommand(const std::string& cmd, const Target& t, const Words& w)
     return Ok();
 }
 
+// A column past the view's right edge shows only when scrolled to, as a
+// user would with the scroll bar.
+std::string ScrollTo(const Target& t, const Words& w)
+{
+    auto* tree = qobject_cast<QAbstractItemView*>(t.control);
+    if (!tree || !tree->model())
+        return Err("not a container");
+    if (w.size() < 4)
+        return Err("missing column");
+    QAbstractItemModel* model = tree->model();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString().compare(QString::fromStdString(w[3]), Qt::CaseInsensitive)
+            == 0) {
+            if (model->rowCount() == 0)
+                return Err("no rows");
+            tree->scrollTo(model->index(0, c));
+            return Ok();
+        }
+    return Err("no column " + w[3]);
+}
+
 std::string Run(const Words& w)
 {
     const std::string& cmd = w[0];
@@ -377,6 +398,8 @@ std::string Run(const Words& w)
         return Settext(t, w.size() > 3 ? w[3] : std::string());
     if (cmd == "select")
         return w.size() > 3 ? Select(t, w[3]) : Err("missing item");
+    if (cmd == "scrollto")
+        return ScrollTo(t, w);
     if (cmd == "selectrow" || cmd == "menu" || cmd == "rclick" || cmd == "dblclick")
         return RowCommand(cmd, t, w);
 

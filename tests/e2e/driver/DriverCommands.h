@@ -17,6 +17,7 @@
 //   rclick <win> <ctl> <col> <text> [item]  right mouse button on a row; the
 //                                       menu is recorded ("popups"), item chosen
 //   popups
+//   scrollto <win> <ctl> <col>          scroll a container until the column shows
 //   click <win> <ctl> | check <win> <ctl> <0|1> | key <win> <ctl> <key>
 //   dblclick <win> <ctl> <col> <text> | close <win> | quit
 
