@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -221,6 +222,26 @@ TEST_F(Scenario, Step2_SearchSortAndDownload)
         "BLUE\"",
         asked);
     world->Shot(a, "02-search-excluding");
+
+    // A browse of bob opens a tab of its own; the search's tab keeps its row.
+    ASSERT_TRUE(Do(a, "menu 110 115 1 " + Quote(GreenField) + " 1010"));
+    ASSERT_TRUE(WaitFor(a, 20000, BlueSky, "rows 110 115", &rows)) << rows;
+    EXPECT_GT(Rows(rows).size(), 1u) << rows;
+    std::string tabs;
+    ASSERT_TRUE(Do(a, "items 110 120", &tabs));
+    std::string searchTab;
+    std::istringstream tabLines(tabs);
+    for (std::string line; std::getline(tabLines, line);)
+        if (line.find("night") != std::string::npos)
+            searchTab = line;
+    ASSERT_FALSE(searchTab.empty()) << tabs;
+    EXPECT_NE(std::string::npos, tabs.find("bob")) << tabs;
+    ASSERT_TRUE(Do(a, "select 110 120 " + Quote(searchTab)));
+    ASSERT_TRUE(WaitFor(a, 5000, GreenField, "rows 110 115", &rows)) << rows;
+    for (int turn = 0; turn < 50 && Rows(rows).size() != 1; ++turn)
+        Do(a, "waitfor 100 \"\" rows 110 115", &rows);
+    EXPECT_EQ(1u, Rows(rows).size()) << rows;
+    world->Shot(a, "02-search-and-browse-tabs");
 
     Do(a, "page 305");
     world->Shot(a, "02-downloaded");

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTest>
 
 #include <cstdlib>
@@ -195,6 +196,15 @@ std::string Select(const Target& t, const std::string& item)
             return Err("no item " + item);
         list->setCurrentItem(found.first());
         return Ok();
+    }
+    // A tab by its text, as a click on it would choose it.
+    if (auto* tabs = qobject_cast<QTabBar*>(t.control)) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i).toStdString() == item) {
+                tabs->setCurrentIndex(i);
+                return Ok();
+            }
+        return Err("no tab " + item);
     }
     return Err("not a list");
 }

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <cstdlib>
@@ -200,6 +201,9 @@ std::string ListItems(QWidget* control)
     if (auto* list = qobject_cast<QListWidget*>(control))
         for (int i = 0; i < list->count(); ++i)
             add(list->item(i)->text());
+    if (auto* tabs = qobject_cast<QTabBar*>(control))
+        for (int i = 0; i < tabs->count(); ++i)
+            add(tabs->tabText(i));
     return out;
 }
 
