@@ -327,8 +327,9 @@ void CSearchPage::DownloadFolder(LONG key)
         return;
     // Each file goes through its own server's session, the first for a
     // file of none.
-    std::vector<CSessionController*> sessions;
     CSessionSet& all = sessionHost.Sessions();
+    std::vector<CSessionController*> sessions;
+    sessions.reserve(static_cast<size_t>(all.Count()));
     for (int i = 0; i < all.Count(); ++i)
         sessions.push_back(all.At(i));
     windowHost.SetStatus(InitiatingDownload);
