@@ -229,3 +229,12 @@ bool OverlapMatches(StdFile& file, uint64_t position, const char* bytes, int n)
         return false;
     return std::memcmp(local, bytes, static_cast<size_t>(n)) == 0;
 }
+
+const char* LastNamePart(const char* name)
+{
+    const char* last = name;
+    for (const char* p = name; *p != '\0'; ++p)
+        if (*p == '\\' || *p == '/')
+            last = p + 1;
+    return last;
+}

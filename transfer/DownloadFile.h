@@ -15,6 +15,9 @@ constexpr int32_t ResumeOverlap = 128;
 // A path as the user writes it: the POSIX form of a C: path, others as given.
 Estring ShownPath(const Estring& path);
 
+// The name after the last backslash or slash of a path as peers send it.
+const char* LastNamePart(const char* name);
+
 // A download in progress is written beside its final name with this
 // suffix, as browsers do, and renamed when complete: a half file never
 // passes for a whole one in a player, a file manager or a share.

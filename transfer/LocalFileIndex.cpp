@@ -8,23 +8,10 @@
 #include "foundation/StdDirectory.h"
 #include "transfer/DownloadFile.h"
 
-namespace {
-
-const char* LastPart(const char* name)
-{
-    const char* last = name;
-    for (const char* p = name; *p != '\0'; ++p)
-        if (*p == '\\' || *p == '/')
-            last = p + 1;
-    return last;
-}
-
-}  // namespace
-
 std::string CLocalFileIndex::Key(const char* name, int64_t size)
 {
     std::string key;
-    for (const char* p = LastPart(name); *p != '\0'; ++p)
+    for (const char* p = LastNamePart(name); *p != '\0'; ++p)
         key += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
     key += '\0';
     key += std::to_string(size);
@@ -33,7 +20,7 @@ std::string CLocalFileIndex::Key(const char* name, int64_t size)
 
 void CLocalFileIndex::Add(const Estring& path, int64_t size)
 {
-    if (size > 0 && *LastPart(path.Text()) != '\0')
+    if (size > 0 && *LastNamePart(path.Text()) != '\0')
         keys.insert(Key(path.Text(), size));
 }
 

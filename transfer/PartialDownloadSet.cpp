@@ -16,19 +16,6 @@ int CPartialDownloadSet::CompareKeys(const void* key1, const void* key2) const
     return std::memcmp(key1, key2, sizeof(Digest));
 }
 
-namespace {
-
-const char* LastPart(const char* name)
-{
-    const char* last = name;
-    for (const char* p = name; *p != '\0'; ++p)
-        if (*p == '\\' || *p == '/')
-            last = p + 1;
-    return last;
-}
-
-}  // namespace
-
 const PartialDownload* CPartialDownloadSet::Find(const Digest& md5, const char* remoteName, int64_t size)
 {
     if (everyPartial.empty())
@@ -41,11 +28,11 @@ const PartialDownload* CPartialDownloadSet::Find(const Digest& md5, const char* 
                 return partial.get();
         return nullptr;
     }
-    const char* name = LastPart(remoteName ? remoteName : "");
+    const char* name = LastNamePart(remoteName ? remoteName : "");
     if (*name == '\0' || size <= 0)
         return nullptr;
     for (const auto& partial : everyPartial)
-        if (partial->size == size && CompareNoCase(LastPart(partial->path.Text()), name) == 0)
+        if (partial->size == size && CompareNoCase(LastNamePart(partial->path.Text()), name) == 0)
             return partial.get();
     return nullptr;
 }
