@@ -257,3 +257,16 @@ bool AnnounceNewShares(CNapsterServer& session, CShareWalkWindow& window, bool r
     NoteTooSmall(session, walk.TooSmall(), full);
     return goOn;
 }
+
+void UploadShareDirectories(CNapsterServer& session, CShareWalkWindow& window, bool recurse, const Estring& typed,
+    const std::function<bool()>& stop)
+{
+    Estring rest = typed.Trim();
+    while (rest.Length() > 0 && !stop()) {
+        int semicolon = rest.Find(';');
+        Estring directory = (semicolon < 0 ? rest : rest.Left(semicolon)).Trim();
+        rest = semicolon < 0 ? Estring() : rest.Mid(semicolon + 1);
+        if (!UploadShareList(session, window, recurse, directory))
+            break;
+    }
+}

@@ -25,6 +25,11 @@ constexpr const char* ShareListErrorCaption = "Error sending shared file list";
 // this one is empty or cannot be listed.
 bool UploadShareList(CNapsterServer& session, CShareWalkWindow& window, bool recurse, const Estring& directory);
 
+// UploadShareList over each of the ";"-separated directories as the user
+// typed them, in turn, until one says to end or stop() says so.
+void UploadShareDirectories(CNapsterServer& session, CShareWalkWindow& window, bool recurse, const Estring& typed,
+    const std::function<bool()>& stop);
+
 // The same walk for share directories that changed while logged in: files
 // already shared are passed over, a directory that is not a valid path is
 // passed over without a box (the Configuration page says what is wrong with

@@ -85,14 +85,8 @@ void CServerSession::RunLogin(const LoginRequest& request)
         if (nick.Length() > 0)
             server.WatchUser(nick);
     }
-    Estring rest = snapshot.shareDirectory.Trim();
-    while (rest.Length() > 0 && !loginWorker.StopRequested()) {
-        int semicolon = rest.Find(';');
-        Estring directory = (semicolon < 0 ? rest : rest.Left(semicolon)).Trim();
-        rest = semicolon < 0 ? Estring() : rest.Mid(semicolon + 1);
-        if (!UploadShareList(server, *this, snapshot.recurse, directory))
-            break;
-    }
+    UploadShareDirectories(server, *this, snapshot.recurse, snapshot.shareDirectory,
+        [this] { return loginWorker.StopRequested(); });
     if (!loginWorker.StopRequested())
         Finished(LoginSharesSent);
 }

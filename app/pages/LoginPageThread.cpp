@@ -166,14 +166,8 @@ void CLoginPage::StartUploadServer()
 void CLoginPage::AnnounceShares(const LoginSnapshot& snapshot)
 {
     CPageShareWindow window(windowHost, hwnd);
-    Estring rest = snapshot.shareDirectory.Trim();
-    while (rest.Length() > 0 && !loginWorker.StopRequested()) {
-        int semicolon = rest.Find(';');
-        Estring directory = (semicolon < 0 ? rest : rest.Left(semicolon)).Trim();
-        rest = semicolon < 0 ? Estring() : rest.Mid(semicolon + 1);
-        if (!UploadShareList(sessionHost.Server(), window, snapshot.recurse, directory))
-            break;
-    }
+    UploadShareDirectories(sessionHost.Server(), window, snapshot.recurse, snapshot.shareDirectory,
+        [this] { return loginWorker.StopRequested(); });
     // Also when nothing could be shared: the cell says so rather than staying blank.
     if (!loginWorker.StopRequested() && windowHost.Status() != Disconnected) {
         windowHost.PostSharedCell("Shared: " + FromInt(windowHost.SharedCount().load()));
